@@ -1,0 +1,188 @@
+#include "workspace/golb_var.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace golb {
+
+const std::array<File_Type, Tech_Count> File_Types = {{
+    {"*.CV0", "CV0", "Open a CV-data file", "Save a CV-data file to disk"},
+    {"*.LSV0", "LSV0", "Open a LSV-data file", "Save a LSV-data file to disk"},
+    {"*.CA0", "CA0", "Open a CA-data file", "Save a CA-data file to disk"},
+    {"*.CPE0", "CPE0", "Open a CPE-data file", "Save a CPE-data file to disk"},
+    {"*.DCPA0", "DCPA0", "Open a DCPA-data file", "Save a DCPA-data file to disk"},
+    {"*.CP0", "CP0", "Open a CP-data file", "Save a CP-data file to disk"},
+    {"*.OP0", "OP0", "Open a OP-data file", "Save a OP-data file to disk"},
+    {"*.SW0", "SW0", "Open a SW-data file", "Save a SW-data file to disk"},
+    {"*.NP0", "NP0", "Open a NP-data file", "Save a NP-data file to disk"},
+    {"*.DSCP0", "DSCP0", "Open a DSCP-data file", "Save a DSCP-data file to disk"},
+    {"*.LSSV0", "LSSV0", "Open a LSSV-data file", "Save a LSSV-data file to disk"},
+    {"*.DP0", "DP0", "Open a DP-data file", "Save a DP-data file to disk"},
+    {"*.SWSV0", "SWSV0", "Open a SWSV-data file", "Save a SWSV-data file to disk"},
+    {"*.DPSV0", "DPSV0", "Open a DPSV-data file", "Save a DPSV-data file to disk"},
+    {"*.MCA0", "MCA0", "Open a MCA-data file", "Save a MCA-data file to disk"},
+    {"*.SCP0", "SCP0", "Open a SCP-data file", "Save a SCP-data file to disk"},
+    {"*.MCCV0", "MCCV0", "Open a MCCV-data file", "Save a MCCV-data file to disk"},
+    {"", "", "", ""},
+    {"*.MCCA0", "MCCA0", "Open a MCCA-data file", "Save a MCCA-data file to disk"},
+    {"*.DA0", "DA0", "Open a DA-data file", "Save a DA-data file to disk"},
+}};
+
+const std::array<const char*, Tech_Count> Tech_Names = {
+    "Cyclic Voltammetry (CV)",
+    "Linear Sweep Voltammetry (LSV)",
+    "Chronoamperometry / Chronocoulometry (CA)",
+    "Controlled Potential Electrolysis (CPE)",
+    "DC Potential Amperometry (DCPA)",
+    "Chronopotentiometry (CP)",
+    "Open Circuit Potential Vs Time (OP)",
+    "Square Wave Voltammetry (SW)",
+    "Normal Pulse Voltammetry / Polarography (NP)",
+    "Double Step Chronopotentiometry (DSCP)",
+    "Linear Sweep Stripping Voltammetry (LSSV)",
+    "Differential Pulse Voltammetry/Polarography (DP)",
+    "Square Wave Stripping Voltammetry (SWSV)",
+    "Differential Pulse Stripping Voltammetry (DPSV)",
+    "Multi-Channel Amperometry (MCA)",
+    "Sampled Current Polarography (SCP)",
+    "Multi-Channel Cyclic Voltammetry (MCCV)",
+    "Sequential Techniques",
+    "Multi-Channel Chronoamperometry (MCCA)",
+    "External Data Acquisition (DA)",
+};
+
+const std::array<int16_t, 19> Filter_Techs = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                              10, 11, 12, 13, 14, 15, 16, 18, 19};
+
+const std::array<const char*, 3> Compat_Msgs = {
+    "Both file must be of the same technique",
+    "Both files must have the same initial potential",
+    "Both data files must have same initial scanning directions",
+};
+
+const std::array<int16_t, 13> SR_125 = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+
+const std::array<const char*, FS_Count> FS_Labels = {"100 mA", "10 mA",  "1 mA",
+                                                     "100 uA", "10 uA",  "1 uA",
+                                                     "100 nA", "10 nA",  "1 nA"};
+const std::array<double, FS_Count> FS_Unit_Values = {100.0, 10.0, 1.0, 100.0, 10.0,
+                                                     1.0,   100.0, 10.0, 1.0};
+const std::array<double, FS_Count> FS_Amps = {0.1,   0.01, 0.001, 0.0001, 1e-05,
+                                              1e-06, 1e-07, 1e-08, 1e-09};
+const std::array<Gain_Triple, FS_Count> FS_Gains = {{{100, -4, 1},
+                                                     {10, -4, 1},
+                                                     {1, -4, 1},
+                                                     {100, -7, 1},
+                                                     {10, -7, 1},
+                                                     {1, -7, 1},
+                                                     {10, -9, 1},
+                                                     {10, -9, 10},
+                                                     {10, -9, 100}}};
+
+const std::array<const char*, HCB9_FS_Count> HCB9_FS_Labels = {"1 Amp", "100 mA", "10 mA"};
+const std::array<double, HCB9_FS_Count> HCB9_FS_Unit_Values = {1.0, 100.0, 10.0};
+const std::array<double, HCB9_FS_Count> HCB9_FS_Amps = {1.0, 0.1, 0.01};
+const std::array<Gain_Triple, HCB9_FS_Count> HCB9_FS_Gains = {
+    {{1, -4, 1}, {100, -7, 1}, {10, -7, 1}}};
+
+std::string Short_Name(int tech) {
+    if (!Valid_Tech(tech)) return {};
+    std::string ext = File_Types[tech].Extension;
+    if (!ext.empty()) ext.pop_back();
+    return ext;
+}
+
+double Div_by_Decade(int32_t value, int16_t exponent) {
+    double result = value;
+    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i) result /= 10;
+    return result;
+}
+
+std::string Current_Label(int16_t fs_index) {
+    if (fs_index < 3) return "Current (mA)";
+    if (fs_index < 6) return "Current (uA)";
+    if (fs_index < 9) return "Current (nA)";
+    return "Current (pA)";
+}
+
+namespace {
+
+void val_to_mant(double value, double bound, int32_t& mantissa, int16_t& exponent) {
+    exponent = -6;
+    double factor = 1000000;
+    double a = factor * value;
+    while (a >= bound && exponent != 0) {
+        ++exponent;
+        factor /= 10;
+        a = factor * value;
+    }
+    // Large values at exponent 0 are the caller's to bound; keep the cast defined.
+    double r = std::nearbyint(a);
+    if (!(r < 2147483647.0)) r = 2147483647.0;
+    if (!(r > -2147483648.0)) r = -2147483648.0;
+    mantissa = static_cast<int32_t>(r);
+    if (mantissa == 0) exponent = 0;
+}
+
+template <typename InSet>
+void next_token(const std::string& line, int16_t length, std::string& token,
+                int16_t& position, InSet in_set) {
+    token.clear();
+    const int n = std::min<int>(length, static_cast<int>(line.size()));
+    int p = position < 1 ? 1 : position;
+    while (p <= n && !in_set(static_cast<unsigned char>(line[p - 1]))) ++p;
+    while (p <= n && in_set(static_cast<unsigned char>(line[p - 1]))) {
+        if (token.size() < 20) token.push_back(line[p - 1]);
+        ++p;
+    }
+    position = static_cast<int16_t>(p);
+}
+
+bool alnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+void Val_to_Mant_20Bit(double value, int32_t& mantissa, int16_t& exponent) {
+    val_to_mant(value, 1048575, mantissa, exponent);
+}
+
+void Val_to_Mant_16Bit(double value, int32_t& mantissa, int16_t& exponent) {
+    val_to_mant(value, 65535, mantissa, exponent);
+}
+
+void Round_to_16Bit(double& value, int16_t& exponent, int32_t& mantissa) {
+    Val_to_Mant_16Bit(value, mantissa, exponent);
+    double factor = 1.0;
+    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i) factor *= 0.1;
+    value = mantissa * factor;
+    value = std::trunc(value * 1000000) / 1000000;
+}
+
+void Get_Token(const std::string& line, int16_t length, std::string& token, int16_t& position) {
+    next_token(line, length, token, position, [](unsigned char c) {
+        return alnum(c) || (c != 0 && std::strchr("#()*-./:=\\", c) != nullptr);
+    });
+}
+
+void Get_Word_Token(const std::string& line, int16_t length, std::string& token,
+                    int16_t& position) {
+    next_token(line, length, token, position,
+               [](unsigned char c) { return alnum(c) || c == '#' || c == '$' || c == '-'; });
+}
+
+std::string Strip_Ext(const std::string& file_name) {
+    const auto slash = file_name.find_last_of('/');
+    const auto start = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = file_name.find('.', start);
+    return dot == std::string::npos ? file_name : file_name.substr(0, dot);
+}
+
+Folder_Settings& Folders() {
+    static Folder_Settings folders;
+    return folders;
+}
+
+}  // namespace golb

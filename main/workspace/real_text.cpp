@@ -1,0 +1,59 @@
+#include "workspace/real_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace golb {
+
+std::string format_real(double value) {
+    if (std::isnan(value)) return " Nan";
+    if (std::isinf(value)) return value > 0 ? " +Inf" : " -Inf";
+    char digits[40];
+    // "%.14E" gives 15 significant digits: d.ddddddddddddddE±xx[x].
+    std::snprintf(digits, sizeof digits, "%.14E", std::fabs(value));
+    std::string text(digits);
+    const auto e = text.find('E');
+    const char exp_sign = text[e + 1];
+    const int exponent = std::atoi(text.c_str() + e + 2);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%04d", exp_sign, exponent);
+    return std::string(std::signbit(value) && value != 0 ? "-" : " ") + text.substr(0, e) + tail;
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool parse_real(const std::string& text, double& value) {
+    std::string t = trimmed(text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    if (t.empty()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+bool parse_int(const std::string& text, long& value) {
+    std::string t = trimmed(text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    if (t.empty()) return false;
+    long v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    if (v > 2147483647L || v < -2147483648L) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace golb
