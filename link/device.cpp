@@ -1,0 +1,262 @@
+#include "device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace tunvex {
+
+// ---------------------------------------------------------------- packet dump
+
+void log_packet(std::FILE* log, Direction direction, uint8_t command, const uint8_t* data,
+                int data_length) {
+    if (!log) return;
+    data_length = std::max(data_length, 0);
+    std::fprintf(log, "%c%02x (%04x): ", direction == Direction::Sent ? '>' : '<', command,
+                 static_cast<unsigned>(data_length));
+    for (int i = 0; i < data_length; ++i) {
+        if (i > 0 && i % 16 == 0) std::fputs("\n            ", log);
+        std::fprintf(log, "%02x ", data[i]);
+    }
+    std::fputc('\n', log);
+    std::fflush(log);
+}
+
+// ---------------------------------------------------------------- reader
+
+namespace {
+
+void reader_run(Reader& r) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(r.lock);
+            if (r.Stop) return;
+        }
+        const int count = r.device->read_reports(r.batch.data(), k_batch_reports, k_read_wait_ms);
+        if (count < 0) {
+            // The device is gone: nothing more comes, and a waiting taker is released.
+            std::lock_guard<std::mutex> hold(r.lock);
+            r.Stop = true;
+            r.exit_code = -1;
+            r.Msg_Ready.notify_all();
+            return;
+        }
+        if (count == 0) continue;
+
+        r.messages.clear();
+        r.assembler.feed(r.batch.data(), count, count == r.input_buffers, r.messages);
+        // Every message of the previous batch was taken before this read, so the count
+        // is replaced, not added to.
+        r.Msgs_Waiting.store(static_cast<int>(r.messages.size()));
+
+        for (size_t i = 0; i < r.messages.size(); ++i) {
+            std::unique_lock<std::mutex> hold(r.lock);
+            const MessageList::Entry& e = r.messages.entry(i);
+            std::memcpy(r.message.data(), r.messages.bytes(i), static_cast<size_t>(e.length));
+            r.message_length = e.length;
+            r.message_wire_length = e.wire_length;
+            r.Msg_Pending = true;
+            r.Msg_Ready.notify_one();
+            r.Msg_Taken.wait(hold, [&] { return !r.Msg_Pending || r.Stop; });
+            if (r.Stop) return;
+        }
+    }
+}
+
+} // namespace
+
+Reader::~Reader() {
+    reader_stop(*this);
+}
+
+void reader_start(Reader& reader, HidDevice* device, std::FILE* log, int input_buffers) {
+    reader_stop(reader);
+    reader.device = device;
+    reader.log = log;
+    reader.input_buffers = input_buffers;
+    reader.exit_code = 0;
+    reader.batch.assign(static_cast<size_t>(k_batch_reports) * k_report_size, 0);
+    reader.assembler.reset();
+    reader.messages.clear();
+    reader.Msg_Pending = false;
+    reader.Stop = false;
+    reader.message_length = 0;
+    reader.message_wire_length = 0;
+    reader.Msgs_Waiting.store(0);
+    reader.thread = std::thread(reader_run, std::ref(reader));
+}
+
+void reader_stop(Reader& reader) {
+    if (!reader.thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(reader.lock);
+        reader.Stop = true;
+    }
+    reader.Msg_Taken.notify_all();
+    reader.Msg_Ready.notify_all();
+    if (reader.device) reader.device->cancel();
+    reader.thread.join();
+    reader.Msgs_Waiting.store(0);
+}
+
+int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buffer_size) {
+    std::unique_lock<std::mutex> hold(reader.lock);
+    reader.Msg_Ready.wait(hold, [&] { return reader.Msg_Pending || reader.Stop; });
+    if (!reader.Msg_Pending) return -1;
+
+    const int data_length = reader.message_length - 1;
+    const uint8_t* message_data = reader.message.data() + 1;
+    *command = reader.message[0];
+    const int copied = std::clamp(data_length, 0, std::max(buffer_size, 0));
+    if (data && copied > 0) std::memcpy(data, message_data, static_cast<size_t>(copied));
+    reader.Msgs_Waiting.fetch_sub(1);
+    if (data_length > buffer_size)
+        log_printf(reader.log, "Error - MessageLength = %d BufferLength = %d\n", data_length,
+                   buffer_size);
+    if (reader.message_wire_length > reader.message_length)
+        log_printf(reader.log, "Error - MessageLength = %d cut to %d\n",
+                   reader.message_wire_length - 1, data_length);
+    // Dumped before the hand-over ends: afterwards the reader may reuse the buffer.
+    log_packet(reader.log, Direction::Received, *command, message_data, data_length);
+
+    reader.Msg_Pending = false;
+    hold.unlock();
+    reader.Msg_Taken.notify_one();
+    return data_length;
+}
+
+// ---------------------------------------------------------------- writer
+
+void writer_init(Writer& writer, HidDevice* device, std::FILE* log) {
+    writer.device = device;
+    writer.log = log;
+}
+
+int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length) {
+    data_length = std::max(data_length, 0);
+    log_packet(writer.log, Direction::Sent, command, data, data_length);
+    const int reports = report_count(data_length);
+    Link_Report report;
+    for (int i = 0; i < reports; ++i) {
+        encode_report(command, data, data_length, i, report.data());
+        const WriteResult result = writer.device->write_report(report.data(), k_write_timeout_ms);
+        if (result == WriteResult::Ok) continue;
+        if (i > 0)
+            // The instrument now holds the first part of a message that never ends.
+            log_printf(writer.log, "write failed at report %d of %d: message cut\n", i + 1,
+                       reports);
+        return result == WriteResult::TimedOut ? -1 : -2;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- open
+
+namespace {
+
+enum class Handshake { Found, BadNumber, BadLength, TimedOut };
+
+Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE* log) {
+    const int written = write_packet(writer, k_handshake_command, nullptr, 0);
+    if (written != 0) log_printf(log, "write error: %d\n", written);
+
+    std::array<uint8_t, k_message_max> answer{};
+    for (int round = 0; round < k_handshake_rounds; ++round) {
+        while (reader.Msgs_Waiting.load() > 0) {
+            uint8_t command = 0;
+            const int length = reader_take_message(reader, &command, answer.data(),
+                                                   static_cast<int>(answer.size()));
+            if (length < 0) break;
+            if (command != k_handshake_command) {
+                log_printf(log, "bad returned command: got %x, expecting %x\n", command,
+                           k_handshake_command);
+                continue;
+            }
+            if (length != 1) {
+                log_printf(log, "unexpected length with command %x: got %x, expecting %x\n",
+                           k_handshake_command, static_cast<unsigned>(length), 1u);
+                return Handshake::BadLength;
+            }
+            if (answer[0] != device_number) {
+                log_printf(log, "bad device number: got (%x, %x), expecting (%x, %x)\n", command,
+                           answer[0], k_handshake_command, static_cast<unsigned>(device_number));
+                return Handshake::BadNumber;
+            }
+            return Handshake::Found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    log_printf(log, "timed out\n");
+    return Handshake::TimedOut;
+}
+
+} // namespace
+
+std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int device_number,
+                                    Reader& reader, Writer& writer, std::FILE* log) {
+    log_printf(log, "dev_open(%d, %d)\n", product_id, device_number);
+    std::vector<HidDeviceInfo> devices;
+    if (!transport.enumerate(devices)) {
+        log_printf(log, "SetupDiGetClassDevs() failed\n");
+        return nullptr;
+    }
+    for (const HidDeviceInfo& info : devices) {
+        // The list already carries every device's ids, so only candidates are opened.
+        if (info.vendor_id != k_vendor_id || info.product_id != product_id) continue;
+        std::unique_ptr<HidDevice> handle;
+        for (int attempt = 0; attempt < k_open_attempts && !handle; ++attempt)
+            handle = transport.open(info.path);
+        if (!handle) continue;
+
+        if (const int error = handle->set_input_buffers(k_batch_reports); error != 0) {
+            log_printf(log, "error: HidD_SetNumInputBuffers() (%d)\n", error);
+            continue;
+        }
+        const int granted = handle->input_buffers();
+        log_printf(log, "number of buffers: %x\n", static_cast<unsigned>(granted));
+        reader_start(reader, handle.get(), log, granted);
+        writer_init(writer, handle.get(), log);
+
+        if (handshake(reader, writer, device_number, log) == Handshake::Found) {
+            log_printf(log, "Found device: (%x, %x)\n", static_cast<unsigned>(product_id),
+                       static_cast<unsigned>(device_number));
+            return handle;
+        }
+        reader_stop(reader);
+        writer_init(writer, nullptr, log);
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- device record
+
+Device::~Device() {
+    reader_stop(reader);
+    handle.reset();
+}
+
+int device_init(Device& device, Transport& transport, int product_id, int device_number) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%04x-%02x.txt", static_cast<unsigned>(product_id),
+                  static_cast<unsigned>(device_number));
+    device.log = open_log(name);
+    device.handle = dev_open(transport, product_id, device_number, device.reader, device.writer,
+                             device.log.get());
+    if (!device.handle) {
+        device.log.reset();
+        return -1;
+    }
+    return 0;
+}
+
+std::unique_ptr<Device> device_create(Transport& transport, int product_id, int device_number) {
+    auto device = std::make_unique<Device>();
+    if (device_init(*device, transport, product_id, device_number) != 0) return nullptr;
+    return device;
+}
+
+void device_destroy(std::unique_ptr<Device>& device) {
+    device.reset();
+}
+
+} // namespace tunvex

@@ -1,0 +1,114 @@
+// The link's device layer: finding and opening the instrument with its handshake, the
+// reader thread that reassembles incoming reports into messages and hands them over one
+// at a time, the writer that splits a message into reports, and the device log.
+#ifndef TUNVEX_DEVICE_H
+#define TUNVEX_DEVICE_H
+
+#include "framing.h"
+#include "log_folder.h"
+#include "transport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tunvex {
+
+// The instrument's USB vendor id.
+constexpr uint16_t k_vendor_id = 0x3A5C;
+// The handshake's command: the instrument answers it with its device number.
+constexpr uint8_t k_handshake_command = 12;
+constexpr int k_handshake_rounds = 50;
+constexpr int k_open_attempts = 10;
+// A report not accepted within this time ends a write.
+constexpr int k_write_timeout_ms = 250;
+// The reader waits at most this long in one read, so a stop is never held up for long
+// even by a transport that cannot cancel its reads.
+constexpr int k_read_wait_ms = 100;
+
+// One reader per open device, with its thread. The reader assembles each batch of reports
+// into a list of messages, publishes its count as Msgs_Waiting and hands the messages over
+// one at a time: it copies one into `message`, sets Msg_Pending and waits until the taker
+// has cleared it. The message fields are written by the reader only while Msg_Pending is
+// clear and read by the taker only while it is set, both under `lock`.
+struct Reader {
+    Reader() = default;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader();
+
+    HidDevice* device = nullptr;
+    std::FILE* log = nullptr;
+    int input_buffers = 0;
+    std::thread thread;
+    int exit_code = 0; // 0 when stopped, -1 after a failed read
+
+    std::vector<uint8_t> batch;
+    MessageAssembler assembler;
+    MessageList messages;
+
+    std::mutex lock;
+    std::condition_variable Msg_Ready;
+    std::condition_variable Msg_Taken;
+    bool Msg_Pending = false;
+    bool Stop = false;
+    std::array<uint8_t, k_message_max> message{};
+    int message_length = 0;
+    int message_wire_length = 0;
+    std::atomic<int> Msgs_Waiting{0};
+};
+
+struct Writer {
+    HidDevice* device = nullptr;
+    std::FILE* log = nullptr;
+};
+
+// One open device.
+struct Device {
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device();
+
+    LogFile log;
+    std::unique_ptr<HidDevice> handle;
+    Reader reader;
+    Writer writer;
+};
+
+// Opens the device (log, discovery, handshake); null when none answers.
+std::unique_ptr<Device> device_create(Transport& transport, int product_id, int device_number);
+int device_init(Device& device, Transport& transport, int product_id, int device_number);
+// Discovery, open and handshake; the reader and writer run on the device returned.
+std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int device_number,
+                                    Reader& reader, Writer& writer, std::FILE* log);
+// Stops the reader, then closes the device and its log.
+void device_destroy(std::unique_ptr<Device>& device);
+
+void reader_start(Reader& reader, HidDevice* device, std::FILE* log, int input_buffers);
+// Stops the reader thread and waits for it to end: the stop is signalled and the device's
+// waits are cancelled first, so this never hangs on a blocked read.
+void reader_stop(Reader& reader);
+// Takes the message the reader hands over, waiting for it when needed. The command byte
+// goes to `command`, at most buffer_size data bytes to `data`. Returns the message's data
+// length (which may exceed buffer_size), or -1 when the reader has stopped.
+int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buffer_size);
+
+void writer_init(Writer& writer, HidDevice* device, std::FILE* log);
+// Writes a message as reports. Returns 0, -1 when a report was not accepted within
+// 250 ms, -2 when a report could not be written.
+int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length);
+
+enum class Direction { Sent, Received };
+// Hex dump of a message: ">" or "<", "%02x (%04x): " with command and data length, then
+// the data bytes, 16 to a line, further lines indented by 12 blanks.
+void log_packet(std::FILE* log, Direction direction, uint8_t command, const uint8_t* data,
+                int data_length);
+
+} // namespace tunvex
+
+#endif

@@ -1,0 +1,89 @@
+// The transport beneath the link's device layer: how HID devices are listed, opened, read
+// and written. Two kinds exist: hidapi on hidraw for real instruments and simulated ones
+// for tests and demonstrations. The device layer knows only this interface.
+#ifndef TUNVEX_TRANSPORT_H
+#define TUNVEX_TRANSPORT_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tunvex {
+
+// One report on the wire, both directions: byte 0 the report id (always 0), byte 1 the
+// payload length, then up to 63 payload bytes and padding.
+constexpr int k_report_size = 65;
+
+struct HidDeviceInfo {
+    std::string path;
+    uint16_t vendor_id = 0;
+    uint16_t product_id = 0;
+};
+
+enum class WriteResult { Ok, TimedOut, Failed };
+
+// One open HID device. The reader thread calls read_report/read_reports, the program's
+// thread calls everything else; an implementation must allow a read and a write (or
+// cancel) to run at the same time.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+
+    // Asks for this many input report buffers. Returns 0, or a positive system error
+    // number when refused.
+    virtual int set_input_buffers(int count) = 0;
+    // The number of input report buffers granted.
+    virtual int input_buffers() const = 0;
+
+    // Reads one report of k_report_size bytes (byte 0 the report id), waiting at most
+    // timeout_ms for it. Returns 1 when a report was read, 0 on time-out or after
+    // cancel(), -1 when the device failed (it gives nothing more).
+    virtual int read_report(uint8_t* report, int timeout_ms) = 0;
+
+    // Reads the reports that wait, at most max_reports of them, into consecutive slots of
+    // k_report_size bytes, waiting at most timeout_ms for the first. Returns the number
+    // read, 0 on time-out or after cancel(), -1 when the device failed. A result equal to
+    // input_buffers() means every input buffer was full, so reports may have been lost.
+    // The default reads one report after the other.
+    virtual int read_reports(uint8_t* reports, int max_reports, int timeout_ms);
+
+    // Writes one report of k_report_size bytes. TimedOut when it was not accepted within
+    // timeout_ms (the write is then cancelled); Failed on any other failure.
+    virtual WriteResult write_report(const uint8_t* report, int timeout_ms) = 0;
+
+    // Ends every wait of this device for good: a read in progress or to come returns 0 at
+    // once, a write that waits returns TimedOut. Called before the device is closed.
+    virtual void cancel() = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Lists the HID devices present. Returns false when the list cannot be had.
+    virtual bool enumerate(std::vector<HidDeviceInfo>& devices) = 0;
+
+    // Opens a device by its path for reading and writing; null when it cannot be opened.
+    virtual std::unique_ptr<HidDevice> open(const std::string& path) = 0;
+};
+
+using TransportFactory = std::function<std::shared_ptr<Transport>()>;
+
+// Gives the library the factory of the transport it uses from the next LX_openDev on, in
+// place of the build's default; an empty factory brings the default back. Call it only
+// while no device is open. Internal to the library: not exported from libtunvex.so.
+void set_transport_factory(TransportFactory factory);
+
+// The transport the library uses now (made on first use, kept until the factory changes).
+std::shared_ptr<Transport> current_transport();
+
+// The build's default transport. Each build of the shared library links exactly one
+// definition: default_transport_hid.cpp for the real library; a simulated build supplies
+// its own (see tunvex_add_shared_library in link/CMakeLists.txt).
+std::shared_ptr<Transport> make_default_transport();
+
+} // namespace tunvex
+
+#endif

@@ -1,0 +1,132 @@
+/*
+ * Tunvex: the link library between a program and the Quorvel instrument on USB HID.
+ *
+ * Threads
+ *   Every function of this header must be called from one and the same thread (the
+ *   program's user-interface thread); the library's global state (registration, device
+ *   map, pull cursor, packet counters, reply table, library log) has no lock. Inside the
+ *   library each open device has one reader thread of its own, which reads the device's
+ *   input reports and assembles them into messages; it never calls back into the program.
+ *
+ * What blocks, and for how long
+ *   LX_openDev    up to about 2 s when no instrument answers (open retried every 500 ms).
+ *   LX_post       until every report of the message is written; a report that is not
+ *                 accepted within 250 ms ends the call with -29.
+ *   LX_pull       only for the hand-over of a message its LX_inQuery count announced
+ *                 (microseconds).
+ *   LX_closeDev, LX_deregister  until the device's reader thread has ended (it waits in
+ *                 reads with a short time-out, so this is prompt).
+ *   Every other function returns at once.
+ *
+ * Buffers
+ *   Every buffer passed in stays the caller's: the library reads or fills it during the
+ *   call and keeps no pointer to it afterwards. The library owns its device records,
+ *   reader threads and message buffers and frees them in LX_closeDev and LX_deregister.
+ *
+ * Results
+ *   Negative results are error codes; LX_Error turns any code into text:
+ *     -17 a report could not be written           "hardware is not available"
+ *     -18 message length invalid                  "byte length is invalid"
+ *     -20 no window handle                        "hWnd is invalid"
+ *     -21 a window is already registered          "duplicate client hWnd"
+ *     -24 client id is not 1                      "unregistered clientID"
+ *     -26 port is negative or above 4             "port is invalid"
+ *     -27 no such device                          "device is invalid"
+ *     -29 a report was not accepted within 250 ms "output queue overflow"
+ *     -30 packet id outside 1..255                "packetID is invalid"
+ *     -48 no free device id                       "more than 64 devices"
+ *
+ * Logs
+ *   Trace logs are written only when the folder ORV/log exists under the per-user data
+ *   folder ($XDG_DATA_HOME, else ~/.local/share); the library never creates it. The
+ *   library log is "travic.txt", each device has its own "%04x-%02x.txt" (product id,
+ *   device number).
+ */
+#ifndef TUNVEX_H
+#define TUNVEX_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define TUNVEX_API __attribute__((visibility("default")))
+#else
+#define TUNVEX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Registers the program's client window and opens the library log.
+ * window: an opaque, non-null handle of the program's top-level window; the library never
+ *   looks inside it (there is no portable way to ask whether a handle is a top-level
+ *   window, so that is the caller's promise). reserved: not used.
+ * Returns the client id 1; -20 when window is null; -21 when a window is already
+ * registered (the first registration and its log stay as they are). */
+TUNVEX_API int16_t LX_register(void* window, int32_t reserved);
+
+/* Returns the interface version, 103 (1.03). client and reserved are not used. */
+TUNVEX_API int16_t LX_Version(int16_t client, int32_t reserved);
+
+/* Finds the instrument among the USB HID devices, opens it and proves it by a handshake.
+ * client: 1. port: 0..4 (checked, otherwise not used). device_type, device_number: the
+ *   device wanted (type 0 with number 26 is the instrument). reserved: not used.
+ * Returns the device id (32 bits; positive) or -24 (client), -26 (port), -27 (no device
+ * answered within about 2 s), -48 (no free device id; the device just opened is closed). */
+TUNVEX_API int32_t LX_openDev(int16_t client, int16_t port, int32_t device_type,
+                              int32_t device_number, int32_t reserved);
+
+/* Does nothing; returns 0. */
+TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
+
+/* Sends one message: the low byte of command, then length data bytes read from data.
+ * data: the caller's buffer of at least length bytes (may be null when length is 0); it is
+ *   only read, and only during the call.
+ * need_reply: non-zero to take a packet id from 1..64 (noted in the reply table), zero for
+ *   one from 65..255. no_yield: not used.
+ * Returns the packet id when every report was written; -27 unknown device id (checked
+ * first), -18 length negative or above 1024 (or data null with a positive length), -29 a
+ * report not accepted within 250 ms, -17 a report could not be written. After -29 or -17
+ * the instrument may hold part of the message. */
+TUNVEX_API int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
+                           int32_t need_reply, int32_t no_yield);
+
+/* Status of a packet id: for 1..64 the reply table's status (1 once posted, 0 never used),
+ * for 65..255 always 1; any other id -30. */
+TUNVEX_API int16_t LX_outQuery(int32_t packet_id);
+
+/* Returns the number of complete incoming messages waiting over all open devices, or -24
+ * when client is not 1. */
+TUNVEX_API int16_t LX_inQuery(int16_t client);
+
+/* Takes the next incoming message. Devices are served in turn from the pull cursor on; a
+ * device keeps being served first while it has messages.
+ * device_id, command: out, the message's device and command byte (0..255).
+ * length: in, the size of the caller's data buffer; out, the message's data length, which
+ *   may exceed the size given (then only that many bytes were copied).
+ * data: the caller's buffer of *length bytes; filled during the call only.
+ * Returns the number of messages that waited before this pull (1 means the pull took the
+ * last one); 0 when none waited, and then no out-argument is touched; -24 when client is
+ * not 1. A null pointer is skipped (a null data buffer takes nothing). */
+TUNVEX_API int16_t LX_pull(int16_t client, int32_t* device_id, int16_t* command, int16_t* length,
+                           uint8_t* data);
+
+/* Writes the text of an error code into the caller's buffer of buffer_length bytes, cut to
+ * buffer_length - 1 characters and ended by a zero byte. Returns the length of the text
+ * written. With buffer_length of 0 or less, or a null buffer, writes nothing and
+ * returns 0. */
+TUNVEX_API int32_t LX_Error(int16_t code, int16_t buffer_length, char* buffer);
+
+/* Closes a device: stops its reader thread, closes the device and its log. An unknown id
+ * changes nothing. Returns 0. */
+TUNVEX_API int16_t LX_closeDev(int32_t device_id);
+
+/* Closes every open device, forgets the registered window and closes the library log.
+ * client and reserved are not used. Returns 0. */
+TUNVEX_API int16_t LX_deregister(int16_t client, int32_t reserved);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,322 @@
+#include "api.h"
+#include "data_home.h"
+#include "device.h"
+#include "sim_device.h"
+#include "tunvex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tunvex;
+
+namespace {
+
+int window_stand_in;
+void* const k_window = &window_stand_in;
+constexpr int32_t k_first_instrument_id = 0x01000000 + 26 * 256 + 1;
+
+class LinkLibrary : public testing::Test {
+protected:
+    explicit LinkLibrary(bool with_log_folder = true) : home(with_log_folder) {
+        reset_library();
+        set_transport_factory([this] { return transport; });
+    }
+    ~LinkLibrary() override {
+        reset_library();
+        set_transport_factory({});
+    }
+
+    int32_t open_instrument() { return LX_openDev(1, 0, 0, 26, 0); }
+
+    DataHome home;
+    std::shared_ptr<SimTransport> transport = std::make_shared<SimTransport>();
+};
+
+std::string error_text(int16_t code, int16_t length = 100) {
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '#');
+    const int32_t n = LX_Error(code, length, buffer.data());
+    EXPECT_EQ(n, static_cast<int32_t>(std::strlen(buffer.data())));
+    return buffer.data();
+}
+
+} // namespace
+
+TEST_F(LinkLibrary, RegisterRefusesNullAndSecondWindows) {
+    EXPECT_EQ(LX_register(nullptr, 0), -20);
+    EXPECT_EQ(LX_register(k_window, 0), 1);
+    EXPECT_EQ(LX_register(&home, 0), -21);
+    EXPECT_EQ(LX_register(nullptr, 0), -20);
+    // The first registration and its log carry on untouched.
+    EXPECT_EQ(LX_Version(1, 0), 103);
+    EXPECT_EQ(LX_priority(1, 0), 0);
+    EXPECT_EQ(LX_deregister(1, 0), 0);
+    EXPECT_EQ(home.read_log("travic.txt"),
+              "LX_register()\nexit LX_register()\nLX_Version()\nLX_priority()\n"
+              "LX_deregister()\nclose logFile\n");
+    // Nothing is logged while unregistered; registering again replaces the log.
+    EXPECT_EQ(LX_Version(1, 0), 103);
+    EXPECT_EQ(LX_register(k_window, 0), 1);
+    EXPECT_EQ(home.read_log("travic.txt"), "LX_register()\nexit LX_register()\n");
+}
+
+TEST(LinkErrorText, CodesMapToTexts) {
+    EXPECT_EQ(error_text(-8), "device identifier is invalid");
+    EXPECT_EQ(error_text(-5), "device identifier is invalid");
+    EXPECT_EQ(error_text(-2), "slow read");
+    EXPECT_EQ(error_text(-13), "No such string index! 18");
+    EXPECT_EQ(error_text(-1), "undefined error");
+    EXPECT_EQ(error_text(0), "undefined error");
+    EXPECT_EQ(error_text(-49), "undefined error");
+    EXPECT_EQ(error_text(-17), "hardware is not available");
+    EXPECT_EQ(error_text(-29), "output queue overflow");
+    EXPECT_EQ(error_text(-48), "more than 64 devices");
+    EXPECT_EQ(error_text(1), "send busy");
+    EXPECT_EQ(error_text(5), "neg. ack");
+    EXPECT_EQ(error_text(8), "bad commdrv");
+    EXPECT_EQ(error_text(9), "undefined error");
+    EXPECT_EQ(error_text(-27, 5), "devi");
+    EXPECT_EQ(error_text(-13, 8), "No such");
+}
+
+TEST(LinkErrorText, NoRoomWritesNothing) {
+    char buffer[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(LX_Error(-27, 0, buffer), 0);
+    EXPECT_EQ(LX_Error(-27, -3, buffer), 0);
+    EXPECT_EQ(LX_Error(-27, 10, nullptr), 0);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    EXPECT_EQ(LX_Error(-27, 1, buffer), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], 'b');
+}
+
+TEST(LinkDeviceType, MapsToProductAndNumber) {
+    struct Case {
+        int type, number, product, device_number;
+    };
+    const Case cases[] = {{0, 26, 26, 0}, {26, 3, 26, 3}, {35, 9, 30, 5},   {30, 9, 30, 9},
+                          {40, 2, 40, 2}, {71, 0, 70, 1}, {150, 7, 150, 7}, {12, 1, 0, 1},
+                          {0, 0, 0, 0},   {-26, 1, 0, 1}};
+    for (const Case& c : cases) {
+        const DeviceWanted wanted = map_device_type(c.type, c.number);
+        EXPECT_EQ(wanted.product_id, c.product) << c.type << ", " << c.number;
+        EXPECT_EQ(wanted.device_number, c.device_number) << c.type << ", " << c.number;
+    }
+}
+
+TEST_F(LinkLibrary, OpenChecksAndDeviceIdSerials) {
+    auto unit = transport->add_instrument();
+    EXPECT_EQ(LX_openDev(2, 0, 0, 26, 0), -24);
+    EXPECT_EQ(LX_openDev(1, 5, 0, 26, 0), -26);
+    EXPECT_EQ(LX_openDev(1, -1, 0, 26, 0), -26);
+    EXPECT_EQ(unit->open_count(), 0);
+
+    const int32_t first = open_instrument();
+    EXPECT_EQ(first, k_first_instrument_id);
+    EXPECT_EQ(LX_closeDev(first), 0);
+    EXPECT_FALSE(unit->is_open());
+    EXPECT_EQ(open_instrument(), k_first_instrument_id + 1);
+    EXPECT_EQ(LX_closeDev(12345), 0); // unknown: nothing changes
+    EXPECT_TRUE(unit->is_open());
+}
+
+TEST_F(LinkLibrary, OpenWithoutInstrumentGivesUpAfterRetrying) {
+    EXPECT_EQ(LX_register(k_window, 0), 1);
+    EXPECT_EQ(open_instrument(), -27);
+    const std::string log = home.read_log("travic.txt");
+    EXPECT_NE(log.find("LX_openDev()\nLX_openDev(): ERR_BADDEV\n"), std::string::npos) << log;
+}
+
+TEST_F(LinkLibrary, NoFreeDeviceIdClosesTheDeviceJustOpened) {
+    // Every serial of one product and number in use: 256 units open, the 257th refused.
+    std::vector<std::shared_ptr<SimUnit>> units;
+    for (int i = 0; i < 257; ++i)
+        units.push_back(transport->add_instrument());
+    for (int i = 0; i < 256; ++i) {
+        const int32_t id = open_instrument();
+        ASSERT_EQ(id & 0xFF, (i + 1) & 0xFF) << "open " << i;
+    }
+    EXPECT_EQ(open_instrument(), -48);
+    EXPECT_FALSE(units[256]->is_open());
+    EXPECT_EQ(units[256]->open_count(), 1);
+}
+
+TEST_F(LinkLibrary, PostChecksAndWrites) {
+    auto unit = transport->add_instrument();
+    const int32_t id = open_instrument();
+    ASSERT_GT(id, 0);
+    std::vector<uint8_t> data(1025, 0x5A);
+
+    EXPECT_EQ(LX_post(id + 100, 1, 1025, data.data(), 0, 0), -27);
+    EXPECT_EQ(LX_post(id, 1, 1025, data.data(), 0, 0), -18);
+    EXPECT_EQ(LX_post(id, 1, -1, data.data(), 0, 0), -18);
+    EXPECT_EQ(LX_post(id, 1, 4, nullptr, 0, 0), -18);
+
+    EXPECT_EQ(LX_post(id, 0x1F7, 1024, data.data(), 0, 0), 65);
+    EXPECT_EQ(LX_post(id, 9, 0, nullptr, 0, 0), 66);
+    const std::vector<Message> got = unit->received_messages();
+    ASSERT_EQ(got.size(), 3u); // the handshake, then the two posts
+    EXPECT_EQ(got[1].size(), 1025u);
+    EXPECT_EQ(got[1][0], 0xF7);
+    EXPECT_EQ(got[2], Message{9});
+
+    unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size());
+    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), -29);
+    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size());
+    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), -17);
+    // Failed posts use no packet id.
+    unit->set_write_fault(SimUnit::WriteFault::None);
+    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), 1);
+}
+
+TEST_F(LinkLibrary, PacketIdsCycle) {
+    transport->add_instrument();
+    const int32_t id = open_instrument();
+    ASSERT_GT(id, 0);
+    const uint8_t byte = 0;
+    EXPECT_EQ(LX_outQuery(5), 0);
+    for (int expected = 1; expected <= 64; ++expected)
+        ASSERT_EQ(LX_post(id, 2, 1, &byte, 1, 0), expected);
+    EXPECT_EQ(LX_post(id, 2, 1, &byte, 1, 0), 1);
+    for (int expected = 65; expected <= 255; ++expected)
+        ASSERT_EQ(LX_post(id, 2, 1, &byte, 0, 0), expected);
+    EXPECT_EQ(LX_post(id, 2, 1, &byte, 0, 0), 65);
+
+    EXPECT_EQ(LX_outQuery(5), 1);
+    EXPECT_EQ(LX_outQuery(70), 1);
+    EXPECT_EQ(LX_outQuery(0), -30);
+    EXPECT_EQ(LX_outQuery(256), -30);
+}
+
+TEST_F(LinkLibrary, PullTakesMessagesAndLeavesOutArgumentsAloneWhenNoneWait) {
+    auto unit = transport->add_instrument();
+    int32_t device = -5;
+    int16_t command = -5, length = 8;
+    uint8_t data[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, data), 0); // no device at all
+    const int32_t id = open_instrument();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, data), 0);
+    EXPECT_EQ(device, -5);
+    EXPECT_EQ(command, -5);
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(data[0], 0xEE);
+
+    EXPECT_EQ(LX_inQuery(2), -24);
+    EXPECT_EQ(LX_pull(2, &device, &command, &length, data), -24);
+
+    unit->push_messages({{255, 1, 2, 3}, {55, 'X', 101}});
+    ASSERT_TRUE(eventually([] { return LX_inQuery(1) == 2; }));
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, data), 2);
+    EXPECT_EQ(device, id);
+    EXPECT_EQ(command, 255);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 3), (std::vector<uint8_t>{1, 2, 3}));
+    length = 8;
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, data), 1);
+    EXPECT_EQ(command, 55);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(LX_inQuery(1), 0);
+}
+
+TEST_F(LinkLibrary, PullCursorServesADeviceWhileItHasMessages) {
+    auto unit_a = transport->add_instrument();
+    auto unit_b = transport->add_instrument();
+    const int32_t a = open_instrument();
+    const int32_t b = open_instrument();
+    ASSERT_LT(a, b);
+
+    unit_b->push_messages({{1}, {2}});
+    unit_a->push_messages({{3}});
+    ASSERT_TRUE(eventually([] { return LX_inQuery(1) == 3; }));
+    std::vector<std::pair<int32_t, int16_t>> order;
+    int32_t device = 0;
+    int16_t command = 0, length = 0;
+    while (LX_pull(1, &device, &command, &length, nullptr) > 0)
+        order.push_back({device, command});
+    // From the cursor (at the map's end, so from its start): a's message, then b's two.
+    EXPECT_EQ(order, (std::vector<std::pair<int32_t, int16_t>>{{a, 3}, {b, 1}, {b, 2}}));
+
+    // Closing the device the cursor stands on moves it on; the cursor stays usable, also
+    // across deregistering.
+    EXPECT_EQ(LX_closeDev(b), 0);
+    unit_a->push_message({4});
+    ASSERT_TRUE(eventually([] { return LX_inQuery(1) == 1; }));
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, nullptr), 1);
+    EXPECT_EQ(command, 4);
+    EXPECT_EQ(LX_deregister(1, 0), 0);
+    EXPECT_FALSE(unit_a->is_open());
+    EXPECT_EQ(LX_register(k_window, 0), 1);
+    const int32_t again = open_instrument();
+    ASSERT_GT(again, 0);
+    unit_a->push_message({6});
+    ASSERT_TRUE(eventually([] { return LX_inQuery(1) == 1; }));
+    EXPECT_EQ(LX_pull(1, &device, &command, &length, nullptr), 1);
+    EXPECT_EQ(device, again);
+    EXPECT_EQ(command, 6);
+}
+
+TEST_F(LinkLibrary, LibraryLogLines) {
+    transport->add_instrument();
+    ASSERT_EQ(LX_register(k_window, 0), 1);
+    const int32_t id = open_instrument();
+    ASSERT_EQ(id, k_first_instrument_id);
+    const uint8_t data[2] = {1, 2};
+    LX_post(id, 0x21, 2, data, 1, 0);
+    LX_outQuery(1);
+    LX_outQuery(100);
+    int16_t length = 0;
+    LX_pull(1, nullptr, nullptr, &length, nullptr);
+    char text[32];
+    LX_Error(-27, sizeof text, text);
+    LX_closeDev(id);
+    LX_deregister(1, 0);
+    EXPECT_EQ(home.read_log("travic.txt"),
+              "LX_register()\nexit LX_register()\n"
+              "LX_openDev()\nexit LX_openDev(): 1001a01\n"
+              "LX_post(devID=1001a01, command=21, length=2, bNeedReply=1, bNoYield=0)\n"
+              "exit LX_post(): 1\n"
+              "LX_outQuery(1)\nexit LX_outQuery(): 1\n"
+              "LX_outQuery(64)\nexit LX_outQuery(): 1\n"
+              "LX_pull()\nLX_inQuery()\nexit LX_inQuery(): 0\nexit LX_pull(): 0\n"
+              "LX_Error(ffffffe5)\nexit LX_Error(): device is invalid\n"
+              "LX_closeDev()\nexit LX_closeDev()\n"
+              "LX_deregister()\nclose logFile\n");
+    EXPECT_TRUE(home.has_log("001a-00.txt"));
+}
+
+TEST_F(LinkLibrary, ReaderFailureLeavesTheDeviceOpenAndSilent) {
+    auto unit = transport->add_instrument();
+    const int32_t id = open_instrument();
+    ASSERT_GT(id, 0);
+    unit->fail_reads();
+    ASSERT_TRUE(eventually([&] { return unit->queued_reports() == 0; }));
+    EXPECT_EQ(LX_inQuery(1), 0);
+    int16_t length = 0;
+    EXPECT_EQ(LX_pull(1, nullptr, nullptr, &length, nullptr), 0);
+    const uint8_t byte = 1;
+    EXPECT_EQ(LX_post(id, 3, 1, &byte, 0, 0), 65); // writing still works
+}
+
+class LinkLibraryWithoutLogFolder : public LinkLibrary {
+protected:
+    LinkLibraryWithoutLogFolder() : LinkLibrary(false) {}
+};
+
+TEST_F(LinkLibraryWithoutLogFolder, WritesNoFiles) {
+    auto unit = transport->add_instrument();
+    ASSERT_EQ(LX_register(k_window, 0), 1);
+    const int32_t id = open_instrument();
+    ASSERT_GT(id, 0);
+    const uint8_t byte = 7;
+    EXPECT_EQ(LX_post(id, 3, 1, &byte, 1, 0), 1);
+    unit->push_message({3, 4});
+    ASSERT_TRUE(eventually([] { return LX_inQuery(1) == 1; }));
+    int16_t command = 0, length = 1;
+    uint8_t data = 0;
+    EXPECT_EQ(LX_pull(1, nullptr, &command, &length, &data), 1);
+    EXPECT_EQ(data, 4);
+    LX_closeDev(id);
+    LX_deregister(1, 0);
+    EXPECT_TRUE(home.files().empty());
+}

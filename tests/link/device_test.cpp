@@ -1,0 +1,259 @@
+#include "data_home.h"
+#include "device.h"
+#include "sim_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace tunvex;
+
+namespace {
+
+class LinkDevice : public testing::Test {
+protected:
+    std::unique_ptr<Device> open_instrument() { return device_create(transport, 26, 0); }
+    std::string device_log() const { return home.read_log("001a-00.txt"); }
+
+    DataHome home{true};
+    SimTransport transport;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+struct HandshakeCase {
+    const char* name;
+    std::vector<Message> answer;
+    bool found;
+    std::string log_line;
+};
+
+void PrintTo(const HandshakeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkHandshake : public LinkDevice, public testing::WithParamInterface<HandshakeCase> {};
+
+TEST_P(LinkHandshake, OutcomeAndLogLine) {
+    const HandshakeCase& c = GetParam();
+    auto unit = transport.add_instrument();
+    unit->set_handshake_answer(c.answer);
+
+    auto device = open_instrument();
+    EXPECT_EQ(device != nullptr, c.found);
+    EXPECT_EQ(unit->is_open(), c.found);
+    ASSERT_EQ(unit->received_messages(), (std::vector<Message>{{12}}));
+
+    const std::string log = device_log();
+    EXPECT_TRUE(contains(log, "dev_open(26, 0)\nnumber of buffers: c8\n>0c (0000): \n")) << log;
+    EXPECT_TRUE(contains(log, c.log_line)) << log;
+    if (c.found) return;
+
+    // A rejected unit is closed and the search goes on with the next one.
+    auto good = transport.add_instrument();
+    auto second = open_instrument();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(good->is_open());
+    EXPECT_FALSE(unit->is_open());
+    EXPECT_TRUE(contains(device_log(), c.log_line + "number of buffers: c8\n")) << device_log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LinkHandshake,
+    testing::Values(
+        HandshakeCase{"Found", {{12, 0}}, true, "<0c (0001): 00 \nFound device: (1a, 0)\n"},
+        HandshakeCase{"OtherCommandFirst",
+                      {{7, 1}, {12, 0}},
+                      true,
+                      "bad returned command: got 7, expecting c\n<0c (0001): 00 \nFound"},
+        HandshakeCase{
+            "WrongNumber", {{12, 5}}, false, "bad device number: got (c, 5), expecting (c, 0)\n"},
+        HandshakeCase{"WrongLength",
+                      {{12, 0, 0}},
+                      false,
+                      "unexpected length with command c: got 2, expecting 1\n"},
+        HandshakeCase{"Silent", {}, false, "timed out\n"}),
+    [](const testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
+
+TEST_F(LinkDevice, DiscoveryOpensOnlyTheInstrument) {
+    auto other_vendor = transport.add_unit(0x1234, 26, 0);
+    auto other_product = transport.add_unit(k_vendor_id, 30, 0);
+    auto stubborn = transport.add_instrument();
+    stubborn->set_open_failures(k_open_attempts);
+    auto refusing = transport.add_instrument();
+    refusing->set_input_buffers_answer(0, 13);
+    auto slow = transport.add_instrument();
+    slow->set_open_failures(k_open_attempts - 1);
+
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(slow->is_open());
+    EXPECT_EQ(other_vendor->open_count(), 0);
+    EXPECT_EQ(other_product->open_count(), 0);
+    EXPECT_EQ(stubborn->open_count(), 0);
+    EXPECT_FALSE(refusing->is_open());
+    EXPECT_TRUE(contains(device_log(), "error: HidD_SetNumInputBuffers() (13)\n"));
+}
+
+TEST_F(LinkDevice, NoListNoDevice) {
+    transport.add_instrument();
+    transport.fail_enumeration(true);
+    EXPECT_EQ(open_instrument(), nullptr);
+
+    // The log of a failed open is closed, not kept: dev_open writes it directly here.
+    Reader reader;
+    Writer writer;
+    std::FILE* log = std::fopen((home.log_folder() + "/probe.txt").c_str(), "w");
+    EXPECT_EQ(dev_open(transport, 26, 0, reader, writer, log), nullptr);
+    std::fclose(log);
+    EXPECT_EQ(home.read_log("probe.txt"), "dev_open(26, 0)\nSetupDiGetClassDevs() failed\n");
+}
+
+TEST_F(LinkDevice, TakeIntoASmallBuffer) {
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+
+    Message message{0x37};
+    for (int i = 0; i < 20; ++i)
+        message.push_back(static_cast<uint8_t>(0x40 + i));
+    unit->push_message(message);
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() == 1; }));
+
+    uint8_t buffer[12];
+    std::fill(std::begin(buffer), std::end(buffer), 0xCC);
+    uint8_t command = 0;
+    EXPECT_EQ(reader_take_message(device->reader, &command, buffer, 8), 20);
+    EXPECT_EQ(command, 0x37);
+    EXPECT_EQ(device->reader.Msgs_Waiting.load(), 0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(buffer[i], 0x40 + i);
+    for (int i = 8; i < 12; ++i)
+        EXPECT_EQ(buffer[i], 0xCC) << "written past the buffer";
+    EXPECT_TRUE(contains(device_log(), "Error - MessageLength = 20 BufferLength = 8\n"
+                                       "<37 (0014): 40 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d "
+                                       "4e 4f \n            50 51 52 53 \n"))
+        << device_log();
+}
+
+TEST_F(LinkDevice, FullBatchBringsTheOverflowMarker) {
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+
+    std::vector<Message> burst;
+    for (int i = 0; i < k_batch_reports; ++i)
+        burst.push_back({255, static_cast<uint8_t>(i)});
+    unit->push_messages(burst);
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() > 0; }));
+    EXPECT_EQ(device->reader.Msgs_Waiting.load(), k_batch_reports);
+
+    uint8_t data[4];
+    uint8_t command = 0;
+    ASSERT_EQ(reader_take_message(device->reader, &command, data, 4), 1);
+    EXPECT_EQ(command, k_overflow_command);
+    EXPECT_EQ(data[0], k_overflow_data);
+    ASSERT_EQ(reader_take_message(device->reader, &command, data, 4), 1);
+    EXPECT_EQ(command, 255);
+    EXPECT_EQ(data[0], 1);
+}
+
+TEST_F(LinkDevice, WriteFailures) {
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    const std::vector<uint8_t> data(100, 0x11); // two reports
+
+    unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size());
+    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -1);
+
+    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size());
+    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -2);
+
+    // Failing after the first report: the instrument holds half a message, and the log says so.
+    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size() + 1);
+    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 100), -2);
+    EXPECT_TRUE(contains(device_log(), "write failed at report 2 of 2: message cut\n"));
+
+    // Which is why it is a failure: the next message lands behind the cut one's first part.
+    unit->set_write_fault(SimUnit::WriteFault::None);
+    EXPECT_EQ(write_packet(device->writer, 4, data.data(), 100), 0);
+    EXPECT_EQ(unit->received_messages().back().size(), 63u + 101u);
+}
+
+TEST(LinkPacketDump, FormatsSixteenBytesToALine) {
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    std::vector<uint8_t> data(33);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    log_packet(log, Direction::Sent, 0x0c, nullptr, 0);
+    log_packet(log, Direction::Received, 0xff, data.data(), 33);
+    log_packet(nullptr, Direction::Sent, 1, data.data(), 3); // no log, nothing happens
+    std::rewind(log);
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, log);
+    std::fclose(log);
+    EXPECT_EQ(std::string(text, n), ">0c (0000): \n"
+                                    "<ff (0021): 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \n"
+                                    "            10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f \n"
+                                    "            20 \n");
+}
+
+TEST(LinkDeviceLog, NoFolderNoLogAndTheSameWork) {
+    DataHome home(false);
+    SimTransport transport;
+    auto unit = transport.add_instrument();
+    auto device = device_create(transport, 26, 0);
+    ASSERT_NE(device, nullptr);
+    unit->push_message({5, 6});
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() == 1; }));
+    uint8_t command = 0, data = 0;
+    EXPECT_EQ(reader_take_message(device->reader, &command, &data, 1), 1);
+    EXPECT_EQ(write_packet(device->writer, 9, &data, 1), 0);
+    device.reset();
+    EXPECT_TRUE(home.files().empty());
+}
+
+TEST_F(LinkDevice, ReadFailureEndsTheReaderAndReleasesTakers) {
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    unit->push_message({5, 1});
+    unit->fail_reads();
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() == 1; }));
+    uint8_t command = 0, data = 0;
+    EXPECT_EQ(reader_take_message(device->reader, &command, &data, 1), 1);
+    // Nothing more comes: a taker is released at once instead of waiting for ever.
+    EXPECT_EQ(reader_take_message(device->reader, &command, &data, 1), -1);
+    EXPECT_EQ(device->reader.Msgs_Waiting.load(), 0);
+}
+
+namespace {
+
+// A device whose reads ignore cancel(), as a transport that cannot cancel would.
+class DeafDevice : public HidDevice {
+public:
+    int set_input_buffers(int) override { return 0; }
+    int input_buffers() const override { return k_batch_reports; }
+    int read_report(uint8_t*, int timeout_ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        return 0;
+    }
+    WriteResult write_report(const uint8_t*, int) override { return WriteResult::Ok; }
+    void cancel() override {}
+};
+
+} // namespace
+
+TEST(LinkReaderStop, NeverHangsOnABlockedRead) {
+    DeafDevice device;
+    Reader reader;
+    reader_start(reader, &device, nullptr, device.input_buffers());
+    reader_stop(reader);
+    EXPECT_FALSE(reader.thread.joinable());
+}
