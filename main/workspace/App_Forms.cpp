@@ -1,0 +1,45 @@
+#include "workspace/App_Forms.h"
+
+#include "techniques/TGet_Exp_TypeF.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+
+App_Forms& Forms() {
+    static App_Forms forms;
+    return forms;
+}
+
+void Create_App_Forms(TMainForm* main_form) {
+    App_Forms& f = Forms();
+    f.MainForm = main_form ? main_form : new TMainForm();
+    f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
+}
+
+void Destroy_App_Forms() {
+    App_Forms& f = Forms();
+    for (auto& window : f.Exp_Windows) {
+        delete window; // clears its own entry
+        window = nullptr;
+    }
+    delete f.Get_Exp_TypeF;
+    f.Get_Exp_TypeF = nullptr;
+    delete f.MainForm;
+    f.MainForm = nullptr;
+    f.Technique_Dialogs = {};
+}
+
+TChild_ExpF* Exp_Window(int slot) {
+    if (slot < 0 || slot >= App_Forms::Slot_Count) return nullptr;
+    return Forms().Exp_Windows[static_cast<size_t>(slot)];
+}
+
+const Technique_Dialog* Technique_Dialog_Of(int tech) {
+    if (tech < 0 || tech >= App_Forms::Tech_Count) return nullptr;
+    const Technique_Dialog& d = Forms().Technique_Dialogs[static_cast<size_t>(tech)];
+    return d.Form ? &d : nullptr;
+}
+
+void Register_Technique_Dialog(int tech, Technique_Dialog dialog) {
+    if (tech < 0 || tech >= App_Forms::Tech_Count || tech == 17) return;
+    Forms().Technique_Dialogs[static_cast<size_t>(tech)] = std::move(dialog);
+}

@@ -1,0 +1,124 @@
+// One experiment window: an MDI child of the main window that owns one experiment's records,
+// notes, data arrays and plot state (Exp_Data), with the plot image, the run log on the
+// right and a status bar of four panels.
+#pragma once
+
+#include "workspace/exp_data.h"
+
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class Panel_Bar;
+
+// The plot area: paints the window's plot image stretched over itself and reports its
+// resizing and the mouse (the mouse tools hook into these signals).
+class Image_Frame : public QWidget {
+    Q_OBJECT
+public:
+    explicit Image_Frame(QWidget* parent = nullptr);
+    void set_image(const QImage* image);
+
+signals:
+    void resized();
+    void mouse_down(QMouseEvent* event);
+    void mouse_move(QMouseEvent* event);
+    void mouse_up(QMouseEvent* event);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const QImage* image_ = nullptr;
+};
+
+class TChild_ExpF : public QMdiSubWindow, public Exp_Data {
+    Q_OBJECT
+public:
+    // What FormClose decides: the close is refused (None) or the window is freed.
+    enum class Close_Action { None, Free };
+
+    // Makes the window and runs FormCreate (technique from the program's New_Tech).
+    explicit TChild_ExpF(QWidget* parent = nullptr);
+    ~TChild_ExpF() override;
+
+    // ---- controls ----
+    Image_Frame* IMGFrame = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    Panel_Bar* StatusBar1 = nullptr;
+    QMenu* Ch_PopMenu = nullptr;
+    QAction* Run1 = nullptr;
+    QMenu* SelectGraph1 = nullptr;
+    QAction *RawData1 = nullptr, *Original1 = nullptr, *QvsT1 = nullptr, *QvssqrtT1 = nullptr,
+            *Ivs1sqrtT1 = nullptr, *Forward1 = nullptr, *Reverse1 = nullptr;
+    QAction *ChangeParameters1 = nullptr, *AutoZoom1 = nullptr, *TextInfoRightColumn1 = nullptr;
+    QMenu* Data1 = nullptr;
+    QAction *ChangeCVPP1 = nullptr, *CalculateCASIR1 = nullptr;
+
+    // The off-screen image of the plot, shown stretched in IMGFrame.
+    QImage Plot_Bitmap;
+
+    // Status panels: 0 and 1 run progress, 2 the sign convention, 3 the cell.
+    void Set_Panel(int index, const QString& text);
+    QString Panel(int index) const;
+    // The window's caption as 8-bit text.
+    std::string Caption() const;
+
+public slots:
+    void FormCreate();
+    void FormActivate();
+    void FormClose(TChild_ExpF::Close_Action& Action);
+    void FormShow();
+    void SetScreenVar();
+    void Set_Data_Range();
+    void Auto_Scale_Y();
+    void Apply_Display_Convention();
+    void Set_Graph_Menu();
+    void Show_Cell_Type();
+    void Toggle_Log();
+    void Open_Peak_Dialog();
+    // Draws the whole plot into Plot_Bitmap by technique.
+    void Draw_Whole_Plot();
+
+    // ---- graph drawing, smoothing and peaks (TChild_ExpF_Graph.cpp) ----
+    // Each paints on Plot_Bitmap; the print job paints with a Graph_Painter of its own.
+    void Draw_Graph_Frame();
+    void Draw_Graph();
+    void Draw_CA_Graph();
+    void Draw_CV_Graph();
+    void Draw_Data_Curve();
+    void Draw_CV_Segment(bool background);
+    void Draw_Alt_Curve();
+    void Draw_Q_SqrtT_Curve();
+    void Draw_I_InvSqrtT_Curve();
+    void Draw_Peaks();
+    // The live plot of the points received since the last call (the receiver's, per packet).
+    void Plot_New_Points();
+    void Toggle_Show_Points();
+    // Moving-point average over 2n + 1 points, peaks searched again, redrawn.
+    void Smooth_MPA(int n);
+    // Searches the shown channel's peaks over points 0..count and lists them (mode 3).
+    void Find_Peaks(int32_t count);
+    // Lists peaks offset + 1 .. offset + count: 1 the log, 2 the peak dialog's list, 3 both.
+    void Peak_List(int16_t mode, int offset, int count);
+
+    // ---- popup menu ----
+    void ChangeParameters1Click();
+    void AutoZoom1Click();
+    void TextInfoRightColumn1Click();
+    void ChangeCVPP1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void create_controls();
+    void show_convention(const std::optional<std::string>& text);
+};

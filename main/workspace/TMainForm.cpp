@@ -1,0 +1,995 @@
+#include "workspace/TMainForm.h"
+
+#include "instrument/instrument_settings.h"
+#include "techniques/TGet_Exp_TypeF.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/Settings_Store.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TPeakF.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+#include "workspace/platform_paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+const char* const TMainForm::Product_Web_Page = "https://www.orvo.com/quorvel/";
+
+namespace {
+
+constexpr int Window_Slots = 6; // experiment windows 0..5
+
+// Paths handed to the system: the bytes of an 8-bit path as the file system names them.
+QString os_path(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// The time in the system's long format, without the time-zone name.
+QString long_time_text() {
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    return locale.toString(QTime::currentTime(), format.trimmed());
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Orvo Quorvel"));
+    setWindowIcon(Make_App_Icon());
+    create_controls();
+    FormCreate();
+    Main_Timer->start();
+}
+
+TMainForm::~TMainForm() = default;
+
+// ---- controls ------------------------------------------------------------------------------
+
+void TMainForm::create_controls() {
+    mdi_area_ = new QMdiArea(this);
+    mdi_area_->setObjectName(QStringLiteral("MDI_Area"));
+    mdi_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_area_);
+    connect(mdi_area_, &QMdiArea::subWindowActivated, this, &TMainForm::on_sub_window_activated);
+
+    create_menus();
+    create_tool_bar();
+    create_status_bar();
+
+    Main_Timer = new QTimer(this);
+    Main_Timer->setObjectName(QStringLiteral("Main_Timer"));
+    Main_Timer->setInterval(1000);
+    connect(Main_Timer, &QTimer::timeout, this, &TMainForm::Main_TimerTimer);
+    resize(1024, 720);
+}
+
+void TMainForm::create_menus() {
+    auto item = [this](QMenu* menu, QAction*& action, const char* name, const char* text, auto slot,
+                       const QKeySequence& key = {}) {
+        action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    auto menu = [](QMenu* parent_menu, QMenu*& sub, const char* name, const char* text) {
+        sub = parent_menu->addMenu(QString::fromLatin1(text));
+        sub->setObjectName(QString::fromLatin1(name));
+    };
+    auto top = [this](QMenu*& m, const char* name, const char* text) {
+        m = menuBar()->addMenu(QString::fromLatin1(text));
+        m->setObjectName(QString::fromLatin1(name));
+    };
+
+    top(File1, "File1", "&File");
+    item(File1, New1, "New1", "&New", &TMainForm::New1Click, Qt::Key_F2);
+    item(File1, Open1, "Open1", "&Open", &TMainForm::Open1Click, Qt::Key_F3);
+    item(File1, Save1, "Save1", "&Save", &TMainForm::Save1Click, Qt::Key_F4);
+    menu(File1, ReadORVMk7File1, "ReadORVMk7File1", "Read ORV Mk7 File");
+    item(ReadORVMk7File1, asIUPAC1, "asIUPAC1", "as &IUPAC data file ", &TMainForm::asIUPAC1Click);
+    item(ReadORVMk7File1, asPOLAROGRAPHIC1, "asPOLAROGRAPHIC1", "as &POLAROGRAPHIC data file",
+         &TMainForm::asPOLAROGRAPHIC1Click);
+    item(File1, TextOut1, "TextOut1", "&Convert to Text File", &TMainForm::TextOut1Click);
+    menu(File1, Print1, "Print1", "&Print");
+    item(Print1, All1, "All1", "&Both (Graph and Notes) ", &TMainForm::All1Click);
+    item(Print1, Graph1, "Graph1", "&Graph Only", &TMainForm::Graph1Click);
+    item(Print1, Notes2, "Notes2", "Save to P&DF ", &TMainForm::Notes2Click);
+    item(File1, PrintSetup1, "PrintSetup1", "P&rint Setup...", &TMainForm::PrintSetup1Click);
+    item(File1, Exit1, "Exit1", "&Exit", &TMainForm::Exit1Click);
+    File1->setSeparatorsCollapsible(true);
+
+    top(Experiment1, "Experiment1", "&Experiment");
+    item(Experiment1, Run1, "Run1", "&Run", &TMainForm::RunStopBtnClick, Qt::Key_F5);
+    item(Experiment1, CellOff, "CellOff", "Cell &Off", &TMainForm::CellOffClick, Qt::Key_F9);
+    item(Experiment1, SelectNEWExperiment1, "SelectNEWExperiment1", "&Select NEW Experiment",
+         &TMainForm::SelectNEWExperiment1Click);
+    item(Experiment1, ChangeParameters1, "ChangeParameters1", "C&hange Parameters",
+         &TMainForm::ChangeParameters1Click, Qt::Key_F6);
+    item(Experiment1, FileSubtraction1, "FileSubtraction1", "&File Subtraction",
+         &TMainForm::FileSubtraction1Click);
+    item(Experiment1, Notes1, "Notes1", "&Notes", &TMainForm::Notes1Click);
+    item(Experiment1, ManualSettings1, "ManualSettings1", "S&etup / Manual Settings (I/O)",
+         &TMainForm::ManualSettings1Click);
+    item(Experiment1, MeasureEquilibriumPotential1, "MeasureEquilibriumPotential1",
+         "Me&asure Equilibrium Potential", &TMainForm::MeasureEquilibriumPotential1Click);
+    item(Experiment1, DLECEC1, "DLECEC1", "&Update Hardware", &TMainForm::DLECEC1Click);
+    item(Experiment1, ReconnectQuorvel1, "ReconnectQuorvel1", "Reconnect &Quorvel",
+         &TMainForm::ReconnectQuorvel1Click);
+
+    top(GraphDisplay1, "GraphDisplay1", "&Graph-Display");
+    item(GraphDisplay1, AutoZoom1, "AutoZoom1", "&Auto Zoom", &TMainForm::AutoZoom1Click);
+    item(GraphDisplay1, ZoomOut1, "ZoomOut1", "&Zoom Out", &TMainForm::ZoomOut1Click);
+    item(GraphDisplay1, ManualZoom1, "ManualZoom1", "&Manual Zoom", &TMainForm::ManualZoom1Click);
+    item(GraphDisplay1, FileOverlay1, "FileOverlay1", "&File Overlay",
+         &TMainForm::FileOverlay1Click);
+    menu(GraphDisplay1, SmoothData1, "SmoothData1", "Smooth &Data");
+    item(SmoothData1, N5ptsMPA1, "N5ptsMPA1", "&5 pts. MPA", &TMainForm::N5ptsMPA1Click);
+    item(SmoothData1, N9ptsMPA1, "N9ptsMPA1", "&9 pts. MPA", &TMainForm::N9ptsMPA1Click,
+         Qt::Key_F7);
+    menu(GraphDisplay1, ChangeDisplayType1, "ChangeDisplayType1", "&Change Display Type");
+    item(ChangeDisplayType1, IUPAC1, "IUPAC1", "&IUPAC", &TMainForm::IUPAC1Click);
+    item(ChangeDisplayType1, POLAROGRAPHIC1, "POLAROGRAPHIC1", "POLAROGRAPHIC",
+         &TMainForm::POLAROGRAPHIC1Click);
+    menu(GraphDisplay1, Grid1, "Grid1", "&Grid");
+    item(Grid1, ZeroLine1, "ZeroLine1", "&Zero Line", &TMainForm::ZeroLine1Click);
+    item(Grid1, FullGrid1, "FullGrid1", "&Full Grid", &TMainForm::FullGrid1Click);
+    item(Grid1, NoGrid1, "NoGrid1", "&No Grid", &TMainForm::NoGrid1Click);
+    item(GraphDisplay1, ShowDataPoints1, "ShowDataPoints1", "&Show Data Points",
+         &TMainForm::ShowDataPoints1Click);
+    item(GraphDisplay1, CopytoClipBoard1, "CopytoClipBoard1", "C&opy to Clip-Board",
+         &TMainForm::CopytoClipBoard1Click);
+    item(GraphDisplay1, TextInfoRightColoum1, "TextInfoRightColoum1", "&Text Info (Right Column)",
+         &TMainForm::TextInfoRightColoum1Click);
+    item(GraphDisplay1, SelectColorsandFonts1, "SelectColorsandFonts1", "&Select Colors and Fonts",
+         &TMainForm::SelectColorsandFonts1Click);
+
+    top(Window1, "Window1", "&Window");
+    item(Window1, TileHorizontal1, "TileHorizontal1", "Tile &Horizontal",
+         &TMainForm::SB_Tile_HClick);
+    item(Window1, TileVertical1, "TileVertical1", "Tile &Vertical", &TMainForm::SB_Tile_VClick);
+    item(Window1, Cascade1, "Cascade1", "&Cascade", &TMainForm::SB_CascadeClick);
+    Window1->addSeparator();
+
+    top(Help1, "Help1", "&Help");
+    item(Help1, About1, "About1", "&About", &TMainForm::About1Click);
+    item(Help1, HelpOnFiles1, "HelpOnFiles1", "Help on &Files", &TMainForm::HelpOnFiles1Click);
+    item(Help1, HelpOnLine1, "HelpOnLine1", "Help on &Line", &TMainForm::HelpOnLine1Click);
+}
+
+void TMainForm::create_tool_bar() {
+    SpeedBar = new QToolBar(QStringLiteral("SpeedBar"), this);
+    SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+    SpeedBar->setMovable(false);
+    SpeedBar->setFloatable(false);
+    SpeedBar->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, SpeedBar);
+
+    auto button = [this](QToolButton*& b, const char* name, Tool_Icon icon, const char* hint,
+                         auto slot) {
+        b = new QToolButton(SpeedBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        b->setIcon(Make_Tool_Icon(icon));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setAccessibleName(QString::fromLatin1(hint));
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QToolButton::clicked, this, slot);
+        SpeedBar->addWidget(b);
+    };
+    button(SBtn_New, "SBtn_New", Tool_Icon::New, "New", &TMainForm::New1Click);
+    button(SBtn_Open, "SBtn_Open", Tool_Icon::Open, "Open", &TMainForm::Open1Click);
+    button(SBtn_Save, "SBtn_Save", Tool_Icon::Save, "Save", &TMainForm::Save1Click);
+    button(SB_Print, "SB_Print", Tool_Icon::Print, "Print", &TMainForm::Graph1Click);
+    SpeedBar->addSeparator();
+    button(SBGrid, "SBGrid", Tool_Icon::Grid, "Grid", &TMainForm::SBGridClick);
+    button(SB_Tile_H, "SB_Tile_H", Tool_Icon::Tile_H, "Tile", &TMainForm::SB_Tile_HClick);
+    button(SB_Tile_V, "SB_Tile_V", Tool_Icon::Tile_V, "Tile", &TMainForm::SB_Tile_VClick);
+    button(SB_Cascade, "SB_Cascade", Tool_Icon::Cascade, "Cascade", &TMainForm::SB_CascadeClick);
+    SpeedBar->addSeparator();
+    button(SBPara, "SBPara", Tool_Icon::Parameters, "Parameters",
+           &TMainForm::ChangeParameters1Click);
+    SpeedBar->addSeparator();
+
+    // The lamp and the RUN button share one box so that the lamp can be shown and hidden
+    // on its own.
+    auto* run_box = new QWidget(SpeedBar);
+    auto* run_layout = new QHBoxLayout(run_box);
+    run_layout->setContentsMargins(4, 0, 4, 0);
+    run_layout->setSpacing(6);
+    COL_LED = new Led_Lamp(run_box);
+    COL_LED->setObjectName(QStringLiteral("COL_LED"));
+    COL_LED->setToolTip(QStringLiteral("Current Overload LED"));
+    run_layout->addWidget(COL_LED);
+    RunStopBtn = new QToolButton(run_box);
+    RunStopBtn->setObjectName(QStringLiteral("RunStopBtn"));
+    RunStopBtn->setText(QStringLiteral("RUN"));
+    RunStopBtn->setToolTip(QStringLiteral("to run the expriment or stop"));
+    RunStopBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    RunStopBtn->setFocusPolicy(Qt::TabFocus);
+    QFont bold = RunStopBtn->font();
+    bold.setBold(true);
+    RunStopBtn->setFont(bold);
+    RunStopBtn->setMinimumSize(64, 28);
+    connect(RunStopBtn, &QToolButton::clicked, this, &TMainForm::RunStopBtnClick);
+    run_layout->addWidget(RunStopBtn);
+    SpeedBar->addWidget(run_box);
+
+    auto* spacer = new QWidget(SpeedBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    SpeedBar->addWidget(spacer);
+    ORV_Animate_E = new Run_Animation(SpeedBar);
+    ORV_Animate_E->setObjectName(QStringLiteral("ORV_Animate_E"));
+    SpeedBar->addWidget(ORV_Animate_E);
+}
+
+void TMainForm::create_status_bar() {
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    panels_ = new Panel_Bar({150, 400, 50}, StatusBar1);
+    panels_->setObjectName(QStringLiteral("StatusBar1_Panels"));
+    StatusBar1->addWidget(panels_, 1);
+    AButton1 = new QPushButton(StatusBar1);
+    AButton1->setObjectName(QStringLiteral("AButton1"));
+    AButton1->setFixedSize(1, 3);
+    AButton1->setAccessibleName(QStringLiteral("Link"));
+    connect(AButton1, &QPushButton::clicked, this, &TMainForm::AButton1Click);
+    StatusBar1->addPermanentWidget(AButton1);
+}
+
+void TMainForm::Set_Panel(int index, const QString& text) {
+    panels_->set_text(index, text);
+}
+
+QString TMainForm::Panel(int index) const {
+    return panels_->text(index);
+}
+
+// ---- creation and settings -----------------------------------------------------------------
+
+void TMainForm::FormCreate() {
+    App_Globals& g = G();
+    auto& instr = instrument::Instr();
+    g.PDF_Form_Pending = true;
+    g.Has_Printer = !QPrinterInfo::availablePrinters().isEmpty();
+
+    g.Glob_Grid_Val = 0;
+    g.HCB9_Setting = 0;
+    g.Eng_Mode = false;
+    instr.PortNumber = 1;
+    auto& folders = golb::Folders();
+    folders.Start_Folder = main_settings::Without_Slash(platform::Current_Folder());
+    folders.WorkingDir = folders.Start_Folder;
+    folders.Web_Path = main_settings::Default_Web_Path;
+    g.Default_Display_Type = 0;
+    instr.Exp_Cycle = 50;
+    instr.Cell_Stand_Type = 0;
+    instr.RDE_RPM = 0;
+    instr.Relay_Bits = 0;
+    g.Run_Slot = -1;
+    COL_LED->setVisible(false);
+    Recent = main_settings::Recent_Files();
+    rebuild_file_menu_tail();
+    // Until the first connection attempt has finished the tool bar waits.
+    SpeedBar->setEnabled(false);
+
+    Load_Settings_from_Registry();
+
+    g.Para_OK = true;
+    g.Spare_In_Use = false;
+    g.New_Slot = -1;
+    g.Active_Slot = -1;
+    g.Slot_State.fill(-1);
+    instrument::Fill_Slot_Table(instr.Slot_Table);
+    Link_Started = false;
+    for (int slot = 0; slot < App_Globals::Slot_Count; ++slot)
+        g.Release_Aux_Data(slot);
+}
+
+namespace {
+
+main_settings::Main_Settings current_settings(const main_settings::Recent_Files& recent) {
+    const App_Globals& g = G();
+    const auto& folders = golb::Folders();
+    main_settings::Main_Settings s;
+    const auto& instr = instrument::Instr();
+    s.PortNumber = instr.PortNumber;
+    s.Eng_Mode = g.Eng_Mode;
+    s.Web_Path = folders.Web_Path;
+    s.WorkingDir = folders.WorkingDir;
+    s.Exp_Cycle = instr.Exp_Cycle;
+    s.Cell_Stand_Type = instr.Cell_Stand_Type;
+    s.HCB9 = g.HCB9_Setting;
+    s.Default_Display_Type = g.Default_Display_Type;
+    s.Glob_Grid_Val = g.Glob_Grid_Val;
+    s.Recent = recent;
+    return s;
+}
+
+void apply_settings(const main_settings::Main_Settings& s) {
+    App_Globals& g = G();
+    auto& folders = golb::Folders();
+    auto& instr = instrument::Instr();
+    instr.PortNumber = s.PortNumber;
+    g.Eng_Mode = s.Eng_Mode;
+    folders.Web_Path = s.Web_Path;
+    folders.WorkingDir = s.WorkingDir;
+    instr.Exp_Cycle = s.Exp_Cycle;
+    instr.Cell_Stand_Type = s.Cell_Stand_Type;
+    g.HCB9_Setting = s.HCB9;
+    g.Default_Display_Type = s.Default_Display_Type;
+    g.Glob_Grid_Val = s.Glob_Grid_Val;
+}
+
+} // namespace
+
+void TMainForm::Load_Settings_from_Registry() {
+    auto s = current_settings(Recent);
+    {
+        const Settings_Store store;
+        auto read = [&store](const std::string& name) -> std::optional<std::string> {
+            const QString value = store.read(To_Q(name));
+            if (value.isNull()) return std::nullopt;
+            return To_S(value);
+        };
+        main_settings::Load(s, read, platform::File_Exists, golb::Folders().Start_Folder);
+    }
+    apply_settings(s);
+    Recent = s.Recent;
+    rebuild_file_menu_tail();
+
+    auto& folders = golb::Folders();
+    if (!main_settings::Set_Current_Folder(folders.WorkingDir)) {
+        folders.WorkingDir = folders.Start_Folder;
+        main_settings::Set_Current_Folder(folders.WorkingDir);
+    }
+}
+
+void TMainForm::Save_Settings_to_Registry() {
+    Settings_Saving = true;
+    auto s = current_settings(Recent);
+    const auto values = main_settings::Save(s);
+    instrument::Instr().PortNumber = s.PortNumber;
+    Settings_Store store;
+    for (const auto& [name, value] : values)
+        store.write(To_Q(name), To_Q(value));
+    store.flush();
+    Settings_Saving = false;
+}
+
+void TMainForm::Add_Work_Files(const std::string& path, int16_t tech) {
+    if (Recent.Add(path, tech)) rebuild_file_menu_tail();
+}
+
+void TMainForm::rebuild_file_menu_tail() {
+    const QList<QAction*> actions = File1->actions();
+    const qsizetype from = actions.indexOf(PrintSetup1) + 1;
+    for (qsizetype i = from; i < actions.size(); ++i) {
+        QAction* a = actions[i];
+        File1->removeAction(a);
+        if (a != Exit1) a->deleteLater();
+    }
+    recent_items_.clear();
+    File1->addSeparator();
+    for (const std::string& path : Recent.Entries()) {
+        // The caption is the path as the file system names it, a "&" doubled so that it
+        // shows as itself; the item's data keeps the path's own bytes.
+        QString caption = os_path(path);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = File1->addAction(caption);
+        a->setData(To_Q(path));
+        connect(a, &QAction::triggered, this, &TMainForm::WFIle_Handler);
+        recent_items_.append(a);
+    }
+    File1->addSeparator();
+    File1->addAction(Exit1);
+}
+
+// ---- windows -------------------------------------------------------------------------------
+
+bool TMainForm::Can_we_have_a_New_Window() {
+    App_Globals& g = G();
+    for (int slot = 0; slot < Window_Slots; ++slot) {
+        if (g.Slot_State[static_cast<size_t>(slot)] == -1) {
+            g.New_Slot = static_cast<int16_t>(slot);
+            return true;
+        }
+    }
+    g.New_Slot = -1;
+    Ui().message(Msg_Kind::Information,
+                 QStringLiteral("Only ") + QStringLiteral("6") +
+                     QStringLiteral(" data windows can be open at one time."));
+    return false;
+}
+
+bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string& name) {
+    App_Globals& g = G();
+    g.New_Tech = tech;
+    if (!Can_we_have_a_New_Window()) return false;
+    const int16_t slot = g.New_Slot;
+    const auto s = static_cast<size_t>(slot);
+
+    auto* w = new TChild_ExpF();
+    Forms().Exp_Windows[s] = w;
+    g.Stand_Params[s] = New_Window_Stand_Params();
+    g.Active_Slot = slot;
+    g.Slot_State[s] = slot;
+    w->EXParameters.Tech = tech;
+    w->EXParameters.File_Name =
+        name.empty()
+            ? "Test" + std::to_string(slot + 1) + "." +
+                  (golb::Valid_Tech(tech) ? golb::File_Types[static_cast<size_t>(tech)].Extension
+                                          : "")
+            : name;
+    w->Slot = slot;
+    const std::string number = std::to_string(slot + 1);
+    w->setWindowTitle(To_Q("CW" + number + " - " + w->EXParameters.File_Name));
+
+    auto* item = new QAction(To_Q("CW&" + number + " - " + w->EXParameters.File_Name), Window1);
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, &TMainForm::MyPopupHandler);
+    Window1->addAction(item);
+    Window_Items[s] = item;
+
+    activating_ = true;
+    mdi_area_->addSubWindow(w);
+    w->resize(std::max(480, mdi_area_->width() * 3 / 5),
+              std::max(360, mdi_area_->height() * 3 / 5));
+    w->show();
+    mdi_area_->setActiveSubWindow(w);
+    activating_ = false;
+    w->FormActivate();
+    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->hide();
+
+    if (show_parameters) {
+        if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech)) {
+            if (dialog->Values_to_Label) dialog->Values_to_Label();
+            if (dialog->SBApplyClick) dialog->SBApplyClick();
+            Ui().show_modal(*dialog->Form);
+        }
+    }
+    return true;
+}
+
+bool TMainForm::Make_Spare_Window(const QString& caption, int16_t& kept_slot) {
+    App_Globals& g = G();
+    if (g.Spare_In_Use) return false;
+    g.Spare_In_Use = true;
+    kept_slot = g.Active_Slot;
+    g.Active_Slot = App_Globals::Spare_Slot;
+    auto* w = new TChild_ExpF();
+    Forms().Exp_Windows[App_Globals::Spare_Slot] = w;
+    w->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    w->setWindowTitle(caption);
+    w->Slot = App_Globals::Spare_Slot;
+    g.Slot_State[App_Globals::Spare_Slot] = App_Globals::Spare_Slot;
+    g.Take_Aux_Data(App_Globals::Spare_Slot);
+    activating_ = true;
+    mdi_area_->addSubWindow(w);
+    w->showMinimized();
+    activating_ = false;
+    return true;
+}
+
+void TMainForm::Activate_Window(int slot) {
+    TChild_ExpF* w = Exp_Window(slot);
+    if (!w) return;
+    activating_ = true;
+    if (w->isMinimized()) w->showNormal();
+    mdi_area_->setActiveSubWindow(w);
+    activating_ = false;
+    w->FormActivate();
+}
+
+void TMainForm::Show_Window(int slot) {
+    TChild_ExpF* w = Exp_Window(slot);
+    if (!w) return;
+    activating_ = true;
+    if (w->isMinimized()) w->showNormal();
+    mdi_area_->setActiveSubWindow(w);
+    activating_ = false;
+}
+
+bool TMainForm::Remove_Window_Item(int slot) {
+    const QChar digit(static_cast<char16_t>(u'1' + slot));
+    for (QAction* item : Window1->actions()) {
+        const QString caption = item->text();
+        if (item->isSeparator() || caption.size() < 4 || caption.at(3) != digit) continue;
+        for (QAction*& kept : Window_Items)
+            if (kept == item) kept = nullptr;
+        Window1->removeAction(item);
+        item->deleteLater();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::on_sub_window_activated(QMdiSubWindow* window) {
+    if (activating_) return;
+    auto* w = qobject_cast<TChild_ExpF*>(window);
+    if (!w || w->Slot == App_Globals::Spare_Slot || Exp_Window(w->Slot) != w) return;
+    if (G().Active_Slot == w->Slot) return;
+    w->FormActivate();
+}
+
+bool TMainForm::close_window(int slot) {
+    TChild_ExpF* w = Exp_Window(slot);
+    return !w || w->close();
+}
+
+bool TMainForm::Refused_While_Running() {
+    const App_Globals& g = G();
+    return g.Run_Active && g.Active_Slot == g.Run_Slot;
+}
+
+bool TMainForm::Needs_A_Window() {
+    return G().Active_Slot < 0;
+}
+
+namespace {
+
+TChild_ExpF* active_window() {
+    return Exp_Window(G().Active_Slot);
+}
+
+} // namespace
+
+// ---- menus and tool bar ----------------------------------------------------------------------
+
+void TMainForm::New1Click() {
+    if (auto* tree = Forms().Get_Exp_TypeF) {
+        tree->show();
+        tree->raise();
+        tree->activateWindow();
+    }
+}
+
+void TMainForm::SelectNEWExperiment1Click() {
+    New1Click();
+}
+
+// Opening, saving, the earlier analyzers' files, printing, file subtraction, the run, the
+// notes, the manual settings and the open-circuit measurement are carried out by their own
+// parts; until those exist the commands do nothing beyond their guards.
+void TMainForm::Open1Click() {}
+
+void TMainForm::Save1Click() {
+    // Closing an unsaved window reads Save_OK: nothing is saved yet.
+    G().Save_OK = false;
+}
+
+void TMainForm::asIUPAC1Click() {}
+void TMainForm::asPOLAROGRAPHIC1Click() {}
+
+void TMainForm::TextOut1Click() {
+    if (Overlay_Showing() || G().Run_Active) return;
+    QDialog* form = Conversion_Form();
+    if (!form) return;
+    if (!G().Spare_In_Use) Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot);
+    Ui().show_modal(*form);
+}
+
+void TMainForm::All1Click() {}
+void TMainForm::Graph1Click() {}
+void TMainForm::Notes2Click() {}
+
+void TMainForm::PrintSetup1Click() {
+    Ui().printer_setup(printer());
+}
+
+QPrinter& TMainForm::printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>();
+    return *printer_;
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::RunStopBtnClick() {}
+
+void TMainForm::CellOffClick() {
+    Send_Cell_Off();
+}
+
+void TMainForm::ChangeParameters1Click() {
+    const App_Globals& g = G();
+    if (Refused_While_Running()) return;
+    if (TChild_ExpF* run = Exp_Window(g.Run_Slot); run && run->BetweenExp.Series_Armed) return;
+    if (Needs_A_Window()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->hide();
+    if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
+        Ui().show_modal(*dialog->Form);
+}
+
+void TMainForm::FileSubtraction1Click() {}
+
+void TMainForm::Notes1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    // The notes dialog is shown here.
+}
+
+void TMainForm::ManualSettings1Click() {
+    if (Refused_While_Running()) return;
+    // The manual I/O form is shown here.
+}
+
+void TMainForm::MeasureEquilibriumPotential1Click() {
+    if (G().Run_Active || !Instrument_Open()) return;
+    // The open-circuit measurement starts here.
+}
+
+void TMainForm::DLECEC1Click() {
+    if (G().Run_Active || !Instrument_Open()) return;
+    const std::string folder = platform::Program_Folder();
+    main_settings::Set_Current_Folder(folder);
+    const std::string updater = folder + "Firmlift";
+    if (!platform::File_Exists(updater)) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Can not find \"") + os_path(updater) +
+                                                QStringLiteral("\" file"));
+        return;
+    }
+    Can_Close_Update = false;
+    FormCloseQuery(Can_Close_Update);
+    if (!Can_Close_Update) return;
+    Start_Program(os_path(updater), {});
+    closing_allowed_ = true;
+    close();
+}
+
+void TMainForm::ReconnectQuorvel1Click() {
+    if (G().Run_Active) return;
+    Restart_Link();
+}
+
+void TMainForm::AutoZoom1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    // The window's auto zoom comes here.
+}
+
+void TMainForm::ZoomOut1Click() {
+    TChild_ExpF* w = active_window();
+    const bool mca = w && w->EXParameters.Tech == golb::Tech_MCA;
+    if ((Refused_While_Running() && !mca) || Needs_A_Window()) return;
+    // The window's zoom out comes here.
+}
+
+void TMainForm::ManualZoom1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    // The manual zoom dialog comes here.
+}
+
+void TMainForm::FileOverlay1Click() {
+    if (G().Run_Active || G().Spare_In_Use) return;
+    QDialog* form = Overlay_Form();
+    if (!form) return;
+    Make_Spare_Window(QStringLiteral("Overlay .."), G().Overlay_Saved_Slot);
+    Ui().show_modal(*form);
+}
+
+void TMainForm::N5ptsMPA1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    if (TChild_ExpF* w = active_window()) w->Smooth_MPA(2);
+}
+
+void TMainForm::N9ptsMPA1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    if (TChild_ExpF* w = active_window()) w->Smooth_MPA(4);
+}
+
+namespace {
+
+// The sign convention of the active window: nothing for CP, OP and DSCP, for CV showing a
+// transformed view, and when the window has the convention already.
+void change_display_type(int16_t sign) {
+    if (TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    const int16_t tech = w->EXParameters.Tech;
+    if (tech == golb::Tech_CP || tech == golb::Tech_OP || tech == golb::Tech_DSCP) return;
+    if (tech == golb::Tech_CV && w->CVParameters.View != 0) return;
+    if (w->EXParameters.Sign == sign) return;
+    w->EXParameters.Sign = sign;
+    w->Apply_Display_Convention();
+}
+
+void set_grid(int16_t mode) {
+    if (TMainForm::Refused_While_Running() || TMainForm::Needs_A_Window()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    w->Grid_Mode = mode;
+    G().Glob_Grid_Val = mode;
+    w->FormShow();
+}
+
+} // namespace
+
+void TMainForm::IUPAC1Click() {
+    change_display_type(-1);
+}
+void TMainForm::POLAROGRAPHIC1Click() {
+    change_display_type(1);
+}
+void TMainForm::ZeroLine1Click() {
+    set_grid(2);
+}
+void TMainForm::FullGrid1Click() {
+    set_grid(1);
+}
+void TMainForm::NoGrid1Click() {
+    set_grid(0);
+}
+
+void TMainForm::SBGridClick() {
+    if (Needs_A_Window()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    w->Grid_Mode = static_cast<int16_t>((w->Grid_Mode + 1) % 3);
+    G().Glob_Grid_Val = w->Grid_Mode;
+    w->FormShow();
+}
+
+void TMainForm::ShowDataPoints1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    const int16_t tech = w->EXParameters.Tech;
+    if (tech == golb::Tech_CA && w->CAParameters.Reg_On != 0) return;
+    if (tech == golb::Tech_MCCA && w->MCCAParameters.Reg_On != 0) return;
+    w->Show_Points = !w->Show_Points;
+    w->FormShow();
+}
+
+void TMainForm::CopytoClipBoard1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    if (TChild_ExpF* w = active_window()) QApplication::clipboard()->setImage(w->Plot_Bitmap);
+}
+
+void TMainForm::TextInfoRightColoum1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    TChild_ExpF* w = active_window();
+    if (!w) return;
+    w->Show_Log = !w->Show_Log;
+    w->Toggle_Log();
+}
+
+void TMainForm::SelectColorsandFonts1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    // The colours/fonts/labels dialog comes here.
+}
+
+void TMainForm::tile(Qt::Orientation orientation) {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_area_->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
+    if (windows.isEmpty()) return;
+    const QRect area = mdi_area_->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        if (orientation == Qt::Vertical) { // one above the other, each the full width
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            w->setGeometry(0, top, area.width(), bottom - top);
+        } else { // side by side, each the full height
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            w->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
+
+void TMainForm::SB_Tile_HClick() {
+    tile(Qt::Vertical);
+}
+void TMainForm::SB_Tile_VClick() {
+    tile(Qt::Horizontal);
+}
+void TMainForm::SB_CascadeClick() {
+    mdi_area_->cascadeSubWindows();
+}
+
+void TMainForm::MyPopupHandler() {
+    auto* item = qobject_cast<QAction*>(sender());
+    if (!item) return;
+    const QString caption = item->text();
+    if (caption.size() < 4) return;
+    const int slot = caption.at(3).digitValue() - 1;
+    if (slot < 0 || slot >= Window_Slots || !Exp_Window(slot)) return;
+    Activate_Window(slot);
+}
+
+void TMainForm::About1Click() {}
+
+void TMainForm::HelpOnFiles1Click() {
+    Get_Help(1);
+}
+void TMainForm::HelpOnLine1Click() {
+    Get_Help(0);
+}
+
+void TMainForm::Get_Help(int16_t kind) {
+    auto& folders = golb::Folders();
+    if (!platform::File_Exists(folders.Web_Path)) {
+        const QString title = QStringLiteral("Please select your Web Browser");
+        Ui().message(Msg_Kind::Information, title);
+        File_Dialog_Request request;
+        request.title = title;
+        request.folder = QStringLiteral("/usr/bin");
+        request.filters = {QStringLiteral("All files (*)")};
+        if (!Ui().open_file(request)) {
+            folders.Web_Path.clear();
+            return;
+        }
+        const QByteArray chosen = QFile::encodeName(request.file_name);
+        folders.Web_Path.assign(chosen.constData(), static_cast<size_t>(chosen.size()));
+    }
+    const QString browser = os_path(folders.Web_Path);
+    if (kind == 0)
+        Start_Program(browser, {QString::fromLatin1(Product_Web_Page)});
+    else if (kind == 1)
+        Start_Program(browser, {os_path(platform::Program_Folder() + "html/index.html")});
+}
+
+void TMainForm::AButton1Click() {
+    Show_Link_Dialog();
+}
+
+void TMainForm::WFIle_Handler() {
+    // Loading a recent file into a new window comes here; each item's data holds its path.
+}
+
+void TMainForm::Sq_Run_New_Method() {
+    const App_Globals& g = G();
+    if (g.Active_Slot == App_Globals::Spare_Slot || g.Run_Active || Overlay_Showing()) return;
+    if (!Sequence_Window_Exists()) return;
+    for (int slot = Window_Slots - 1; slot >= 0; --slot) {
+        TChild_ExpF* w = Exp_Window(slot);
+        if (!w || !w->EXParameters.Unsaved) continue;
+        const QString text =
+            QStringLiteral("CW%1 - Do you wish to save this data file?").arg(slot + 1);
+        if (Ui().question(text, false) == Answer::Yes) {
+            Activate_Window(slot);
+            Save1Click();
+        }
+    }
+    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->close();
+    Show_New_Sequence();
+}
+
+// ---- timer and shutdown --------------------------------------------------------------------
+
+void TMainForm::Main_TimerTimer() {
+    Set_Panel(0, long_time_text());
+    if (!Link_Started) {
+        Link_Started = true;
+        Start_Link([this] { SpeedBar->setEnabled(true); });
+    }
+    if (G().Run_Active || Measurement_Busy()) {
+        ORV_Animate_E->Play();
+    } else {
+        ORV_Animate_E->Stop();
+        RunStopBtn->setToolTip(QStringLiteral("Start Run"));
+    }
+}
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+    App_Globals& g = G();
+    CanClose = false;
+    g.Close_Refused = false;
+
+    // Windows holding unsaved work first, each asking to be saved; one refusal keeps the
+    // program open.
+    for (int slot = Window_Slots - 1; slot >= 0; --slot) {
+        TChild_ExpF* w = Exp_Window(slot);
+        if (!w || g.Slot_State[static_cast<size_t>(slot)] == -1 || !w->EXParameters.Unsaved)
+            continue;
+        Activate_Window(slot);
+        close_window(slot);
+        if (g.Close_Refused) return;
+    }
+
+    Main_Timer->stop();
+    Stop_Other_Timers();
+
+    for (int slot = Window_Slots - 1; slot >= 0; --slot) {
+        TChild_ExpF* w = Exp_Window(slot);
+        if (w && g.Slot_State[static_cast<size_t>(slot)] != -1 && !w->EXParameters.Unsaved)
+            close_window(slot);
+    }
+
+    bool all_free = true;
+    for (int slot = 0; slot < Window_Slots; ++slot)
+        all_free = all_free && g.Slot_State[static_cast<size_t>(slot)] == -1;
+
+    if (all_free) Close_Instrument();
+    Stop_Sequencer();
+    // The settings are written also when a running window kept its slot: leaving them
+    // unwritten would lose every change of the session.
+    Save_Settings_to_Registry();
+    while (Settings_Saving)
+        QCoreApplication::processEvents();
+    CanClose = true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closing_allowed_) {
+        bool can_close = false;
+        FormCloseQuery(can_close);
+        if (!can_close) {
+            event->ignore();
+            return;
+        }
+        closing_allowed_ = true;
+    }
+    event->accept();
+    emit closed();
+}
+
+// ---- hooks ---------------------------------------------------------------------------------
+
+void TMainForm::Start_Link(std::function<void()> Link_Closed) {
+    if (Link_Closed) Link_Closed();
+}
+
+bool TMainForm::Measurement_Busy() const {
+    return false;
+}
+bool TMainForm::Instrument_Open() const {
+    return false;
+}
+void TMainForm::Show_Link_Dialog() {}
+void TMainForm::Restart_Link() {}
+void TMainForm::Send_Cell_Off() {}
+void TMainForm::Stop_Other_Timers() {}
+void TMainForm::Close_Instrument() {}
+void TMainForm::Stop_Sequencer() {}
+bool TMainForm::Sequence_Showing() const {
+    return false;
+}
+bool TMainForm::Overlay_Showing() const {
+    return false;
+}
+bool TMainForm::Peak_Dialog_Visible() const {
+    return PeakF() && PeakF()->isVisible();
+}
+QDialog* TMainForm::Conversion_Form() const {
+    return nullptr;
+}
+QDialog* TMainForm::Overlay_Form() const {
+    return nullptr;
+}
+bool TMainForm::Sequence_Window_Exists() const {
+    return false;
+}
+void TMainForm::Show_New_Sequence() {}
+
+bool TMainForm::Start_Program(const QString& program, const QStringList& arguments) {
+    return QProcess::startDetached(program, arguments);
+}
