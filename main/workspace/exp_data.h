@@ -53,7 +53,10 @@ struct Exp_Data {
     std::array<int32_t, 3> Peak_Scratch{}; // scratch of the peak search
 
     // Peak tables: index 1..n, MCCV channel 2 from 128; entry 0 is never a peak.
-    std::array<int16_t, Peak_Table_Size> Peak_Segment{}, Peak_Height{}, Peak_Dir{};
+    std::array<int16_t, Peak_Table_Size> Peak_Segment{}, Peak_Dir{};
+    // Height in counts. Wider than a count: a peak across the whole ±32767 range is up to
+    // 65534 counts high (the data file keeps a 16-bit word and clamps there).
+    std::array<int32_t, Peak_Table_Size> Peak_Height{};
     // Set from creation until the first parameter Apply; a run started while it is set
     // applies the parameters first.
     bool Apply_Pending = false;
@@ -86,6 +89,12 @@ struct Exp_Data {
     ::MCAParameters MCAParameters;
     ::MCCVParameters MCCVParameters;
     ::DAParameters DAParameters;
+
+    // Live plot: the receiver moves Point_Index to the last sample stored (−1 before the
+    // first); Plot_New_Points draws from Last_Plotted on and moves Last_Plotted to it. The run
+    // start sets them to −1 and 0.
+    int32_t Point_Index = -1;
+    int32_t Last_Plotted = 0;
 
     // A zero-filled window with its eight data arrays taken.
     Exp_Data();

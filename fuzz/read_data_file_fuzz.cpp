@@ -1,0 +1,79 @@
+// Fuzzes the experiment data-file reader: any bytes must be refused or read without a
+// crash, an overrun or a hang, and whatever it accepts must write back into a file that it
+// accepts again.
+#include "datafiles/data_file.h"
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Slot = 6; // the spare window, where the conversion and the overlay read files
+
+// A new window of each technique, made once. The reader gives its staging copy arrays of
+// its own, so the start windows keep none: copying one for each input stays cheap.
+struct Start_State {
+    App_Globals g;
+    Exp_Data w;
+};
+
+const Start_State& Start(int tech) {
+    static std::vector<std::unique_ptr<Start_State>> states(golb::Tech_Count);
+    auto& s = states[static_cast<size_t>(tech)];
+    if (!s) {
+        s = std::make_unique<Start_State>();
+        s->g.HCB9_Setting = static_cast<int16_t>(tech % 2);
+        Init_New_Window(s->w, s->g, static_cast<int16_t>(tech));
+        s->w.Slot = Slot;
+        for (auto* a : {&s->w.Work_Data2, &s->w.Work_Data1, &s->w.X_Data, &s->w.Y_Data,
+                        &s->w.Recv_Data, &s->w.Raw_Data})
+            std::vector<int32_t>().swap(*a);
+        std::vector<double>().swap(s->w.Alt_X);
+        std::vector<double>().swap(s->w.Alt_Y);
+    }
+    return *s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The last byte also picks the technique of the window read into.
+    int tech = size > 0 ? data[size - 1] % golb::Tech_Count : 0;
+    if (tech == golb::Tech_SEQ) tech = golb::Tech_CV;
+    const Start_State& start = Start(tech);
+    App_Globals g = start.g;
+    Exp_Data w = start.w;
+
+    const auto r = ecfiles::Decode_Data_File(data, size, w, g, Slot);
+    if (!r.ok) {
+        if (r.error.empty()) std::abort(); // a refusal always says why
+        return 0;
+    }
+
+    // What was accepted writes a file that reads back whole; a file the program wrote reads
+    // back into an equal window, which writes the same file again. (A file without data left
+    // the start window's missing arrays missing: a real window has them, zeroed.)
+    for (auto* a : {&w.Raw_Data, &w.Y_Data, &w.Recv_Data})
+        if (a->empty()) a->resize(golb::Array_Size, 0);
+    std::vector<uint8_t> first;
+    std::string error;
+    if (!ecfiles::Encode_Data_File(w, g, Slot, true, first, error)) std::abort();
+    std::vector<uint8_t> bytes[2];
+    const std::vector<uint8_t>* in = &first;
+    for (auto& out : bytes) {
+        App_Globals g2 = start.g;
+        Exp_Data w2 = start.w;
+        if (!ecfiles::Decode_Data_File(in->data(), in->size(), w2, g2, Slot).ok) std::abort();
+        if (!ecfiles::Encode_Data_File(w2, g2, Slot, true, out, error)) std::abort();
+        in = &out;
+    }
+    if (bytes[0] != bytes[1]) std::abort();
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "datafiles/File_Commands.h"
+
+#include "datafiles/data_file.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+#include "workspace/peak_search.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <unistd.h>
+
+using namespace golb;
+
+namespace file_commands {
+
+namespace {
+
+constexpr int Window_Slots = 6; // experiment windows 0..5
+
+QString Pattern_Pair(const char* extension) {
+    const QString ext = QString::fromLatin1(extension);
+    return QStringLiteral("*.") + ext + QStringLiteral(" *.") + ext.toLower();
+}
+
+// The folder of a path without its final "/".
+std::string Folder_Of(const std::string& path) {
+    return Path_Of(QFileInfo(Path_Text(path)).absolutePath());
+}
+
+void Log(TChild_ExpF& w, const QString& line) {
+    if (w.Memo1) w.Memo1->appendPlainText(line);
+}
+
+void Log_Peaks(TChild_ExpF& w, int offset, int count) {
+    const Peak_Listing list = Peak_List(w, offset, count);
+    if (!list.header.empty()) Log(w, To_Q(list.header));
+    for (const std::string& line : list.lines)
+        Log(w, To_Q(line));
+}
+
+// The Window menu lists every open window with its Data_Path: the items after "Tile
+// &Horizontal", "Tile &Vertical", "&Cascade" and the separator are made anew.
+void Rebuild_Window_Menu(TMainForm& main) {
+    QMenu* menu = main.Window1;
+    if (!menu) return;
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = 4; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    main.Window_Items.fill(nullptr);
+    for (int slot = 0; slot < Window_Slots; ++slot) {
+        const TChild_ExpF* w = Exp_Window(slot);
+        if (!w || G().Slot_State[static_cast<size_t>(slot)] == -1) continue;
+        QString path = Path_Text(w->Data_Path);
+        path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("CW&%1 - ").arg(slot + 1) + path, menu);
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, &main, &TMainForm::MyPopupHandler);
+        menu->addAction(item);
+        main.Window_Items[static_cast<size_t>(slot)] = item;
+    }
+}
+
+// A window made for a file that could not be loaded goes again.
+void Discard_New_Window(int slot) {
+    if (TChild_ExpF* w = Exp_Window(slot)) w->close();
+}
+
+// Makes a window for the file and loads it; stops when the window could not be made.
+void Open_In_New_Window(TMainForm& main, int16_t tech, const std::string& path) {
+    if (!main.Create_New(tech, false, path)) return;
+    const int16_t slot = G().Active_Slot;
+    if (!Load_Data_File(main, path)) Discard_New_Window(slot);
+}
+
+// Without a technique dialog nothing rebuilds the x array: the points are shown by number.
+void Index_X_Axis(Exp_Data& w) {
+    const int32_t n = std::min<int32_t>(w.EXParameters.Points_Expected, Max_Points);
+    for (int32_t i = 0; i <= n; ++i)
+        w.X_Data[static_cast<size_t>(i)] = i;
+    w.X_Min = 0;
+    w.X_Max = std::max<int32_t>(n, 1);
+}
+
+} // namespace
+
+QStringList Open_Filters() {
+    QStringList filters;
+    for (int16_t tech : Filter_Techs) {
+        const char* ext = File_Types[static_cast<size_t>(tech)].Extension;
+        const QString caption = tech == Tech_DA ? QStringLiteral("Data Acquisition [*.DA0]")
+                                                : To_Q(Short_Name(tech)) + QStringLiteral(" files");
+        filters << caption + QStringLiteral(" (") + Pattern_Pair(ext) + QStringLiteral(")");
+    }
+    return filters;
+}
+
+QString Save_Filter(int tech) {
+    const auto& type = File_Types[static_cast<size_t>(Valid_Tech(tech) ? tech : Tech_CV)];
+    return QString::fromLatin1(type.Pattern) + QStringLiteral(" (") + Pattern_Pair(type.Extension) +
+           QStringLiteral(")");
+}
+
+std::string Path_Of(const QString& chosen) {
+    const QByteArray bytes = QFile::encodeName(chosen);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QString Path_Text(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+bool Is_Read_Only(const std::string& path) {
+    // The file's own write bits (as the "read-only" attribute), whoever runs the program.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!(QFile::permissions(Path_Text(path)) & writable)) return true;
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
+bool Data_File_In_Use(const std::string& path, int except_slot) {
+    for (int slot = 0; slot < Window_Slots; ++slot) {
+        if (slot == except_slot) continue;
+        const TChild_ExpF* w = Exp_Window(slot);
+        if (w && w->Data_Path == path) return true;
+    }
+    return false;
+}
+
+bool Load_Data_File(TMainForm& main, const std::string& path) {
+    App_Globals& g = G();
+    TChild_ExpF* w = Exp_Window(g.Active_Slot);
+    if (!w) return false;
+    const int slot = w->Slot;
+
+    // The reader commits nothing unless the whole file is good.
+    const ecfiles::Read_Result r = ecfiles::Read_Data_File(path, *w, g, slot);
+    if (!r.ok) {
+        Ui().message(Msg_Kind::Error, Path_Text(r.error));
+        return false;
+    }
+    w->setWindowTitle(QStringLiteral("CW%1 - ").arg(slot + 1) + Path_Text(path));
+    for (const std::string& line : r.log)
+        Log(*w, To_Q(line));
+    if (r.cell_read) w->Show_Cell_Type();
+
+    auto& ex = w->EXParameters;
+    ex.File_Name = Strip_Ext(path);
+    w->Data_Path = path;
+    ex.Unsaved = false;
+    w->Set_Data_Range();
+
+    // The technique's dialog shows the file's parameters and applies them, which rebuilds
+    // the x array, the point count and the axes. The data view is shown, not a transform.
+    const int16_t tech = ex.Tech;
+    if (tech == Tech_CA) w->CAParameters.Reg_On = 0;
+    if (tech == Tech_MCCA) w->MCCAParameters.Reg_On = 0;
+    const Technique_Dialog* dialog = Technique_Dialog_Of(tech);
+    if (dialog && dialog->SBApplyClick) {
+        if (dialog->Values_to_Label) dialog->Values_to_Label();
+        dialog->SBApplyClick();
+    } else {
+        Index_X_Axis(*w);
+    }
+
+    w->Has_Data = true;
+    w->Auto_Scale_Y();
+    w->FormShow();
+
+    Log(*w, QStringLiteral("File load ") + Path_Text(w->Data_Path));
+    Log(*w, QStringLiteral("Time of the run ") + To_Q(ex.Run_Stamp));
+    Log_Peaks(*w, 0, ex.Peak_Count);
+    if (tech == Tech_MCCV) Log_Peaks(*w, 127, ex.Peak_Count2);
+
+    main.Add_Work_Files(w->Data_Path, tech);
+    w->Set_Graph_Menu();
+    return true;
+}
+
+bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path) {
+    App_Globals& g = G();
+    TChild_ExpF* w = Exp_Window(g.Active_Slot);
+    if (!w) return false;
+    const ecfiles::Write_Result r = ecfiles::Write_Data_File(path, *w, g, w->Slot, true);
+    if (!r.ok) {
+        // The window stays unsaved under its old name; the old file is untouched.
+        Ui().message(Msg_Kind::Error, Path_Text(r.error));
+        return false;
+    }
+    w->EXParameters.Unsaved = false;
+    w->EXParameters.File_Name = path;
+    w->Data_Path = path;
+    w->setWindowTitle(QStringLiteral("CW%1 - ").arg(w->Slot + 1) + Path_Text(path));
+    Rebuild_Window_Menu(main);
+    return true;
+}
+
+void Open1Click(TMainForm& main) {
+    if (!main.Can_we_have_a_New_Window()) return;
+
+    const TChild_ExpF* active = Exp_Window(G().Active_Slot);
+    int16_t tech = active ? active->EXParameters.Tech : int16_t{Tech_CV};
+    const auto at = std::find(Filter_Techs.begin(), Filter_Techs.end(), tech);
+    if (at == Filter_Techs.end()) tech = Tech_CV;
+    const auto& type = File_Types[static_cast<size_t>(tech)];
+
+    File_Dialog_Request request;
+    request.title = QStringLiteral("Open a data file");
+    request.folder = Path_Text(Folders().WorkingDir);
+    request.filters = Open_Filters();
+    request.filter_index =
+        at == Filter_Techs.end() ? 0 : static_cast<int>(at - Filter_Techs.begin());
+    request.file_name = QString::fromLatin1(type.Pattern);
+    request.default_suffix = QString::fromLatin1(type.Extension);
+    if (!Ui().open_file(request)) return;
+
+    const std::string path = Path_Of(request.file_name);
+    if (Is_Read_Only(path)) {
+        Ui().message(Msg_Kind::Information,
+                     QStringLiteral("File ") + request.file_name +
+                         QStringLiteral("\nThis file is set for \"read_only\"\n"
+                                        "Please remove the \"read_only\" property and try again."));
+        return;
+    }
+    if (Data_File_In_Use(path)) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
+    } else {
+        Folders().WorkingDir = Folder_Of(path);
+        const int position =
+            std::clamp<int>(request.filter_index, 0, static_cast<int>(Filter_Techs.size()) - 1);
+        Open_In_New_Window(main, Filter_Techs[static_cast<size_t>(position)], path);
+    }
+
+    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
+        w->Set_Panel(1, QString());
+        const int16_t t = w->EXParameters.Tech;
+        if (t == Tech_MCA || t == Tech_MCCV || t == Tech_MCCA) {
+            if (w->QvsT1) w->QvsT1->setText(QStringLiteral("Channel 1"));
+            if (w->QvssqrtT1) w->QvssqrtT1->setText(QStringLiteral("Channel 2"));
+            if (w->Ivs1sqrtT1) w->Ivs1sqrtT1->setText(QStringLiteral("Both Channels"));
+            w->Set_Graph_Menu();
+        }
+    }
+}
+
+void Save1Click(TMainForm& main) {
+    App_Globals& g = G();
+    g.Save_OK = false;
+    if (TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running()) return;
+    TChild_ExpF* w = Exp_Window(g.Active_Slot);
+    if (!w || !w->Has_Data) return;
+    const int16_t tech = w->EXParameters.Tech;
+    if (tech == Tech_CA && w->CAParameters.Reg_On != 0) return; // a transformed view
+    if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
+    const auto& type = File_Types[static_cast<size_t>(tech)];
+
+    File_Dialog_Request request;
+    request.title = QString::fromLatin1(type.Save_Title);
+    request.folder = Path_Text(Folders().WorkingDir);
+    request.file_name = QString::fromLatin1(type.Pattern);
+    request.default_suffix = QString::fromLatin1(type.Extension);
+    request.filters = {Save_Filter(tech)};
+    request.overwrite_prompt = true;
+    if (!Ui().save_file(request)) return;
+
+    const std::string path = Path_Of(request.file_name);
+    Folders().WorkingDir = Folder_Of(path);
+    if (Data_File_In_Use(path, w->Slot)) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
+        return;
+    }
+    if (!SaveFile_and_Add_FN_to_the_Menu(main, path)) return;
+    main.Add_Work_Files(path, tech);
+    g.Save_OK = true;
+}
+
+void WFIle_Handler(TMainForm& main, QAction* item) {
+    if (!item) return;
+    // The item carries its path; its caption may have "&" doubled for the menu.
+    std::string path;
+    if (item->data().isValid()) {
+        path = To_S(item->data().toString());
+    } else {
+        QString caption = item->text();
+        caption.remove(QLatin1Char('&'));
+        path = To_S(caption);
+    }
+    const auto& files = main.Recent.Work_Files;
+    size_t entry = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i] == path) entry = i;
+    if (Data_File_In_Use(path)) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
+        return;
+    }
+    Open_In_New_Window(main, main.Recent.Work_File_Types[entry], path);
+}
+
+} // namespace file_commands

@@ -1,0 +1,62 @@
+// The main window's commands that connect experiment windows with data files: File › Open
+// (F3), File › Save (F4), the recent-file items of the File menu, and the two routines every
+// other part uses to put a data file into the active window (Load_Data_File) and to write
+// the active window to a file (SaveFile_and_Add_FN_to_the_Menu).
+//
+// TMainForm's slots Open1Click, Save1Click and WFIle_Handler call these. Every message and
+// file dialog goes through Ui().
+//
+// Paths are the file system's bytes (std::string): the dialogs' names are converted with
+// QFile::encodeName, and the recent-file items carry their path as the item's data, so a
+// path with "&" or any other character opens the file it names.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class QAction;
+class TMainForm;
+
+namespace file_commands {
+
+// The open dialog's filters, one per technique in the order of Filter_Techs ("CV files
+// (*.CV0 *.cv0)" … "Data Acquisition [*.DA0] (*.DA0 *.da0)"); each also matches the
+// lower-case extension, since Linux file names are case-sensitive.
+QStringList Open_Filters();
+// The save dialog's filter of a technique: its pattern, also in lower case.
+QString Save_Filter(int tech);
+
+// A chosen path as the file system's bytes, and back as text for captions and messages.
+std::string Path_Of(const QString& chosen);
+QString Path_Text(const std::string& path);
+
+// The file has no write permission for anyone, or the program may not write it.
+bool Is_Read_Only(const std::string& path);
+// An experiment window (slots 0..5) other than except_slot holds this Data_Path (compared
+// exactly, letter case included).
+bool Data_File_In_Use(const std::string& path, int except_slot = -1);
+
+// Puts the file into the active window: read (refused files leave the window as it was,
+// with the reader's message), caption, names, the technique dialog's values-to-controls and
+// Apply that rebuild the x array and axes, the plot, the log lines and peak lists, and the
+// recent files. False when there is no active window or the file was refused.
+bool Load_Data_File(TMainForm& main, const std::string& path);
+
+// Writes the active window to path. Only once the file is safely written are Unsaved
+// cleared, File_Name, Data_Path and the caption set and the Window menu rebuilt; a failed
+// write shows its error and changes nothing. Returns whether the file was written.
+bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path);
+
+// File › Open: a new window for the chosen file, refused for read-only files and files
+// open in another window.
+void Open1Click(TMainForm& main);
+
+// File › Save: the save dialog for the active window; G().Save_OK tells whether the file
+// was written.
+void Save1Click(TMainForm& main);
+
+// A recent-file item of the File menu was clicked.
+void WFIle_Handler(TMainForm& main, QAction* item);
+
+} // namespace file_commands

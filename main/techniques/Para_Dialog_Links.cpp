@@ -1,0 +1,56 @@
+// The parameter dialogs' hooks pointed at the program's own forms. Kept apart from the
+// dialogs so that they (and their tests) do not depend on the main and experiment windows.
+#include "techniques/TPara_Dialog.h"
+
+#include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+
+namespace {
+
+// The experiment window whose data this is, or null (a window that has closed meanwhile).
+TChild_ExpF* window_of(const Exp_Data& data) {
+    for (TChild_ExpF* w : Forms().Exp_Windows)
+        if (w && static_cast<const Exp_Data*>(w) == &data) return w;
+    return nullptr;
+}
+
+} // namespace
+
+void Connect_Para_Dialogs_to_Program() {
+    Para_Dialog_Hooks& h = Para_Hooks();
+    h.Active_Window = []() -> Exp_Data* { return Exp_Window(G().Active_Slot); };
+    h.Set_Data_Range = [](Exp_Data& data) {
+        if (TChild_ExpF* w = window_of(data))
+            w->Set_Data_Range();
+        else
+            Set_Data_Range(data, data.EXParameters.Tech);
+    };
+    h.Set_Panel = [](Exp_Data& data, int panel, const std::string& text) {
+        if (TChild_ExpF* w = window_of(data)) w->Set_Panel(panel, To_Q(text));
+    };
+    h.Sequence_Showing = [] {
+        const TMainForm* main = Forms().MainForm;
+        return main && main->Sequence_Showing();
+    };
+    h.Instrument_Open = [] {
+        const TMainForm* main = Forms().MainForm;
+        return main && main->Instrument_Open();
+    };
+    h.Run_Stop = [] {
+        if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+    };
+    h.Save_Data = [](Exp_Data& data) {
+        TMainForm* main = Forms().MainForm;
+        TChild_ExpF* w = window_of(data);
+        if (!main || !w) return false;
+        // The save works on the active window and reports through Save_OK.
+        G().Active_Slot = w->Slot;
+        G().Save_OK = false;
+        main->Save1Click();
+        return G().Save_OK;
+    };
+    // "Cell", "MR" and "IR-COMP" open forms that do not exist yet: their hooks stay empty.
+}

@@ -1,0 +1,264 @@
+// The scheme every technique parameter dialog follows, written once.
+//
+// A dialog is created once at program start and never owns experiment data: whenever it acts
+// it works on the active experiment window (Para_Hooks().Active_Window). It shows the window's
+// technique record and common fields, checks what the user typed, stores it back and derives
+// the window's run data.
+//
+// A technique dialog derives from TPara_Dialog, creates its controls with the helpers below
+// (Add_Edit, Add_Full_Scale_List, Add_Common_Boxes, Add_Buttons, Add_Sample_Period_Boxes) and
+// declares its table in its constructor:
+//   - table_.Tech: the technique code;
+//   - table_.Edits: every numeric edit with its caption label, the record field it shows and
+//     stores (Field(&Exp_Data::CVParameters, &CVParameters::E_Initial)) and its range kind;
+//   - table_.Check_Order: the edits Apply checks, in its order;
+//   - table_.Kinds: the range, message and reset text of each kind;
+//   - table_.Focus_Edit, table_.Gain_Filter (the record's gain/filter block), the flags
+//     HCB9_List / HCB9_Gains / IRC_With_Sequence, and for sweeps Scan_Rate_Edit and Scan_Rate;
+// and overrides what is its own: Consistency_Error (step 5), Set_All (the run data), and
+// where needed Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test
+// of its own), or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse
+// the protected steps).
+#pragma once
+
+#include "techniques/para_check.h"
+#include "workspace/exp_data.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class TPara_Dialog;
+
+// What the dialogs need from the rest of the program. Every hook may be empty: an empty hook
+// does nothing (or answers "no window", "sequence window hidden", "instrument closed").
+struct Para_Dialog_Hooks {
+    // The experiment window at Active_Slot, or null.
+    std::function<Exp_Data*()> Active_Window;
+    // TChild_ExpF::Set_Data_Range of the window (empty: the count-range step of the core).
+    std::function<void(Exp_Data&)> Set_Data_Range;
+    // TChild_ExpF::Draw_Graph_Frame on the window's image.
+    std::function<void(Exp_Data&)> Draw_Graph_Frame;
+    // The window's status panel (2: the sign convention).
+    std::function<void(Exp_Data&, int, const std::string&)> Set_Panel;
+    // The sequence window is showing.
+    std::function<bool()> Sequence_Showing;
+    // An instrument is open (the link's Dev_ID > 0).
+    std::function<bool()> Instrument_Open;
+    // TMainForm::RunStopBtnClick.
+    std::function<void()> Run_Stop;
+    // TMainForm::Save1Click on the active window; true when the data was written.
+    std::function<bool(Exp_Data&)> Save_Data;
+    // The small dialogs the buttons open modally: "Cell", "MR", "IR-COMP".
+    std::function<void()> Show_Cell_Dialog;
+    std::function<void()> Show_Run_Options;
+    std::function<void()> Show_IR_Comp;
+    // The gain and filter dialog ("Filter / F.S."), shown modally.
+    std::function<void()> Show_Gain_Filter_Dialog;
+};
+Para_Dialog_Hooks& Para_Hooks();
+
+// Points the hooks at the program's forms: the active slot's experiment window, its
+// Set_Data_Range, frame and status panels, the main window's RUN, save, sequence-window and
+// instrument state. Called once by the form registry after the main window exists.
+void Connect_Para_Dialogs_to_Program();
+
+// Before a user's Apply hides a window's unsaved run data (every Apply clears Has_Data):
+// with Has_Data and Unsaved set, and the sequence window hidden, asks "CW" + (slot + 1) +
+// " - Do you wish to save this data file?" (Yes, No, Cancel). Yes saves through
+// Para_Hooks().Save_Data; returns whether the Apply may go on (No, or a save that wrote).
+bool Confirm_Data_Loss(Exp_Data& w);
+
+// Load and store of one integer field of the window, whatever its width.
+struct Int_Field {
+    std::function<long(const Exp_Data&)> Load;
+    std::function<void(Exp_Data&, long)> Store;
+};
+
+// The field member `field` of the record member `record` of the window.
+template <class Rec, class T> Int_Field Field(Rec Exp_Data::*record, T Rec::*field) {
+    return {[record, field](const Exp_Data& w) { return static_cast<long>((w.*record).*field); },
+            [record, field](Exp_Data& w, long v) { (w.*record).*field = static_cast<T>(v); }};
+}
+
+class TPara_Dialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Edit_Entry {
+        QLineEdit* Edit = nullptr;
+        QLabel* Label = nullptr;
+        Int_Field Value;
+        int Kind = 0; // 0: no range
+    };
+
+    struct Technique_Table {
+        int16_t Tech = 0;
+        // Values to controls and controls to values, in this order.
+        std::vector<Edit_Entry> Edits;
+        // Apply's range checks, in this order.
+        std::vector<QLineEdit*> Check_Order;
+        std::map<int, para_check::Range_Kind> Kinds;
+        // The kind of the quiet-time edit (EXParameters.Quiet_Time), when the dialog has one.
+        int Quiet_Time_Kind = 0;
+        QLineEdit* Focus_Edit = nullptr;
+        // The record's gain/filter block; empty for dialogs without one.
+        std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;
+        // The full-scale list follows the window's HCB9_Flag (3 high-current or 9 rows).
+        bool HCB9_List = false;
+        // With the program's HCB9 setting the gains come from the high-current table.
+        bool HCB9_Gains = false;
+        // "IR-COMP" is disabled while the sequence window shows.
+        bool IRC_With_Sequence = false;
+        // Sweeps: the scan-rate edit and field that Check_dt writes back.
+        QLineEdit* Scan_Rate_Edit = nullptr;
+        std::function<int16_t&(Exp_Data&)> Scan_Rate;
+    };
+
+    explicit TPara_Dialog(QWidget* parent = nullptr);
+    ~TPara_Dialog() override;
+
+    // The dialog of a technique code, or null (dialogs register themselves when created).
+    static TPara_Dialog* Of(int tech);
+    int16_t Tech() const { return table_.Tech; }
+
+    // ---- controls (present where the dialog has them) ----
+    QPushButton* RunStopBtn = nullptr;
+    QPushButton* SBApply = nullptr;
+    QPushButton* SBExit = nullptr;
+    QPushButton* Filt_FS = nullptr;
+    QPushButton* SBCell = nullptr;
+    QPushButton* Button1 = nullptr; // "MR"
+    QPushButton* Bt_IRC = nullptr;
+    QPushButton* HelpBitBtn4 = nullptr;
+    QComboBox* CB_CR = nullptr;
+    QLabel* Label_CR = nullptr;
+    QLineEdit* QuiteTime = nullptr; // the quiet-time edit, whatever its name
+    QLabel* Label_QuiteTime = nullptr;
+    QCheckBox* CBResE = nullptr;
+    QCheckBox* CBExtIn_Run = nullptr;
+    QCheckBox* CB_1point = nullptr;
+    QCheckBox* CB_1msec = nullptr;
+    QCheckBox* CB_1Line = nullptr;
+
+    // The sample-period choice of the three boxes and its codes ("1 Point", "1 mSecond").
+    int16_t Sample_Choice = -1;
+
+public slots:
+    // Showing, in the fixed order: high-current list, focus, values to controls, full-scale
+    // list enabling, buttons by the sequence window.
+    virtual void FormShow();
+    // Apply in the fixed order; see the .cpp.
+    virtual void SBApplyClick();
+    // Active window -> controls (also without the dialog showing).
+    void Values_to_Label();
+    // Controls -> active window; throws para_check::Conversion_Error at an edit whose text
+    // does not convert (the fields before it hold their new values).
+    void Label_to_Values();
+    // The set-all step on the active window, showing the sign panel it returns.
+    Run_Data_Result Set_All_on_Active();
+
+    void RunStopBtnClick();
+    void SBExitClick();
+    void Filt_FSClick();
+    void SBCellClick();
+    void Button1Click();
+    void Bt_IRCClick();
+    // The Apply button: asks to save the window's unsaved run data first (see the .cpp).
+    void SBApply_Pressed();
+
+    void CB_1pointClick();
+    void CB_1msecClick();
+    void CB_1LineClick();
+
+public:
+    // Checks one edit against its kind's range: on failure the kind's message, the reset
+    // text when the kind has one, and Para_OK cleared. A text that does not convert passes.
+    virtual void Check_Range(QLineEdit* edit, int kind);
+
+    // The edit's text as an integer, or Conversion_Error.
+    static long Edit_Value(const QLineEdit* edit);
+
+protected:
+    // ---- what each technique supplies ----
+    // Step 5: the message of the first failing consistency rule, or nothing.
+    virtual std::optional<std::string> Consistency_Error(const Exp_Data& w);
+    // The set-all step: derives the run data from the stored record.
+    virtual Run_Data_Result Set_All(Exp_Data& w) = 0;
+    // Values to controls after the table's edits and the full-scale list (labels, …), and
+    // controls to values after the gains and filter and before the common fields.
+    virtual void Values_to_Label_Extra(Exp_Data& w);
+    virtual void Label_to_Values_Extra(Exp_Data& w);
+
+    // ---- building the form ----
+    QLineEdit* Add_Edit(QGridLayout* grid, int row, const char* name, const QString& caption,
+                        QLabel** label = nullptr);
+    void Add_Full_Scale_List(QGridLayout* grid, int row);
+    // The quiet-time edit "Quiet Time (Sec)" (objectName `name`), stored after the gains.
+    void Add_Quiet_Time(QGridLayout* grid, int row, const char* name);
+    void Add_Common_Boxes(QGridLayout* grid, int row, bool open_circuit, bool trigger);
+    // The button row: RUN, Apply, Exit and, where the flags ask, "Filter / F.S.", "Cell",
+    // "MR", "IR-COMP"; Help is created hidden.
+    QHBoxLayout* Add_Buttons(bool filter, bool cell, bool multi_run, bool irc);
+    // The three sample-period boxes with the dialog's codes of "1 Point" and "1 mSecond".
+    void Add_Sample_Period_Boxes(QGridLayout* grid, int row, int16_t point_code, int16_t msec_code);
+    // Registers the dialog for its technique code (call at the end of the constructor).
+    void Register();
+
+    // Sets an edit's text and runs its change handler even when the text stays the same, as
+    // loading a value into the system's edits does.
+    void Load_Text(QLineEdit* edit, const QString& text);
+    // Connects an edit's change handler (run by typing and by Load_Text).
+    void On_Change(QLineEdit* edit, std::function<void()> handler);
+    // The three sample-period boxes: the box of a stored code, clicked.
+    void Load_Sample_Period(int16_t code);
+
+    // The full-scale list's rows for a high-current flag (refilled when it differs).
+    void Fill_Full_Scale_List(int16_t hcb9_flag);
+
+    // ---- the steps of the fixed Apply order, for dialogs that compose their own ----
+    // Step 2: true when every edit of Check_Order passed (else the bad edit has the focus).
+    bool Run_Range_Checks();
+    // Step 3.
+    static void Clear_Window_Data(Exp_Data& w);
+    // Step 4: false after showing the conversion message.
+    bool Copy_Controls();
+    // Step 5: false after the beep, the message and Para_OK cleared.
+    bool Consistency_Step(Exp_Data& w);
+    // Step 6 (sweeps): Check_dt and the scan rate written back into record and edit.
+    void Sweep_Step(Exp_Data& w);
+    // Steps 8 to 10.
+    static void Data_Range_Step(Exp_Data& w);
+    static bool Point_Limit_Step(Exp_Data& w);
+    static void Frame_Step(Exp_Data& w);
+    // A message box (OK) through the UI services.
+    static void Show_Message(const std::string& text);
+
+    Exp_Data* Window() const;
+
+    void showEvent(QShowEvent* event) override;
+
+    Technique_Table table_;
+    // The high-current flag the full-scale list was last filled for.
+    int16_t HCB9_Listed = 0;
+
+private:
+    void sample_box_clicked(QCheckBox* box, int16_t code);
+
+    std::map<QLineEdit*, std::function<void()>> change_handlers_;
+    int16_t point_code_ = 1, msec_code_ = 50;
+    bool sample_guard_ = false;
+    bool registered_ = false;
+};

@@ -1,0 +1,61 @@
+// What every technique parameter dialog shares besides its controls: the range kinds of its
+// edits, the conversion of an edit's text to a whole number, the texts of the failures, and
+// the small pieces of run data every set-all step writes (zero index, sign panel).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Exp_Data;
+
+namespace para_check {
+
+// The accepted range of one kind of edit and its message. A value below Low shows
+// Low_Message when one is given, else Message; a value above High shows Message.
+// Reset_Text, when given, replaces the edit's text after the message (the segment count is
+// set back to "1").
+struct Range_Kind {
+    int32_t Low = 0;
+    int32_t High = 0;
+    std::string Message;
+    std::string Low_Message;
+    std::string Reset_Text;
+};
+
+// The message for a value outside the kind's range; nothing when it lies inside.
+std::optional<std::string> Range_Message(const Range_Kind& kind, long value);
+
+// The edit's text as a whole number (decimal, optional sign, blanks around); false when it
+// is not one (empty, letters, beyond 32 bits).
+bool Text_to_Int(const std::string& text, long& value);
+
+// The platform's conversion message: "'" + text + "' is not a valid integer value".
+std::string Conversion_Message(const std::string& text);
+
+// Thrown by a dialog's controls-to-values step at the first edit whose text does not
+// convert; the Apply ends there and shows Conversion_Message(Text).
+struct Conversion_Error {
+    std::string Text;
+};
+
+// "Error: File length can not exceed " + "64000" + " points".
+std::string File_Length_Message();
+
+// The text of the window's sign-convention panel: "IUPAC" for sign -1, else "POLAROGRAPHIC".
+std::string Sign_Panel_Text(int16_t sign);
+
+// The first index among 0..n-1 whose x value is exactly 0 mV, or `none` when there is none.
+// n is taken within the array.
+int32_t Find_Zero_Index(const std::vector<int32_t>& x, int32_t n, int32_t none);
+
+} // namespace para_check
+
+// What a set-all step leaves for the form besides the window's fields.
+struct Run_Data_Result {
+    // The text for the window's status panel 2, when the step sets it.
+    std::optional<std::string> Sign_Panel;
+    // The run exceeds the point limit (Points_Expected > 64000).
+    bool Too_Long = false;
+};

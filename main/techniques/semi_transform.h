@@ -1,0 +1,41 @@
+// Semi-integral and semi-derivative views of a CV (and MCCV) window.
+//
+// The semi-integral of the sampled current is the convolution of the data with the
+// weights w[1] = 1, w[k] = (k − 1.5)·w[k−1] / (k − 1):
+//     S[i] = sqrt(h) · Σ_{j=1..i} y[j]·w[i−j+1],   i = 1..N,   S[0] = 0,
+// with h the time of one 1 mV step. Summed directly that is N²/2 multiply-adds (two billion at
+// 64000 points) at every redraw, so the sums are formed by an FFT convolution (FFTW) in
+// O(N log N); the direct sum is kept for short runs and as the reference.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Exp_Data;
+
+namespace semi_transform {
+
+// The weights w[1..n] into w (resized to n + 1; w[0] is 0).
+void Semi_Weights(int n, std::vector<double>& w);
+
+// The sums Σ_{j=1..i} y[j]·w[i−j+1] for i = 1..n into out[1..n] (out[0] := 0), without the
+// sqrt(h) factor. y must hold indices 0..n; out is resized to n + 1.
+void Semi_Sums_Direct(const int32_t* y, int n, std::vector<double>& out);
+void Semi_Sums_FFT(const int32_t* y, int n, std::vector<double>& out);
+
+// The method Cal_XY uses: the direct sum for short runs, the FFT above.
+void Semi_Sums(const int32_t* y, int n, std::vector<double>& out);
+
+} // namespace semi_transform
+
+// Cal_XY(view): view 1 the semi-integral, view 2 the semi-derivative of the window's Y_Data
+// over its Points_Expected points, with h = Dt × 10.
+//   X_Label := "Potential (mV)"; Y_Label := "Semi-Integral" or "Semi-Derivative".
+//   Alt_X: the weights, then from index 2 on the semi-derivative D[k] = (S[k] − S[k−1]) / h.
+//   Alt_Y: S (view 1), or D for k = 1..N (view 2; index 1 keeps the weight 1).
+//   Display scaling: while the largest magnitude over 1..N is below 1, Alt_Y is multiplied by
+//   1000 until it exceeds 1; Y_Min := round(1.2 × min), Y_Max := round(1.2 × max).
+// All-zero values are left unscaled (the scaling could never reach 1), as are values that
+// are not finite. N is taken within the arrays (a refused run can hold 64010); a step time
+// h ≤ 0 (a record without its interval) gives zero values. Any other view does nothing.
+void Cal_XY(Exp_Data& w, int view);

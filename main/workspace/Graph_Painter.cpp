@@ -1,0 +1,343 @@
+#include "workspace/Graph_Painter.h"
+
+#include "workspace/Qt_Text.h"
+#include "workspace/Rotated_TextOut.h"
+#include "workspace/golb_var.h"
+#include "workspace/graph_geometry.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLine>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <vector>
+
+using namespace golb;
+
+namespace {
+
+// Saves the painter's state and gives it back however the scope is left.
+class Painter_State {
+public:
+    explicit Painter_State(QPainter& p) : p_(p) { p_.save(); }
+    ~Painter_State() { p_.restore(); }
+    Painter_State(const Painter_State&) = delete;
+    Painter_State& operator=(const Painter_State&) = delete;
+
+private:
+    QPainter& p_;
+};
+
+QColor rgb(Color_Value c) {
+    return QColor(static_cast<QRgb>(c));
+}
+
+QPen line_pen(const QColor& c, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(c, 0, style); // cosmetic: one device pixel, as the plot's lines always are
+    return pen;
+}
+
+QLine q_line(const Pixel_Line& l) {
+    return QLine(l.from.x, l.from.y, l.to.x, l.to.y);
+}
+
+QRect clip_rect(const Plot_Mapping& m) {
+    const Pixel_Rect c = m.clip();
+    return QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom));
+}
+
+} // namespace
+
+Graph_Painter::Graph_Painter(QPainter& canvas, Exp_Data& w, const App_Globals& g)
+    : p_(canvas), w_(w), g_(g) {}
+
+int Graph_Painter::page_unit() const {
+    if (!w_.To_Printer || !p_.device()) return 1;
+    return std::max(1, p_.device()->height() / 1000);
+}
+
+void Graph_Painter::set_font(const Font_Spec& spec, int size) {
+    QFont f(To_Q(spec.Name));
+    f.setPointSize(std::max(1, size));
+    f.setBold(spec.Style & Font_Bold);
+    f.setItalic(spec.Style & Font_Italic);
+    f.setUnderline(spec.Style & Font_Underline);
+    f.setStrikeOut(spec.Style & Font_StrikeOut);
+    p_.setFont(f);
+    p_.setPen(rgb(spec.Color)); // text takes the font's colour
+}
+
+void Graph_Painter::draw_text(const Text_Item& item) {
+    const QString text = To_Q(item.text);
+    const QFontMetrics fm = p_.fontMetrics();
+    const int width = fm.horizontalAdvance(text);
+    if (item.rotated) {
+        // Reads upwards, its top edge at x, centred on y along its length.
+        Rotated_TextOut(p_, item.x, item.y + width / 2, text, 900);
+        return;
+    }
+    int x = item.x, baseline = item.y + fm.ascent();
+    switch (item.anchor) {
+    case Text_Anchor::Top_Right:
+        x -= width;
+        break;
+    case Text_Anchor::Top_Center:
+        x -= width / 2;
+        break;
+    case Text_Anchor::Bottom_Center:
+        x -= width / 2;
+        baseline = item.y - fm.descent();
+        break;
+    }
+    p_.drawText(x, baseline, text);
+}
+
+void Graph_Painter::paint_curves(const std::vector<Curve_Trace>& curves) {
+    std::vector<QPoint> points;
+    std::vector<QLine> crosses;
+    for (const Curve_Trace& c : curves) {
+        QColor color;
+        switch (c.color) {
+        case Curve_Color::Graph:
+            color = rgb(w_.Graph_Color);
+            break;
+        case Curve_Color::Black:
+            color = Qt::black;
+            break;
+        case Curve_Color::Blue:
+            color = Qt::blue;
+            break;
+        case Curve_Color::Silver:
+            color = QColor(0xC0, 0xC0, 0xC0);
+            break;
+        }
+        p_.setPen(line_pen(color, c.dotted ? Qt::DotLine : Qt::SolidLine));
+
+        points.resize(c.lines.points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = QPoint(c.lines.points[i].x, c.lines.points[i].y);
+        for (size_t k = 0; k < c.lines.piece_count(); ++k) {
+            const size_t begin = c.lines.piece_begin(k);
+            p_.drawPolyline(points.data() + begin, static_cast<int>(c.lines.piece_end(k) - begin));
+        }
+
+        if (!c.crosses.empty()) {
+            crosses.clear();
+            for (const Pixel& centre : c.crosses)
+                for (const Pixel_Line& l : Cross_Lines(centre))
+                    crosses.push_back(q_line(l));
+            p_.drawLines(crosses.data(), static_cast<int>(crosses.size()));
+        }
+    }
+}
+
+// ---- frame -------------------------------------------------------------------------------
+
+void Graph_Painter::Draw_Graph_Frame() {
+    const Frame_Geometry f = Compute_Frame(w_);
+    Apply_Frame(w_, f);
+    Painter_State state(p_);
+    p_.setClipping(false);
+
+    const Pixel_Rect& c = f.clear_rect;
+    p_.fillRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top), Qt::white);
+    const Pixel_Rect& r = f.frame_rect;
+    p_.setPen(line_pen(rgb(w_.Axes_Color)));
+    p_.setBrush(Qt::white);
+    p_.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
+    p_.setBrush(Qt::NoBrush);
+
+    for (const Pixel_Line& l : f.tick_marks)
+        p_.drawLine(q_line(l));
+
+    set_font(w_.Tick_Font, w_.Tick_Font.Size - 1);
+    for (const Text_Item& t : f.x_tick_texts)
+        draw_text(t);
+    for (const Text_Item& t : f.y_tick_texts)
+        draw_text(t);
+
+    if (!f.grid_lines.empty()) {
+        p_.setPen(line_pen(rgb(w_.Grid_Color), Qt::DotLine));
+        for (const Pixel_Line& l : f.grid_lines)
+            p_.drawLine(q_line(l));
+    }
+
+    set_font(w_.Label_Font, w_.Label_Font.Size);
+    draw_text(f.x_label);
+    draw_text(f.y_label);
+
+    set_font(w_.Title_Font, w_.Title_Font.Size);
+    draw_text(f.title);
+
+    if (f.legend) {
+        set_font(w_.Title_Font, 6);
+        const QPen text_pen = p_.pen();
+        p_.setPen(line_pen(rgb(w_.Graph_Color)));
+        p_.drawLine(q_line(f.legend_ch1));
+        p_.setPen(text_pen);
+        draw_text(f.legend_ch1_text);
+        p_.setPen(line_pen(Qt::black));
+        p_.drawLine(q_line(f.legend_ch2));
+        p_.setPen(text_pen);
+        draw_text(f.legend_ch2_text);
+    }
+}
+
+// ---- whole plots ---------------------------------------------------------------------------
+
+void Graph_Painter::Draw_Graph() {
+    Draw_Graph_Frame();
+    if (!w_.Has_Data) {
+        // No curve routine ends this plot: the printer layout ends here.
+        w_.To_Printer = false;
+        return;
+    }
+    if (Prepare_Peak_Step(w_, g_)) Draw_Peaks();
+    Draw_Data_Curve();
+}
+
+void Graph_Painter::Draw_CA_Graph() {
+    const int tech = w_.EXParameters.Tech;
+    if (tech != Tech_CA && tech != Tech_MCCA) return;
+    const int16_t reg = tech == Tech_CA ? w_.CAParameters.Reg_On : w_.MCCAParameters.Reg_On;
+    Draw_Graph_Frame();
+    switch (reg) {
+    case 0:
+        Draw_Data_Curve();
+        break;
+    case 1:
+        Draw_Alt_Curve();
+        break;
+    case 2:
+        Draw_Q_SqrtT_Curve();
+        break;
+    case 3:
+        Draw_I_InvSqrtT_Curve();
+        break;
+    default:
+        w_.To_Printer = false;
+        break;
+    }
+}
+
+void Graph_Painter::Draw_CV_Graph() {
+    const int tech = w_.EXParameters.Tech;
+    const int16_t view = tech == Tech_CV     ? w_.CVParameters.View
+                         : tech == Tech_MCCV ? w_.MCCVParameters.View
+                                             : 0;
+    Draw_Graph_Frame();
+    if (view == 0)
+        Draw_Data_Curve();
+    else if (view == 1 || view == 2)
+        Draw_Alt_Curve();
+    else
+        w_.To_Printer = false;
+}
+
+void Graph_Painter::Draw_By_Technique() {
+    const int tech = w_.EXParameters.Tech;
+    if (tech == Tech_CA || tech == Tech_MCCA)
+        Draw_CA_Graph();
+    else if (tech == Tech_CV && w_.CVParameters.View != 0)
+        Draw_CV_Graph();
+    else
+        Draw_Graph();
+}
+
+void Graph_Painter::Draw_Segment_View() {
+    Draw_Graph_Frame();
+    Draw_CV_Segment(true);
+    Draw_Peaks();
+}
+
+// ---- curves ------------------------------------------------------------------------------
+
+void Graph_Painter::Draw_Data_Curve() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    {
+        Painter_State state(p_);
+        p_.setClipRect(clip_rect(m));
+        paint_curves(Data_Curves(w_, g_));
+    }
+    w_.To_Printer = false;
+}
+
+void Graph_Painter::Draw_CV_Segment(bool background) {
+    const Plot_Mapping m = Make_Mapping(w_);
+    Painter_State state(p_);
+    p_.setClipRect(clip_rect(m));
+    paint_curves(CV_Segment_Curves(w_, background));
+}
+
+void Graph_Painter::Draw_Alt_Curve() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    {
+        Painter_State state(p_);
+        p_.setClipRect(clip_rect(m));
+        paint_curves(Alt_Curve(w_));
+    }
+    w_.To_Printer = false;
+}
+
+void Graph_Painter::Draw_Q_SqrtT_Curve() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    {
+        Painter_State state(p_);
+        p_.setClipRect(clip_rect(m));
+        paint_curves(Step_Regression_Curves(w_, false));
+    }
+    w_.To_Printer = false;
+}
+
+void Graph_Painter::Draw_I_InvSqrtT_Curve() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    {
+        Painter_State state(p_);
+        p_.setClipRect(clip_rect(m));
+        paint_curves(Step_Regression_Curves(w_, true));
+    }
+    w_.To_Printer = false;
+}
+
+void Graph_Painter::Draw_Peaks() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    const std::vector<Peak_Mark> marks = Peak_Marks(w_, page_unit());
+    if (marks.empty()) return;
+    Painter_State state(p_);
+    p_.setClipRect(clip_rect(m));
+    set_font(w_.Title_Font, w_.Title_Font.Size - 3);
+    const QPen text_pen = p_.pen();
+    const QPen black = line_pen(Qt::black);
+    const QPen grey = line_pen(Qt::gray);
+    for (const Peak_Mark& mark : marks) {
+        p_.setPen(black);
+        for (const Pixel_Line& l : mark.arrow)
+            p_.drawLine(q_line(l));
+        for (const Pixel_Line& l : mark.baseline)
+            p_.drawLine(q_line(l));
+        if (!mark.hatch.empty()) {
+            p_.setPen(grey);
+            for (const Pixel_Line& l : mark.hatch)
+                p_.drawLine(q_line(l));
+        }
+        p_.setPen(text_pen);
+        draw_text(mark.label);
+    }
+}
+
+// ---- live plot ---------------------------------------------------------------------------
+
+std::optional<QPoint> Graph_Painter::Plot_New_Points() {
+    const Plot_Mapping m = Make_Mapping(w_);
+    const Live_Plot live = Plot_New_Points_Geometry(w_, g_);
+    if (!live.anything) return std::nullopt;
+    {
+        Painter_State state(p_);
+        p_.setClipRect(clip_rect(m));
+        paint_curves(live.curves);
+    }
+    w_.Last_Plotted = live.new_last;
+    if (!live.last_point) return std::nullopt;
+    return QPoint(live.last_point->x, live.last_point->y);
+}

@@ -1,0 +1,383 @@
+#include "datafiles/File_Commands.h"
+#include "datafiles/data_file.h"
+#include "datafiles/experiment_fixture.h"
+#include "support/Scripted_Ui_Services.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Settings_Store.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+#include "workspace/platform_paths.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace golb;
+namespace fc = file_commands;
+
+namespace {
+
+class Quiet_Main : public TMainForm {
+public:
+    void Start_Link(std::function<void()> done) override { done(); }
+};
+
+std::vector<uint8_t> File_Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class File_Commands_Test : public ::testing::Test {
+protected:
+    QTemporaryDir settings_dir;
+    QTemporaryDir data_dir;
+    Scripted_Ui_Services ui;
+    std::string start_folder = platform::Current_Folder();
+    Quiet_Main* main = nullptr;
+
+    void SetUp() override {
+        Settings_Store::Set_Folder(settings_dir.path());
+        Reset_Globals();
+        main = new Quiet_Main();
+        Create_App_Forms(main);
+        ui.clear();
+    }
+    void TearDown() override {
+        Destroy_App_Forms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (::chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+    }
+
+    std::string Path(const std::string& name) const {
+        return data_dir.path().toStdString() + "/" + name;
+    }
+    // A data file of the technique with a run of 101 points and peaks, made by the writer.
+    std::string Data_File(const std::string& name, int16_t tech) const {
+        App_Globals g;
+        auto w = fixture::New_Window(g, tech, 0);
+        fixture::Fill_Common(*w, g, tech, 0);
+        fixture::Fill_Data(*w, g, 0, 100);
+        const std::string path = Path(name);
+        EXPECT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+        return path;
+    }
+    void Open(const std::string& path) {
+        ui.files.push_back(QString::fromStdString(path));
+        fc::Open1Click(*main);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static std::vector<int> Used_Slots() {
+        std::vector<int> used;
+        for (int s = 0; s < 7; ++s)
+            if (G().Slot_State[static_cast<size_t>(s)] != -1) used.push_back(s);
+        return used;
+    }
+    static QStringList Log_Of(int slot) {
+        return Exp_Window(slot)->Memo1->toPlainText().split(QLatin1Char('\n'));
+    }
+    // The Window menu's items after "Tile &Horizontal", "Tile &Vertical", "&Cascade" and
+    // the separator.
+    QStringList Window_Menu() const {
+        QStringList captions;
+        const auto actions = main->Window1->actions();
+        for (qsizetype i = 4; i < actions.size(); ++i)
+            captions << actions[i]->text();
+        return captions;
+    }
+    QAction* Recent_Item(const std::string& path) const {
+        for (QAction* a : main->File1->actions())
+            if (a->data().toString() == QString::fromStdString(path)) return a;
+        return nullptr;
+    }
+    const std::vector<File_Dialog_Request>& Requests() const { return ui.file_requests; }
+};
+
+} // namespace
+
+// ---- open -------------------------------------------------------------------------------------
+
+TEST_F(File_Commands_Test, OpenDialogListsEveryTechniqueAndPreselectsTheActiveOne) {
+    const QStringList filters = fc::Open_Filters();
+    ASSERT_EQ(filters.size(), 19);
+    EXPECT_EQ(filters[0], "CV files (*.CV0 *.cv0)");
+    EXPECT_EQ(filters[14], "MCA files (*.MCA0 *.mca0)");
+    EXPECT_EQ(filters[17], "MCCA files (*.MCCA0 *.mcca0)");
+    EXPECT_EQ(filters[18], "Data Acquisition [*.DA0] (*.DA0 *.da0)");
+
+    Folders().WorkingDir = Path("");
+    struct Case {
+        int16_t active; // -1: no window
+        int filter;
+        const char* pattern;
+    };
+    for (const Case c : {Case{-1, 0, "*.CV0"}, Case{Tech_DA, 18, "*.DA0"},
+                         Case{Tech_MCCA, 17, "*.MCCA0"}, Case{Tech_SCP, 15, "*.SCP0"}}) {
+        SCOPED_TRACE(c.pattern);
+        if (c.active >= 0) {
+            ASSERT_TRUE(main->Create_New(c.active, false, ""));
+        }
+        ui.clear();
+        const auto used = Used_Slots();
+        fc::Open1Click(*main); // cancelled: nothing happens
+        ASSERT_EQ(Requests().size(), 1u);
+        const auto& r = Requests()[0];
+        EXPECT_EQ(r.title, "Open a data file");
+        EXPECT_EQ(r.folder, QString::fromStdString(Path("")));
+        EXPECT_EQ(r.filters, filters);
+        EXPECT_EQ(r.filter_index, c.filter);
+        EXPECT_EQ(r.file_name, c.pattern);
+        EXPECT_EQ(r.default_suffix, QString(c.pattern).mid(2));
+        EXPECT_EQ(Used_Slots(), used);
+    }
+}
+
+TEST_F(File_Commands_Test, OpenLoadsTheFileIntoANewWindowOfItsTechnique) {
+    const std::string path = Data_File("run.1.SW0", Tech_SW);
+    Open(path); // the CV filter stays chosen: the file says SW
+
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->EXParameters.Tech, Tech_SW);
+    EXPECT_EQ(w->EXParameters.File_Name, Path("run"));
+    EXPECT_EQ(w->Data_Path, path);
+    EXPECT_EQ(w->windowTitle(), QString::fromStdString("CW1 - " + path));
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_FALSE(w->EXParameters.Unsaved);
+    EXPECT_EQ(w->SWParameters.Step_E, -89);
+    EXPECT_EQ(G().Aux_Data_2[0][100], -7000 + 300);
+    // No SW dialog exists here: the points are shown by number.
+    EXPECT_EQ(w->X_Data[57], 57);
+    EXPECT_EQ(w->Panel(1), "");
+
+    EXPECT_EQ(Folders().WorkingDir, data_dir.path().toStdString());
+    EXPECT_EQ(main->Recent.Work_Files[0], path);
+    EXPECT_EQ(main->Recent.Work_File_Types[0], Tech_SW);
+
+    const QStringList log = Log_Of(0);
+    const QStringList expected = {"HCB9 = OFF", QString::fromStdString("File load " + path),
+                                  "Time of the run 13/12/2024 14:51:02",
+                                  "peak data (#, [mV], Height, Area)"};
+    for (const QString& line : expected)
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_LT(log.indexOf("HCB9 = OFF"), log.indexOf(expected[1]));
+    EXPECT_EQ(log.filter(QStringLiteral("   [")).size(), 3);
+}
+
+TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {
+    const std::string path = Data_File("steps.CA0", Tech_CA);
+    std::vector<std::string> calls;
+    QDialog dialog;
+    Technique_Dialog d;
+    d.Form = &dialog;
+    d.Values_to_Label = [&] {
+        calls.push_back("values " +
+                        std::to_string(Exp_Window(G().Active_Slot)->CAParameters.Reg_On));
+    };
+    d.SBApplyClick = [&] {
+        calls.push_back("apply");
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        w->Has_Data = false; // as every Apply does
+        w->X_Data[1] = 123;
+    };
+    Register_Technique_Dialog(Tech_CA, d);
+    ASSERT_TRUE(main->Create_New(Tech_CV, false, path));
+    Exp_Window(0)->CAParameters.Reg_On = 2;
+    ASSERT_TRUE(fc::Load_Data_File(*main, path));
+    EXPECT_EQ(calls, (std::vector<std::string>{"values 0", "apply"}));
+    EXPECT_TRUE(Exp_Window(0)->Has_Data);
+    EXPECT_EQ(Exp_Window(0)->X_Data[1], 123);
+    Register_Technique_Dialog(Tech_CA, {});
+}
+
+TEST_F(File_Commands_Test, RefusalsOfOpen) {
+    const std::string path = Data_File("run.CV0", Tech_CV);
+
+    // A read-only file: the message of three lines, and no window.
+    const std::string locked = Data_File("locked.CV0", Tech_CV);
+    ::chmod(locked.c_str(), 0444);
+    Open(locked);
+    ASSERT_EQ(ui.texts().size(), 2); // the dialog's title, then the message
+    EXPECT_EQ(ui.texts()[1], QString::fromStdString("File " + locked) +
+                                 "\nThis file is set for \"read_only\"\n"
+                                 "Please remove the \"read_only\" property and try again.");
+    EXPECT_TRUE(Used_Slots().empty());
+
+    // A file open in another window.
+    Open(path);
+    ui.clear();
+    Open(path);
+    EXPECT_TRUE(ui.texts().contains("Data file in use"));
+    EXPECT_EQ(Used_Slots(), std::vector<int>{0});
+
+    // A malformed file: the reader's message; the window made for it goes again.
+    const std::string bad = Path("bad.CV0");
+    { std::ofstream(bad) << "not a data file"; }
+    ui.clear();
+    Open(bad);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].kind, Msg_Kind::Error);
+    EXPECT_EQ(ui.shown[1].text,
+              QString::fromStdString("The file " + bad +
+                                     " is not a valid data file: it names no technique."));
+    EXPECT_EQ(Used_Slots(), std::vector<int>{0});
+    EXPECT_EQ(G().Active_Slot, 0);
+    EXPECT_EQ(main->Recent.Work_Files[0], path);
+
+    // All six windows used: the six-window message before any dialog.
+    for (int i = 1; i < 6; ++i)
+        ASSERT_TRUE(main->Create_New(Tech_CV, false, ""));
+    ui.clear();
+    fc::Open1Click(*main);
+    EXPECT_EQ(ui.count("open"), 0);
+    EXPECT_EQ(ui.texts(), QStringList{"Only 6 data windows can be open at one time."});
+}
+
+// ---- save -------------------------------------------------------------------------------------
+
+TEST_F(File_Commands_Test, SaveWritesTheWindowAndNamesItAfterTheFile) {
+    const std::string path = Data_File("mca.MCA0", Tech_MCA);
+    Open(path);
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Unsaved = true;
+
+    ::mkdir(Path("out").c_str(), 0755);
+    const std::string copy = Path("out/a&b.MCA0");
+    ui.clear();
+    ui.files.push_back(QString::fromStdString(copy));
+    fc::Save1Click(*main);
+    ASSERT_EQ(Requests().size(), 1u);
+    const auto& r = Requests()[0];
+    EXPECT_EQ(r.title, "Save a MCA-data file to disk");
+    EXPECT_EQ(r.filters, QStringList{"*.MCA0 (*.MCA0 *.mca0)"});
+    EXPECT_EQ(r.file_name, "*.MCA0");
+    EXPECT_EQ(r.default_suffix, "MCA0");
+    EXPECT_EQ(r.folder, data_dir.path());
+    EXPECT_TRUE(r.overwrite_prompt);
+
+    EXPECT_TRUE(G().Save_OK);
+    EXPECT_FALSE(w->EXParameters.Unsaved);
+    EXPECT_EQ(w->EXParameters.File_Name, copy);
+    EXPECT_EQ(w->Data_Path, copy);
+    EXPECT_EQ(w->windowTitle(), QString::fromStdString("CW1 - " + copy));
+    EXPECT_EQ(Window_Menu(),
+              QStringList{QString::fromStdString("CW&1 - " + Path("out/a&&b.MCA0"))});
+    EXPECT_EQ(Folders().WorkingDir, Path("out"));
+    EXPECT_EQ(main->Recent.Work_Files[0], copy);
+    // The second channel survived the load: the saved file is the one loaded.
+    EXPECT_EQ(File_Bytes(copy), File_Bytes(path));
+}
+
+TEST_F(File_Commands_Test, SaveDoesNothingWithoutDataOrForATransformedCaView) {
+    fc::Save1Click(*main); // no window
+    ASSERT_TRUE(main->Create_New(Tech_CA, false, ""));
+    fc::Save1Click(*main); // no data
+    Exp_Window(0)->Has_Data = true;
+    Exp_Window(0)->CAParameters.Reg_On = 1;
+    fc::Save1Click(*main);
+    EXPECT_EQ(ui.count("save"), 0);
+    EXPECT_FALSE(G().Save_OK);
+}
+
+TEST_F(File_Commands_Test, AFailedSaveKeepsTheOldFileAndTheWindowUnsaved) {
+    const std::string path = Data_File("run.CV0", Tech_CV);
+    Open(path);
+    TChild_ExpF* w = Exp_Window(0);
+    w->EXParameters.Unsaved = true;
+    const QString title = w->windowTitle();
+    const auto recent = main->Recent.Work_Files;
+
+    // The folder of the target is a file.
+    ui.clear();
+    ui.files.push_back(QString::fromStdString(path + "/x.CV0"));
+    fc::Save1Click(*main);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].kind, Msg_Kind::Error);
+    EXPECT_TRUE(
+        ui.shown[1].text.startsWith(QString::fromStdString("Cannot save the data file " + path)));
+
+    // The disk fills up while the old file is being replaced.
+    const auto old_bytes = File_Bytes(path);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ui.files.push_back(QString::fromStdString(path));
+    fc::Save1Click(*main);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(ui.count("message"), 2);
+    EXPECT_EQ(File_Bytes(path), old_bytes);
+    EXPECT_FALSE(G().Save_OK);
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+    EXPECT_EQ(w->Data_Path, path);
+    EXPECT_EQ(w->EXParameters.File_Name, Path("run"));
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(main->Recent.Work_Files, recent);
+}
+
+TEST_F(File_Commands_Test, SavingUnderAnotherOpenWindowsPathIsRefused) {
+    const std::string first = Data_File("first.CV0", Tech_CV);
+    const std::string second = Data_File("second.CV0", Tech_CV);
+    Open(first);
+    Open(second);
+    const auto before = File_Bytes(first);
+    ui.clear();
+    ui.files.push_back(QString::fromStdString(first));
+    fc::Save1Click(*main); // window 2 under window 1's path
+    EXPECT_TRUE(ui.texts().contains("Data file in use"));
+    EXPECT_FALSE(G().Save_OK);
+    EXPECT_EQ(File_Bytes(first), before);
+
+    // Its own path may be saved again.
+    ui.files.push_back(QString::fromStdString(second));
+    fc::Save1Click(*main);
+    EXPECT_TRUE(G().Save_OK);
+    EXPECT_EQ(Exp_Window(1)->EXParameters.File_Name, second);
+}
+
+// ---- recent files -----------------------------------------------------------------------------
+
+TEST_F(File_Commands_Test, RecentFileItemsOpenTheirPathsEvenWithAnAmpersand) {
+    const std::string path = Data_File("a&b.1.DP0", Tech_DP);
+    main->Add_Work_Files(path, Tech_DP);
+    QAction* item = Recent_Item(path);
+    ASSERT_NE(item, nullptr);
+    fc::WFIle_Handler(*main, item);
+    ASSERT_NE(Exp_Window(0), nullptr);
+    EXPECT_EQ(Exp_Window(0)->Data_Path, path);
+    EXPECT_EQ(Exp_Window(0)->EXParameters.Tech, Tech_DP);
+    EXPECT_EQ(Exp_Window(0)->EXParameters.File_Name, Path("a&b"));
+
+    // Open already: refused.
+    ui.clear();
+    fc::WFIle_Handler(*main, Recent_Item(path));
+    EXPECT_EQ(ui.texts(), QStringList{"Data file in use"});
+
+    // All six windows used: the six-window message, and no window changes.
+    const std::string other = Data_File("other.CV0", Tech_CV);
+    main->Add_Work_Files(other, Tech_CV);
+    for (int i = 1; i < 6; ++i)
+        ASSERT_TRUE(main->Create_New(Tech_LSV, false, ""));
+    ui.clear();
+    fc::WFIle_Handler(*main, Recent_Item(other));
+    EXPECT_EQ(ui.texts(), QStringList{"Only 6 data windows can be open at one time."});
+    for (int s = 1; s < 6; ++s)
+        EXPECT_TRUE(Exp_Window(s)->Data_Path.empty());
+    EXPECT_EQ(main->Recent.Work_Files[0], other); // not moved by the refusal
+}

@@ -1,0 +1,132 @@
+#include "techniques/semi_transform.h"
+#include "workspace/exp_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace semi_transform;
+
+TEST(SemiWeights, BinomialSeriesOfTheHalfOrder) {
+    std::vector<double> w;
+    Semi_Weights(5, w);
+    ASSERT_EQ(w.size(), 6u);
+    EXPECT_DOUBLE_EQ(w[1], 1.0);
+    EXPECT_DOUBLE_EQ(w[2], 0.5);
+    EXPECT_DOUBLE_EQ(w[3], 0.375);
+    EXPECT_DOUBLE_EQ(w[4], 0.3125);
+    EXPECT_DOUBLE_EQ(w[5], 0.2734375);
+}
+
+TEST(SemiSums, SmallExactCase) {
+    const int32_t y[] = {999, 2, -4, 8}; // index 0 takes no part
+    std::vector<double> s;
+    Semi_Sums_Direct(y, 3, s);
+    EXPECT_DOUBLE_EQ(s[0], 0.0);
+    EXPECT_DOUBLE_EQ(s[1], 2.0);
+    EXPECT_DOUBLE_EQ(s[2], 2 * 0.5 - 4);
+    EXPECT_DOUBLE_EQ(s[3], 2 * 0.375 - 4 * 0.5 + 8);
+    std::vector<double> f;
+    Semi_Sums_FFT(y, 3, f);
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_NEAR(f[i], s[i], 1e-12);
+}
+
+TEST(SemiSums, FftAgreesWithTheDirectSum) {
+    for (int n : {1, 2, 129, 3001}) {
+        std::mt19937 random(static_cast<unsigned>(n));
+        std::uniform_int_distribution<int32_t> counts(-32767, 32767);
+        std::vector<int32_t> y(static_cast<size_t>(n) + 1);
+        for (auto& v : y)
+            v = counts(random);
+        std::vector<double> direct, fft;
+        Semi_Sums_Direct(y.data(), n, direct);
+        Semi_Sums_FFT(y.data(), n, fft);
+        double largest = 0, worst = 0;
+        for (int i = 1; i <= n; ++i) {
+            largest = std::max(largest, std::fabs(direct[i]));
+            worst = std::max(worst, std::fabs(direct[i] - fft[i]));
+        }
+        EXPECT_LE(worst, 1e-9 * largest) << n << " points";
+    }
+}
+
+namespace {
+
+Exp_Data& window_with(Exp_Data& w, int n, double dt, int32_t (*y)(int)) {
+    w.EXParameters.Points_Expected = n;
+    w.EXParameters.Dt = dt;
+    for (int i = 0; i <= n; ++i)
+        w.Y_Data[i] = y(i);
+    return w;
+}
+
+} // namespace
+
+TEST(CalXY, SemiIntegralViewScalesAndSetsTheRange) {
+    Exp_Data w;
+    // h = 0.01 s: sqrt(h) = 0.1. A constant 1000 counts.
+    window_with(w, 400, 0.001, [](int) { return 1000; });
+    Cal_XY(w, 1);
+    EXPECT_EQ(w.X_Label, "Potential (mV)");
+    EXPECT_EQ(w.Y_Label, "Semi-Integral");
+    EXPECT_NEAR(w.Alt_Y[1], 100.0, 1e-9);
+    EXPECT_NEAR(w.Alt_Y[2], 150.0, 1e-9);
+    EXPECT_DOUBLE_EQ(w.Alt_Y[0], 0.0);
+    const double top = *std::max_element(w.Alt_Y.begin() + 1, w.Alt_Y.begin() + 401);
+    EXPECT_EQ(w.Y_Max, static_cast<int32_t>(std::nearbyint(1.2 * top)));
+    // The semi-derivative went into Alt_X from index 2, the weight 1 stays at index 1.
+    EXPECT_DOUBLE_EQ(w.Alt_X[1], 1.0);
+    EXPECT_NEAR(w.Alt_X[2], (150.0 - 100.0) / 0.01, 1e-6);
+}
+
+TEST(CalXY, SemiDerivativeViewKeepsTheWeightAtIndexOne) {
+    Exp_Data w;
+    window_with(w, 300, 0.001, [](int i) { return i % 7 == 0 ? 500 : -200; });
+    Cal_XY(w, 2);
+    EXPECT_EQ(w.Y_Label, "Semi-Derivative");
+    EXPECT_DOUBLE_EQ(w.Alt_Y[1], 1.0);
+    for (int k = 2; k <= 300; ++k)
+        ASSERT_DOUBLE_EQ(w.Alt_Y[k], w.Alt_X[k]) << k;
+}
+
+TEST(CalXY, SmallValuesAreScaledByThousandsUntilAboveOne) {
+    // A single count at point 1: S[i] = sqrt(h) × w[i], largest at i = 1.
+    Exp_Data once;
+    window_with(once, 200, 2.5e-6, [](int i) { return i == 1 ? 1 : 0; }); // sqrt(h) = 5e-3
+    Cal_XY(once, 1);
+    EXPECT_NEAR(once.Alt_Y[1], 5.0, 1e-9);
+    EXPECT_EQ(once.Y_Max, 6);
+
+    Exp_Data twice;
+    window_with(twice, 200, 4e-9, [](int i) { return i == 1 ? 1 : 0; }); // sqrt(h) = 2e-4
+    Cal_XY(twice, 1);
+    EXPECT_NEAR(twice.Alt_Y[1], 200.0, 1e-6);
+    EXPECT_NEAR(twice.Alt_Y[2], 100.0, 1e-6);
+    EXPECT_EQ(twice.Y_Max, 240);
+}
+
+TEST(CalXY, AllZeroDataIsShownUnscaledAndReturns) {
+    Exp_Data w;
+    window_with(w, 1000, 0.001, [](int) { return 0; });
+    Cal_XY(w, 1);
+    EXPECT_EQ(w.Y_Min, 0);
+    EXPECT_EQ(w.Y_Max, 0);
+    Cal_XY(w, 2);
+    EXPECT_DOUBLE_EQ(w.Alt_Y[500], 0.0);
+}
+
+TEST(CalXY, RefusedRunLengthAndMissingIntervalStayInBounds) {
+    Exp_Data w;
+    w.EXParameters.Points_Expected = 64010; // a run the Apply refused
+    w.EXParameters.Dt = 0;                  // no interval: values are zero
+    Cal_XY(w, 1);
+    EXPECT_EQ(w.Y_Max, 0);
+    EXPECT_DOUBLE_EQ(w.Alt_Y[64000], 0.0);
+    Cal_XY(w, 2);
+    EXPECT_EQ(w.Y_Max, 1); // only the weight 1 at index 1
+    EXPECT_DOUBLE_EQ(w.Alt_Y[64000], 0.0);
+}
