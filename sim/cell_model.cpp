@@ -106,8 +106,8 @@ double DiffusionCell::current_a(double e_mv) const {
     // Second-order one-sided gradient of O at the electrode on the uneven grid.
     const double c0 = total_ * surface_fraction(e_mv);
     const double h1 = h_[1], h2 = h_[2];
-    const double gradient = -(2 * h1 + h2) / (h1 * (h1 + h2)) * c0 +
-                            (h1 + h2) / (h1 * h2) * c_[1] - h1 / (h2 * (h1 + h2)) * c_[2];
+    const double gradient = -(2 * h1 + h2) / (h1 * (h1 + h2)) * c0 + (h1 + h2) / (h1 * h2) * c_[1] -
+                            h1 / (h2 * (h1 + h2)) * c_[2];
     // O leaving the electrode is made by oxidation: an anodic current.
     return -nfa_ * couple_.diffusion_cm2_s * gradient;
 }

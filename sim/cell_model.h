@@ -68,10 +68,10 @@ private:
     double surface_fraction(double e_mv) const; // share of O at the surface under Nernst
 
     Couple couple_;
-    double total_ = 0;   // mol/cm3 of O and R together
-    double bulk_o_ = 0;  // mol/cm3
-    double nf_rt_ = 0;   // nF/RT per mV
-    double nfa_ = 0;     // nFA, C/mol times cm2
+    double total_ = 0;      // mol/cm3 of O and R together
+    double bulk_o_ = 0;     // mol/cm3
+    double nf_rt_ = 0;      // nF/RT per mV
+    double nfa_ = 0;        // nFA, C/mol times cm2
     std::vector<double> h_; // h_[i] = x[i] - x[i-1], i >= 1
     std::vector<double> c_; // concentration of O at each node, node 0 at the electrode
     std::vector<double> lower_, diag_, upper_, rhs_; // scratch for the tridiagonal solve

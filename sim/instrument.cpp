@@ -39,11 +39,12 @@ double range_ohm(int range) {
 
 Instrument::Instrument() : Instrument(Options{}) {}
 
-Instrument::Instrument(ClockMode clock) : Instrument([clock] {
-    Options o;
-    o.clock = clock;
-    return o;
-}()) {}
+Instrument::Instrument(ClockMode clock)
+    : Instrument([clock] {
+          Options o;
+          o.clock = clock;
+          return o;
+      }()) {}
 
 Instrument::Instrument(const Options& options) : options_(options), clock_(options.clock) {
     if (options_.vendor_id == 0) options_.vendor_id = tunvex::k_vendor_id;
@@ -248,7 +249,7 @@ void Instrument::set_packet_size(size_t samples, Nanos interval) {
 void Instrument::send_trigger_start() {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
-    emit(trigger_message(true));
+    send_out(trigger_message(true));
     if (trigger_armed_) {
         trigger_armed_ = false;
         go_time_line(false);
@@ -259,19 +260,19 @@ void Instrument::send_trigger_start() {
 void Instrument::send_trigger_stop() {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
-    emit(trigger_message(false));
+    send_out(trigger_message(false));
 }
 
 void Instrument::send_error(uint8_t number, const std::string& text) {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
-    emit(error_message(number, text));
+    send_out(error_message(number, text));
 }
 
 void Instrument::send_message(const Message& message) {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
-    if (!message.empty()) emit(message);
+    if (!message.empty()) send_out(message);
 }
 
 // ---------------------------------------------------------------- faults
@@ -459,8 +460,7 @@ bool Instrument::connected(int c) const {
 
 double Instrument::full_scale(int c) const {
     const Channel& ch = ch_[c];
-    const double fs =
-        10.0 * ch.gain1 * std::pow(10.0, ch.gain2) / std::max<int>(ch.gain3, 1);
+    const double fs = 10.0 * ch.gain1 * std::pow(10.0, ch.gain2) / std::max<int>(ch.gain3, 1);
     return hcb9_engaged_ ? fs * 1000.0 : fs;
 }
 
@@ -471,10 +471,12 @@ double Instrument::cell_current(int c, Nanos t) const {
     if (ch.lead != CellLead::External) return e * 1e-3 / ohms(ch.lead);
     if (!connected(c)) return 0;
     switch (model_.external) {
-    case CellModel::External::Couple: return cell_[c] ? cell_[c]->current_a(e) : 0;
+    case CellModel::External::Couple:
+        return cell_[c] ? cell_[c]->current_a(e) : 0;
     case CellModel::External::Resistor:
         return e * 1e-3 / std::max(model_.external_resistance_ohm, 1e-9);
-    case CellModel::External::Open: return 0;
+    case CellModel::External::Open:
+        return 0;
     }
     return 0;
 }
@@ -485,9 +487,12 @@ double Instrument::cell_potential(int c, Nanos t) const {
         const double i = applied_a(c, t);
         if (ch.lead != CellLead::External) return i * ohms(ch.lead) * 1e3;
         switch (model_.external) {
-        case CellModel::External::Couple: return cell_[c] ? cell_[c]->potential_mv() : 0;
-        case CellModel::External::Resistor: return i * model_.external_resistance_ohm * 1e3;
-        case CellModel::External::Open: return i == 0 ? 0 : std::copysign(k_compliance_mv, i);
+        case CellModel::External::Couple:
+            return cell_[c] ? cell_[c]->potential_mv() : 0;
+        case CellModel::External::Resistor:
+            return i * model_.external_resistance_ohm * 1e3;
+        case CellModel::External::Open:
+            return i == 0 ? 0 : std::copysign(k_compliance_mv, i);
         }
         return 0;
     }
@@ -548,7 +553,8 @@ void Instrument::advance_model(int c, Nanos to) {
         return;
     }
     while (t < to) {
-        Nanos dt = std::min(to - t, std::max(k_microsecond, std::max<Nanos>(t - ch.last_jump, 0) / 5));
+        Nanos dt =
+            std::min(to - t, std::max(k_microsecond, std::max<Nanos>(t - ch.last_jump, 0) / 5));
         dt = std::min(dt, k_model_step_max);
         const Nanos change = next_change(c, t);
         if (change > t) dt = std::min(dt, change - t);
@@ -607,34 +613,45 @@ void Instrument::receive_locked(const Message& message) {
     case RecordKind::Handshake: {
         const uint8_t number = static_cast<uint8_t>(options_.device_number);
         switch (handshake_fault_) {
-        case HandshakeFault::None: emit(Message{k_code_handshake, number}); break;
+        case HandshakeFault::None:
+            send_out(Message{k_code_handshake, number});
+            break;
         case HandshakeFault::WrongNumber:
-            emit(Message{k_code_handshake, static_cast<uint8_t>(number + 1)});
+            send_out(Message{k_code_handshake, static_cast<uint8_t>(number + 1)});
             break;
-        case HandshakeFault::WrongLength: emit(Message{k_code_handshake, number, 0}); break;
+        case HandshakeFault::WrongLength:
+            send_out(Message{k_code_handshake, number, 0});
+            break;
         case HandshakeFault::WrongCommand:
-            emit(Message{static_cast<uint8_t>(k_code_handshake + 1), number});
+            send_out(Message{static_cast<uint8_t>(k_code_handshake + 1), number});
             break;
-        case HandshakeFault::Silent: break;
+        case HandshakeFault::Silent:
+            break;
         }
         break;
     }
-    case RecordKind::FirmwareRequest: emit(firmware_version_message(version_, second_board_)); break;
-    case RecordKind::Operations: execute(std::get<OperationList>(record.body)); break;
-    case RecordKind::TimeLineLoad: loaded_ = std::get<TimeLine>(record.body); break;
+    case RecordKind::FirmwareRequest:
+        send_out(firmware_version_message(version_, second_board_));
+        break;
+    case RecordKind::Operations:
+        execute(std::get<OperationList>(record.body));
+        break;
+    case RecordKind::TimeLineLoad:
+        loaded_ = std::get<TimeLine>(record.body);
+        break;
     case RecordKind::Waveform: {
         const Waveform& w = std::get<Waveform>(record.body);
-        store_[w.slots] = w;
+        store_[w.pair] = w;
         break;
     }
     case RecordKind::Acquisition: {
         const Acquisition& a = std::get<Acquisition>(record.body);
-        store_[a.slots] = a;
+        store_[a.pair] = a;
         break;
     }
     case RecordKind::StoredList: {
         const StoredList& s = std::get<StoredList>(record.body);
-        store_[s.slots] = s;
+        store_[s.pair] = s;
         break;
     }
     case RecordKind::IrTest: {
@@ -645,12 +662,17 @@ void Instrument::receive_locked(const Message& message) {
                                             std::max<int>(test.average, 1) *
                                                 (test.measurement_delay_ms + test.pulse_ms)) *
                                                k_millisecond);
-        schedule(now_ + delay, [this, result] { emit(ir_result_message(result)); });
+        schedule(now_ + delay, [this, result] { send_out(ir_result_message(result)); });
         break;
     }
-    case RecordKind::MultiSetup: multi_ = std::get<MultiSetup>(record.body); break;
-    case RecordKind::MultiSetupRaw: break;
-    case RecordKind::MultiRun: start_multi_run(); break;
+    case RecordKind::MultiSetup:
+        multi_ = std::get<MultiSetup>(record.body);
+        break;
+    case RecordKind::MultiSetupRaw:
+        break;
+    case RecordKind::MultiRun:
+        start_multi_run();
+        break;
     case RecordKind::FirmwareLine:
         firmware_lines_.push_back(std::get<FirmwareLine>(record.body));
         break;
@@ -701,22 +723,36 @@ void Instrument::execute(const OperationList& list) {
         case 23:
         case 51:
         case 82:
-        case 93: channel_ok(op, 1); break;
+        case 93:
+            channel_ok(op, 1);
+            break;
         case 25:
             if (!channel_ok(op, 1)) break;
             ch_[a[0]].gain1 = a[1];
             ch_[a[0]].gain2 = static_cast<int8_t>(a[2]);
             break;
-        case 32: stir_ = a[0] != 0; break;
-        case 33: purge_ = a[0] != 0; break;
-        case 34: abort_all(); break;
+        case 32:
+            stir_ = a[0] != 0;
+            break;
+        case 33:
+            purge_ = a[0] != 0;
+            break;
+        case 34:
+            abort_all();
+            break;
         case 38:
             hold_waves(0);
             hold_waves(1);
             break;
-        case 44: ext_i_out_ = true; break;
-        case 45: ext_i_out_ = false; break;
-        case 49: lamp_ = true; break;
+        case 44:
+            ext_i_out_ = true;
+            break;
+        case 45:
+            ext_i_out_ = false;
+            break;
+        case 49:
+            lamp_ = true;
+            break;
         case 56:
             measurement_started_ = true;
             if (armed_) {
@@ -733,11 +769,21 @@ void Instrument::execute(const OperationList& list) {
             ch_[1].cell_on = (a[0] & 2) != 0;
             mark_jump();
             break;
-        case 70: go_time_line(false); break;
-        case 72: relays_ = a[0]; break;
-        case 75: ext_e_in_ = true; break;
-        case 76: ext_e_in_ = false; break;
-        case 78: input_ = a[0]; break;
+        case 70:
+            go_time_line(false);
+            break;
+        case 72:
+            relays_ = a[0];
+            break;
+        case 75:
+            ext_e_in_ = true;
+            break;
+        case 76:
+            ext_e_in_ = false;
+            break;
+        case 78:
+            input_ = a[0];
+            break;
         case 79:
             galvanostat_ = true;
             mark_jump();
@@ -751,8 +797,12 @@ void Instrument::execute(const OperationList& list) {
             ch_[a[0]].range = a[1];
             mark_jump();
             break;
-        case 83: follows_ = true; break;
-        case 84: follows_ = false; break;
+        case 83:
+            follows_ = true;
+            break;
+        case 84:
+            follows_ = false;
+            break;
         case 86:
             if (!channel_ok(op, 3)) break;
             if (a[0] <= 1)
@@ -761,10 +811,18 @@ void Instrument::execute(const OperationList& list) {
                                              : CellLead::Dummy10k;
             mark_jump();
             break;
-        case 87: ++knocks_; break;
-        case 88: emit_event(a[0]); break;
-        case 90: go_time_line(true); break;
-        case 95: two_channels_ = a[0] == 3; break;
+        case 87:
+            ++knocks_;
+            break;
+        case 88:
+            send_event(a[0]);
+            break;
+        case 90:
+            go_time_line(true);
+            break;
+        case 95:
+            two_channels_ = a[0] == 3;
+            break;
         case 96: {
             const int word = a[1] | a[2] << 8;
             if (a[0] == k_accessory_hcb9) hcb9_engaged_ = hcb9_present_ && word == 171;
@@ -773,10 +831,11 @@ void Instrument::execute(const OperationList& list) {
             break;
         }
         case 97:
-            emit(accessory_answer(a[0], (a[0] == k_accessory_hcb9 && hcb9_present_) ||
-                                            (a[0] == k_accessory_rde && rde_present_)));
+            send_out(accessory_answer(a[0], (a[0] == k_accessory_hcb9 && hcb9_present_) ||
+                                                (a[0] == k_accessory_rde && rde_present_)));
             break;
-        default: break; // switches and set-ups the model does not need
+        default:
+            break; // switches and set-ups the model does not need
         }
     }
 }
@@ -805,10 +864,10 @@ void Instrument::go_time_line(bool on_trigger) {
 }
 
 void Instrument::run_entry(const TimeLineEntry& entry) {
-    auto it = store_.find(entry.slots);
+    auto it = store_.find(entry.pair);
     if (it == store_.end()) {
-        error_locked("time line entry (" + std::to_string(entry.slots.first) + ", " +
-                     std::to_string(entry.slots.second) + ") names nothing stored");
+        error_locked("time line entry (" + std::to_string(entry.pair.first) + ", " +
+                     std::to_string(entry.pair.second) + ") names nothing stored");
         return;
     }
     if (const auto* w = std::get_if<Waveform>(&it->second)) start_wave(*w);
@@ -862,10 +921,13 @@ void Instrument::begin_phase() {
         run.sum1 = run.sum2 = 0;
         run.taken = 0;
         take_reading();
-        for (int j = 1; j < readings; ++j)
-            schedule(now_ + length * j / readings, [this, id] {
+        for (int j = 1; j < readings; ++j) {
+            // j/readings of the phase, without overflowing on the longest phases.
+            const Nanos at = length / readings * j + length % readings * j / readings;
+            schedule(now_ + at, [this, id] {
                 if (run_ && run_->id == id) take_reading();
             });
+        }
     }
     schedule(now_ + length, [this, id] { end_phase(id); });
 }
@@ -924,16 +986,15 @@ void Instrument::flush_packet() {
     Run& run = *run_;
     ++run.flush_token;
     if (run.pending1.empty()) return;
-    Message packet = run.rec.width == 24
-                         ? data_packet_24(run.sequence, run.pending1,
-                                          run.dual ? &run.pending2 : nullptr)
-                         : data_packet_16(run.next_index, run.pending1,
-                                          run.dual ? &run.pending2 : nullptr);
+    Message packet =
+        run.rec.width == 24
+            ? data_packet_24(run.sequence, run.pending1, run.dual ? &run.pending2 : nullptr)
+            : data_packet_16(run.next_index, run.pending1, run.dual ? &run.pending2 : nullptr);
     run.next_index = static_cast<uint16_t>(run.next_index + run.pending1.size());
     ++run.sequence;
     run.pending1.clear();
     run.pending2.clear();
-    emit_data(std::move(packet));
+    send_data(std::move(packet));
 }
 
 void Instrument::stop_acquisition() {
@@ -981,9 +1042,9 @@ void Instrument::start_multi_run() {
     a.width = 24;
     // One sample per period on both channels, from the start to the time limit.
     const Nanos period = 60 * k_second / multi_->samples_per_minute;
-    a.phases.push_back(Phase{1, TimePair{static_cast<uint32_t>(std::min<Nanos>(period, 0xFFFFFFFF)),
-                                         -9},
-                             TimePair{}, 1});
+    a.phases.push_back(
+        Phase{1, TimePair{static_cast<uint32_t>(std::min<Nanos>(period, 0xFFFFFFFF)), -9},
+              TimePair{}, 1});
     const uint64_t points =
         static_cast<uint64_t>(multi_->time_limit_s) * multi_->samples_per_minute / 60 + 1;
     a.count_word = static_cast<uint16_t>(std::min<uint64_t>(points, 65535));
@@ -1015,7 +1076,7 @@ IrResult Instrument::ir_result_for(const IrTest& test) const {
 
 // ---------------------------------------------------------------- messages out
 
-void Instrument::emit(const Message& message) {
+void Instrument::send_out(const Message& message) {
     if (vanished_) return;
     sent_.push_back(message);
     if (sent_.size() > k_sent_kept) sent_.pop_front();
@@ -1030,7 +1091,7 @@ void Instrument::emit(const Message& message) {
     changed_.notify_all();
 }
 
-void Instrument::emit_data(Message packet) {
+void Instrument::send_data(Message packet) {
     const int64_t number = data_packets_++;
     bool repeat = false;
     bool drop = false;
@@ -1040,8 +1101,12 @@ void Instrument::emit_data(Message packet) {
             continue;
         }
         switch (it->fault) {
-        case PacketFault::Drop: drop = true; break;
-        case PacketFault::Repeat: repeat = true; break;
+        case PacketFault::Drop:
+            drop = true;
+            break;
+        case PacketFault::Repeat:
+            repeat = true;
+            break;
         case PacketFault::Truncate:
             if (packet.size() > it->keep + 1) packet.resize(it->keep + 1);
             break;
@@ -1051,19 +1116,19 @@ void Instrument::emit_data(Message packet) {
         }
         it = packet_faults_.erase(it);
     }
-    if (!drop) emit(packet);
-    if (!drop && repeat) emit(packet);
+    if (!drop) send_out(packet);
+    if (!drop && repeat) send_out(packet);
     if (vanish_at_packet_ >= 0 && data_packets_ >= vanish_at_packet_) vanish_locked(false);
 }
 
-void Instrument::emit_event(uint8_t event) {
+void Instrument::send_event(uint8_t event) {
     if (withheld_.count(event)) return;
     auto delayed = delayed_.find(event);
     if (delayed != delayed_.end()) {
-        schedule(now_ + delayed->second, [this, event] { emit(event_message(event)); });
+        schedule(now_ + delayed->second, [this, event] { send_out(event_message(event)); });
         return;
     }
-    emit(event_message(event));
+    send_out(event_message(event));
 }
 
 // ---------------------------------------------------------------- the HID device

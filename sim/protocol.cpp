@@ -147,7 +147,7 @@ bool decode_record_48(const uint8_t* d, size_t n, Record& r, std::string& error)
     case k_class_waveform: {
         if (!need(n, 10, "waveform", error)) return false;
         Waveform w;
-        w.slots = slot_pair(d + 1);
+        w.pair = slot_pair(d + 1);
         w.repeat = u16(d + 3);
         if (d[5] != 0) {
             error = text("waveform: byte 5 is %u, not 0", d[5]);
@@ -190,7 +190,7 @@ bool decode_record_48(const uint8_t* d, size_t n, Record& r, std::string& error)
     case k_class_acquisition: {
         if (!need(n, 9, "acquisition", error)) return false;
         Acquisition a;
-        a.slots = slot_pair(d + 1);
+        a.pair = slot_pair(d + 1);
         a.count_word = u16(d + 3);
         a.decade = d[5];
         a.width = d[6];
@@ -225,7 +225,7 @@ bool decode_record_48(const uint8_t* d, size_t n, Record& r, std::string& error)
     case k_class_stored_list: {
         if (!need(n, 5, "stored list", error)) return false;
         StoredList s;
-        s.slots = slot_pair(d + 1);
+        s.pair = slot_pair(d + 1);
         const size_t length = u16(d + 3);
         if (!need(n, 5 + length, "stored list", error)) return false;
         if (!parse_operations(d + 5, length, s.list, error)) {
@@ -309,19 +309,32 @@ int Acquisition::sampling_phases() const {
 
 const char* kind_name(RecordKind kind) {
     switch (kind) {
-    case RecordKind::Handshake: return "handshake";
-    case RecordKind::FirmwareRequest: return "firmware version request";
-    case RecordKind::Operations: return "operation list";
-    case RecordKind::TimeLineLoad: return "time line";
-    case RecordKind::Waveform: return "waveform";
-    case RecordKind::IrTest: return "IR test";
-    case RecordKind::Acquisition: return "acquisition";
-    case RecordKind::StoredList: return "stored list";
-    case RecordKind::MultiSetup: return "multi-channel set-up";
-    case RecordKind::MultiSetupRaw: return "multi-channel set-up (raw)";
-    case RecordKind::MultiRun: return "multi-channel run";
-    case RecordKind::FirmwareLine: return "firmware line";
-    case RecordKind::Reprogram: return "reprogram";
+    case RecordKind::Handshake:
+        return "handshake";
+    case RecordKind::FirmwareRequest:
+        return "firmware version request";
+    case RecordKind::Operations:
+        return "operation list";
+    case RecordKind::TimeLineLoad:
+        return "time line";
+    case RecordKind::Waveform:
+        return "waveform";
+    case RecordKind::IrTest:
+        return "IR test";
+    case RecordKind::Acquisition:
+        return "acquisition";
+    case RecordKind::StoredList:
+        return "stored list";
+    case RecordKind::MultiSetup:
+        return "multi-channel set-up";
+    case RecordKind::MultiSetupRaw:
+        return "multi-channel set-up (raw)";
+    case RecordKind::MultiRun:
+        return "multi-channel run";
+    case RecordKind::FirmwareLine:
+        return "firmware line";
+    case RecordKind::Reprogram:
+        return "reprogram";
     }
     return "?";
 }
@@ -420,7 +433,11 @@ Message firmware_version_message(const std::string& version, bool second_board) 
     auto at = [&](size_t i) { return static_cast<uint8_t>(i < version.size() ? version[i] : '0'); };
     // "2.15s": major '2', point, then '1', '5' and an optional fourth character.
     const uint8_t fourth = version.size() > 4 ? static_cast<uint8_t>(version[4]) : ' ';
-    return Message{k_msg_firmware_version, at(3), at(2), at(0), fourth,
+    return Message{k_msg_firmware_version,
+                   at(3),
+                   at(2),
+                   at(0),
+                   fourth,
                    static_cast<uint8_t>(second_board ? 2 : 0)};
 }
 
@@ -446,9 +463,9 @@ Message trigger_message(bool start) {
 
 Message ir_result_message(const IrResult& r) {
     Message m{k_msg_answer, k_answer_ir};
-    put32(m, r.r_ohm);  // d[1..4]
-    put32(m, r.rc_us);  // d[5..8]
-    m.resize(1 + 19, 0); // d[9..18] carry nothing
+    put32(m, r.r_ohm);            // d[1..4]
+    put32(m, r.rc_us);            // d[5..8]
+    m.resize(1 + 19, 0);          // d[9..18] carry nothing
     m.push_back(r.to_compensate); // d[19]
     put32(m, r.ucr_ohm);          // d[20..23]
     m.push_back(r.cap_index);     // d[24]

@@ -103,7 +103,7 @@ struct Segment {
 };
 
 struct Waveform {
-    SlotPair slots;
+    SlotPair pair;
     uint16_t repeat = 0;
     int16_t end_level = 0;
     std::vector<Segment> segments;
@@ -117,7 +117,7 @@ struct Phase {
 };
 
 struct Acquisition {
-    SlotPair slots;
+    SlotPair pair;
     uint16_t count_word = 0;
     uint8_t decade = 0;
     uint8_t width = 16; // bits per sample: 16 or 24
@@ -129,7 +129,7 @@ struct Acquisition {
 };
 
 struct TimeLineEntry {
-    SlotPair slots;
+    SlotPair pair;
     TimePair start;
 };
 
@@ -138,7 +138,7 @@ struct TimeLine {
 };
 
 struct StoredList {
-    SlotPair slots;
+    SlotPair pair;
     OperationList list;
 };
 
@@ -178,17 +178,17 @@ struct FirmwareLine {
 enum class RecordKind {
     Handshake,
     FirmwareRequest,
-    Operations,   // immediate list (class 49)
-    TimeLineLoad, // class 49 with byte 1 = 69
-    Waveform,     // class 51
-    IrTest,       // class 52
-    Acquisition,  // class 55
-    StoredList,   // class 57
-    MultiSetup,   // code 11, byte 0 = 69
+    Operations,    // immediate list (class 49)
+    TimeLineLoad,  // class 49 with byte 1 = 69
+    Waveform,      // class 51
+    IrTest,        // class 52
+    Acquisition,   // class 55
+    StoredList,    // class 57
+    MultiSetup,    // code 11, byte 0 = 69
     MultiSetupRaw, // code 11, byte 0 = 48: kept as bytes
-    MultiRun,     // code 3
-    FirmwareLine, // class 'D'
-    Reprogram,    // class 'E'
+    MultiRun,      // code 3
+    FirmwareLine,  // class 'D'
+    Reprogram,     // class 'E'
 };
 
 const char* kind_name(RecordKind kind);
@@ -201,8 +201,8 @@ struct Record {
     // Bytes after the record's last field, which carry nothing (some records are posted
     // a few bytes longer than they fill).
     size_t trailing = 0;
-    std::variant<std::monostate, OperationList, TimeLine, Waveform, IrTest, Acquisition,
-                 StoredList, MultiSetup, FirmwareLine>
+    std::variant<std::monostate, OperationList, TimeLine, Waveform, IrTest, Acquisition, StoredList,
+                 MultiSetup, FirmwareLine>
         body;
 };
 
@@ -211,8 +211,7 @@ int operation_arg_count(uint8_t code);
 
 // Parses a run of operations. False, with the reason in `error`, on an unknown code or
 // when the last operation lacks arguments.
-bool parse_operations(const uint8_t* bytes, size_t length, OperationList& list,
-                      std::string& error);
+bool parse_operations(const uint8_t* bytes, size_t length, OperationList& list, std::string& error);
 
 // Decodes one received message by its command, class and length rules. False, with the
 // reason in `error`, when it does not parse.

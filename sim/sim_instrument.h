@@ -15,6 +15,10 @@
 //     instrument->run_until_idle(60 * sim::k_second);
 //     EXPECT_TRUE(instrument->protocol_errors().empty());
 //
+// A test executable that also links the program (and so libtunvex.so) links the CMake
+// target quorvel_sim_in_process, which puts the link library's own functions into the
+// executable, so install() switches the copy the program calls.
+//
 // Threads: every member may be called from any thread; the link's reader thread reads
 // through the transport at the same time. With the real-time clock the instrument's time
 // moves on whenever the link reads or writes; with the manual clock only advance(),
@@ -86,10 +90,10 @@ struct ChannelState {
     // The working electrode's potential (mV): applied by the potentiostat, or what the
     // cell shows under the galvanostat's current or at open circuit.
     double potential_mv = 0;
-    double current_a = 0;     // through the cell, anodic positive
-    bool cell_on = false;     // the external cell's switch
+    double current_a = 0; // through the cell, anodic positive
+    bool cell_on = false; // the external cell's switch
     CellLead lead = CellLead::External;
-    double full_scale_a = 0;  // the current range the gains give
+    double full_scale_a = 0; // the current range the gains give
     int gain1 = 0, gain2 = 0, gain3 = 0;
     int filter_m = 0, filter_e = 0;
     int galvanostat_range = 0;
@@ -130,7 +134,7 @@ public:
         int device_number = 0;
         uint16_t vendor_id = 0; // 0: the link's own vendor id
         uint16_t product_id = 26;
-        size_t samples_per_packet = 64;             // at most; fewer when the layout holds less
+        size_t samples_per_packet = 64;              // at most; fewer when the layout holds less
         Nanos packet_interval = 100 * k_millisecond; // a sample waits at most this long
     };
 
@@ -306,9 +310,9 @@ private:
     void start_multi_run();
     IrResult ir_result_for(const IrTest& test) const;
     // messages out
-    void emit(const Message& message);
-    void emit_data(Message message);
-    void emit_event(uint8_t event);
+    void send_out(const Message& message);
+    void send_data(Message message);
+    void send_event(uint8_t event);
     void vanish_locked(bool drop_queued);
 
     Options options_;

@@ -45,8 +45,8 @@ public:
     bool enumerate(std::vector<tunvex::HidDeviceInfo>& devices) override {
         devices.clear();
         if (instrument_->link_present())
-            devices.push_back(tunvex::HidDeviceInfo{k_path, instrument_->vendor_id(),
-                                                    instrument_->product_id()});
+            devices.push_back(
+                tunvex::HidDeviceInfo{k_path, instrument_->vendor_id(), instrument_->product_id()});
         return true;
     }
 

@@ -14,9 +14,10 @@ WaveRun::WaveRun(const Waveform& wave, Nanos start) : wave_(wave), start_(start)
         cycle_ = std::min(cycle_ + d, k_forever);
     }
     const Nanos passes = wave_.repeat;
-    const Nanos total = cycle_ == 0 ? 0 : (cycle_ > k_forever / std::max<Nanos>(passes, 1)
-                                               ? k_forever
-                                               : cycle_ * passes);
+    const Nanos total =
+        cycle_ == 0
+            ? 0
+            : (cycle_ > k_forever / std::max<Nanos>(passes, 1) ? k_forever : cycle_ * passes);
     end_ = start_ + total;
 }
 
@@ -30,8 +31,8 @@ WaveRun::Point WaveRun::at(Nanos t) const {
     const Nanos pass = tau / cycle_;
     const Nanos within = tau % cycle_;
     // The last segment that starts at or before `within`, skipping empty ones.
-    size_t k = static_cast<size_t>(
-        std::upper_bound(offset_.begin(), offset_.end(), within) - offset_.begin() - 1);
+    size_t k = static_cast<size_t>(std::upper_bound(offset_.begin(), offset_.end(), within) -
+                                   offset_.begin() - 1);
     while (duration_[k] == 0 && k + 1 < duration_.size())
         ++k;
     const size_t n = wave_.segments.size();
@@ -44,7 +45,8 @@ WaveRun::Point WaveRun::at(Nanos t) const {
     const Nanos steps =
         s > 0 ? std::max<Nanos>(1, static_cast<Nanos>(std::nearbyint(double(d) / double(s)))) : 1;
     const Nanos i = s > 0 ? std::min(steps - 1, (within - offset_[k]) / s) : 0;
-    p.level = from + static_cast<int32_t>(std::nearbyint(double(to - from) * double(i) / double(steps)));
+    p.level =
+        from + static_cast<int32_t>(std::nearbyint(double(to - from) * double(i) / double(steps)));
     p.flag = wave_.segments[k].flag;
     p.step = s > 0 ? s : d;
     p.segment = d;

@@ -23,10 +23,10 @@ public:
     int16_t end_level() const { return wave_.end_level; }
 
     struct Point {
-        int32_t level = 0;     // 0.1 mV
-        uint8_t flag = 0;      // the running segment's flag byte
-        Nanos step = 0;        // the running segment's step time (0 once finished)
-        Nanos segment = 0;     // the running segment's duration
+        int32_t level = 0;      // 0.1 mV
+        uint8_t flag = 0;       // the running segment's flag byte
+        Nanos step = 0;         // the running segment's step time (0 once finished)
+        Nanos segment = 0;      // the running segment's duration
         Nanos next = k_forever; // when the level changes next (the next step or the end)
     };
     // The wave at time t (t before the start counts as the start).

@@ -11,11 +11,11 @@
 namespace instrument {
 
 const std::array<int16_t, Ten_Step_Count> Ten_Step_Intervals = {6000, 3000, 1000, 500, 200,
-                                                                 100,  50,   20,   10,  5};
+                                                                100,  50,   20,   10,  5};
 
 const std::array<double, DA_Interval_Count> DA_Intervals = {
-    60, 30, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 5e-4, 2e-4, 1e-4,
-    5e-5, 2e-5};
+    60,   30,   10,    5,     2,     1,    0.5,  0.2,  0.1,  0.05,
+    0.02, 0.01, 0.005, 0.002, 0.001, 5e-4, 2e-4, 1e-4, 5e-5, 2e-5};
 
 namespace {
 
@@ -43,11 +43,17 @@ constexpr int Slot_MCCV = 43, Slot_MCCV_First = 45, Slot_MCCV_Middle = 47, Slot_
 
 constexpr Time_Pair At_Once{0, 0};
 
-double seconds_of(Time_Pair p) { return Div_by_Decade(p.M, p.E); }
+double seconds_of(Time_Pair p) {
+    return Div_by_Decade(p.M, p.E);
+}
 
-bool ten_step_index_ok(int index) { return index >= 0 && index < Ten_Step_Count; }
+bool ten_step_index_ok(int index) {
+    return index >= 0 && index < Ten_Step_Count;
+}
 
-int32_t ten_step(int index) { return Ten_Step_Intervals[static_cast<size_t>(index)]; }
+int32_t ten_step(int index) {
+    return Ten_Step_Intervals[static_cast<size_t>(index)];
+}
 
 // ---- acquisition records ----------------------------------------------------------------
 
@@ -68,7 +74,8 @@ Record_Writer acquisition_start(Link_Buf& buf, const Record_Sources& s) {
 // Width, phase count, 0 and the phases; Link_Len := 9 + 13p.
 bool acquisition_end(Record_Writer& w, int width, std::initializer_list<Phase> phases) {
     w.byte(width).byte(static_cast<int32_t>(phases.size())).byte(0);
-    for (const Phase& p : phases) w.word(p.Count).time_pair(p.Pair).time_pair(p.Pair).byte(p.Flag);
+    for (const Phase& p : phases)
+        w.word(p.Count).time_pair(p.Pair).time_pair(p.Pair).byte(p.Flag);
     return w.finish();
 }
 
@@ -81,8 +88,8 @@ bool plain_count_record(const Record_Sources& s, Link_Buf& buf, int64_t points, 
 }
 
 // The ten-step phase: count samples over the interval of `index` (units of 10 ms).
-bool ten_step_record(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes,
-                     const char* name, int index, int32_t count) {
+bool ten_step_record(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes, const char* name,
+                     int index, int32_t count) {
     const Exp_Data* run = Run_Window(s, notes, name);
     if (!run) return false;
     if (!ten_step_index_ok(index)) return Refuse_Record(notes, name, "no such sample interval");
@@ -94,24 +101,36 @@ bool ten_step_record(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes,
 
 const char* data_name(Pulse_Tech t) {
     switch (t) {
-    case Pulse_Tech::SW: return "SW_Data";
-    case Pulse_Tech::SWSV: return "SWSV_Data";
-    case Pulse_Tech::DP: return "DP_Data";
-    case Pulse_Tech::DPSV: return "DPSV_Data";
-    case Pulse_Tech::NP: return "NP_Data";
-    case Pulse_Tech::SCP: return "SCP_Data";
+    case Pulse_Tech::SW:
+        return "SW_Data";
+    case Pulse_Tech::SWSV:
+        return "SWSV_Data";
+    case Pulse_Tech::DP:
+        return "DP_Data";
+    case Pulse_Tech::DPSV:
+        return "DPSV_Data";
+    case Pulse_Tech::NP:
+        return "NP_Data";
+    case Pulse_Tech::SCP:
+        return "SCP_Data";
     }
     return "";
 }
 
 int16_t sample_period_of(const Exp_Data& w, Pulse_Tech t) {
     switch (t) {
-    case Pulse_Tech::SW: return w.SWParameters.Sample_Period;
-    case Pulse_Tech::SWSV: return w.SWSVParameters.Sample_Period;
-    case Pulse_Tech::DP: return w.DPParameters.Sample_Period;
-    case Pulse_Tech::DPSV: return w.DPSVParameters.Sample_Period;
-    case Pulse_Tech::NP: return w.NPParameters.Sample_Period;
-    case Pulse_Tech::SCP: return w.SCPParameters.Sample_Period;
+    case Pulse_Tech::SW:
+        return w.SWParameters.Sample_Period;
+    case Pulse_Tech::SWSV:
+        return w.SWSVParameters.Sample_Period;
+    case Pulse_Tech::DP:
+        return w.DPParameters.Sample_Period;
+    case Pulse_Tech::DPSV:
+        return w.DPSVParameters.Sample_Period;
+    case Pulse_Tech::NP:
+        return w.NPParameters.Sample_Period;
+    case Pulse_Tech::SCP:
+        return w.SCPParameters.Sample_Period;
     }
     return 0;
 }
@@ -148,13 +167,13 @@ bool pulse_data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes, Puls
     Record_Writer w = acquisition_start(buf, s);
     if (tech == Pulse_Tech::DP || tech == Pulse_Tech::DPSV) {
         const bool dp = tech == Pulse_Tech::DP;
-        const double width = (dp ? r.DPParameters.Pulse_Width : r.DPSVParameters.Pulse_Width) * 0.001;
+        const double width =
+            (dp ? r.DPParameters.Pulse_Width : r.DPSVParameters.Pulse_Width) * 0.001;
         const Time_Pair sample = T16(win.W);
         const Time_Pair wait = T16(width - win.W);
         // The first phase takes what is left of the period after the other three as the
         // instrument will time them, so the four add up to the pulse period.
-        const Time_Pair rest =
-            T20(program.Period - (2 * seconds_of(sample) + seconds_of(wait)));
+        const Time_Pair rest = T20(program.Period - (2 * seconds_of(sample) + seconds_of(wait)));
         if (negative({sample, wait, rest})) return refuse_negative();
         w.word(static_cast<int32_t>((n + 1) & 0xFFFF)).byte(0);
         return acquisition_end(w, 16,
@@ -202,7 +221,9 @@ double electrolysis_stop(int16_t time_unit, int16_t time_limit, int index) {
 }
 
 // The time of the sweep between two potentials: 10 × Dt per mV.
-double sweep_seconds(double dt, int32_t mv) { return 10 * dt * std::abs(mv); }
+double sweep_seconds(double dt, int32_t mv) {
+    return 10 * dt * std::abs(mv);
+}
 
 } // namespace
 
@@ -271,14 +292,12 @@ bool Build_CPE_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) 
 
 bool Build_DCPA_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
     if (!Run_Window(s, notes, "DCPA_Data")) return false;
-    return ten_step_record(s, buf, notes, "DCPA_Data", s.Running->DCPAParameters.Sample_Index,
-                           128);
+    return ten_step_record(s, buf, notes, "DCPA_Data", s.Running->DCPAParameters.Sample_Index, 128);
 }
 
 bool Build_OpenC_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
     if (!Run_Window(s, notes, "OpenC_Data")) return false;
-    return ten_step_record(s, buf, notes, "OpenC_Data", s.Running->OPParameters.Sample_Index,
-                           250);
+    return ten_step_record(s, buf, notes, "OpenC_Data", s.Running->OPParameters.Sample_Index, 250);
 }
 
 bool Build_Gal_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
@@ -286,8 +305,7 @@ bool Build_Gal_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) 
     if (!run) return false;
     if (run->EXParameters.Tech == Tech_DSCP) {
         const int64_t n = run->EXParameters.Points_Expected;
-        return plain_count_record(s, buf, n + 1, 16,
-                                  {1, TA(run->DSCPParameters.Base_Interval), 1});
+        return plain_count_record(s, buf, n + 1, 16, {1, TA(run->DSCPParameters.Base_Interval), 1});
     }
     return ten_step_record(s, buf, notes, "Gal_Data", run->CPParameters.Sample_Copy, 250);
 }
@@ -302,12 +320,24 @@ bool Build_Rest_E_Data(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     return plain_count_record(s, buf, 3, 24, {128, {100, -3}, 1});
 }
 
-bool Build_SW_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::SW); }
-bool Build_SWSV_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::SWSV); }
-bool Build_NP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::NP); }
-bool Build_SCP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::SCP); }
-bool Build_DP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::DP); }
-bool Build_DPSV_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) { return pulse_data(s, b, n, Pulse_Tech::DPSV); }
+bool Build_SW_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::SW);
+}
+bool Build_SWSV_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::SWSV);
+}
+bool Build_NP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::NP);
+}
+bool Build_SCP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::SCP);
+}
+bool Build_DP_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::DP);
+}
+bool Build_DPSV_Data(const Record_Sources& s, Link_Buf& b, Build_Notes& n) {
+    return pulse_data(s, b, n, Pulse_Tech::DPSV);
+}
 
 // ---- time lines ------------------------------------------------------------------------------
 
@@ -322,7 +352,8 @@ bool Build_Tline_ld(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) 
 
     // An MCCA run that waits for the fast trigger starts everything after its incubation.
     const bool mcca = tech == Tech_MCCA;
-    const double t0 = mcca && r.MCCAParameters.Ext_Trigger_Mode == 1 ? ex.Incubation_Time / 1000.0 : 0.0;
+    const double t0 =
+        mcca && r.MCCAParameters.Ext_Trigger_Mode == 1 ? ex.Incubation_Time / 1000.0 : 0.0;
     const Time_Pair start = T16(t0);
 
     std::vector<Entry> entries;
@@ -373,7 +404,8 @@ bool Build_Tline_ld(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) 
         const Pulse_Program p = Pulse_Program_Of(r, pulse);
         if (!Pulse_Program_Usable(p, notes, name)) return false;
         const double steps = std::abs(static_cast<int32_t>(p.E_Final) - p.E_Initial) /
-                                 static_cast<double>(p.Step_E) + 1;
+                                 static_cast<double>(p.Step_E) +
+                             1;
         if (pulse == Pulse_Tech::SW || pulse == Pulse_Tech::SWSV) {
             if (!line_frequency_ok(s, notes, name)) return false;
             const int16_t period = pulse == Pulse_Tech::SW ? r.SWParameters.Sample_Period
@@ -426,7 +458,8 @@ bool Build_Tline_PRD(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     if (slot >= 0 && slot < App_Globals::Slot_Count)
         drops = std::max<int>(s.Globals.Stand_Params[static_cast<size_t>(slot)].Drops, 0);
     std::vector<Entry> entries;
-    for (int i = 1; i <= drops; ++i) entries.push_back({Slot_Knock, T16(0.3 * i)});
+    for (int i = 1; i <= drops; ++i)
+        entries.push_back({Slot_Knock, T16(0.3 * i)});
     entries.push_back({Slot_Alarm_PRD, T16(0.3 * (drops + 1))});
     return time_line(s, buf, entries);
 }
@@ -436,7 +469,8 @@ bool Build_Tline_ld_CPE(const Record_Sources& s, Link_Buf& buf, Build_Notes& not
     const Exp_Data* run = Run_Window(s, notes, name);
     if (!run) return false;
     const CPEParameters& p = run->CPEParameters;
-    if (!ten_step_index_ok(p.Sample_Index)) return Refuse_Record(notes, name, "no such sample interval");
+    if (!ten_step_index_ok(p.Sample_Index))
+        return Refuse_Record(notes, name, "no such sample interval");
     const Time_Pair quiet = TB(run->EXParameters.Quiet_Time);
     const Time_Pair stop = TB(electrolysis_stop(p.Time_Unit, p.Time_Limit, p.Sample_Index));
     return time_line(s, buf,
@@ -451,10 +485,12 @@ bool Build_Tline_ld_DCPA(const Record_Sources& s, Link_Buf& buf, Build_Notes& no
     const Exp_Data* run = Run_Window(s, notes, name);
     if (!run) return false;
     const DCPAParameters& p = run->DCPAParameters;
-    if (!ten_step_index_ok(p.Sample_Index)) return Refuse_Record(notes, name, "no such sample interval");
+    if (!ten_step_index_ok(p.Sample_Index))
+        return Refuse_Record(notes, name, "no such sample interval");
     const Time_Pair now = TB(0);
     const Time_Pair stop = TB(electrolysis_stop(p.Time_Unit, p.Time_Limit, p.Sample_Index));
-    return time_line(s, buf, {{Slot_Acquisition, now}, {Slot_Measure_Start, now}, {Slot_Stop, stop}});
+    return time_line(s, buf,
+                     {{Slot_Acquisition, now}, {Slot_Measure_Start, now}, {Slot_Stop, stop}});
 }
 
 bool Build_DA_Tline_ld(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {

@@ -48,8 +48,18 @@ bool is_mcca_fast(const Exp_Data& w) {
 // The techniques that offer IR compensation.
 bool offers_irc(int tech) {
     switch (tech) {
-    case Tech_CV: case Tech_LSV: case Tech_CA: case Tech_CPE: case Tech_DCPA: case Tech_SW:
-    case Tech_NP: case Tech_LSSV: case Tech_DP: case Tech_SWSV: case Tech_DPSV: case Tech_SCP:
+    case Tech_CV:
+    case Tech_LSV:
+    case Tech_CA:
+    case Tech_CPE:
+    case Tech_DCPA:
+    case Tech_SW:
+    case Tech_NP:
+    case Tech_LSSV:
+    case Tech_DP:
+    case Tech_SWSV:
+    case Tech_DPSV:
+    case Tech_SCP:
         return true;
     default:
         return false;
@@ -60,21 +70,36 @@ bool offers_irc(int tech) {
 // (they send the gains 0 and the filter pair of index 0).
 const Gain_Filter_Cap* run_gain(const Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case Tech_CV: return &w.CVParameters.Gain_Filter;
-    case Tech_LSV: return &w.LSVParameters.Gain_Filter;
-    case Tech_CA: return &w.CAParameters.Gain_Filter;
-    case Tech_CPE: return &w.CPEParameters.Gain_Filter;
-    case Tech_DCPA: return &w.DCPAParameters.Gain_Filter;
-    case Tech_SW: return &w.SWParameters.Gain_Filter;
-    case Tech_NP: return &w.NPParameters.Gain_Filter;
-    case Tech_LSSV: return &w.LSSVParameters.Gain_Filter;
-    case Tech_DP: return &w.DPParameters.Gain_Filter;
-    case Tech_SWSV: return &w.SWSVParameters.Gain_Filter;
-    case Tech_DPSV: return &w.DPSVParameters.Gain_Filter;
-    case Tech_SCP: return &w.SCPParameters.Gain_Filter;
-    case Tech_MCCV: return &w.MCCVParameters.Gain_Filter;
-    case Tech_MCCA: return &w.MCCAParameters.Gain_Filter;
-    default: return nullptr;
+    case Tech_CV:
+        return &w.CVParameters.Gain_Filter;
+    case Tech_LSV:
+        return &w.LSVParameters.Gain_Filter;
+    case Tech_CA:
+        return &w.CAParameters.Gain_Filter;
+    case Tech_CPE:
+        return &w.CPEParameters.Gain_Filter;
+    case Tech_DCPA:
+        return &w.DCPAParameters.Gain_Filter;
+    case Tech_SW:
+        return &w.SWParameters.Gain_Filter;
+    case Tech_NP:
+        return &w.NPParameters.Gain_Filter;
+    case Tech_LSSV:
+        return &w.LSSVParameters.Gain_Filter;
+    case Tech_DP:
+        return &w.DPParameters.Gain_Filter;
+    case Tech_SWSV:
+        return &w.SWSVParameters.Gain_Filter;
+    case Tech_DPSV:
+        return &w.DPSVParameters.Gain_Filter;
+    case Tech_SCP:
+        return &w.SCPParameters.Gain_Filter;
+    case Tech_MCCV:
+        return &w.MCCVParameters.Gain_Filter;
+    case Tech_MCCA:
+        return &w.MCCAParameters.Gain_Filter;
+    default:
+        return nullptr;
     }
 }
 
@@ -94,13 +119,21 @@ Gains gains_of(const Gain_Filter_Cap* block) {
 }
 
 // 0 with the QDME mercury-drop stand, else 1.
-int stand_byte(const Record_Sources& s) { return s.Settings.Cell_Stand_Type == Stand_QDME_SMDE ? 0 : 1; }
+int stand_byte(const Record_Sources& s) {
+    return s.Settings.Cell_Stand_Type == Stand_QDME_SMDE ? 0 : 1;
+}
 
-int ext_e_in_byte(const Record_Sources& s) { return s.Settings.Ext_E_In ? 75 : 76; }
-int ext_i_out_byte(const Record_Sources& s) { return s.Settings.Ext_I_Out ? 44 : 45; }
+int ext_e_in_byte(const Record_Sources& s) {
+    return s.Settings.Ext_E_In ? 75 : 76;
+}
+int ext_i_out_byte(const Record_Sources& s) {
+    return s.Settings.Ext_I_Out ? 44 : 45;
+}
 
 // The end byte after the code 68: 0 leaves the cell off.
-int end_byte(const Exp_Data& w) { return w.EXParameters.End_State == 0 ? 0 : 1; }
+int end_byte(const Exp_Data& w) {
+    return w.EXParameters.End_State == 0 ? 0 : 1;
+}
 
 void hcb9_off(Record_Writer& w, const Record_Sources& s) {
     if (s.Globals.HCB9_Setting == 1) w.bytes({96, 4, 0, 0});
@@ -148,11 +181,13 @@ bool alarm(Link_Buf& buf, const Record_Sources& s, int slot, int event) {
 // Bytes 0-33 of the set-up lists of the open-circuit, rest-potential, galvanostatic and data-
 // acquisition techniques.
 void setup_head(Record_Writer& w, int h, int byte6, int g, int a) {
-    w.bytes({49, h, 9, 0, 0, 0, byte6, 7, 0, 0, 0, 76, 51, 0, 0, 0, 0, 0, 0, 81, 0, 0, 23, 0, 0,
-             85, 0, 25, 0, 10, g, 80, 78, a});
+    w.bytes({49, h, 9,  0, 0, 0,  byte6, 7, 0,  0, 0,  76, 51, 0, 0,  0,  0,
+             0,  0, 81, 0, 0, 23, 0,     0, 85, 0, 25, 0,  10, g, 80, 78, a});
 }
 
-int range_byte(int16_t range_choice) { return range_choice == 0 ? 1 : 10; }
+int range_byte(int16_t range_choice) {
+    return range_choice == 0 ? 1 : 10;
+}
 
 void cell_notes(Build_Notes& notes, int cell) {
     const std::string text = k_cell_texts[cell];
@@ -175,50 +210,82 @@ Run_Record_State& Run_Records() {
     return state;
 }
 
-void Reset_Run_Records() { Run_Records() = Run_Record_State(); }
+void Reset_Run_Records() {
+    Run_Records() = Run_Record_State();
+}
 
 // ---- potentials and ranges -----------------------------------------------------------------
 
 Run_Potentials Run_Potentials_Of(const Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case Tech_CV: return {w.CVParameters.E_Initial, w.CVParameters.E_Final};
-    case Tech_MCCV: return {w.MCCVParameters.E_Initial, w.MCCVParameters.E_Final};
-    case Tech_LSV: return {w.LSVParameters.E_Initial, w.LSVParameters.E_Final};
-    case Tech_LSSV: return {w.LSSVParameters.E_Initial, w.LSSVParameters.E_Final};
-    case Tech_SW: return {w.SWParameters.E_Initial, w.SWParameters.E_Final};
-    case Tech_NP: return {w.NPParameters.E_Initial, w.NPParameters.E_Final};
-    case Tech_DP: return {w.DPParameters.E_Initial, w.DPParameters.E_Final};
-    case Tech_SCP: return {w.SCPParameters.E_Initial, w.SCPParameters.E_Final};
-    case Tech_SWSV: return {w.SWSVParameters.E_Initial, w.SWSVParameters.E_Final};
-    case Tech_DPSV: return {w.DPSVParameters.E_Initial, w.DPSVParameters.E_Final};
-    case Tech_CA: return {w.CAParameters.E_Start, w.CAParameters.E_Step2};
-    case Tech_MCCA: return {w.MCCAParameters.E_Start, w.MCCAParameters.E_Step2};
-    case Tech_CPE: return {w.CPEParameters.E_Applied, w.CPEParameters.E_Applied};
-    case Tech_DCPA: return {w.DCPAParameters.E_Applied, w.DCPAParameters.E_Applied};
-    default: return {};
+    case Tech_CV:
+        return {w.CVParameters.E_Initial, w.CVParameters.E_Final};
+    case Tech_MCCV:
+        return {w.MCCVParameters.E_Initial, w.MCCVParameters.E_Final};
+    case Tech_LSV:
+        return {w.LSVParameters.E_Initial, w.LSVParameters.E_Final};
+    case Tech_LSSV:
+        return {w.LSSVParameters.E_Initial, w.LSSVParameters.E_Final};
+    case Tech_SW:
+        return {w.SWParameters.E_Initial, w.SWParameters.E_Final};
+    case Tech_NP:
+        return {w.NPParameters.E_Initial, w.NPParameters.E_Final};
+    case Tech_DP:
+        return {w.DPParameters.E_Initial, w.DPParameters.E_Final};
+    case Tech_SCP:
+        return {w.SCPParameters.E_Initial, w.SCPParameters.E_Final};
+    case Tech_SWSV:
+        return {w.SWSVParameters.E_Initial, w.SWSVParameters.E_Final};
+    case Tech_DPSV:
+        return {w.DPSVParameters.E_Initial, w.DPSVParameters.E_Final};
+    case Tech_CA:
+        return {w.CAParameters.E_Start, w.CAParameters.E_Step2};
+    case Tech_MCCA:
+        return {w.MCCAParameters.E_Start, w.MCCAParameters.E_Step2};
+    case Tech_CPE:
+        return {w.CPEParameters.E_Applied, w.CPEParameters.E_Applied};
+    case Tech_DCPA:
+        return {w.DCPAParameters.E_Applied, w.DCPAParameters.E_Applied};
+    default:
+        return {};
     }
 }
 
 int16_t End_Potential(const Exp_Data& w) {
     const Run_Potentials e = Run_Potentials_Of(w);
     switch (w.EXParameters.End_State) {
-    case 1: return e.Initial;
-    case 2: return e.Final;
-    case 3: return w.EXParameters.End_E;
-    default: return 0;
+    case 1:
+        return e.Initial;
+    case 2:
+        return e.Final;
+    case 3:
+        return w.EXParameters.End_E;
+    default:
+        return 0;
     }
 }
 
 int16_t DSCP_Current_Range(const DSCPParameters& p) {
-    const int m = std::max(std::abs(static_cast<int>(p.I_Step1)), std::abs(static_cast<int>(p.I_Step2)));
+    const int m =
+        std::max(std::abs(static_cast<int>(p.I_Step1)), std::abs(static_cast<int>(p.I_Step2)));
     if (m == 0) return 0;
     double u = 0;
     switch (p.I_Unit) {
-    case 0: u = 1e-3; break;
-    case 1: u = 1e-6; break;
-    case 2: u = 1e-9; break;
-    case 3: u = 1e-12; break;
-    default: u = 0; break;
+    case 0:
+        u = 1e-3;
+        break;
+    case 1:
+        u = 1e-6;
+        break;
+    case 2:
+        u = 1e-9;
+        break;
+    case 3:
+        u = 1e-12;
+        break;
+    default:
+        u = 0;
+        break;
     }
     const double i = m * u;
     if (i < 1e-10 || i > 0.032) return 0;
@@ -360,15 +427,16 @@ bool Build_MCCA_W1_On(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
 }
 
 bool Build_OpenC_Cell_ON(const Record_Sources&, Link_Buf& buf, Build_Notes&) {
-    return fixed(buf, Code_Record, {49, 1, 2, 0, 0, 0, 31, 0, 19, 0, 16, 0, 82, 0, 1, 1, 2, 0, 0, 0});
+    return fixed(buf, Code_Record,
+                 {49, 1, 2, 0, 0, 0, 31, 0, 19, 0, 16, 0, 82, 0, 1, 1, 2, 0, 0, 0});
 }
 
 bool Build_Gal_Cell_ON(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
     const Exp_Data* run = Run_Window(s, notes, "Gal_Cell_ON");
     if (!run) return false;
     Record_Writer w(buf, Code_Record);
-    w.bytes({49, 1, 2, 0, 0, 0, 31, 0, 16, 0, 1, 2, 0, 0, 0, 79, 18, 0, 82, 0, 1, 1, 2, 0, 0, 0,
-             25, 0, 1, 247});
+    w.bytes({49, 1,  2, 0,  0, 0, 31, 0, 16, 0, 1, 2,  0, 0, 0,
+             79, 18, 0, 82, 0, 1, 1,  2, 0,  0, 0, 25, 0, 1, 247});
     if (run->EXParameters.Tech == Tech_DSCP) {
         const int16_t range = DSCP_Current_Range(run->DSCPParameters);
         w.bytes({81, 0}).byte(range);
@@ -447,8 +515,16 @@ bool Build_Cell_end(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) 
     case Tech_CA:
         e = {run->CAParameters.E_Step1, run->CAParameters.E_Step2};
         break;
-    case Tech_CV: case Tech_LSV: case Tech_CPE: case Tech_DCPA: case Tech_SW: case Tech_LSSV:
-    case Tech_DP: case Tech_SWSV: case Tech_DPSV: case Tech_SCP:
+    case Tech_CV:
+    case Tech_LSV:
+    case Tech_CPE:
+    case Tech_DCPA:
+    case Tech_SW:
+    case Tech_LSSV:
+    case Tech_DP:
+    case Tech_SWSV:
+    case Tech_DPSV:
+    case Tech_SCP:
         e = Run_Potentials_Of(*run);
         break;
     default:
@@ -624,8 +700,18 @@ bool Build_ir_comp(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     const Gain_Filter_Cap* gain = nullptr;
     if (s.Active) {
         switch (s.Active->EXParameters.Tech) {
-        case Tech_CV: case Tech_LSV: case Tech_LSSV: case Tech_SW: case Tech_SWSV: case Tech_DP:
-        case Tech_DPSV: case Tech_NP: case Tech_SCP: case Tech_CA: case Tech_CPE: case Tech_DCPA:
+        case Tech_CV:
+        case Tech_LSV:
+        case Tech_LSSV:
+        case Tech_SW:
+        case Tech_SWSV:
+        case Tech_DP:
+        case Tech_DPSV:
+        case Tech_NP:
+        case Tech_SCP:
+        case Tech_CA:
+        case Tech_CPE:
+        case Tech_DCPA:
             gain = run_gain(*s.Active);
             break;
         default:
@@ -646,8 +732,8 @@ bool Build_ir_comp(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
 // ---- multi-channel acquisition (MCA) --------------------------------------------------------
 
 bool Build_BP_C1(const Record_Sources&, Link_Buf& buf, Build_Notes&) {
-    return fixed(buf, Code_BP_Channel, {48, 1, 0, 88, 2, 2, 0, 0, 1, 1, 250, 1, 0, 156, 99, 0, 10,
-                                        0, 1, 1, 250, 1, 0, 156, 99, 0});
+    return fixed(buf, Code_BP_Channel, {48,  1,  0, 88, 2, 2, 0, 0,   1, 1, 250, 1,  0,
+                                        156, 99, 0, 10, 0, 1, 1, 250, 1, 0, 156, 99, 0});
 }
 
 bool Build_BP_C2(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
@@ -662,7 +748,8 @@ bool Build_BP_C2(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
                                                      1,        2,        5,   10,  20};
     const int32_t per_minute = static_cast<int32_t>(std::nearbyint(rates[k] * 60));
     const int32_t seconds =
-        m.Time_Limit + static_cast<int32_t>(std::nearbyint(Ten_Step_Intervals[static_cast<size_t>(k)] / 100.0 + 1));
+        m.Time_Limit + static_cast<int32_t>(
+                           std::nearbyint(Ten_Step_Intervals[static_cast<size_t>(k)] / 100.0 + 1));
 
     // One channel's group: full scale, filter and potential.
     const auto group = [&](Record_Writer& w, int16_t e_mv) {

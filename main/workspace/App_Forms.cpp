@@ -1,5 +1,7 @@
 #include "workspace/App_Forms.h"
 
+#include "techniques/TCV_ParaF.h"
+#include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -12,7 +14,12 @@ App_Forms& Forms() {
 void Create_App_Forms(TMainForm* main_form) {
     App_Forms& f = Forms();
     f.MainForm = main_form ? main_form : new TMainForm();
+    Connect_Para_Dialogs_to_Program();
+    TCV_ParaF* cv = f.CV_ParaF = new TCV_ParaF(f.MainForm);
+    Register_Technique_Dialog(0, {cv, [cv] { cv->from_CV_Values_to_Label(); },
+                                  [cv] { cv->SBApplyClick(); }});
     f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
+    f.FiFsF = new TFiFsF(f.MainForm);
 }
 
 void Destroy_App_Forms() {
@@ -21,8 +28,12 @@ void Destroy_App_Forms() {
         delete window; // clears its own entry
         window = nullptr;
     }
+    delete f.FiFsF;
+    f.FiFsF = nullptr;
     delete f.Get_Exp_TypeF;
     f.Get_Exp_TypeF = nullptr;
+    delete f.CV_ParaF;
+    f.CV_ParaF = nullptr;
     delete f.MainForm;
     f.MainForm = nullptr;
     f.Technique_Dialogs = {};

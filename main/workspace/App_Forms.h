@@ -9,6 +9,8 @@
 class QDialog;
 class TMainForm;
 class TGet_Exp_TypeF;
+class TCV_ParaF;
+class TFiFsF;
 class TChild_ExpF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
@@ -28,9 +30,12 @@ struct App_Forms {
 
     // In the order of creation. Forms not built yet get their place in this order.
     TMainForm* MainForm = nullptr;
-    // TLX_LinkF, TCV_ParaF come here.
+    // TLX_LinkF comes here.
+    TCV_ParaF* CV_ParaF = nullptr;
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
-    // TAboutBox, TRest_EF, TFiFsF, … come here.
+    // TAboutBox, TRest_EF come here.
+    TFiFsF* FiFsF = nullptr;
+    // TCA_RegF, … come here.
 
     // The experiment windows by slot; null for a free slot.
     std::array<TChild_ExpF*, Slot_Count> Exp_Windows{};

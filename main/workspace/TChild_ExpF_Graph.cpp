@@ -12,6 +12,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/TPeakF.h"
 #include "workspace/golb_var.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 
 #include <QPainter>

@@ -115,12 +115,12 @@ TEST(Pulse_Acquisition, TheDifferentialPulsePhasesAddUpToThePeriod) {
     f.w().DPParameters.Sample_Period = 50;
     const Built r = built_ok(f, "DP_Data");
     const std::vector<Phase_Read> p = phases_of(r);
-    EXPECT_EQ(p, (std::vector<Phase_Read>{{10, 149000, -6, 0},
-                                          {10, 1000, -6, 1},
-                                          {10, 49000, -6, 0},
-                                          {10, 1000, -6, 1}}));
+    EXPECT_EQ(p,
+              (std::vector<Phase_Read>{
+                  {10, 149000, -6, 0}, {10, 1000, -6, 1}, {10, 49000, -6, 0}, {10, 1000, -6, 1}}));
     int64_t total = 0;
-    for (const auto& ph : p) total += ph.m;
+    for (const auto& ph : p)
+        total += ph.m;
     EXPECT_EQ(total, 200000);
 }
 
@@ -178,8 +178,13 @@ TEST(Time_Lines, AFastTriggerMccaRunStartsAfterItsIncubation) {
     f.w().MCCAParameters.Ext_Trigger_Mode = 1;
     const Built r = built_ok(f, "Tline_ld");
     const Bytes start = T(50000, -4);
-    EXPECT_EQ(r.ints(), cat({{49, 69, 6}, entry(9, start), entry(11, start), entry(15, T(5205, -3)),
-                             entry(35, T(0, 0)), entry(37, T(5000, -3)), entry(13, start)}));
+    EXPECT_EQ(r.ints(), cat({{49, 69, 6},
+                             entry(9, start),
+                             entry(11, start),
+                             entry(15, T(5205, -3)),
+                             entry(35, T(0, 0)),
+                             entry(37, T(5000, -3)),
+                             entry(13, start)}));
 }
 
 TEST(Time_Lines, TheDropLineHasOneKnockPerDrop) {
@@ -234,7 +239,8 @@ TEST(Time_Lines, TheRunTimeLineIsRefusedForTechniquesWithTheirOwn) {
         Run_Fixture f(tech);
         const Built r = Build("Tline_ld", f.sources());
         EXPECT_FALSE(r.Ok) << golb::Short_Name(tech);
-        EXPECT_EQ(r.Notes.Refusal, "Error: Tline_ld not sent: the technique has a time line of its own");
+        EXPECT_EQ(r.Notes.Refusal,
+                  "Error: Tline_ld not sent: the technique has a time line of its own");
     }
 }
 

@@ -232,16 +232,3 @@ TEST(Catalog, ARecordNeedingAMissingWindowIsRefusedWithAReason) {
     EXPECT_EQ(buf.Link_Len, 0);
     EXPECT_TRUE(notes.Log_Lines.empty());
 }
-
-TEST(Catalog, ReservedNamesWithoutABuilderAreRefusedNotReadFromFiles) {
-    Sources_Fixture f;
-    Link_Buf buf;
-    Build_Notes notes;
-    const Catalog_Entry* reserved = nullptr;
-    for (const auto& entry : Command_Catalog())
-        if (entry.Build == nullptr) reserved = &entry;
-    if (reserved == nullptr) GTEST_SKIP() << "every built-in name has its builder";
-    EXPECT_EQ(Build_Command(reserved->Name, f.sources(), buf, notes), Build_Outcome::Refused);
-    EXPECT_EQ(notes.Refusal,
-              std::string("Error: ") + reserved->Name + " not sent: its record is not available");
-}

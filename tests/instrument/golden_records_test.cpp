@@ -26,14 +26,14 @@ struct Golden {
 // The end of every Init_Cond_New of a Q5 stand with the external boxes clear, from byte 26:
 // IR lines, the capacitor byte c33, filter (m, e), channel-2 follow byte, knock, channels.
 Bytes init_tail(int c33, int fm, int fe, int follow, int knock, int channels) {
-    return {81, 0, 0, 23, 0, 0, 85, c33, 80, 78, 0, 12, 0, fm, fe & 0xFF, 20, 0, 7, follow,
-            32, 1, 33, 1, 45, 89, knock, 95, channels};
+    return {81,        0,  0, 23, 0,      0,  85, c33, 80, 78, 0,  12,    0,  fm,
+            fe & 0xFF, 20, 0, 7,  follow, 32, 1,  33,  1,  45, 89, knock, 95, channels};
 }
 
 // The common head of the open-circuit, rest-potential, galvanostatic and DA set-up lists.
 Bytes setup_head(int h, int b6, int g, int a) {
-    return {49, h, 9, 0, 0, 0, b6, 7, 0, 0, 0, 76, 51, 0, 0, 0, 0, 0, 0, 81, 0, 0, 23, 0, 0,
-            85, 0, 25, 0, 10, g, 80, 78, a};
+    return {49, h, 9,  0, 0, 0,  b6, 7, 0,  0, 0,  76, 51, 0, 0,  0,  0,
+            0,  0, 81, 0, 0, 23, 0,  0, 85, 0, 25, 0,  10, g, 80, 78, a};
 }
 
 const Bytes None_T = T(0, 0); // the pair (0, 0): at once
@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Golden_Records, testing::ValuesIn(k_golden), gol
 
 TEST(Golden_Records_Coverage, EveryRecordOfTheFamiliesHasAGoldenEntry) {
     std::set<std::string> covered;
-    for (const Golden& g : k_golden) covered.insert(g.name);
+    for (const Golden& g : k_golden)
+        covered.insert(g.name);
     for (const auto& [name, builder] : Run_Record_Builders())
         EXPECT_TRUE(covered.count(name)) << name << " has no golden entry";
 }
@@ -432,5 +433,6 @@ TEST(Golden_Records_Coverage, TheCatalogBuildsEveryNameWithItsBuilder) {
         EXPECT_EQ(c.Build, entry.Build) << name;
         EXPECT_EQ(c.Reads, entry.Reads) << name;
     }
-    for (const Catalog_Entry& c : Command_Catalog()) EXPECT_NE(c.Build, nullptr) << c.Name;
+    for (const Catalog_Entry& c : Command_Catalog())
+        EXPECT_NE(c.Build, nullptr) << c.Name;
 }

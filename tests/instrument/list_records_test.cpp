@@ -19,7 +19,8 @@ Built built_ok(Run_Fixture& f, const char* name) {
 }
 
 Bytes at(const Built& r, size_t from, size_t count) {
-    return Bytes(r.Data.begin() + static_cast<long>(from), r.Data.begin() + static_cast<long>(from + count));
+    return Bytes(r.Data.begin() + static_cast<long>(from),
+                 r.Data.begin() + static_cast<long>(from + count));
 }
 
 } // namespace
@@ -164,8 +165,9 @@ TEST(Stop_Lists, AFastTriggerMccaRunEndsAtItsOwnPotential) {
 TEST(Stop_Lists, TheFastTriggerMeasurementStartHoldsTheTriggerOperations) {
     Run_Fixture f(golb::Tech_MCCA);
     f.w().MCCAParameters.Ext_Trigger_Mode = 1;
-    EXPECT_EQ(built_ok(f, "TFunc_MS_Start").ints(),
-              cat({{57, 13, 14}, W(17), {37, 56, 21, 16, 0, 30, 0, 18, 0, 18, 1, 82, 0, 1, 82, 1, 1}}));
+    EXPECT_EQ(
+        built_ok(f, "TFunc_MS_Start").ints(),
+        cat({{57, 13, 14}, W(17), {37, 56, 21, 16, 0, 30, 0, 18, 0, 18, 1, 82, 0, 1, 82, 1, 1}}));
 }
 
 TEST(Stop_Lists, CellEndFollowsTheEndOfExperimentForm) {
@@ -221,17 +223,42 @@ TEST_P(Cell_On, BytesAndTextByCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, Cell_On,
-    testing::Values(
-        Cell_Case{golb::Tech_CV, 1, "Cell_On_New", {49, 68, 0, 86, 0, 1, 0}, "Int. Dummy cell (10M) is On"},
-        Cell_Case{golb::Tech_CV, 2, "Cell_On_New", {49, 68, 0, 86, 0, 1, 1}, "Int. Dummy cell (10K) is On"},
-        Cell_Case{golb::Tech_MCCA, 2, "Cell_On_New", {49, 68, 0, 86, 0, 1, 1, 86, 1, 1, 1},
-                  "Int. Dummy cell (10K) is On"},
-        Cell_Case{golb::Tech_MCCV, 1, "Cell_On_New", {49, 68, 0, 86, 0, 1, 0, 86, 1, 1, 0},
-                  "Int. Dummy cell (10M) is On"},
-        Cell_Case{golb::Tech_CPE, 1, "CPE_W1_On", {57, 41, 42, 4, 0, 86, 0, 1, 0}, "Int. Dummy cell (10M) is On"},
-        Cell_Case{golb::Tech_CPE, 2, "CPE_W1_On", {57, 41, 42, 4, 0, 86, 0, 1, 1}, "Int. Dummy cell (10K) is On"},
-        // A cell value no window can hold (a damaged file) is the external cell.
-        Cell_Case{golb::Tech_CPE, 9, "CPE_W1_On", {57, 41, 42, 5, 0, 18, 0, 82, 0, 1}, "Ext. Cell is ON"}));
+    testing::Values(Cell_Case{golb::Tech_CV,
+                              1,
+                              "Cell_On_New",
+                              {49, 68, 0, 86, 0, 1, 0},
+                              "Int. Dummy cell (10M) is On"},
+                    Cell_Case{golb::Tech_CV,
+                              2,
+                              "Cell_On_New",
+                              {49, 68, 0, 86, 0, 1, 1},
+                              "Int. Dummy cell (10K) is On"},
+                    Cell_Case{golb::Tech_MCCA,
+                              2,
+                              "Cell_On_New",
+                              {49, 68, 0, 86, 0, 1, 1, 86, 1, 1, 1},
+                              "Int. Dummy cell (10K) is On"},
+                    Cell_Case{golb::Tech_MCCV,
+                              1,
+                              "Cell_On_New",
+                              {49, 68, 0, 86, 0, 1, 0, 86, 1, 1, 0},
+                              "Int. Dummy cell (10M) is On"},
+                    Cell_Case{golb::Tech_CPE,
+                              1,
+                              "CPE_W1_On",
+                              {57, 41, 42, 4, 0, 86, 0, 1, 0},
+                              "Int. Dummy cell (10M) is On"},
+                    Cell_Case{golb::Tech_CPE,
+                              2,
+                              "CPE_W1_On",
+                              {57, 41, 42, 4, 0, 86, 0, 1, 1},
+                              "Int. Dummy cell (10K) is On"},
+                    // A cell value no window can hold (a damaged file) is the external cell.
+                    Cell_Case{golb::Tech_CPE,
+                              9,
+                              "CPE_W1_On",
+                              {57, 41, 42, 5, 0, 18, 0, 82, 0, 1},
+                              "Ext. Cell is ON"}));
 
 TEST(Cell_On, TheAuxiliaryAndReferenceLineOfTheDummyCells) {
     Run_Fixture f(golb::Tech_CPE);
@@ -267,14 +294,13 @@ TEST_P(DSCP_Ranges, TheLargerStepChoosesTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Currents, DSCP_Ranges,
-                         testing::Values(Range_Case{5, -20, 1, 2},   // 20 µA
-                                         Range_Case{0, 0, 1, 0},
-                                         Range_Case{1, 0, 0, 4},     // 1 mA
-                                         Range_Case{40, 0, 0, 0},    // 40 mA: out of range
-                                         Range_Case{0, -50, 2, 1},   // 50 nA
-                                         Range_Case{30, 0, 2, 0},    // 30 nA
-                                         Range_Case{3, 3, 1, 1},     // 3 µA is not above 3.2 µA
-                                         Range_Case{5, 5, 9, 0}));   // no such unit
+                         testing::Values(Range_Case{5, -20, 1, 2},                       // 20 µA
+                                         Range_Case{0, 0, 1, 0}, Range_Case{1, 0, 0, 4}, // 1 mA
+                                         Range_Case{40, 0, 0, 0},  // 40 mA: out of range
+                                         Range_Case{0, -50, 2, 1}, // 50 nA
+                                         Range_Case{30, 0, 2, 0},  // 30 nA
+                                         Range_Case{3, 3, 1, 1},   // 3 µA is not above 3.2 µA
+                                         Range_Case{5, 5, 9, 0})); // no such unit
 
 // ---- channel 2, IR test and MCA ------------------------------------------------------------
 
@@ -283,8 +309,8 @@ TEST(Channel_2, OutsideMccaTheSecondChannelSetUpCarriesNoPotentialGainsOrFilter)
     f.w().MCCAParameters.E_Ch2 = 500;
     f.w().MCCAParameters.Gain_Filter2.Gain1 = 100;
     const Built r = built_ok(f, "Init_Cond_New_C2");
-    EXPECT_EQ(r.ints(), cat({{49, 22, 9, 1}, E(0), {25, 1, 0, 0, 14, 1, 0, 81, 1, 0, 23, 1, 0, 12, 1,
-                                                  1, 255, 20, 1, 7, 84, 95, 3}}));
+    EXPECT_EQ(r.ints(), cat({{49, 22, 9, 1}, E(0), {25, 1,  0, 0, 14,  1,  0, 81, 1,  0,  23, 1,
+                                                    0,  12, 1, 1, 255, 20, 1, 7,  84, 95, 3}}));
 }
 
 TEST(IR_Test, WithoutAnActiveWindowTheRequestUsesTheTestRecordAndUnitGains) {

@@ -25,7 +25,9 @@
 
 namespace record_structure {
 
-inline int word_at(const std::vector<uint8_t>& b, size_t i) { return b[i] | (b[i + 1] << 8); }
+inline int word_at(const std::vector<uint8_t>& b, size_t i) {
+    return b[i] | (b[i + 1] << 8);
+}
 
 inline int64_t mantissa_at(const std::vector<uint8_t>& b, size_t i) {
     const uint32_t u = static_cast<uint32_t>(b[i]) | (static_cast<uint32_t>(b[i + 1]) << 8) |
@@ -44,14 +46,16 @@ inline std::string check_slot_pair(const std::vector<uint8_t>& b, size_t i) {
 inline std::string check_time_pair(const std::vector<uint8_t>& b, size_t i) {
     const int e = static_cast<int8_t>(b[i + 4]);
     if (mantissa_at(b, i) < 0) return "negative time at byte " + std::to_string(i);
-    if (e < -9 || e > 8) return "time exponent " + std::to_string(e) + " at byte " + std::to_string(i);
+    if (e < -9 || e > 8)
+        return "time exponent " + std::to_string(e) + " at byte " + std::to_string(i);
     return {};
 }
 
 // Empty when the record parses; otherwise what is wrong.
 inline std::string Check(int32_t code, const std::vector<uint8_t>& b) {
     const size_t len = b.size();
-    if (code == 1 || code == 3) return len == 0 ? std::string() : "code " + std::to_string(code) + " carries bytes";
+    if (code == 1 || code == 3)
+        return len == 0 ? std::string() : "code " + std::to_string(code) + " carries bytes";
     if (code == 11) {
         if (len == 42 && b[0] == 69 && b[1] == 3) return {};
         if (len == 26 && b[0] == 48 && b[1] == 1) return {};
@@ -67,7 +71,8 @@ inline std::string Check(int32_t code, const std::vector<uint8_t>& b) {
         if (len < 3) return "time line without a count";
         const size_t c = b[2];
         if (len != 3 + 7 * c && len != 3 + 7 * c + 2)
-            return "time line of " + std::to_string(c) + " entries in " + std::to_string(len) + " bytes";
+            return "time line of " + std::to_string(c) + " entries in " + std::to_string(len) +
+                   " bytes";
         for (size_t k = 0; k < c; ++k) {
             if (!(e = check_slot_pair(b, 3 + 7 * k)).empty()) return e;
             if (!(e = check_time_pair(b, 5 + 7 * k)).empty()) return e;
@@ -80,7 +85,8 @@ inline std::string Check(int32_t code, const std::vector<uint8_t>& b) {
         if (b[5] != 0) return "waveform byte 5 is not 0";
         const size_t n = static_cast<size_t>(word_at(b, 8));
         if (len != 10 + 13 * n && len != 14 + 13 * n)
-            return "waveform of " + std::to_string(n) + " segments in " + std::to_string(len) + " bytes";
+            return "waveform of " + std::to_string(n) + " segments in " + std::to_string(len) +
+                   " bytes";
         for (size_t k = 0; k < n; ++k) {
             const size_t s = 10 + 13 * k;
             if (!(e = check_time_pair(b, s + 2)).empty()) return e;
@@ -99,12 +105,14 @@ inline std::string Check(int32_t code, const std::vector<uint8_t>& b) {
         if (b[8] != 0) return "acquisition byte 8 is not 0";
         const size_t p = b[7];
         if (p < 1 || len != 9 + 13 * p)
-            return "acquisition of " + std::to_string(p) + " phases in " + std::to_string(len) + " bytes";
+            return "acquisition of " + std::to_string(p) + " phases in " + std::to_string(len) +
+                   " bytes";
         for (size_t k = 0; k < p; ++k) {
             const size_t s = 9 + 13 * k;
             if (!(e = check_time_pair(b, s + 2)).empty()) return e;
             for (size_t i = 0; i < 5; ++i)
-                if (b[s + 2 + i] != b[s + 7 + i]) return "phase " + std::to_string(k) + " pairs differ";
+                if (b[s + 2 + i] != b[s + 7 + i])
+                    return "phase " + std::to_string(k) + " pairs differ";
             if (b[s + 12] > 1) return "phase flag " + std::to_string(b[s + 12]);
         }
         return {};
@@ -113,7 +121,9 @@ inline std::string Check(int32_t code, const std::vector<uint8_t>& b) {
         if (len < 5) return "stored list head cut short";
         if (!(e = check_slot_pair(b, 1)).empty()) return e;
         const size_t l = static_cast<size_t>(word_at(b, 3));
-        if (len != 5 + l) return "stored list of L = " + std::to_string(l) + " in " + std::to_string(len) + " bytes";
+        if (len != 5 + l)
+            return "stored list of L = " + std::to_string(l) + " in " + std::to_string(len) +
+                   " bytes";
         return {};
     }
     default:

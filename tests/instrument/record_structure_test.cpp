@@ -106,10 +106,10 @@ TEST(Record_Structure, ARecordThatBreaksItsClassOrLengthRuleIsRejected) {
     list[3] = 24; // L one less than the bytes that follow
     EXPECT_TRUE(rejected(48, list));
 
-    EXPECT_TRUE(rejected(48, {50, 1, 2}));              // no such class
-    EXPECT_TRUE(rejected(48, {49}));                    // an operation list without operations
-    EXPECT_TRUE(rejected(48, {49, 69, 1, 25, 26, 0}));  // a time line entry cut short
-    EXPECT_TRUE(rejected(3, {0}));                      // "BP_Run" carries no bytes
+    EXPECT_TRUE(rejected(48, {50, 1, 2}));             // no such class
+    EXPECT_TRUE(rejected(48, {49}));                   // an operation list without operations
+    EXPECT_TRUE(rejected(48, {49, 69, 1, 25, 26, 0})); // a time line entry cut short
+    EXPECT_TRUE(rejected(3, {0}));                     // "BP_Run" carries no bytes
     EXPECT_TRUE(rejected(11, std::vector<uint8_t>(41, 69)));
-    EXPECT_TRUE(rejected(7, {}));                       // no such link code
+    EXPECT_TRUE(rejected(7, {})); // no such link code
 }

@@ -26,8 +26,12 @@ using Bytes = std::vector<int>;
 
 // ---- byte packers for expected records (little-endian) -----------------------------------
 
-inline Bytes W(int32_t v) { return {v & 0xFF, (v >> 8) & 0xFF}; }
-inline Bytes E(int32_t mv) { return W(mv * 10); } // potential word
+inline Bytes W(int32_t v) {
+    return {v & 0xFF, (v >> 8) & 0xFF};
+}
+inline Bytes E(int32_t mv) {
+    return W(mv * 10);
+} // potential word
 inline Bytes L32(int64_t v) {
     return {static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
             static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 24) & 0xFF)};
@@ -39,16 +43,21 @@ inline Bytes T(int64_t m, int e) { // time pair
 }
 inline Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 // A waveform segment and an acquisition phase.
 inline Bytes seg(const Bytes& level, const Bytes& duration, const Bytes& step, int flag) {
     return cat({level, duration, step, {flag}});
 }
-inline Bytes phase(int count, const Bytes& pair, int flag) { return cat({W(count), pair, pair, {flag}}); }
+inline Bytes phase(int count, const Bytes& pair, int flag) {
+    return cat({W(count), pair, pair, {flag}});
+}
 // A time-line entry of slots n, n + 1.
-inline Bytes entry(int n, const Bytes& at) { return cat({{n, n + 1}, at}); }
+inline Bytes entry(int n, const Bytes& at) {
+    return cat({{n, n + 1}, at});
+}
 
 // ---- builders by name ----------------------------------------------------------------------
 

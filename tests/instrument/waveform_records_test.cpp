@@ -25,8 +25,8 @@ struct Segment {
 };
 
 std::ostream& operator<<(std::ostream& os, const Segment& s) {
-    return os << "{" << s.level << ", " << s.duration_m << "e" << s.duration_e << ", "
-              << s.step_m << "e" << s.step_e << ", " << s.flag << "}";
+    return os << "{" << s.level << ", " << s.duration_m << "e" << s.duration_e << ", " << s.step_m
+              << "e" << s.step_e << ", " << s.flag << "}";
 }
 
 struct Wave {
@@ -49,15 +49,17 @@ Wave parse_wave(const Built& r) {
     const int n = s16(b, 8);
     for (int k = 0; k < n; ++k) {
         const size_t p = 10 + 13 * static_cast<size_t>(k);
-        w.segments.push_back({s16(b, p), record_structure::mantissa_at(b, p + 2),
-                              static_cast<int8_t>(b[p + 6]), record_structure::mantissa_at(b, p + 7),
-                              static_cast<int8_t>(b[p + 11]), b[p + 12]});
+        w.segments.push_back(
+            {s16(b, p), record_structure::mantissa_at(b, p + 2), static_cast<int8_t>(b[p + 6]),
+             record_structure::mantissa_at(b, p + 7), static_cast<int8_t>(b[p + 11]), b[p + 12]});
     }
     return w;
 }
 
 // A sweep segment from a to b mV at 1 ms per 0.1 mV (Dt_Mant 1000, Dt_Exp −6).
-Segment sweep(int a, int b) { return {a * 10, 1000LL * std::abs(a - b) * 10, -6, 1000, -6, 0}; }
+Segment sweep(int a, int b) {
+    return {a * 10, 1000LL * std::abs(a - b) * 10, -6, 1000, -6, 0};
+}
 
 Wave build_wave(Run_Fixture& f, const char* name) {
     const Built r = Build(name, f.sources());
@@ -109,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         CV_Case{5, "CV_Wave_36", 1, 1000, {sweep(800, -200), sweep(-200, 100)}, 36},
         CV_Case{7, "CV_Wave_35", 2, 8000, {sweep(800, -200), sweep(-200, 800)}, 36},
         // The whole list of 6: Ei→S1, S1→S2, S2→S1, S1→S2, S2→S1, S1→Ef.
-        CV_Case{6, "CV_Wave", 1, 1000,
+        CV_Case{6,
+                "CV_Wave",
+                1,
+                1000,
                 {sweep(0, 800), sweep(800, -200), sweep(-200, 800), sweep(800, -200),
                  sweep(-200, 800), sweep(800, 100)},
                 92}));
@@ -215,8 +220,8 @@ TEST(Pulse_Records, AZeroPotentialStepRefusesEveryRecordThatDividesByIt) {
         for (const char* name : c.names) {
             const Built r = Build(name, f.sources());
             EXPECT_FALSE(r.Ok) << name;
-            EXPECT_EQ(r.Notes.Refusal, std::string("Error: ") + name +
-                                           " not sent: the potential step is 0");
+            EXPECT_EQ(r.Notes.Refusal,
+                      std::string("Error: ") + name + " not sent: the potential step is 0");
         }
     }
 }
@@ -250,20 +255,20 @@ TEST_P(CP_Steps, RangeScaledValueAndOffset) {
     f.ex().Sign = c.sign;
     const Built r = Build("Gal_i_Step", f.sources());
     ASSERT_TRUE(r.Ok);
-    EXPECT_EQ(r.ints(), cat({{57, 21, 22}, W(12), {37, 7, 0}, W(c.n), {9, 0}, W(c.w), {81, 0, c.r}}));
+    EXPECT_EQ(r.ints(),
+              cat({{57, 21, 22}, W(12), {37, 7, 0}, W(c.n), {9, 0}, W(c.w), {81, 0, c.r}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Currents, CP_Steps,
-    testing::Values(CP_Case{1, 1, 1, 10000, 0, 1},        // 1 µA: range 1, V 1.0
-                    CP_Case{4, 0, 1, 4000, 0, 4},         // 4 mA: range 4, V 0.4
-                    CP_Case{40, 0, 1, 20000, 20000, 4},   // 40 mA: V 4 → 2 around 20000
-                    CP_Case{1, 1, -1, -10000, 0, 1},      // IUPAC signs
-                    CP_Case{4, 0, -1, -4000, 0, 4},
-                    CP_Case{40, 0, -1, -20000, -20000, 4},
-                    CP_Case{10, 1, 1, 1000, 0, 2},        // 10 µA: range 2, V 0.1
-                    CP_Case{0, 1, 1, 0, 0, 0},            // no current: all zero
-                    CP_Case{5, 7, 1, 0, 0, 0}));          // no such unit: no current
+    testing::Values(CP_Case{1, 1, 1, 10000, 0, 1},      // 1 µA: range 1, V 1.0
+                    CP_Case{4, 0, 1, 4000, 0, 4},       // 4 mA: range 4, V 0.4
+                    CP_Case{40, 0, 1, 20000, 20000, 4}, // 40 mA: V 4 → 2 around 20000
+                    CP_Case{1, 1, -1, -10000, 0, 1},    // IUPAC signs
+                    CP_Case{4, 0, -1, -4000, 0, 4}, CP_Case{40, 0, -1, -20000, -20000, 4},
+                    CP_Case{10, 1, 1, 1000, 0, 2}, // 10 µA: range 2, V 0.1
+                    CP_Case{0, 1, 1, 0, 0, 0},     // no current: all zero
+                    CP_Case{5, 7, 1, 0, 0, 0}));   // no such unit: no current
 
 TEST(Current_Steps, OpenCircuitSendsNoCurrent) {
     Run_Fixture f(golb::Tech_OP);

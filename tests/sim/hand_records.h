@@ -76,8 +76,9 @@ inline Message waveform(uint8_t a, uint8_t s, int repeat, int end_level,
 // 0.1 mV, stored at 1, 2, posted 4 bytes longer than it fills.
 inline Message cv_wave(int ei_mv, int s1_mv, int ef_mv, uint32_t dt_mant, int dt_exp) {
     auto seg = [&](int from, int to) {
-        return Seg{from * 10, dt_mant * static_cast<uint32_t>(std::abs(from - to) * 10), dt_exp,
-                   dt_mant, dt_exp, 0};
+        return Seg{from * 10, dt_mant * static_cast<uint32_t>(std::abs(from - to) * 10),
+                   dt_exp,    dt_mant,
+                   dt_exp,    0};
     };
     return waveform(1, 2, 1, ef_mv * 10, {seg(ei_mv, s1_mv), seg(s1_mv, ef_mv)}, 4);
 }
@@ -126,11 +127,48 @@ inline Message init_cond(int e_mv, int g1, int g2, int g3, int fm, int fe, int c
                          bool ch2_same = false) {
     Bytes b{49, 22, 9, 0, 0, 0, 42, 7, 0};
     word(b, e_mv * 10);
-    b.insert(b.end(), {76, 25, 0, static_cast<uint8_t>(g1), static_cast<uint8_t>(g2), 14, 0,
-                       static_cast<uint8_t>(g3), 51, 0, 0, 0, 0, 0, 0, 81, 0, 0, 23, 0, 0, 85,
-                       0, 80, 78, 0, 12, 0, static_cast<uint8_t>(fm),
-                       static_cast<uint8_t>(fe), 20, 0, 7,
-                       static_cast<uint8_t>(ch2_same ? 83 : 84), 32, 1, 33, 1, 45, 89, 0, 95,
+    b.insert(b.end(), {76,
+                       25,
+                       0,
+                       static_cast<uint8_t>(g1),
+                       static_cast<uint8_t>(g2),
+                       14,
+                       0,
+                       static_cast<uint8_t>(g3),
+                       51,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       81,
+                       0,
+                       0,
+                       23,
+                       0,
+                       0,
+                       85,
+                       0,
+                       80,
+                       78,
+                       0,
+                       12,
+                       0,
+                       static_cast<uint8_t>(fm),
+                       static_cast<uint8_t>(fe),
+                       20,
+                       0,
+                       7,
+                       static_cast<uint8_t>(ch2_same ? 83 : 84),
+                       32,
+                       1,
+                       33,
+                       1,
+                       45,
+                       89,
+                       0,
+                       95,
                        static_cast<uint8_t>(channels)});
     return record(b);
 }
@@ -140,8 +178,8 @@ inline Message init_cond(int e_mv, int g1, int g2, int g3, int fm, int fe, int c
 inline Message stop_list(int end_mv = 0) {
     Bytes list{7, 0};
     word(list, end_mv * 10);
-    list.insert(list.end(), {68, 0, 58, 32, 1, 33, 1, 38, 86, 0, 0, 0, 86, 1, 0, 0, 89, 0, 22,
-                             88, 104});
+    list.insert(list.end(),
+                {68, 0, 58, 32, 1, 33, 1, 38, 86, 0, 0, 0, 86, 1, 0, 0, 89, 0, 22, 88, 104});
     return stored(15, 16, list);
 }
 

@@ -44,8 +44,8 @@ TEST(SimInstall, TheLinkLibraryOpensTheInstalledInstrument) {
     EXPECT_EQ(pull(), (Message{1, '5', '1', '2', 's', 2}));
 
     // The manual clock: an alarm two seconds on comes when the test moves the clock.
-    for (const Message& m : {hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 2, 0}}),
-                             hand::tline_go()})
+    for (const Message& m :
+         {hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 2, 0}}), hand::tline_go()})
         EXPECT_GT(post(id, m), 0);
     EXPECT_EQ(LX_inQuery(1), 0);
     instrument->advance(2 * k_second);

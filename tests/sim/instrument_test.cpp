@@ -16,12 +16,9 @@ constexpr double k_span24 = 8388607.5;
 // The records of a CV run from 0 to 800 mV and back at 100 mV/s, 1 mV a point
 // (N = 1600), on a 100 uA range, with the cell given (0 external, 2 the 10 kOhm dummy).
 std::vector<Message> cv_run(int cell) {
-    return {hand::init_cond(0, 100, 249, 1, 100, 0),
-            hand::cv_wave(0, 800, 0, 1000, -6),
-            hand::acquisition(1601, 0, 16, {{1, 10000, -6, 1}}),
-            hand::stop_list(0),
-            hand::ms_start(),
-            hand::cell_on(cell),
+    return {hand::init_cond(0, 100, 249, 1, 100, 0), hand::cv_wave(0, 800, 0, 1000, -6),
+            hand::acquisition(1601, 0, 16, {{1, 10000, -6, 1}}), hand::stop_list(0),
+            hand::ms_start(), hand::cell_on(cell),
             // wave, acquisition, stop at 10 Dt (N + 1) + 5 ms, measurement start
             hand::time_line({{1, 2, 0, 0}, {11, 12, 0, 0}, {15, 16, 160150, -4}, {13, 14, 0, 0}}),
             hand::tline_go()};
@@ -47,7 +44,7 @@ Received sort_out(const std::vector<Message>& messages, bool wide, bool dual) {
         EXPECT_TRUE(ok);
         EXPECT_EQ(m.size(), 1 + (wide ? (dual ? 13 + 3 * p.ch1.size() + 3 * p.ch2.size()
                                               : 7 + 3 * p.ch1.size())
-                                       : (dual ? 14 + 4 * p.ch1.size() : 8 + 2 * p.ch1.size())));
+                                      : (dual ? 14 + 4 * p.ch1.size() : 8 + 2 * p.ch1.size())));
         r.ch1.insert(r.ch1.end(), p.ch1.begin(), p.ch1.end());
         r.ch2.insert(r.ch2.end(), p.ch2.begin(), p.ch2.end());
         r.packets.push_back(p);
@@ -72,10 +69,9 @@ TEST_F(SimLink, AnswersHandshakeFirmwareAndTheConnectionSequence) {
     instrument->set_accessory_present(k_accessory_hcb9, true);
     post_all({hand::immediate({97, 4}), hand::immediate({97, 6})});
 
-    EXPECT_EQ(take(), (std::vector<Message>{{1, '6', '1', '2', 'a', 2},
-                                            {55, 97, 4, 0},
-                                            {55, 97, 4, 4},
-                                            {55, 97, 6, 0}}));
+    EXPECT_EQ(take(),
+              (std::vector<Message>{
+                  {1, '6', '1', '2', 'a', 2}, {55, 97, 4, 0}, {55, 97, 4, 4}, {55, 97, 6, 0}}));
     const InstrumentState s = instrument->state();
     EXPECT_EQ(s.relays, 5);
     EXPECT_FALSE(s.channel[0].cell_on);
@@ -111,7 +107,8 @@ TEST_P(SimHandshake, AWrongAnswerKeepsTheLinkFromOpening) {
 INSTANTIATE_TEST_SUITE_P(Faults, SimHandshake,
                          testing::Values(HandshakeCase{"wrong number", HandshakeFault::WrongNumber},
                                          HandshakeCase{"wrong length", HandshakeFault::WrongLength},
-                                         HandshakeCase{"wrong command", HandshakeFault::WrongCommand},
+                                         HandshakeCase{"wrong command",
+                                                       HandshakeFault::WrongCommand},
                                          HandshakeCase{"silent", HandshakeFault::Silent}));
 
 // ---------------------------------------------------------------- runs
@@ -193,8 +190,7 @@ TEST_P(SimHeld, CountsOfEachLayout) {
     const HeldCase& c = GetParam();
     post_all(c.setup);
     post_all({hand::acquisition(3, 0, c.width, {{c.width == 24 ? 250 : 1, 10, -2, 1}}),
-              hand::ms_start(),
-              hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}),
+              hand::ms_start(), hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}),
               hand::tline_go()});
     instrument->run_until_idle(10 * k_second);
     const Received r = sort_out(take(), c.width == 24, c.dual);
@@ -212,36 +208,57 @@ TEST_P(SimHeld, CountsOfEachLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, SimHeld,
-    testing::Values(
-        HeldCase{"10 kOhm at 500 mV, 100 uA, 16-bit",
-                 {hand::init_cond(500, 100, 249, 1, 100, 0), hand::cell_on(2)},
-                 16, false, -counts(5e-5, 1e-4, k_span16), 0},
-        HeldCase{"10 MOhm at -700 mV, 100 nA, 16-bit",
-                 {hand::init_cond(-700, 10, 247, 1, 100, 0), hand::cell_on(1)},
-                 16, false, counts(7e-8, 1e-7, k_span16), 0},
-        HeldCase{"10 kOhm at 500 mV on 10 uA overloads",
-                 {hand::init_cond(500, 10, 249, 1, 100, 0), hand::cell_on(2)},
-                 16, false, -32767, 0},
-        HeldCase{"10 kOhm at 500 mV, 100 uA, 24-bit",
-                 {hand::init_cond(500, 100, 249, 1, 100, 0), hand::cell_on(2)},
-                 24, false, -counts(5e-5, 1e-4, k_span24), 0},
-        HeldCase{"two channels, 200 mV and -100 mV on both 10 kOhm dummies",
-                 {hand::init_cond(200, 100, 249, 1, 100, 0, 3),
-                  hand::immediate({9, 1, 0x18, 0xFC, 25, 1, 100, 249, 14, 1, 1, 84, 95, 3}),
-                  hand::cell_on(2, true)},
-                 16, true, -counts(2e-5, 1e-4, k_span16), counts(1e-5, 1e-4, k_span16)},
-        HeldCase{"galvanostat: 1 uA through 10 kOhm reads 10 mV on the 10 V range",
-                 {hand::immediate({78, 1, 14, 0, 1, 86, 0, 1, 1, 79, 7, 0, 0x10, 0x27, 9, 0, 0,
-                                   0, 81, 0, 1})},
-                 24, false, counts(10, 10000, k_span24), 0},
-        HeldCase{"potential input on the 10 V range at 1234 mV",
-                 {hand::init_cond(1234, 100, 249, 1, 100, 0), hand::cell_on(2),
-                  hand::immediate({78, 1})},
-                 24, false, counts(1234, 10000, k_span24), 0}));
+    testing::Values(HeldCase{"10 kOhm at 500 mV, 100 uA, 16-bit",
+                             {hand::init_cond(500, 100, 249, 1, 100, 0), hand::cell_on(2)},
+                             16,
+                             false,
+                             -counts(5e-5, 1e-4, k_span16),
+                             0},
+                    HeldCase{"10 MOhm at -700 mV, 100 nA, 16-bit",
+                             {hand::init_cond(-700, 10, 247, 1, 100, 0), hand::cell_on(1)},
+                             16,
+                             false,
+                             counts(7e-8, 1e-7, k_span16),
+                             0},
+                    HeldCase{"10 kOhm at 500 mV on 10 uA overloads",
+                             {hand::init_cond(500, 10, 249, 1, 100, 0), hand::cell_on(2)},
+                             16,
+                             false,
+                             -32767,
+                             0},
+                    HeldCase{"10 kOhm at 500 mV, 100 uA, 24-bit",
+                             {hand::init_cond(500, 100, 249, 1, 100, 0), hand::cell_on(2)},
+                             24,
+                             false,
+                             -counts(5e-5, 1e-4, k_span24),
+                             0},
+                    HeldCase{
+                        "two channels, 200 mV and -100 mV on both 10 kOhm dummies",
+                        {hand::init_cond(200, 100, 249, 1, 100, 0, 3),
+                         hand::immediate({9, 1, 0x18, 0xFC, 25, 1, 100, 249, 14, 1, 1, 84, 95, 3}),
+                         hand::cell_on(2, true)},
+                        16,
+                        true,
+                        -counts(2e-5, 1e-4, k_span16),
+                        counts(1e-5, 1e-4, k_span16)},
+                    HeldCase{"galvanostat: 1 uA through 10 kOhm reads 10 mV on the 10 V range",
+                             {hand::immediate({78, 1,    14,   0, 1, 86, 0, 1,  1, 79, 7,
+                                               0,  0x10, 0x27, 9, 0, 0,  0, 81, 0, 1})},
+                             24,
+                             false,
+                             counts(10, 10000, k_span24),
+                             0},
+                    HeldCase{"potential input on the 10 V range at 1234 mV",
+                             {hand::init_cond(1234, 100, 249, 1, 100, 0), hand::cell_on(2),
+                              hand::immediate({78, 1})},
+                             24,
+                             false,
+                             counts(1234, 10000, k_span24),
+                             0}));
 
 TEST_F(SimLink, StoredAlarmsReportTheirEventsAtTheirTimes) {
-    post_all({hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 2, 0}}),
-              hand::tline_go()});
+    post_all(
+        {hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 2, 0}}), hand::tline_go()});
     instrument->advance(2 * k_second - 1);
     EXPECT_TRUE(take().empty());
     instrument->advance(1);
@@ -264,8 +281,8 @@ TEST_F(SimLink, StoredAlarmsReportTheirEventsAtTheirTimes) {
 TEST_F(SimLink, MultiChannelRunSendsBothChannelsInTheWideLayout) {
     // 60 samples a minute for 2 s on the 100 uA range: three samples a channel, 100 mV
     // and -50 mV on the two 10 kOhm dummies, anodic current counted positive.
-    hand::Bytes setup{69, 3, 128, 60, 0, 2, 0, 0, 1, 100, 250, 1, 255, 232, 3, 0, 2,
-                      100, 250, 1, 255, 12, 254, 0, 2, 0, 1};
+    hand::Bytes setup{69, 3, 128, 60,  0,   2, 0,   0,  1,   100, 250, 1, 255, 232,
+                      3,  0, 2,   100, 250, 1, 255, 12, 254, 0,   2,   0, 1};
     setup.insert(setup.end(), {100, 250, 1, 255, 232, 3, 0, 2, 100, 250, 1, 255, 232, 3, 0});
     Message bp_c2{11};
     bp_c2.insert(bp_c2.end(), setup.begin(), setup.end());
@@ -280,7 +297,9 @@ TEST_F(SimLink, MultiChannelRunSendsBothChannelsInTheWideLayout) {
 TEST_F(SimLink, FirmwareLinesThenReprogramming) {
     instrument->set_version_after_reprogram("2.16s");
     post_all({hand::record({0x44, 0, 1, 0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA}),
-              hand::record({0x44, 0, 9, 0x03, 0x00, 0x00, 0xFC}), hand::record({0x45}), {1}});
+              hand::record({0x44, 0, 9, 0x03, 0x00, 0x00, 0xFC}),
+              hand::record({0x45}),
+              {1}});
     EXPECT_EQ(take(), (std::vector<Message>{{1, '6', '1', '2', 's', 2}}));
     ASSERT_EQ(instrument->firmware_lines().size(), 2u);
     EXPECT_EQ(instrument->firmware_lines()[1].type, 9);
@@ -301,13 +320,14 @@ TEST_F(SimLink, TriggerErrorAndIrTestAnswers) {
     instrument->send_trigger_start();
     instrument->send_trigger_stop();
     instrument->send_error(81, "IR fault");
-    EXPECT_EQ(take(), (std::vector<Message>{{3}, {55, 88, 106}, {4},
-                                            {10, 81, 'I', 'R', ' ', 'f', 'a', 'u', 'l', 't'}}));
+    EXPECT_EQ(take(),
+              (std::vector<Message>{
+                  {3}, {55, 88, 106}, {4}, {10, 81, 'I', 'R', ' ', 'f', 'a', 'u', 'l', 't'}}));
 
     // IR test: 100 ohm and 1.4 uF for the couple; 80 % to compensate. The answer comes
     // after the test's delays (500 ms + 4 × (100 + 10) ms).
-    hand::Bytes ir{52, 244, 1, 100, 0, 10, 0, 10, 0, 5, 0, 0, 0, 50, 0, 1, 0, 0, 0, 4, 80, 10,
-                   100, 249};
+    hand::Bytes ir{52, 244, 1, 100, 0, 10, 0, 10, 0,  5,  0,   0,
+                   0,  50,  0, 1,   0, 0,  0, 4,  80, 10, 100, 249};
     post(hand::record(ir));
     instrument->advance(939 * k_millisecond);
     EXPECT_TRUE(take().empty());
@@ -322,8 +342,8 @@ TEST_F(SimLink, TriggerErrorAndIrTestAnswers) {
 }
 
 TEST_F(SimLink, RecordsThatCannotBeCarriedOutAreProtocolErrors) {
-    post_all({hand::immediate({68, 0, 123}), hand::tline_go(),
-              hand::time_line({{5, 6, 0, 0}}), hand::tline_go(), hand::immediate({7, 2, 0, 0})});
+    post_all({hand::immediate({68, 0, 123}), hand::tline_go(), hand::time_line({{5, 6, 0, 0}}),
+              hand::tline_go(), hand::immediate({7, 2, 0, 0})});
     instrument->advance(k_second);
     const auto errors = instrument->protocol_errors();
     ASSERT_EQ(errors.size(), 4u);
@@ -357,14 +377,24 @@ TEST_P(SimPacketFault, HitsTheThirdPacketOnly) {
     instrument->run_until_idle(30 * k_second);
     std::vector<Message> packets = of_code(take(), k_msg_data);
     // 1601 samples in packets of 8: 201 packets, one more or less.
-    const size_t expected = fault == PacketFault::Drop ? 200 : fault == PacketFault::Repeat ? 202 : 201;
+    const size_t expected = fault == PacketFault::Drop     ? 200
+                            : fault == PacketFault::Repeat ? 202
+                                                           : 201;
     ASSERT_EQ(packets.size(), expected);
     EXPECT_EQ(packets[1].size(), 1u + 8 + 16);
     switch (fault) {
-    case PacketFault::Drop: EXPECT_EQ(packets[2][5] | packets[2][6] << 8, 24); break;
-    case PacketFault::Repeat: EXPECT_EQ(packets[2], packets[3]); break;
-    case PacketFault::Truncate: EXPECT_EQ(packets[2].size(), 1u + 5); break;
-    case PacketFault::OddLength: EXPECT_EQ(packets[2].size(), 1u + 8 + 16 - 1); break;
+    case PacketFault::Drop:
+        EXPECT_EQ(packets[2][5] | packets[2][6] << 8, 24);
+        break;
+    case PacketFault::Repeat:
+        EXPECT_EQ(packets[2], packets[3]);
+        break;
+    case PacketFault::Truncate:
+        EXPECT_EQ(packets[2].size(), 1u + 5);
+        break;
+    case PacketFault::OddLength:
+        EXPECT_EQ(packets[2].size(), 1u + 8 + 16 - 1);
+        break;
     }
     EXPECT_EQ(packets[3].size(), 1u + 8 + 16);
 }
@@ -438,8 +468,8 @@ TEST(SimClock, RealTimeClockRunsTheTimeLineWhileTheLinkReads) {
     auto transport = make_transport(instrument);
     auto device = tunvex::device_create(*transport, 26, 0);
     ASSERT_NE(device, nullptr);
-    for (const Message& m : {hand::stored(25, 26, {88, 101}),
-                             hand::time_line({{25, 26, 20, -3}}), hand::tline_go()})
+    for (const Message& m :
+         {hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 20, -3}}), hand::tline_go()})
         ASSERT_EQ(tunvex::write_packet(device->writer, m[0], m.data() + 1,
                                        static_cast<int>(m.size()) - 1),
                   0);

@@ -27,9 +27,9 @@ Message m48(std::initializer_list<uint8_t> bytes) {
 // The multi-channel set-up: 60 samples a minute, 100 uA full scale, channel 1 at 100 mV,
 // channel 2 at -50 mV, 62 s.
 Message bp_c2() {
-    return Message{11,  69, 3,  128, 60,  0,   2,   0, 0, 1,   100, 250, 1,   255, 232,
-                   3,   0,  2,  100, 250, 1,   255, 12, 254, 0, 62,  0,   1,   100, 250,
-                   1,   255, 232, 3,  0,   2,   100, 250, 1, 255, 232, 3,   0};
+    return Message{11, 69,  3,   128, 60,  0, 2,   0,   0,   1,   100, 250, 1, 255, 232,
+                   3,  0,   2,   100, 250, 1, 255, 12,  254, 0,   62,  0,   1, 100, 250,
+                   1,  255, 232, 3,   0,   2, 100, 250, 1,   255, 232, 3,   0};
 }
 
 } // namespace
@@ -65,35 +65,31 @@ INSTANTIATE_TEST_SUITE_P(
         Catalog{"Select_W_Elec", m48({49, 20, 0, 7}), RecordKind::Operations},
         Catalog{"Abort_EC", m48({49, 34}), RecordKind::Operations},
         Catalog{"Cell_1off", m48({49, 68, 0}), RecordKind::Operations},
-        Catalog{"Cell_Off_New HCB9",
-                m48({49, 68, 0, 93, 0, 1, 93, 1, 1, 96, 4, 0, 0}), RecordKind::Operations},
+        Catalog{"Cell_Off_New HCB9", m48({49, 68, 0, 93, 0, 1, 93, 1, 1, 96, 4, 0, 0}),
+                RecordKind::Operations},
         Catalog{"Cell_on_Static HCB9",
                 m48({49, 9, 0, 0, 0, 7, 0, 48, 248, 68, 1, 96, 4, 171, 0, 96, 5, 0, 0}),
                 RecordKind::Operations},
         Catalog{"Cell_On_New external", hand::cell_on(0), RecordKind::Operations},
         Catalog{"Cell_On_New 10k MCCV", hand::cell_on(2, true), RecordKind::Operations},
-        Catalog{"Init_Cond_New", hand::init_cond(-200, 10, 249, 1, 10, 3),
+        Catalog{"Init_Cond_New", hand::init_cond(-200, 10, 249, 1, 10, 3), RecordKind::Operations},
+        Catalog{"Init_MCCV_C2", m48({49, 9,  1, 0, 0,  25, 1,  10, 249, 14, 1, 1,  81, 1,
+                                     0,  23, 1, 0, 12, 1,  10, 3,  20,  1,  7, 83, 95, 3}),
                 RecordKind::Operations},
-        Catalog{"Init_MCCV_C2",
-                m48({49, 9, 1, 0, 0, 25, 1, 10, 249, 14, 1, 1, 81, 1, 0, 23, 1, 0, 12, 1, 10, 3,
-                     20, 1, 7, 83, 95, 3}),
-                RecordKind::Operations},
-        Catalog{"Init_Cond_New_C2",
-                m48({49, 22, 9, 1, 0, 0, 25, 1, 0, 0, 14, 1, 0, 81, 1, 0, 23, 1, 0, 12, 1, 1,
-                     255, 20, 1, 7, 84, 95, 3}),
+        Catalog{"Init_Cond_New_C2", m48({49, 22, 9, 1, 0,  0, 25, 1,   0,  0, 14, 1,  0,  81, 1,
+                                         0,  23, 1, 0, 12, 1, 1,  255, 20, 1, 7,  84, 95, 3}),
                 RecordKind::Operations},
         Catalog{"Gain_Filt_irc",
-                m48({49, 25, 0, 10, 249, 14, 0, 1, 12, 0, 10, 3, 23, 0, 0, 51, 0, 1, 0, 0, 0,
-                     0}),
+                m48({49, 25, 0, 10, 249, 14, 0, 1, 12, 0, 10, 3, 23, 0, 0, 51, 0, 1, 0, 0, 0, 0}),
                 RecordKind::Operations},
         Catalog{"TFunc_Stop", hand::stop_list(150), RecordKind::StoredList},
-        Catalog{"TFunc_CPE_Stop HCB9",
-                hand::stored(15, 16, {80, 7, 0, 0, 0, 68, 1, 58, 38, 78, 0, 22, 88, 104, 96, 4, 0,
-                                      0}),
-                RecordKind::StoredList},
+        Catalog{
+            "TFunc_CPE_Stop HCB9",
+            hand::stored(15, 16, {80, 7, 0, 0, 0, 68, 1, 58, 38, 78, 0, 22, 88, 104, 96, 4, 0, 0}),
+            RecordKind::StoredList},
         Catalog{"TFunc_CPE_Stop1",
-                hand::stored(15, 16, {31, 0, 19, 0, 19, 1, 17, 0, 82, 0, 0, 82, 1, 0, 80, 7, 0,
-                                      0, 0, 68, 1, 58, 38, 78, 0, 22}),
+                hand::stored(15, 16, {31, 0,  19, 0, 19, 1, 17, 0, 82, 0,  0,  82, 1,
+                                      0,  80, 7,  0, 0,  0, 68, 1, 58, 38, 78, 0,  22}),
                 RecordKind::StoredList},
         Catalog{"DA_TFunc_Stop", hand::stored(15, 16, {82, 0, 0, 58, 38, 88, 104}),
                 RecordKind::StoredList},
@@ -107,23 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
         Catalog{"CPE_Exit_on_Condition", m48({49, 80, 7, 0, 0, 0, 68, 0, 34, 38, 78, 0, 22}),
                 RecordKind::Operations},
         Catalog{"EC_Abort_New",
-                m48({49, 68, 0, 34, 38, 32, 1, 33, 1, 86, 0, 0, 0, 86, 0, 0, 0, 89, 0, 95, 1,
-                     22}),
+                m48({49, 68, 0, 34, 38, 32, 1, 33, 1, 86, 0, 0, 0, 86, 0, 0, 0, 89, 0, 95, 1, 22}),
                 RecordKind::Operations},
-        Catalog{"CPE_Abort_New",
-                m48({49, 31, 0, 19, 0, 19, 1, 17, 0, 82, 0, 0, 82, 1, 0, 80, 68, 0, 34, 38, 78,
-                     0, 22}),
+        Catalog{"CPE_Abort_New", m48({49, 31, 0, 19, 0,  19, 1,  17, 0,  82, 0, 0,
+                                      82, 1,  0, 80, 68, 0,  34, 38, 78, 0,  22}),
                 RecordKind::Operations},
-        Catalog{"Gal_Abort",
-                m48({49, 31, 0, 19, 0, 19, 1, 17, 0, 82, 0, 0, 82, 1, 0, 34, 38, 68, 0, 80, 78,
-                     0, 32, 1, 33, 1, 86, 0, 0, 0}),
+        Catalog{"Gal_Abort", m48({49, 31, 0,  19, 0,  19, 1, 17, 0, 82, 0, 0,  82, 1, 0,
+                                  34, 38, 68, 0,  80, 78, 0, 32, 1, 33, 1, 86, 0,  0, 0}),
                 RecordKind::Operations},
-        Catalog{"OpenC_Abort", m48({49, 17, 0, 82, 0, 0, 34, 38, 68, 0}),
-                RecordKind::Operations},
+        Catalog{"OpenC_Abort", m48({49, 17, 0, 82, 0, 0, 34, 38, 68, 0}), RecordKind::Operations},
         Catalog{"DA_Abort", m48({49, 34, 82, 0, 0, 82, 1, 0, 38}), RecordKind::Operations},
         Catalog{"TFunc_MS_Start MCCA fast",
-                hand::stored(13, 14, {37, 56, 21, 16, 0, 30, 0, 18, 0, 18, 1, 82, 0, 1, 82, 1,
-                                      1}),
+                hand::stored(13, 14, {37, 56, 21, 16, 0, 30, 0, 18, 0, 18, 1, 82, 0, 1, 82, 1, 1}),
                 RecordKind::StoredList},
         Catalog{"Gal_MS_Start", hand::stored(13, 14, {56, 37}), RecordKind::StoredList},
         Catalog{"Set_Alarm_DPT", hand::stored(27, 28, {88, 102, 33, 1, 32, 1}),
@@ -134,55 +125,48 @@ INSTANTIATE_TEST_SUITE_P(
                 RecordKind::StoredList},
         Catalog{"MCCA_W1_On", hand::stored(41, 42, {17, 0, 31, 0, 19, 0, 82, 0, 0}),
                 RecordKind::StoredList},
-        Catalog{"Gal_i_Step",
-                hand::stored(21, 22, {37, 7, 0, 16, 39, 9, 0, 0, 0, 81, 0, 1}),
+        Catalog{"Gal_i_Step", hand::stored(21, 22, {37, 7, 0, 16, 39, 9, 0, 0, 0, 81, 0, 1}),
                 RecordKind::StoredList},
         Catalog{"RestE_Init",
-                m48({49,  22, 9,  0, 0,  0,  42, 7, 0,  0,  0, 76, 51, 0,  0, 0, 0, 0,
-                     0,   81, 0,  0, 23, 0,  0,  85, 0, 25, 0, 10, 249, 80, 78, 1, 12, 0,
-                     10,  0,  14, 0, 1,  20, 0,  7, 83, 32, 1, 33, 1,  45, 95, 1}),
+                m48({49, 22, 9,  0, 0,  0,  42, 7,  0,  0,  0, 76, 51,  0,  0,  0, 0,  0,
+                     0,  81, 0,  0, 23, 0,  0,  85, 0,  25, 0, 10, 249, 80, 78, 1, 12, 0,
+                     10, 0,  14, 0, 1,  20, 0,  7,  83, 32, 1, 33, 1,   45, 95, 1}),
                 RecordKind::Operations},
         Catalog{"OpenC_Init",
-                m48({49, 22, 9,  0, 0, 0,  42, 7, 0,  0,  0, 76, 51, 0,  0, 0, 0, 0,
-                     0,  81, 0,  0, 23, 0, 0,  85, 0, 25, 0, 10, 252, 80, 78, 1, 12, 0,
-                     100, 0, 14, 0, 1, 20, 0,  7, 83, 32, 1, 33, 1,  45, 68, 0}),
+                m48({49,  22, 9,  0, 0,  0,  42, 7,  0,  0,  0, 76, 51,  0,  0,  0, 0,  0,
+                     0,   81, 0,  0, 23, 0,  0,  85, 0,  25, 0, 10, 252, 80, 78, 1, 12, 0,
+                     100, 0,  14, 0, 1,  20, 0,  7,  83, 32, 1, 33, 1,   45, 68, 0}),
                 RecordKind::Operations},
-        Catalog{"DA_Init",
-                m48({49, 22, 9,  0, 0, 0,  43, 7, 0,  0,  0, 76, 51, 0,  0, 0, 0, 0,
-                     0,  81, 0,  0, 23, 0, 0,  85, 0, 25, 0, 10, 249, 80, 78, 2, 12, 0,
-                     100, 0, 14, 0, 10, 20, 0, 7, 83, 32, 0, 33, 0,  45}),
+        Catalog{"DA_Init", m48({49, 22, 9,   0, 0,  0,  43, 7,  0,  0, 0,  76, 51, 0,   0,  0,  0,
+                                0,  0,  81,  0, 0,  23, 0,  0,  85, 0, 25, 0,  10, 249, 80, 78, 2,
+                                12, 0,  100, 0, 14, 0,  10, 20, 0,  7, 83, 32, 0,  33,  0,  45}),
                 RecordKind::Operations},
         Catalog{"OpenC_Cell_ON",
                 m48({49, 1, 2, 0, 0, 0, 31, 0, 19, 0, 16, 0, 82, 0, 1, 1, 2, 0, 0, 0}),
                 RecordKind::Operations},
         Catalog{"Gal_Cell_ON DSCP",
-                m48({49, 1,  2, 0, 0, 0, 31, 0, 16, 0, 1, 2, 0, 0, 0, 79, 18,
+                m48({49, 1,  2, 0, 0, 0, 31, 0, 16, 0,  1, 2, 0,   0,  0, 79, 18,
                      0,  82, 0, 1, 1, 2, 0,  0, 0,  25, 0, 1, 247, 81, 0, 2}),
                 RecordKind::Operations},
-        Catalog{"DA_Cell_ON", m48({49, 1, 2, 0, 0, 0, 82, 0, 1, 82, 1, 1}),
-                RecordKind::Operations},
+        Catalog{"DA_Cell_ON", m48({49, 1, 2, 0, 0, 0, 82, 0, 1, 82, 1, 1}), RecordKind::Operations},
         Catalog{"CV_Wave (4 bytes more than it fills)", hand::cv_wave(0, 800, 0, 1000, -6),
                 RecordKind::Waveform, 4},
         Catalog{"CV_Data", hand::acquisition(1601, 0, 16, {{1, 10000, -6, 1}}),
                 RecordKind::Acquisition},
-        Catalog{"DP_Data",
-                hand::acquisition(201, 0, 16,
-                                  {{10, 149000, -6, 0},
-                                   {10, 1000, -6, 1},
-                                   {10, 49000, -6, 0},
-                                   {10, 1000, -6, 1}}),
-                RecordKind::Acquisition},
+        Catalog{
+            "DP_Data",
+            hand::acquisition(
+                201, 0, 16,
+                {{10, 149000, -6, 0}, {10, 1000, -6, 1}, {10, 49000, -6, 0}, {10, 1000, -6, 1}}),
+            RecordKind::Acquisition},
         Catalog{"RestE_TLine_Load (posted 19 bytes)",
-                hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}, 2), RecordKind::TimeLineLoad,
-                2},
-        Catalog{"ir_comp",
-                m48({52, 232, 3, 100, 0, 10, 0, 10, 0, 5, 0, 0, 0, 50, 0, 1, 0, 0, 0, 4, 80, 10,
-                     10, 249}),
+                hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}, 2), RecordKind::TimeLineLoad, 2},
+        Catalog{"ir_comp", m48({52, 232, 3, 100, 0, 10, 0, 10, 0,  5,  0,  0,
+                                0,  50,  0, 1,   0, 0,  0, 4,  80, 10, 10, 249}),
                 RecordKind::IrTest},
         Catalog{"BP_C2", bp_c2(), RecordKind::MultiSetup},
-        Catalog{"BP_C1",
-                Message{11, 48, 1, 0, 88, 2, 2, 0, 0, 1, 1, 250, 1, 0, 156, 99, 0, 10, 0, 1, 1,
-                        250, 1, 0, 156, 99, 0},
+        Catalog{"BP_C1", Message{11,  48, 1, 0,  88, 2, 2, 0,   0, 1, 1,   250, 1, 0,
+                                 156, 99, 0, 10, 0,  1, 1, 250, 1, 0, 156, 99,  0},
                 RecordKind::MultiSetupRaw},
         Catalog{"firmware line S1070000AABBCCDDEA",
                 m48({0x44, 0, 1, 0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA}),
@@ -195,7 +179,7 @@ TEST(ProtocolDecode, FieldsOfWaveAcquisitionTimeLineAndMultiSetup) {
     std::string error;
     ASSERT_TRUE(decode_message(hand::cv_wave(0, -800, 0, 50, -6), r, error)) << error;
     const auto& w = std::get<Waveform>(r.body);
-    EXPECT_EQ(w.slots, (SlotPair{1, 2}));
+    EXPECT_EQ(w.pair, (SlotPair{1, 2}));
     EXPECT_EQ(w.repeat, 1);
     ASSERT_EQ(w.segments.size(), 2u);
     EXPECT_EQ(w.segments[0].level, 0);
@@ -213,7 +197,7 @@ TEST(ProtocolDecode, FieldsOfWaveAcquisitionTimeLineAndMultiSetup) {
     ASSERT_TRUE(decode_message(hand::time_line({{15, 16, 160150, -4}}), r, error));
     const auto& t = std::get<TimeLine>(r.body);
     ASSERT_EQ(t.entries.size(), 1u);
-    EXPECT_EQ(t.entries[0].slots, (SlotPair{15, 16}));
+    EXPECT_EQ(t.entries[0].pair, (SlotPair{15, 16}));
     EXPECT_EQ(t.entries[0].start.nanos(), 16015 * sim::k_millisecond);
 
     ASSERT_TRUE(decode_message(bp_c2(), r, error)) << error;
@@ -254,12 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"empty record", {48}, "empty record"},
         Malformed{"unknown class", m48({50, 1, 2}), "unknown class 50"},
         Malformed{"unknown operation", m48({49, 68, 0, 99}), "unknown operation 99 at byte 2"},
-        Malformed{"operation short of its arguments", m48({49, 7, 0, 100}),
-                  "lacks 1 of its 3"},
-        Malformed{"time line shorter than its count", m48({49, 69, 1, 1, 2, 0, 0}),
-                  "time line"},
-        Malformed{"waveform shorter than its segments",
-                  m48({51, 1, 2, 1, 0, 0, 0, 0, 1, 0, 1, 2}), "waveform"},
+        Malformed{"operation short of its arguments", m48({49, 7, 0, 100}), "lacks 1 of its 3"},
+        Malformed{"time line shorter than its count", m48({49, 69, 1, 1, 2, 0, 0}), "time line"},
+        Malformed{"waveform shorter than its segments", m48({51, 1, 2, 1, 0, 0, 0, 0, 1, 0, 1, 2}),
+                  "waveform"},
         Malformed{"waveform byte 5", m48({51, 1, 2, 1, 0, 7, 0, 0, 0, 0}), "byte 5"},
         Malformed{"acquisition width", m48({55, 11, 12, 1, 0, 0, 20, 0, 0}), "width 20"},
         Malformed{"acquisition without sampling", hand::acquisition(10, 0, 16, {{1, 1, 0, 0}}),
@@ -355,19 +337,20 @@ TEST(ProtocolWaveform, SweepStepsRepeatsAndEndLevel) {
     ASSERT_TRUE(decode_message(hand::cv_wave(0, 80, 0, 1000, -6), r, error));
     const WaveRun sweep(std::get<Waveform>(r.body), 5 * k_second);
     EXPECT_EQ(sweep.at(5 * k_second).level, 0);
-    EXPECT_EQ(sweep.at(5 * k_second + 10 * k_millisecond).level, 10);     // 1 mV on
+    EXPECT_EQ(sweep.at(5 * k_second + 10 * k_millisecond).level, 10);    // 1 mV on
     EXPECT_EQ(sweep.at(5 * k_second + 10 * k_millisecond - 1).level, 9); // not quite
-    EXPECT_EQ(sweep.at(5 * k_second + 800 * k_millisecond).level, 800);   // the vertex
+    EXPECT_EQ(sweep.at(5 * k_second + 800 * k_millisecond).level, 800);  // the vertex
     EXPECT_EQ(sweep.at(5 * k_second + 810 * k_millisecond).level, 790);
     EXPECT_EQ(sweep.end(), 5 * k_second + 1600 * k_millisecond);
     EXPECT_EQ(sweep.at(sweep.end()).level, 0);
-    EXPECT_EQ(sweep.at(5 * k_second + 3 * k_millisecond / 2).next, 5 * k_second + 2 * k_millisecond);
+    EXPECT_EQ(sweep.at(5 * k_second + 3 * k_millisecond / 2).next,
+              5 * k_second + 2 * k_millisecond);
 
     // Two held steps repeated three times, ending at -50 mV: +25, -25, +25, ... like the
     // square-wave pulse record.
-    ASSERT_TRUE(decode_message(hand::waveform(23, 24, 3, -500,
-                                              {{250, 5, -3, 5, -3, 1}, {-250, 5, -3, 5, -3, 1}}),
-                               r, error));
+    ASSERT_TRUE(decode_message(
+        hand::waveform(23, 24, 3, -500, {{250, 5, -3, 5, -3, 1}, {-250, 5, -3, 5, -3, 1}}), r,
+        error));
     const WaveRun pulses(std::get<Waveform>(r.body), 0);
     EXPECT_EQ(pulses.at(4 * k_millisecond).level, 250);
     EXPECT_EQ(pulses.at(4 * k_millisecond).flag, 1);
