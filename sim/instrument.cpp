@@ -920,38 +920,35 @@ void Instrument::begin_phase() {
         const int readings = std::clamp<int>(phase.samples, 1, k_readings_max);
         run.sum1 = run.sum2 = 0;
         run.taken = 0;
-        take_reading();
+        take_reading(readings);
         for (int j = 1; j < readings; ++j) {
             // j/readings of the phase, without overflowing on the longest phases.
             const Nanos at = length / readings * j + length % readings * j / readings;
-            schedule(now_ + at, [this, id] {
-                if (run_ && run_->id == id) take_reading();
+            schedule(now_ + at, [this, id, readings] {
+                if (run_ && run_->id == id) take_reading(readings);
             });
         }
     }
     schedule(now_ + length, [this, id] { end_phase(id); });
 }
 
-void Instrument::take_reading() {
+void Instrument::take_reading(int readings) {
     Run& run = *run_;
     const int width = run.rec.width;
     run.sum1 += reading(0, now_, width, run.multi);
     if (run.dual) run.sum2 += reading(1, now_, width, run.multi);
-    ++run.taken;
+    if (++run.taken < readings) return;
+    // The sample is complete with its last reading and goes out from then on.
+    const double limit = width == 24 ? 8388607 : 32767;
+    auto count = [&](double sum) {
+        return static_cast<int32_t>(std::clamp(std::nearbyint(sum / run.taken), -limit, limit));
+    };
+    push_sample(count(run.sum1), count(run.sum2));
 }
 
 void Instrument::end_phase(uint64_t id) {
     if (!run_ || run_->id != id) return;
     Run& run = *run_;
-    const Phase& phase = run.rec.phases[run.phase];
-    if (phase.flag && run.taken > 0) {
-        const double limit = run.rec.width == 24 ? 8388607 : 32767;
-        auto count = [&](double sum) {
-            return static_cast<int32_t>(std::clamp(std::nearbyint(sum / run.taken), -limit, limit));
-        };
-        push_sample(count(run.sum1), count(run.sum2));
-        if (!run_ || run_->id != id) return; // a fault ended everything
-    }
     if (++run.phase == run.rec.phases.size()) {
         run.phase = 0;
         if (++run.point == run.points) {

@@ -35,7 +35,8 @@
 // - potential samples (the converter set to potential): counts = E / range × span/2, the
 //   range ±10 V divided by the third gain byte.
 // - a sampling phase of c samples gives the mean of min(c, 8) readings spread evenly over
-//   the phase from its start; its value goes out at the phase's end.
+//   the phase from its start; the value is sent on from its last reading (at once for
+//   c = 1), in a packet of up to the packet size or after the packet interval.
 #ifndef QUORVEL_SIM_SIM_INSTRUMENT_H
 #define QUORVEL_SIM_SIM_INSTRUMENT_H
 
@@ -301,7 +302,7 @@ private:
     void arm_acquisition(const Acquisition& acquisition);
     void start_acquisition(const Acquisition& acquisition, bool multi);
     void begin_phase();
-    void take_reading();
+    void take_reading(int readings);
     void end_phase(uint64_t id);
     void push_sample(int32_t v1, int32_t v2);
     void flush_packet();
