@@ -1,5 +1,6 @@
 #include "workspace/App_Forms.h"
 
+#include "instrument/TLX_LinkF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
@@ -14,6 +15,7 @@ App_Forms& Forms() {
 void Create_App_Forms(TMainForm* main_form) {
     App_Forms& f = Forms();
     f.MainForm = main_form ? main_form : new TMainForm();
+    f.LX_LinkF = new TLX_LinkF(f.MainForm);
     Connect_Para_Dialogs_to_Program();
     TCV_ParaF* cv = f.CV_ParaF = new TCV_ParaF(f.MainForm);
     Register_Technique_Dialog(0, {cv, [cv] { cv->from_CV_Values_to_Label(); },
@@ -34,6 +36,8 @@ void Destroy_App_Forms() {
     f.Get_Exp_TypeF = nullptr;
     delete f.CV_ParaF;
     f.CV_ParaF = nullptr;
+    delete f.LX_LinkF;
+    f.LX_LinkF = nullptr;
     delete f.MainForm;
     f.MainForm = nullptr;
     f.Technique_Dialogs = {};

@@ -8,6 +8,7 @@
 
 class QDialog;
 class TMainForm;
+class TLX_LinkF;
 class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
@@ -30,7 +31,7 @@ struct App_Forms {
 
     // In the order of creation. Forms not built yet get their place in this order.
     TMainForm* MainForm = nullptr;
-    // TLX_LinkF comes here.
+    TLX_LinkF* LX_LinkF = nullptr;
     TCV_ParaF* CV_ParaF = nullptr;
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
     // TAboutBox, TRest_EF come here.

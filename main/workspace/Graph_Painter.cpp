@@ -57,15 +57,15 @@ int Graph_Painter::page_unit() const {
     return std::max(1, p_.device()->height() / 1000);
 }
 
-void Graph_Painter::set_font(const Font_Spec& spec, int size) {
-    QFont f(To_Q(spec.Name));
+void Graph_Painter::set_font(const Font_Spec& font_spec, int size) {
+    QFont f(To_Q(font_spec.Name));
     f.setPointSize(std::max(1, size));
-    f.setBold(spec.Style & Font_Bold);
-    f.setItalic(spec.Style & Font_Italic);
-    f.setUnderline(spec.Style & Font_Underline);
-    f.setStrikeOut(spec.Style & Font_StrikeOut);
+    f.setBold(font_spec.Style & Font_Bold);
+    f.setItalic(font_spec.Style & Font_Italic);
+    f.setUnderline(font_spec.Style & Font_Underline);
+    f.setStrikeOut(font_spec.Style & Font_StrikeOut);
     p_.setFont(f);
-    p_.setPen(rgb(spec.Color)); // text takes the font's colour
+    p_.setPen(rgb(font_spec.Color)); // text takes the font's colour
 }
 
 void Graph_Painter::draw_text(const Text_Item& item) {

@@ -60,7 +60,7 @@ public:
 private:
     void paint_curves(const std::vector<Curve_Trace>& curves);
     void draw_text(const Text_Item& item);
-    void set_font(const Font_Spec& spec, int size);
+    void set_font(const Font_Spec& font_spec, int size);
     int page_unit() const;
 
     QPainter& p_;

@@ -23,135 +23,118 @@ using namespace golb;
 namespace {
 
 // Paints on the window's image and shows it again.
-template <typename Draw> void paint_on_image(TChild_ExpF &w, Draw draw) {
-  if (w.Plot_Bitmap.isNull())
-    return;
-  {
-    QPainter painter(&w.Plot_Bitmap);
-    Graph_Painter gp(painter, w, G());
-    draw(gp);
-  }
-  if (w.IMGFrame)
-    w.IMGFrame->update();
+template <typename Draw> void paint_on_image(TChild_ExpF& w, Draw draw) {
+    if (w.Plot_Bitmap.isNull()) return;
+    {
+        QPainter painter(&w.Plot_Bitmap);
+        Graph_Painter gp(painter, w, G());
+        draw(gp);
+    }
+    if (w.IMGFrame) w.IMGFrame->update();
 }
 
-void show_listing(TChild_ExpF &w, int mode, const Peak_Listing &listing) {
-  if (mode == 1 || mode == 3) {
-    if (!listing.header.empty())
-      w.Memo1->appendPlainText(To_Q(listing.header));
-    for (const std::string &line : listing.lines)
-      w.Memo1->appendPlainText(To_Q(line));
-  }
-  if ((mode == 2 || mode == 3) && PeakF())
-    PeakF()->Show_Listing(2, listing);
+void show_listing(TChild_ExpF& w, int mode, const Peak_Listing& listing) {
+    if (mode == 1 || mode == 3) {
+        if (!listing.header.empty()) w.Memo1->appendPlainText(To_Q(listing.header));
+        for (const std::string& line : listing.lines)
+            w.Memo1->appendPlainText(To_Q(line));
+    }
+    if ((mode == 2 || mode == 3) && PeakF()) PeakF()->Show_Listing(2, listing);
 }
 
 } // namespace
 
 void TChild_ExpF::Draw_Whole_Plot() {
-  // A CV in a transformed view computes that view first.
-  const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
-  if (cv_view)
-    ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_By_Technique(); });
+    // A CV in a transformed view computes that view first.
+    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
+    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_By_Technique(); });
 }
 
 void TChild_ExpF::Draw_Graph_Frame() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Graph_Frame(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Graph_Frame(); });
 }
 
 void TChild_ExpF::Draw_Graph() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Graph(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Graph(); });
 }
 
 void TChild_ExpF::Draw_CA_Graph() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_CA_Graph(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_CA_Graph(); });
 }
 
 void TChild_ExpF::Draw_CV_Graph() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_CV_Graph(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_CV_Graph(); });
 }
 
 void TChild_ExpF::Draw_Data_Curve() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Data_Curve(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Data_Curve(); });
 }
 
 void TChild_ExpF::Draw_CV_Segment(bool background) {
-  paint_on_image(*this, [background](Graph_Painter &gp) {
-    gp.Draw_CV_Segment(background);
-  });
+    paint_on_image(*this, [background](Graph_Painter& gp) { gp.Draw_CV_Segment(background); });
 }
 
 void TChild_ExpF::Draw_Alt_Curve() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Alt_Curve(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Alt_Curve(); });
 }
 
 void TChild_ExpF::Draw_Q_SqrtT_Curve() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Q_SqrtT_Curve(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Q_SqrtT_Curve(); });
 }
 
 void TChild_ExpF::Draw_I_InvSqrtT_Curve() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_I_InvSqrtT_Curve(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_I_InvSqrtT_Curve(); });
 }
 
 void TChild_ExpF::Draw_Peaks() {
-  paint_on_image(*this, [](Graph_Painter &gp) { gp.Draw_Peaks(); });
+    paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_Peaks(); });
 }
 
 void TChild_ExpF::Plot_New_Points() {
-  if (Plot_Bitmap.isNull())
-    return;
-  std::optional<QPoint> last;
-  {
-    QPainter painter(&Plot_Bitmap);
-    last = Graph_Painter(painter, *this, G()).Plot_New_Points();
-  }
-  if (!last)
-    return;
-  IMGFrame->update();
-  // The mouse readout of the last point drawn joins here with the mouse tools.
+    if (Plot_Bitmap.isNull()) return;
+    std::optional<QPoint> last;
+    {
+        QPainter painter(&Plot_Bitmap);
+        last = Graph_Painter(painter, *this, G()).Plot_New_Points();
+    }
+    if (!last) return;
+    IMGFrame->update();
+    // The mouse readout of the last point drawn joins here with the mouse tools.
 }
 
 void TChild_ExpF::Toggle_Show_Points() {
-  if (::Toggle_Show_Points(*this))
-    Draw_Graph();
+    if (::Toggle_Show_Points(*this)) Draw_Graph();
 }
 
 void TChild_ExpF::Smooth_MPA(int n) {
-  const Smooth_Result r = ::Smooth_MPA(*this, G(), n);
-  if (!r.smoothed)
-    return;
-  for (const Peak_Listing &l : r.listings)
-    show_listing(*this, 3, l);
-  Draw_Graph();
+    const Smooth_Result r = ::Smooth_MPA(*this, G(), n);
+    if (!r.smoothed) return;
+    for (const Peak_Listing& l : r.listings)
+        show_listing(*this, 3, l);
+    Draw_Graph();
 }
 
 void TChild_ExpF::Find_Peaks(int32_t count) {
-  show_listing(*this, 3, ::Find_Peaks(*this, G(), count));
+    show_listing(*this, 3, ::Find_Peaks(*this, G(), count));
 }
 
 void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {
-  show_listing(*this, mode, ::Peak_List(*this, offset, count));
+    show_listing(*this, mode, ::Peak_List(*this, offset, count));
 }
 
 void TChild_ExpF::Open_Peak_Dialog() {
-  if (!Has_Data || EXParameters.Peak_Shape >= 3)
-    return;
-  TMainForm *main = Forms().MainForm;
-  TPeakF *dialog = PeakF();
-  if (!dialog)
-    dialog = new TPeakF(main); // lives as long as the main window
-  Peak_Host host;
-  host.window = this;
-  host.image = &Plot_Bitmap;
-  host.image_changed = [this] { IMGFrame->update(); };
-  host.log = [this](const QString &line) { Memo1->appendPlainText(line); };
-  host.auto_zoom = [this] { AutoZoom1Click(); };
-  host.main_window = main;
-  // A window closing under the dialog takes the dialog's hold on it away.
-  const Exp_Data *self = this;
-  connect(
-      this, &QObject::destroyed, dialog,
-      [dialog, self] { dialog->Detach(self); }, Qt::UniqueConnection);
-  dialog->Open_For(host);
+    if (!Has_Data || EXParameters.Peak_Shape >= 3) return;
+    TMainForm* main = Forms().MainForm;
+    TPeakF* dialog = PeakF();
+    if (!dialog) dialog = new TPeakF(main); // lives as long as the main window
+    Peak_Host host;
+    host.window = this;
+    host.owner = this; // a window closing under the dialog detaches it
+    host.image = &Plot_Bitmap;
+    host.image_changed = [this] { IMGFrame->update(); };
+    host.log = [this](const QString& line) { Memo1->appendPlainText(line); };
+    host.auto_zoom = [this] { AutoZoom1Click(); };
+    host.main_window = main;
+    dialog->Open_For(host);
 }

@@ -1,5 +1,6 @@
 #include "workspace/TMainForm.h"
 
+#include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/App_Forms.h"
@@ -955,21 +956,39 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- hooks ---------------------------------------------------------------------------------
 
 void TMainForm::Start_Link(std::function<void()> Link_Closed) {
-    if (Link_Closed) Link_Closed();
+    if (TLX_LinkF* link = Forms().LX_LinkF)
+        link->Start_Connection(std::move(Link_Closed));
+    else if (Link_Closed)
+        Link_Closed();
 }
 
 bool TMainForm::Measurement_Busy() const {
     return false;
 }
 bool TMainForm::Instrument_Open() const {
-    return false;
+    const TLX_LinkF* link = Forms().LX_LinkF;
+    return link && link->Instrument_Open();
 }
-void TMainForm::Show_Link_Dialog() {}
-void TMainForm::Restart_Link() {}
-void TMainForm::Send_Cell_Off() {}
-void TMainForm::Stop_Other_Timers() {}
-void TMainForm::Close_Instrument() {}
-void TMainForm::Stop_Sequencer() {}
+void TMainForm::Show_Link_Dialog() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->show();
+}
+void TMainForm::Restart_Link() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->Reconnect();
+}
+// The manual I/O form's "Cell On" box is unchecked here too once that form exists.
+void TMainForm::Send_Cell_Off() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File("Cell_Off_New", false);
+}
+void TMainForm::Stop_Other_Timers() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Timers();
+}
+// The manual I/O form's Stop comes first here once that form exists.
+void TMainForm::Close_Instrument() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->Close_Instrument();
+}
+void TMainForm::Stop_Sequencer() {
+    if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Sequencer();
+}
 bool TMainForm::Sequence_Showing() const {
     return false;
 }

@@ -231,6 +231,9 @@ void TPeakF::create_controls() {
 
 void TPeakF::Open_For(const Peak_Host& host) {
     host_ = host;
+    if (host_.owner)
+        connect(host_.owner, &QObject::destroyed, this, &TPeakF::Owner_Destroyed,
+                Qt::UniqueConnection);
     List_Index = -1;
     set_main_window_enabled(false);
     if (isVisible())
@@ -586,6 +589,10 @@ void TPeakF::BT_InsertClick() {
 }
 
 // ---- closing -------------------------------------------------------------------------------
+
+void TPeakF::Owner_Destroyed(QObject* owner) {
+    if (owner && owner == host_.owner) Detach(host_.window);
+}
 
 void TPeakF::Detach(const Exp_Data* window) {
     if (!window || host_.window != window) return;

@@ -29,6 +29,8 @@ enum class Manual_Peak_Tool { None, Update, Insert };
 // The experiment window the dialog works on, and what that window does for it.
 struct Peak_Host {
     Exp_Data* window = nullptr;
+    QObject* owner = nullptr;                       // the window as a Qt object: its end
+                                                    // detaches the dialog
     QImage* image = nullptr;                        // the window's plot image
     std::function<void()> image_changed;            // the image is to be shown again
     std::function<void(const QString&)> log;        // one line into the window's log
@@ -102,6 +104,8 @@ public:
     void Show_Listing(int mode, const Peak_Listing& listing);
 
 public slots:
+    // The host's owner was destroyed: Detach from its window.
+    void Owner_Destroyed(QObject* owner);
     void FormShow();
     void CB_AutoPeakClick();
     void CB_ManualPeakClick();

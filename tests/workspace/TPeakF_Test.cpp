@@ -37,6 +37,7 @@ struct Peak_Fixture {
     QToolBar* bar = nullptr;
     int images_shown = 0;
     std::vector<Manual_Peak_Tool> tools;
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>(); // stands in for the window
     TPeakF dialog;
 
     explicit Peak_Fixture(int16_t tech = Tech_LSV, int step = 1) {
@@ -72,6 +73,7 @@ struct Peak_Fixture {
 
         Peak_Host host;
         host.window = w.get();
+        host.owner = owner.get();
         host.image = &image;
         host.image_changed = [this] { ++images_shown; };
         host.log = [this](const QString& line) { log << line; };
@@ -318,7 +320,7 @@ TEST(PeakDialog, AWindowGoingAwayDetachesTheDialog) {
     TPeakF& d = f.dialog;
     d.Detach(nullptr); // not its window: nothing happens
     EXPECT_TRUE(d.isVisible());
-    d.Detach(f.w.get());
+    f.owner.reset(); // the window object goes away
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.host().window, nullptr);
     for (QAction* a : f.main.menuBar()->actions())
