@@ -28,6 +28,9 @@ void Connect_Para_Dialogs_to_Program() {
         else
             Set_Data_Range(data, data.EXParameters.Tech);
     };
+    h.Draw_Graph_Frame = [](Exp_Data& data) {
+        if (TChild_ExpF* w = window_of(data)) w->Draw_Graph_Frame();
+    };
     h.Set_Panel = [](Exp_Data& data, int panel, const std::string& text) {
         if (TChild_ExpF* w = window_of(data)) w->Set_Panel(panel, To_Q(text));
     };
