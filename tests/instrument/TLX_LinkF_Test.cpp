@@ -1,17 +1,22 @@
-// The link dialog against the link library with a simulated instrument beneath it.
+// The link dialog against the link library with a simulated device beneath it: the link
+// library's small scriptable unit, or the simulated instrument.
 #include "instrument/TLX_LinkF.h"
 
 #include "api.h"
 #include "instrument/instrument_settings.h"
 #include "sim_device.h"
+#include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/platform_paths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,11 +36,6 @@
 
 using instrument::Instr;
 using tunvex::Message;
-
-// This program's link library runs on a simulated transport; each test installs its own.
-std::shared_ptr<tunvex::Transport> tunvex::make_default_transport() {
-    return std::make_shared<tunvex::SimTransport>();
-}
 
 namespace {
 
@@ -268,6 +269,35 @@ TEST_F(Link_Dialog, RetryOpensTheInstrumentOnceItIsThereAndTheSequenceCompletes)
     EXPECT_EQ(LX_inQuery(Instr().Client_ID), 0);
 }
 
+TEST_F(Link_Dialog, ConnectsToTheSimulatedInstrument) {
+    auto instrument = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
+    sim::install(instrument);
+    bool closed = false;
+    link->Start_Connection([&] { closed = true; });
+    run_sequencer();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(link->Instrument_Open());
+    EXPECT_EQ(link->panels[1], "Orvo Quorvel - EC - OK");
+
+    ASSERT_TRUE(instrument->wait_until_delivered(std::chrono::seconds(2)));
+    ASSERT_TRUE(wait_for_messages(Instr().Client_ID));
+    link->Timer2Timer();
+    EXPECT_EQ(top(), "Firmware Ver. 2.15");
+
+    // The instrument understood every record: the cell is off, the relays set.
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+    std::vector<sim::Record> received;
+    for (const auto& r : instrument->received())
+        if (r.code != 12) received.push_back(r); // the open handshake
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].code, 1);
+    EXPECT_EQ(received[1].bytes, (std::vector<uint8_t>{49, 68, 0}));
+    EXPECT_EQ(received[2].bytes, (std::vector<uint8_t>{49, 72, 0}));
+    EXPECT_EQ(instrument->state().relays, 0);
+    link->Close_Instrument();
+    sim::uninstall();
+}
+
 TEST_F(Link_Dialog, RetryAfterAFailedRegistrationRegistersAgain) {
     int other_window = 0;
     ASSERT_EQ(LX_register(&other_window, 64), 1); // someone else holds the registration
@@ -387,4 +417,74 @@ TEST_F(Link_Dialog, NamesThatAreNotBuiltInAreReadFromTheirCommandFile) {
 
     std::remove(path.c_str());
     rmdir(dir.c_str());
+}
+
+// ---- with the main window ----------------------------------------------------------------------
+
+class Link_With_Main_Window : public Link_Dialog {
+protected:
+    void SetUp() override {
+        Link_Dialog::SetUp();
+        start_folder = platform::Current_Folder();
+        Create_App_Forms();
+        main = Forms().MainForm;
+        ASSERT_NE(Forms().LX_LinkF, nullptr);
+    }
+    void TearDown() override {
+        Destroy_App_Forms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (::chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+        Link_Dialog::TearDown();
+    }
+    TLX_LinkF& form_link() { return *Forms().LX_LinkF; }
+
+    std::string start_folder;
+    TMainForm* main = nullptr;
+};
+
+TEST_F(Link_With_Main_Window, FirstTickConnectsAndTheToolBarFollowsTheDialog) {
+    auto unit = add_instrument();
+    main->Main_TimerTimer();
+    TLX_LinkF& link = form_link();
+    EXPECT_TRUE(link.isVisible());
+    EXPECT_TRUE(link.isModal());
+    EXPECT_FALSE(main->SpeedBar->isEnabled());
+    for (int i = 0; i < 50 && link.Timer1->isActive(); ++i)
+        link.Timer1Timer();
+
+    EXPECT_FALSE(link.isVisible());
+    EXPECT_TRUE(main->SpeedBar->isEnabled());
+    EXPECT_TRUE(main->Instrument_Open());
+    EXPECT_EQ(main->windowTitle(), "Orvo Quorvel-EC - Ver. 2.12.76_USB");
+    EXPECT_EQ(main->Panel(1), "Orvo Quorvel - EC - OK");
+    EXPECT_EQ(main->Panel(2), "USB");
+}
+
+TEST_F(Link_With_Main_Window, CellOffSendsCellOffNew) {
+    auto unit = add_instrument();
+    TLX_LinkF& link = form_link();
+    link.Register_Client();
+    link.Open_Device();
+    ASSERT_TRUE(main->Instrument_Open());
+
+    main->CellOff->trigger();
+    EXPECT_EQ(commands(*unit), (std::vector<Message>{{48, 49, 68, 0, 93, 0, 1, 93, 1, 1}}));
+    EXPECT_EQ(main->Panel(1), "Cell is OFF");
+    EXPECT_EQ(main->CellOff->shortcut(), QKeySequence(Qt::Key_F9));
+}
+
+TEST_F(Link_With_Main_Window, ShutdownClosesTheDeviceAndDeregisters) {
+    auto unit = add_instrument();
+    TLX_LinkF& link = form_link();
+    link.Register_Client();
+    link.Open_Device();
+    Instr().Purge_On = true;
+    main->Stop_Other_Timers();
+    EXPECT_FALSE(link.Timer2->isActive());
+    main->Close_Instrument();
+    EXPECT_EQ(commands(*unit), (std::vector<Message>{{48, 49, 33, 0}}));
+    EXPECT_FALSE(Instr().Purge_On);
+    EXPECT_FALSE(unit->is_open());
+    EXPECT_EQ(link.Dev_ID, -1);
+    EXPECT_EQ(Instr().Client_ID, -1);
 }
