@@ -172,8 +172,8 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     } else {
         Index_X_Axis(*w);
         if (!Ignores_Display_Convention(tech))
-            w->Set_Panel(2, ex.Sign == -1 ? QStringLiteral("IUPAC")
-                                          : QStringLiteral("POLAROGRAPHIC"));
+            w->Set_Panel(2,
+                         ex.Sign == -1 ? QStringLiteral("IUPAC") : QStringLiteral("POLAROGRAPHIC"));
     }
 
     w->Has_Data = true;

@@ -1,5 +1,6 @@
 #include "workspace/TMainForm.h"
 
+#include "datafiles/File_Commands.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
 #include "techniques/TGet_Exp_TypeF.h"
@@ -577,12 +578,9 @@ void TMainForm::SelectNEWExperiment1Click() {
 // Opening, saving, the earlier analyzers' files, printing, file subtraction, the run, the
 // notes, the manual settings and the open-circuit measurement are carried out by their own
 // parts; until those exist the commands do nothing beyond their guards.
-void TMainForm::Open1Click() {}
+void TMainForm::Open1Click() { file_commands::Open1Click(*this); }
 
-void TMainForm::Save1Click() {
-    // Closing an unsaved window reads Save_OK: nothing is saved yet.
-    G().Save_OK = false;
-}
+void TMainForm::Save1Click() { file_commands::Save1Click(*this); }
 
 void TMainForm::asIUPAC1Click() {}
 void TMainForm::asPOLAROGRAPHIC1Click() {}
@@ -863,7 +861,7 @@ void TMainForm::AButton1Click() {
 }
 
 void TMainForm::WFIle_Handler() {
-    // Loading a recent file into a new window comes here; each item's data holds its path.
+    file_commands::WFIle_Handler(*this, qobject_cast<QAction*>(sender()));
 }
 
 void TMainForm::Sq_Run_New_Method() {

@@ -381,3 +381,50 @@ TEST_F(File_Commands_Test, RecentFileItemsOpenTheirPathsEvenWithAnAmpersand) {
         EXPECT_TRUE(Exp_Window(s)->Data_Path.empty());
     EXPECT_EQ(main->Recent.Work_Files[0], other); // not moved by the refusal
 }
+
+// ---- through the main window ------------------------------------------------------------------
+
+TEST_F(File_Commands_Test, MenuItemsReachTheCommands) {
+    const std::string path = Data_File("x&y.CV0", Tech_CV);
+    main->Add_Work_Files(path, Tech_CV);
+    Recent_Item(path)->trigger();
+    ASSERT_NE(Exp_Window(0), nullptr);
+    EXPECT_EQ(Exp_Window(0)->Data_Path, path);
+
+    ui.clear();
+    main->Open1->trigger(); // F3, cancelled
+    EXPECT_EQ(ui.count("open"), 1);
+    EXPECT_EQ(main->Open1->shortcut(), QKeySequence(Qt::Key_F3));
+
+    const std::string copy = Path("copy.CV0");
+    ui.files.push_back(QString::fromStdString(copy));
+    main->Save1->trigger(); // F4
+    EXPECT_EQ(main->Save1->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_TRUE(G().Save_OK);
+    EXPECT_EQ(File_Bytes(copy), File_Bytes(path));
+}
+
+TEST_F(File_Commands_Test, ClosingAnUnsavedWindowSavesItOrStaysOpen) {
+    const std::string first = Data_File("first.CV0", Tech_CV);
+    const std::string second = Data_File("second.CV0", Tech_CV);
+    Open(first);
+    Open(second);
+    Exp_Window(1)->EXParameters.Unsaved = true;
+
+    // Yes, and the file name of the other window: refused, the window stays.
+    ui.answers = {Answer::Yes};
+    ui.files.push_back(QString::fromStdString(first));
+    EXPECT_FALSE(Exp_Window(1)->close());
+    EXPECT_TRUE(G().Close_Refused);
+    EXPECT_TRUE(ui.texts().contains("Data file in use"));
+    ASSERT_NE(Exp_Window(1), nullptr);
+
+    // Yes, and a new name: saved, then closed.
+    const std::string saved = Path("saved.CV0");
+    ui.answers = {Answer::Yes};
+    ui.files.push_back(QString::fromStdString(saved));
+    EXPECT_TRUE(Exp_Window(1)->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Exp_Window(1), nullptr);
+    EXPECT_EQ(File_Bytes(saved), File_Bytes(second));
+}
