@@ -21,25 +21,6 @@ namespace {
 
 using namespace golb;
 
-// Slot pairs the acquisition records and time lines name.
-constexpr int Slot_CV = 1, Slot_CV_First = 3, Slot_CV_Middle = 5, Slot_CV_End = 7;
-constexpr int Slot_Technique_Wave = 9;
-constexpr int Slot_Acquisition = 11;
-constexpr int Slot_Measure_Start = 13;
-constexpr int Slot_Stop = 15;
-constexpr int Slot_Gal_Stop = 17;
-constexpr int Slot_OpenC_Stop = 19;
-constexpr int Slot_Current_Step = 21;
-constexpr int Slot_Pulse_Step = 23;
-constexpr int Slot_Alarm_QT = 25;
-constexpr int Slot_Alarm_DPT = 27;
-constexpr int Slot_Alarm_PRD = 29;
-constexpr int Slot_Alarm_BetExp = 33;
-constexpr int Slot_Incubation_Start = 35;
-constexpr int Slot_Incubation_End = 37;
-constexpr int Slot_Knock = 39;
-constexpr int Slot_W1_On = 41;
-constexpr int Slot_MCCV = 43, Slot_MCCV_First = 45, Slot_MCCV_Middle = 47, Slot_MCCV_End = 49;
 
 constexpr Time_Pair At_Once{0, 0};
 

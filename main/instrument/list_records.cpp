@@ -16,19 +16,6 @@ namespace {
 
 using namespace golb;
 
-constexpr int Slot_Measure_Start = 13;
-constexpr int Slot_Stop = 15;
-constexpr int Slot_Gal_Stop = 17;
-constexpr int Slot_OpenC_Stop = 19;
-constexpr int Slot_Alarm_QT = 25;
-constexpr int Slot_Alarm_DPT = 27;
-constexpr int Slot_Alarm_PRD = 29;
-constexpr int Slot_Alarm_BetExp = 33;
-constexpr int Slot_Incubation_Start = 35;
-constexpr int Slot_Incubation_End = 37;
-constexpr int Slot_Knock = 39;
-constexpr int Slot_W1_On = 41;
-
 // Events the stored lists ask the instrument to report.
 constexpr int Event_Quiet_Over = 101;
 constexpr int Event_Deposition_Over = 102;

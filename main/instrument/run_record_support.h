@@ -8,6 +8,27 @@
 
 namespace instrument {
 
+// The slot pairs (first slot of each pair) in which a run's waveforms, acquisition set-ups,
+// time lines and operation lists are stored on the instrument.
+constexpr int Slot_CV = 1, Slot_CV_First = 3, Slot_CV_Middle = 5, Slot_CV_End = 7;
+constexpr int Slot_Technique_Wave = 9;
+constexpr int Slot_Acquisition = 11;
+constexpr int Slot_Measure_Start = 13;
+constexpr int Slot_Stop = 15;
+constexpr int Slot_Gal_Stop = 17;
+constexpr int Slot_OpenC_Stop = 19;
+constexpr int Slot_Current_Step = 21;
+constexpr int Slot_Pulse_Step = 23;
+constexpr int Slot_Alarm_QT = 25;
+constexpr int Slot_Alarm_DPT = 27;
+constexpr int Slot_Alarm_PRD = 29;
+constexpr int Slot_Alarm_BetExp = 33;
+constexpr int Slot_Incubation_Start = 35;
+constexpr int Slot_Incubation_End = 37;
+constexpr int Slot_Knock = 39;
+constexpr int Slot_W1_On = 41;
+constexpr int Slot_MCCV = 43, Slot_MCCV_First = 45, Slot_MCCV_Middle = 47, Slot_MCCV_End = 49;
+
 // Puts "Error: <name> not sent: <reason>" into the notes and returns false, so a builder
 // can `return refuse(...)`.
 inline bool Refuse_Record(Build_Notes& notes, const char* name, const std::string& reason) {

@@ -18,12 +18,6 @@ using golb::Tech_CP;
 using golb::Tech_MCCA;
 using golb::Tech_OP;
 
-// Slot pairs of the waveforms.
-constexpr int Slot_CV = 1, Slot_CV_First = 3, Slot_CV_Middle = 5, Slot_CV_End = 7;
-constexpr int Slot_MCCV = 43, Slot_MCCV_First = 45, Slot_MCCV_Middle = 47, Slot_MCCV_End = 49;
-constexpr int Slot_Technique_Wave = 9;
-constexpr int Slot_Current_Step = 21;
-constexpr int Slot_Pulse_Step = 23;
 
 // The sweep records that are posted longer than they fill.
 constexpr int Sweep_Spare_Bytes = 4;

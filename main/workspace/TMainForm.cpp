@@ -501,10 +501,7 @@ bool TMainForm::Make_Spare_Window(const QString& caption, int16_t& kept_slot) {
 void TMainForm::Activate_Window(int slot) {
     TChild_ExpF* w = Exp_Window(slot);
     if (!w) return;
-    activating_ = true;
-    if (w->isMinimized()) w->showNormal();
-    mdi_area_->setActiveSubWindow(w);
-    activating_ = false;
+    Show_Window(slot);
     w->FormActivate();
 }
 
@@ -609,8 +606,6 @@ QPrinter& TMainForm::printer() {
 void TMainForm::Exit1Click() {
     close();
 }
-
-void TMainForm::RunStopBtnClick() {}
 
 void TMainForm::CellOffClick() {
     Send_Cell_Off();
