@@ -35,9 +35,6 @@ constexpr int k_send_check_ms = 50;
 constexpr int32_t k_device_type = 0;
 constexpr int32_t k_device_number = 26; // the instrument's product id
 
-const char* const k_banner = "Orvo Quorvel-EC - Ver. 2.12.76_USB, Please wait";
-const char* const k_connected_ok = "Orvo Quorvel - EC - OK";
-
 } // namespace
 
 TLX_LinkF::TLX_LinkF(QWidget* parent) : QDialog(parent) {
@@ -338,127 +335,7 @@ bool TLX_LinkF::Send_File(const std::string& name, bool need_reply) {
     return sent;
 }
 
-// ---- the sequencer ----------------------------------------------------------------------------
-
-void TLX_LinkF::Timer1Timer() {
-    auto& instr = Instr();
-    switch (LX_State) {
-    case 0:
-        Add_Log_Line(QString::fromLatin1(k_banner));
-        Drop_Done = false;
-        LX_State = 1;
-        break;
-    case 1:
-        if (instr.Client_ID < 0)
-            Register_Client(); // sets 2 or −1
-        else
-            LX_State = 2; // registered already
-        break;
-    case 2:
-        if (instr.Client_ID < 1 || instr.Client_ID > 15) {
-            // Nothing to open with: wait for Retry instead of ticking here.
-            LX_State = State_Wait_Retry;
-            break;
-        }
-        Open_Device(); // sets 3 or −1
-        if (Instrument_Open() && G().HCB9_Setting == 1) Send_File("Read_HCB9", false);
-        if (!report_form_tried_) {
-            report_form_tried_ = true;
-            if (G().PDF_Form_Pending && G().Has_Printer) Create_Report_Form();
-        }
-        break;
-    case 3:
-        if (Send_File("FW_Ver_N", true)) {
-            LX_State = 4;
-        } else {
-            Add_Log_Line(QStringLiteral("ERROR : Send_File : FW_Ver_N"));
-            Set_Main_Panel(1, QStringLiteral("ERROR : Send_File : FW_Ver_N - Call Orvo"));
-            LX_State = State_Idle;
-        }
-        break;
-    case 4:
-        if (!Send_File("Cell_1off", false)) {
-            LX_State = State_Idle;
-            break;
-        }
-        Send_File("Set_Bk_Pan_Relays", false);
-        Add_Log_Line(QString::fromLatin1(k_connected_ok));
-        Set_Main_Panel(1, QString::fromLatin1(k_connected_ok));
-        Set_Main_Caption(QString::fromLatin1(Version_Caption));
-        LX_State = 5;
-        break;
-    case 5:
-        Show_Link_Status(1);
-        LX_State = 6;
-        break;
-    case 6:
-        Animate(false);
-        LX_State = State_Idle;
-        if (isVisible()) accept();
-        Select_Q5_Stand();
-        break;
-    case State_Send_Failed:
-        Add_Log_Line(QStringLiteral("Error: Can NOT send files"));
-        LX_State = State_Idle;
-        break;
-    case State_Wait_Retry:
-        if (instr.Client_ID < 1 || Dev_ID < 1) RT_BBtn->show();
-        // Retry starts the timer again.
-        Timer1->stop();
-        break;
-    case State_Idle:
-    default:
-        Timer1->stop();
-        break;
-    }
-}
-
-// ---- the receiver -----------------------------------------------------------------------------
-
-void TLX_LinkF::Timer2Timer() {
-    const int16_t client = Instr().Client_ID;
-    if (client < 1) return;
-    Pending_In = LX_inQuery(client);
-    while (Pending_In > 0) {
-        if (!PullMsg()) break;
-        Pending_In = LX_inQuery(client);
-    }
-}
-
-bool TLX_LinkF::PullMsg() {
-    // Every message is pulled into a buffer of its own, so that the sends its handling makes
-    // can never overwrite the samples being stored.
-    Link_Buf message;
-    int32_t device = 0;
-    int16_t command = 0;
-    int16_t length = instrument::Link_Buf_Size;
-    if (LX_pull(Instr().Client_ID, &device, &command, &length, message.Bytes.data()) <= 0)
-        return false;
-    message.Link_Code = command;
-    message.Link_Len = std::clamp<int32_t>(length, 0, instrument::Link_Buf_Size);
-    ProcessMsg(message);
-    return true;
-}
-
-void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
-    switch (message.Link_Code) {
-    case 1: { // firmware version: the characters d[2] "." d[1] d[0]
-        if (message.Link_Len < 3) break;
-        const QString version = QStringLiteral("%1.%2%3")
-                                    .arg(QLatin1Char(static_cast<char>(message[2])))
-                                    .arg(QLatin1Char(static_cast<char>(message[1])))
-                                    .arg(QLatin1Char(static_cast<char>(message[0])));
-        const QString text = QStringLiteral("Firmware Ver. ") + version;
-        Set_About_Firmware(text);
-        Add_Log_Line(text);
-        Set_Main_Panel(1, text);
-        break;
-    }
-    default:
-        // The other messages (external trigger, errors, events, data) are the receiver's.
-        break;
-    }
-}
+// The receiver (Timer2Timer, PullMsg, ProcessMsg) is in TLX_LinkF_Receiver.cpp.
 
 // ---- shutdown -------------------------------------------------------------------------------
 

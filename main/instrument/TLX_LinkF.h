@@ -9,6 +9,7 @@
 #pragma once
 
 #include "instrument/record_encoding.h"
+#include "instrument/run_sequencer.h"
 
 #include <QDialog>
 #include <QString>
@@ -24,6 +25,7 @@ class QTimer;
 
 namespace instrument {
 struct Record_Sources;
+struct IR_Result;
 }
 
 class TLX_LinkF : public QDialog {
@@ -94,6 +96,103 @@ public:
     // What a record is built from: the running and active windows, the program's globals
     // and the instrument settings.
     virtual instrument::Record_Sources Sources() const;
+
+    // ---- run sequencer ----
+    // The sequencer (Timer1, one state per tick; the whole state table is in
+    // instrument/run_sequencer.h, the tick in TLX_LinkF_Sequencer.cpp). Other forms start
+    // instrument work by setting LX_State and switching Timer1 on: through Get_LX_State for
+    // the phases of a run, through Start_Sequencer for the states they name themselves.
+    //
+    // States that other forms set:
+    static constexpr int16_t State_EC_Abort = instrument::lx::EC_Abort;        // 400 most
+    static constexpr int16_t State_CPE_Abort = instrument::lx::CPE_Abort;      // 401 CPE
+    static constexpr int16_t State_DA_Abort = instrument::lx::DA_Abort;        // 410 DA
+    static constexpr int16_t State_Gal_Abort = instrument::lx::Gal_Abort;      // 800 CP, DSCP
+    static constexpr int16_t State_OpenC_Abort = instrument::lx::OpenC_Abort;  // 810 OP
+    static constexpr int16_t State_OCP_Measure = instrument::lx::OCP_Measure;  // 500
+    static constexpr int16_t State_OCP_Exit = instrument::lx::OCP_Exit;        // 510
+    static constexpr int16_t State_IR_Test = instrument::lx::IR_Test;          // 600
+    static constexpr int16_t State_Between_Runs = instrument::lx::Between_Runs; // 300
+
+    // Chooses the first state of a phase, sends the accessory commands that belong to the
+    // choice, sets Timer1 to 5 ms, switches it on and returns the state; the caller stores
+    // it in LX_State. Kinds (instrument::State_Kind): 0 the run start (after Run_Active is
+    // set), 1 event 103, 2 event 102, 3 event 101, 5 event 104 in a series or the stop of a
+    // CPE run ended by its condition in a series (4 is the sequencer's own).
+    // Kinds 1 to 4 while no run is active (a late event after a stop) send nothing, leave
+    // the timer alone and return the current LX_State, so storing the result changes
+    // nothing: the cell is not switched on again and a pending abort state is kept.
+    int16_t Get_LX_State(int kind);
+    // LX_State := state; Timer1 at 5 ms and on. The run stop's abort states, the
+    // open-circuit measurement (500) and its Exit (510), the IR test (600).
+    void Start_Sequencer(int16_t state);
+
+    // What the sequencer does to other forms; overridden by tests.
+    // The "Please Wait" dialog closes when it is showing (the time line has started).
+    virtual void Close_Please_Wait();
+    // The receiver's open-circuit flag (states 505 and 510).
+    virtual void Set_OCP_Measuring(bool on);
+    // A line in the running window's log.
+    virtual void Add_Run_Log_Line(const QString& text);
+
+    friend class Link_Sequencer_Port;
+
+    // ---- receiver ----
+    // The receiver: Timer2 (1000 ms, 250 ms during a run) pulls every waiting message and
+    // ProcessMsg dispatches it; the decisions are in instrument/receiver.h, the glue in
+    // TLX_LinkF_Receiver.cpp.
+    static constexpr int Receiver_Idle_ms = 1000;
+    static constexpr int Receiver_Run_ms = 250;
+    // Timer2's interval: Receiver_Run_ms at a run start, Receiver_Idle_ms at its end.
+    void Set_Receiver_Interval(int ms);
+    // MCA and MCCA windows: for indices 1..n, Raw_Data into Recv_Data and the slot's
+    // Aux_Data_1 into Aux_Data_2.
+    void Copy_Raw_Data(int slot, int32_t n);
+    // A line below the last line of the log.
+    void Append_Log_Line(const QString& text);
+    // The instrument no longer answers: the device is closed (Dev_ID −1) and main status
+    // panel 2 shows "DEMO"; Reconnect opens it again.
+    void Close_Lost_Device();
+
+    // What the receiver does to other forms; overridden by tests. The hooks whose form does
+    // not exist yet do nothing.
+    virtual void Stop_Run();       // TMainForm::RunStopBtnClick
+    virtual void Start_Next_Run(); // the same, once the current message is handled
+    virtual void Show_Lamp();      // the main window's COL_LED shown
+    virtual void Paint_Lamp(bool red);
+    virtual void Set_Run_Caption(const QString& text);
+    virtual void Show_Box(int kind, const QString& text); // instrument::Box_Kind, not blocking
+    // TMainForm::SaveFile_and_Add_FN_to_the_Menu for the active window.
+    virtual bool Save_Run_File(const std::string& path);
+    virtual void Activate_Run_Window();
+    // "Please Wait".
+    virtual bool Please_Wait_Showing();
+    virtual void Show_Please_Wait();
+    virtual void Set_Please_Wait_Text(const QString& text);
+    virtual void Enable_Please_Wait_Abort(bool enabled);
+    // The open-circuit window's label (TRest_EF).
+    virtual void Show_OCP_Value(int16_t mv);
+    // The engineering window's packet listing.
+    virtual void Eng_List_Line(int32_t index, int32_t value);
+    // The CPE runtime-data window (TCPE_RDF).
+    virtual void CPE_Add_Line(int kind, double x);
+    virtual void CPE_Close();
+    // The sequence window: its next step.
+    virtual void Sequence_Next_Step();
+    // The run-options dialog (TMulRunF): its run-count edit and its FormShow.
+    virtual void Show_Run_Count(int16_t runs);
+    virtual void Refresh_Run_Options();
+    // The between-runs window (TMR_WaitF): shown with the next run's number; told the wait
+    // is over.
+    virtual void Show_Between_Runs(int next_number);
+    virtual void End_Between_Runs();
+    // The manual I/O dialog (TManual_IOF).
+    virtual void Set_Stir_Captions(bool rde);
+    virtual void HCB9_Box_Unchecked();
+    // The IR settings dialog: the test's result.
+    virtual void Show_IR_Result(const instrument::IR_Result& result);
+
+    friend class Link_Receiver_Port;
 
 public slots:
     void FormShow();

@@ -1,5 +1,6 @@
 #include "workspace/App_Forms.h"
 
+#include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TFiFsF.h"
@@ -22,6 +23,7 @@ void Create_App_Forms(TMainForm* main_form) {
                                   [cv] { cv->SBApplyClick(); }});
     f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
     f.FiFsF = new TFiFsF(f.MainForm);
+    f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
 }
 
 void Destroy_App_Forms() {
@@ -30,6 +32,8 @@ void Destroy_App_Forms() {
         delete window; // clears its own entry
         window = nullptr;
     }
+    delete f.Abort_QT_DPTF;
+    f.Abort_QT_DPTF = nullptr;
     delete f.FiFsF;
     f.FiFsF = nullptr;
     delete f.Get_Exp_TypeF;

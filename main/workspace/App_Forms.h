@@ -12,6 +12,7 @@ class TLX_LinkF;
 class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
+class TAbort_QT_DPTF;
 class TChild_ExpF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
@@ -36,7 +37,9 @@ struct App_Forms {
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
     // TAboutBox, TRest_EF come here.
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … come here.
+    // TCA_RegF, … TMR_WaitF come here.
+    TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
+    // TMCA_ParaF, … come here.
 
     // The experiment windows by slot; null for a free slot.
     std::array<TChild_ExpF*, Slot_Count> Exp_Windows{};

@@ -209,6 +209,26 @@ public:
     // Starts a program by its absolute path with an argument list (no shell).
     virtual bool Start_Program(const QString& program, const QStringList& arguments);
 
+    // ---- the run's hooks (run start and stop: TMainForm_Run.cpp) ----
+    // The open-circuit measurement of a run that starts from the open-circuit potential: the
+    // sequencer at state 500 and the open-circuit window shown without a modal loop of its
+    // own; the run start then waits until the measurement has ended. False when that window
+    // does not exist yet: nothing is measured, and the run is not started.
+    virtual bool Measure_Open_Circuit();
+    // The run-options dialog applies its values again (a run with Auto Save).
+    virtual void Apply_Run_Options();
+    // The run-options dialog's start-number and run-count edits show these values.
+    virtual void Show_Run_Option_Numbers(int16_t start_run_number, int16_t runs);
+    // The CPE runtime-data window: shown without a modal loop at a CPE run's start, closed
+    // (it writes its summary) when the run stops.
+    virtual void Show_CPE_Runtime();
+    virtual void Close_CPE_Runtime();
+    // A line in the sequence window's log.
+    virtual void Sequence_Log(const QString& text);
+    // The sequence window after an aborted run: its running flag cleared, its RUN caption
+    // "Run", "# Abort Run" in its log, its panel and Save and Load buttons enabled.
+    virtual void Reset_Sequence_After_Abort();
+
     // The product's web page opened by "Help on &Line".
     static const char* const Product_Web_Page;
 
@@ -229,6 +249,12 @@ private:
     void tile(Qt::Orientation orientation);
     // Closes the window of the slot; false when its FormClose refused.
     bool close_window(int slot);
+    // The two paths of RunStopBtnClick.
+    void start_run(TChild_ExpF& w);
+    void stop_run();
+    // Processes events until busy() turns false (the open-circuit and trigger waits), or
+    // until the main window has closed; false in that case.
+    bool wait_while(const std::function<bool()>& busy);
     QPrinter& printer();
 
     QMdiArea* mdi_area_ = nullptr;

@@ -1,0 +1,1125 @@
+#include "instrument/receiver.h"
+
+#include "instrument/list_records.h"
+#include "workspace/golb_var.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+using namespace golb;
+
+namespace instrument {
+
+// ---- state ----------------------------------------------------------------------------------
+
+Receiver_State& Recv() {
+    static Receiver_State state;
+    return state;
+}
+
+void Reset_Receiver_State() {
+    Recv() = Receiver_State();
+}
+
+void Begin_Run_Receiver(Receiver_State& r, Exp_Data& w) {
+    r.Last_Seq = -1;
+    r.Next_Start = 0;
+    w.Point_Index = -1;
+    w.Last_Plotted = 0;
+    r.Run_Seen = false;
+    r.Awaited_Event = 0;
+    r.Event_Wait_ms = 0;
+    r.Event_Limit_ms = 0;
+    r.Overdue_Event = 0;
+    r.Silence_ms = 0;
+    r.Probe_Pending = false;
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+const char* const Text_Run_In_Progress = "Run in progress";
+const char* const Text_Same_Packet = "Same data packet";
+const char* const Text_Packets_Missing = "Auto Abort: Data packets are missing";
+const char* const Text_Overload = "* Current Overload";
+const char* const Text_CH2_Overload = "* CH2-Current Overload";
+const char* const Text_End_Of_Run = "End of Run";
+const char* const Text_Firmware_Warning = "Warning! Firmware version is NOT up-to-date.\r"
+                                          "Please see electronic manual for update instructions.";
+const char* const Text_Packet_Rejected =
+    "Data packet rejected: its sample count does not fit its length";
+const char* const Text_Packet_Past_End = "Data packet cut: the data arrays end at 64000";
+const char* const Text_Link_Lost =
+    "Error: Quorvel does not answer (USB link lost). The run was stopped; the data received so "
+    "far are kept.";
+
+namespace {
+
+constexpr int32_t Last_Index = Max_Points; // the arrays hold indices 0..64000
+
+// ---- bytes ----
+
+int length_of(const Link_Buf& m) {
+    return std::clamp<int32_t>(m.Link_Len, 0, Link_Buf_Size);
+}
+
+uint16_t u16(const Link_Buf& m, int at) {
+    return static_cast<uint16_t>(m[at] | (m[at + 1] << 8));
+}
+
+int32_t s16(const Link_Buf& m, int at) {
+    return static_cast<int16_t>(u16(m, at));
+}
+
+uint32_t u32(const Link_Buf& m, int at) {
+    return static_cast<uint32_t>(m[at]) | static_cast<uint32_t>(m[at + 1]) << 8 |
+           static_cast<uint32_t>(m[at + 2]) << 16 | static_cast<uint32_t>(m[at + 3]) << 24;
+}
+
+int32_t s24(const Link_Buf& m, int at) {
+    const int32_t v = m[at] | m[at + 1] << 8 | m[at + 2] << 16;
+    return (v & 0x800000) ? v - 0x1000000 : v;
+}
+
+// ---- arrays ----
+
+int32_t& at(std::vector<int32_t>& a, int32_t i) {
+    return a[static_cast<size_t>(i)];
+}
+
+bool valid_slot(int slot) {
+    return slot >= 0 && slot < App_Globals::Slot_Count;
+}
+
+// The slot's second-channel arrays, taken when they are missing (a run start that did not
+// take them must not make the receiver write into nothing).
+bool take_aux(App_Globals& g, int slot) {
+    if (!valid_slot(slot)) return false;
+    g.Take_Aux_Data(slot);
+    return g.Has_Aux_Data(slot);
+}
+
+int32_t saturate32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool is_mcca_fast(const Exp_Data& w) {
+    return w.EXParameters.Tech == Tech_MCCA && w.MCCAParameters.Ext_Trigger_Mode == 1;
+}
+
+bool uses_aux(int tech) {
+    return tech == Tech_SW || tech == Tech_SWSV || tech == Tech_MCA || tech == Tech_MCCV ||
+           tech == Tech_MCCA;
+}
+
+// The index at which the run is complete: 2N for the pulse techniques (two samples per
+// point), N for the others; never beyond the arrays, so a run whose end lies past them ends
+// when they are full instead of waiting for samples it cannot store.
+int32_t end_index(const Exp_Data& w) {
+    const int64_t n = w.EXParameters.Points_Expected;
+    const int64_t end = Pairs_Per_Point(w.EXParameters.Tech) ? 2 * n : n;
+    return static_cast<int32_t>(std::min<int64_t>(end, Last_Index));
+}
+
+// ---- the watches ----
+
+void await_event(Receiver_State& r, int16_t event, int32_t seconds) {
+    r.Awaited_Event = event;
+    r.Event_Wait_ms = 0;
+    r.Event_Limit_ms = std::max(seconds, 0) * 1000 + Event_Grace_ms;
+}
+
+void clear_awaited(Receiver_State& r, int event) {
+    if (r.Awaited_Event == event) r.Awaited_Event = 0;
+}
+
+// The quiet-time wait that follows the cell switching on, when the run has one.
+void await_quiet(Receiver_State& r, const Exp_Data& w) {
+    r.Awaited_Event = 0;
+    if (w.EXParameters.Quiet_Time > 0 && !is_mcca_fast(w))
+        await_event(r, 101, w.EXParameters.Quiet_Time);
+}
+
+// The first timed wait of a run, by the phase the sequencer starts it with: a mercury-drop
+// phase (untimed: its event 103 starts the next watch), a deposition, or the quiet time.
+void start_run_watch(Receiver_State& r, const Exp_Data& w, const Instrument_Settings& s) {
+    r.Awaited_Event = 0;
+    const int tech = w.EXParameters.Tech;
+    switch (tech) {
+    case Tech_MCA:
+    case Tech_DA:
+    case Tech_CP:
+    case Tech_DSCP:
+    case Tech_OP:
+        return; // set up and started in one phase, no wait
+    case Tech_CPE:
+        await_quiet(r, w);
+        return;
+    default:
+        break;
+    }
+    if (s.Cell_Stand_Type == Stand_QDME_SMDE) return; // the drop phase comes first
+    if (tech == Tech_LSSV || tech == Tech_SWSV || tech == Tech_DPSV) {
+        await_event(r, 102, w.EXParameters.Dep_Time);
+        return;
+    }
+    await_quiet(r, w);
+}
+
+// ---- overload ----
+
+// Once per run: the lamp, "COL_LED_ON", and the log lines.
+void overload(Receiver_State& r, Receiver_Port& port, bool second_channel, bool sixteen_bit) {
+    if (r.Overload_On) return;
+    r.Overload_On = true;
+    const char* text = second_channel ? Text_CH2_Overload : Text_Overload;
+    port.Send("COL_LED_ON", false);
+    port.Lamp_Show();
+    port.Run_Log(text);
+    port.Link_Log_Append(text);
+    if (sixteen_bit) port.Link_Log(text);
+}
+
+void check_overload_16(const Exp_Data& w, Receiver_State& r, Receiver_Port& port, int32_t k,
+                       int32_t v, bool second_channel) {
+    if (k > 0 && (v >= w.Count_Max || v <= w.Count_Min)) overload(r, port, second_channel, true);
+}
+
+void check_overload_24(const Exp_Data& w, Receiver_State& r, Receiver_Port& port, int32_t v,
+                       bool second_channel) {
+    if (std::abs(v) >= w.Count_Max - 256) overload(r, port, second_channel, false);
+}
+
+// ---- CPE ----
+
+double charge_limit_coulombs(const CPEParameters& p) {
+    switch (p.Charge_Unit) {
+    case 0:
+        return p.Charge_Limit * 1e-6;
+    case 1:
+        return p.Charge_Limit * 1e-3;
+    default:
+        return p.Charge_Limit;
+    }
+}
+
+// The CPE end condition of sample k, or nothing. One condition at a time, by End_Flags.
+const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
+    const CPEParameters& p = w.CPEParameters;
+    const double raw = std::fabs(static_cast<double>(w.Raw_Data[static_cast<size_t>(k)]));
+    switch (p.End_Flags) {
+    case 1:
+        if (raw <= p.Min_Current_Counts) return "End Run - Minimum Current Limit";
+        break;
+    case 2:
+        // A ratio to no initial current has no meaning: the first zero samples do not end
+        // the run.
+        if (p.Initial_Current > 0 && raw <= p.End_Ratio * p.Initial_Current / 1000.0)
+            return "End Run - Current Ratio (end/initial)";
+        break;
+    case 4:
+        if (std::fabs(p.Run_Results[3]) >= std::fabs(charge_limit_coulombs(p)))
+            return "End Run - Charge Limit";
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+std::string four_digits(int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", number);
+    return text;
+}
+
+} // namespace
+
+// ---- messages -------------------------------------------------------------------------------
+
+std::optional<Firmware_Reply> Parse_Firmware_Reply(const Link_Buf& m) {
+    const int n = length_of(m);
+    if (n < 3) return std::nullopt;
+    Firmware_Reply reply;
+    reply.Version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
+                    static_cast<char>(m[0]);
+    // The C locale's decimal point, whatever the characters are.
+    char* end = nullptr;
+    const double number = std::strtod(reply.Version.c_str(), &end);
+    reply.Number = (end != reply.Version.c_str() && std::isfinite(number)) ? number : 0.0;
+    reply.Has_Ch2_Board = n >= 5 && (m[4] & 2) != 0;
+    return reply;
+}
+
+bool Firmware_Needs_Warning(double number, bool eng_mode) {
+    // In whole hundredths, the version's own digits: in doubles 2.01 + 0.01 falls below 2.02
+    // and version 2.01 would be warned about.
+    const double hundredths = std::nearbyint(number * 100.0);
+    return hundredths + 1 < 202 || (number >= 9 && !eng_mode);
+}
+
+Instrument_Error Parse_Error(const Link_Buf& m) {
+    const int n = length_of(m);
+    Instrument_Error e;
+    e.Number = n >= 1 ? m[0] : 0;
+    e.Text = "Error # " + std::to_string(e.Number);
+    for (int i = 1; i < n; ++i)
+        e.Text += static_cast<char>(m[i]);
+    return e;
+}
+
+std::optional<IR_Result> Parse_IR_Result(const Link_Buf& m) {
+    if (length_of(m) < 25) return std::nullopt;
+    IR_Result r;
+    r.R = u32(m, 1);
+    r.RC = u32(m, 5);
+    r.To_Compensate = m[19];
+    r.UCR = u32(m, 20);
+    r.Cap_Index = m[24];
+    r.User_R = saturate32(static_cast<int64_t>(r.R) - static_cast<int64_t>(r.UCR));
+    return r;
+}
+
+// ---- data packets -----------------------------------------------------------------------------
+
+Packet_Layout Layout_Of(int tech) {
+    return Is_24Bit_Tech(tech) ? Packet_Layout::Bits24 : Packet_Layout::Bits16;
+}
+
+bool Has_Second_Channel(int tech) {
+    return tech == Tech_MCCV || tech == Tech_MCCA || tech == Tech_MCA;
+}
+
+bool Pairs_Per_Point(int tech) {
+    return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
+}
+
+bool Parse_Data_Packet(const Link_Buf& m, Packet_Layout layout, bool two_channels,
+                       Data_Packet& out) {
+    out = Data_Packet{};
+    const int64_t n = length_of(m);
+    if (layout == Packet_Layout::Bits16) {
+        if (n < 8) return false;
+        const int64_t c = u16(m, 6);
+        if (8 + 2 * c > n) return false;
+        if (two_channels && 14 + 4 * c > n) return false;
+        Data_Packet p;
+        p.Index = u16(m, 4);
+        p.Ch1.reserve(static_cast<size_t>(c));
+        for (int64_t i = 0; i < c; ++i)
+            p.Ch1.push_back(s16(m, static_cast<int>(8 + 2 * i)));
+        if (two_channels) {
+            p.Ch2.reserve(static_cast<size_t>(c));
+            for (int64_t i = 0; i < c; ++i)
+                p.Ch2.push_back(s16(m, static_cast<int>(14 + 2 * c + 2 * i)));
+        }
+        out = std::move(p);
+        return true;
+    }
+    if (n < 7) return false;
+    const int64_t c = u16(m, 5);
+    if (7 + 3 * c > n) return false;
+    int64_t c2 = 0;
+    if (two_channels) {
+        if (13 + 3 * c > n) return false;
+        c2 = u16(m, static_cast<int>(11 + 3 * c));
+        if (13 + 3 * c + 3 * c2 > n) return false;
+    }
+    Data_Packet p;
+    p.Index = u16(m, 3);
+    p.Ch1.reserve(static_cast<size_t>(c));
+    for (int64_t i = 0; i < c; ++i)
+        p.Ch1.push_back(s24(m, static_cast<int>(7 + 3 * i)));
+    p.Ch2.reserve(static_cast<size_t>(c2));
+    for (int64_t i = 0; i < c2; ++i)
+        p.Ch2.push_back(s24(m, static_cast<int>(13 + 3 * c + 3 * i)));
+    out = std::move(p);
+    return true;
+}
+
+// ---- the dispatcher ---------------------------------------------------------------------------
+
+void Process_Message(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+    switch (m.Link_Code) {
+    case Msg_Firmware:
+        Handle_Firmware(c, port, m);
+        break;
+    case Msg_Start_In:
+        Handle_Start_In(c, port);
+        break;
+    case Msg_Stop_In:
+        port.Link_Log("Stop IN");
+        break;
+    case Msg_Error:
+        Handle_Error(c, port, m);
+        break;
+    case Msg_Answer: {
+        const int n = length_of(m);
+        if (n < 2) break;
+        switch (m[0]) {
+        case Answer_Event:
+            Handle_Event(c, port, m[1]);
+            break;
+        case Answer_Accessory:
+            Handle_Accessory(c, port, m[1], n >= 3 && m[2] == m[1]);
+            break;
+        case Answer_IR:
+            Handle_IR_Result(c, port, m);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case Msg_Data:
+        Handle_Data_Packet(c, port, m);
+        break;
+    default:
+        break;
+    }
+}
+
+void Handle_Firmware(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+    Receiver_State& r = c.State;
+    const auto reply = Parse_Firmware_Reply(m);
+    // The answer to the receiver's own check of the link says only that the instrument is
+    // there.
+    if (r.Probe_Pending) {
+        r.Probe_Pending = false;
+        if (reply) r.Has_Ch2_Board = reply->Has_Ch2_Board;
+        return;
+    }
+    if (!reply) return;
+    const std::string text = "Firmware Ver. " + reply->Version;
+    port.About_Firmware(text);
+    port.Link_Log(text);
+    port.Main_Panel(1, text);
+    r.Has_Ch2_Board = reply->Has_Ch2_Board;
+    port.Set_Stir_Captions(c.Settings.Cell_Stand_Type == Stand_RDE9);
+    if (Firmware_Needs_Warning(reply->Number, c.Globals.Eng_Mode))
+        port.Box(Box_Kind::Warning, Text_Firmware_Warning);
+}
+
+void Handle_Start_In(Receiver_Context& c, Receiver_Port& port) {
+    port.Link_Log("Start IN");
+    if (c.Running && c.Running->EXParameters.Ext_Trigger) {
+        c.State.Trigger_State = 1;
+        if (port.Please_Wait_Showing()) port.Close_Please_Wait();
+    }
+}
+
+void Handle_Error(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+    const Instrument_Error e = Parse_Error(m);
+    if (e.Number == 81) {
+        c.State.Accessory_Busy = false;
+        port.Animate(false);
+    }
+    port.Link_Log(e.Text);
+    port.Show_Link_Error();
+}
+
+void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    Exp_Data* w = c.Running;
+    // The phase events belong to a run in progress. One that comes after a stop (the
+    // instrument had already sent it, or its time line ran on) must not start the next
+    // phase: that would switch the cell on again.
+    const bool running = g.Run_Active && w != nullptr;
+    // The run went on without this event once it was overdue: it has been acted on.
+    if (event != 0 && event == r.Overdue_Event) {
+        r.Overdue_Event = 0;
+        return;
+    }
+    switch (event) {
+    case 101:
+        clear_awaited(r, 101);
+        if (!running) return;
+        r.Quiet_Count = -1;
+        port.Next_Phase(3);
+        break;
+    case 102:
+        clear_awaited(r, 102);
+        if (!running) return;
+        g.Dep_Count = -1;
+        await_quiet(r, *w);
+        port.Next_Phase(2);
+        break;
+    case 103:
+        if (!running) return;
+        if (w->EXParameters.Dep_Time > 0)
+            await_event(r, 102, w->EXParameters.Dep_Time);
+        else
+            await_quiet(r, *w);
+        port.Next_Phase(1);
+        break;
+    case 104:
+        // The run's time line is over. Only a series goes on to the between-runs phase, and
+        // only while it has not been stopped (a stop disarms it).
+        if (r.Multi_Run_Gate && w && (g.Run_Active || w->BetweenExp.Series_Armed))
+            port.Next_Phase(5);
+        break;
+    case 105: {
+        clear_awaited(r, 105);
+        port.Send("RDE_Purge_Off", false);
+        port.End_Between_Runs();
+        // The next run starts only for a series that still has runs left and no run of its
+        // own going: a series the user aborted meanwhile is not started again.
+        if (!w || g.Run_Active || !w->BetweenExp.Series_Armed || w->BetweenExp.Runs <= 0) return;
+        g.Active_Slot = g.Run_Slot;
+        port.Focus_Run_Window();
+        port.Start_Next_Run();
+        break;
+    }
+    case 106:
+        if (!running) return;
+        if (is_mcca_fast(*w))
+            port.Run_Log("Start - Incubation Time");
+        else
+            r.Quiet_Counting = w->EXParameters.Quiet_Time > 0;
+        break;
+    case 107:
+        if (!running) return;
+        if (is_mcca_fast(*w))
+            port.Run_Log("End - Incubation Time");
+        else
+            r.Quiet_Count = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+void Handle_Accessory(Receiver_Context& c, Receiver_Port& port, int accessory, bool present) {
+    App_Globals& g = c.Globals;
+    if (accessory == Accessory_HCB9) {
+        if (present) {
+            if (!g.Eng_Mode) port.Box(Box_Kind::Information, "**** HCB9 is connected");
+            port.Show_Link_Status();
+        } else {
+            port.HCB9_Box_Unchecked();
+            g.HCB9_Setting = 0;
+            port.Box(Box_Kind::Error, "Error: HCB9 is NOT connected");
+            port.Show_Link_Status();
+        }
+        port.Send("FW_Ver_N", true);
+    } else if (accessory == Accessory_RDE) {
+        if (present) {
+            if (!g.Eng_Mode) port.Box(Box_Kind::Information, "RDE is connected");
+        } else {
+            c.Settings.Cell_Stand_Type = Stand_Q5;
+            port.Box(Box_Kind::Error, "Error: RDE is NOT connected [Q5 is Selected]");
+            port.Select_Q5_Stand();
+        }
+    }
+    port.Show_Link_Status();
+}
+
+void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+    const auto result = Parse_IR_Result(m);
+    if (result) {
+        IRCParameters& irc = Run_Records().IRC_Test;
+        irc.R = saturate32(result->R);
+        irc.RC = saturate32(result->RC);
+        irc.To_Compensate = result->To_Compensate;
+        irc.UCR = saturate32(result->UCR);
+        irc.User_R = result->User_R;
+        irc.Cap_Index = result->Cap_Index;
+        if (result->RC < 50)
+            port.Box(Box_Kind::Information, "Warning:  Time constant less than 50 us.");
+        else if (result->RC > 60000)
+            port.Box(Box_Kind::Information, "Time constant greater than 60 ms.");
+        // The settings dialog copies its IR block into the active window; the results are
+        // the window's at once, so they are kept even while that dialog is not there.
+        if (c.Active) {
+            IRCParameters& w = c.Active->EXParameters.IRC;
+            w.R = irc.R;
+            w.RC = irc.RC;
+            w.To_Compensate = irc.To_Compensate;
+            w.UCR = irc.UCR;
+            w.User_R = irc.User_R;
+            w.Cap_Index = irc.Cap_Index;
+        }
+        port.Show_IR_Result(*result);
+    }
+    port.Animate(false);
+    c.State.Accessory_Busy = false;
+}
+
+// ---- data packets: storing ----------------------------------------------------------------------
+
+namespace {
+
+// The 24-bit techniques: CPE, DCPA, CP, OP and MCA.
+Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    const int tech = w.EXParameters.Tech;
+    const int32_t n_expected = w.EXParameters.Points_Expected;
+
+    if (r.Last_Seq >= p.Index) return Packet_Fate::Dropped_Old;
+    r.Last_Seq = p.Index;
+    bool end_flag = false;
+    r.CPE_Cond_Stop = false;
+
+    const int32_t before = w.Point_Index;
+    bool cut = false;
+    const char* end_text = nullptr;
+    for (int32_t sample : p.Ch1) {
+        if (w.Point_Index >= Last_Index) {
+            cut = true;
+            break;
+        }
+        const int32_t k = ++w.Point_Index;
+        const int32_t v = tech == Tech_MCA ? -sample : sample;
+        at(w.Raw_Data, k) = v;
+        at(w.Recv_Data, k) = v;
+        check_overload_24(w, r, port, v, false);
+        at(w.Y_Data, k) = (tech == Tech_CP || tech == Tech_OP) ? v : v * w.EXParameters.Sign;
+
+        if (tech == Tech_CPE) {
+            CPEParameters& cpe = w.CPEParameters;
+            if (k < 2) {
+                cpe.Initial_Current = std::fabs(static_cast<double>(at(w.Y_Data, k)));
+                port.CPE_Add_Line(1, at(w.Y_Data, k));
+            }
+            if (!end_flag && k <= n_expected) {
+                if (const char* text = cpe_end_condition(w, k)) {
+                    end_flag = true;
+                    port.Send("CPE_Exit_on_Condition", false);
+                    port.Run_Log(text);
+                }
+            }
+            if (!end_flag && k <= n_expected) {
+                port.CPE_Add_Line(0, k);
+                port.CPE_Add_Line(2, at(w.Y_Data, k));
+                if (k > 0) {
+                    const double avg =
+                        k == 1 ? at(w.Y_Data, 1)
+                               : (static_cast<double>(at(w.Y_Data, k)) + at(w.Y_Data, k - 1)) / 2.0;
+                    cpe.Last_Avg_Current = avg;
+                    port.CPE_Add_Line(3, avg);
+                }
+            }
+        } else if (tech == Tech_CP && !end_flag) {
+            const CPParameters& cp = w.CPParameters;
+            if (cp.Upper_On && at(w.Raw_Data, k) >= cp.E_Upper_Counts)
+                end_text = "End Run - Upper Potential Limit";
+            else if (cp.Lower_On && at(w.Raw_Data, k) <= cp.E_Lower_Counts)
+                end_text = "End Run - Lower Potential Limit";
+            if (end_text) {
+                end_flag = true;
+                port.Run_Log(end_text);
+            }
+        }
+    }
+
+    // MCA: the second channel goes into the slot's arrays beside the first channel's
+    // samples; a second count that differs cannot move the first channel's index.
+    if (tech == Tech_MCA && take_aux(g, g.Run_Slot)) {
+        auto& aux1 = g.Aux_Data_1[static_cast<size_t>(g.Run_Slot)];
+        const int32_t stored = w.Point_Index - before;
+        const int32_t count = std::min<int32_t>(stored, static_cast<int32_t>(p.Ch2.size()));
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t v = -p.Ch2[static_cast<size_t>(i)];
+            at(aux1, before + 1 + i) = v;
+            check_overload_24(w, r, port, v, true);
+        }
+    }
+    if (cut) port.Link_Log(Text_Packet_Past_End);
+
+    if (end_flag) {
+        if (tech == Tech_CPE && w.BetweenExp.Runs > 1) r.CPE_Cond_Stop = true;
+        port.Stop_Run();
+        Finish_Run(c, port, true);
+        return Packet_Fate::Finished;
+    }
+    if (w.Point_Index >= end_index(w)) {
+        Finish_Run(c, port, false);
+        return Packet_Fate::Finished;
+    }
+    port.Plot_New_Points(w.Point_Index);
+    return Packet_Fate::Stored;
+}
+
+// The 16-bit techniques.
+Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    const int tech = w.EXParameters.Tech;
+    const int32_t s = p.Index;
+    const int32_t count = static_cast<int32_t>(p.Ch1.size());
+
+    // Start indices run modulo 65536. The packet expected next starts at Next_Start; one
+    // that starts where the last accepted one did is a repeat, also right after the index
+    // wrapped; one that starts further on means packets are missing; one that starts before
+    // (within half the index range) brings samples already stored.
+    bool gap = false;
+    if (s != r.Next_Start) {
+        if (r.Last_Seq >= 0 && s == r.Last_Seq) {
+            port.Run_Log(Text_Same_Packet);
+            return Packet_Fate::Repeated;
+        }
+        const int32_t ahead = (s - r.Next_Start + 65536) % 65536;
+        if (r.Last_Seq >= 0 && ahead >= 32768) {
+            port.Run_Log(Text_Same_Packet);
+            return Packet_Fate::Repeated;
+        }
+        gap = true;
+    }
+    if (!gap) {
+        r.Last_Seq = s;
+        r.Next_Start = (s + count) % 65536;
+    }
+
+    const bool pairs = Pairs_Per_Point(tech);
+    const bool sw = tech == Tech_SW || tech == Tech_SWSV;
+    const bool two = tech == Tech_MCCV || tech == Tech_MCCA;
+    const int slot = g.Run_Slot;
+    const bool aux = uses_aux(tech) && take_aux(g, slot);
+
+    if (tech == Tech_CV || tech == Tech_MCCV) {
+        const int segments =
+            std::clamp<int>(tech == Tech_CV ? w.CVParameters.Segments : w.MCCVParameters.Segments,
+                            0, Exp_Data::Seg_Ends_Size - 1);
+        int segment = 1;
+        for (int k = 1; k <= segments; ++k) {
+            if (w.Seg_Ends[static_cast<size_t>(k)] > w.Point_Index) {
+                segment = k;
+                break;
+            }
+        }
+        port.Run_Panel(1, std::to_string(segment) + " - Segment");
+    }
+
+    const int32_t before = w.Point_Index;
+    const int32_t sign = w.EXParameters.Sign;
+    bool cut = false;
+    for (int32_t v : p.Ch1) {
+        if (w.Point_Index >= Last_Index) {
+            cut = true;
+            break;
+        }
+        const int32_t k = ++w.Point_Index;
+        at(w.Recv_Data, k) = v;
+        if (pairs) {
+            // The pair is complete with its second sample, wherever the packet boundary
+            // fell: a packet of an odd count leaves its last sample for the next packet.
+            if (k % 2 == 1) {
+                const int32_t pt = k / 2;
+                const int32_t first = at(w.Recv_Data, k - 1);
+                if (sw && aux) {
+                    at(g.Aux_Data_1[static_cast<size_t>(slot)], pt) = first;
+                    at(g.Aux_Data_2[static_cast<size_t>(slot)], pt) = v;
+                }
+                int32_t diff = first - v;
+                if (tech == Tech_DP || tech == Tech_DPSV) diff = -diff;
+                at(w.Raw_Data, pt) = diff;
+                at(w.Y_Data, pt) = diff * sign;
+            }
+        } else {
+            at(w.Raw_Data, k) = v;
+            at(w.Y_Data, k) = tech == Tech_DSCP ? v : v * sign;
+        }
+        check_overload_16(w, r, port, k, v, false);
+    }
+
+    if (two && aux) {
+        auto& aux1 = g.Aux_Data_1[static_cast<size_t>(slot)];
+        auto& aux2 = g.Aux_Data_2[static_cast<size_t>(slot)];
+        const int32_t stored = w.Point_Index - before;
+        for (int32_t i = 0; i < stored && i < static_cast<int32_t>(p.Ch2.size()); ++i) {
+            const int32_t k = before + 1 + i;
+            const int32_t v = p.Ch2[static_cast<size_t>(i)];
+            at(aux1, k) = v;
+            at(aux2, k) = v;
+            check_overload_16(w, r, port, k, v, true);
+        }
+    }
+    if (cut) port.Link_Log(Text_Packet_Past_End);
+
+    // Drawn up to the last complete point: the pulse techniques' last pair may still wait
+    // for its second sample.
+    const int32_t upto = pairs && w.Point_Index % 2 == 0 ? w.Point_Index - 1 : w.Point_Index;
+
+    if (gap) {
+        // Stored first, so that the stop keeps these samples too; the stop then ends the run
+        // (there is no second end when the last samples came in this packet).
+        port.Plot_New_Points(upto);
+        port.Stop_Run();
+        port.Box(Box_Kind::Warning, Text_Packets_Missing);
+        if (!g.Run_Active) return Packet_Fate::Stored_Gap;
+    }
+    if (w.Point_Index >= end_index(w)) {
+        Finish_Run(c, port, false);
+        return Packet_Fate::Finished;
+    }
+    if (!gap) port.Plot_New_Points(upto);
+    return Packet_Fate::Stored;
+}
+
+} // namespace
+
+Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    Data_Packet p;
+
+    if (r.Eng_Display) {
+        if (r.Eng_Layout != 0 && r.Eng_Layout != 1) return Packet_Fate::Listed;
+        const auto layout = r.Eng_Layout == 0 ? Packet_Layout::Bits16 : Packet_Layout::Bits24;
+        if (!Parse_Data_Packet(m, layout, false, p)) return Packet_Fate::Rejected;
+        for (size_t i = 0; i < p.Ch1.size(); ++i)
+            port.Eng_Line(static_cast<int32_t>(p.Index + i), p.Ch1[i]);
+        return Packet_Fate::Listed;
+    }
+
+    if (r.OCP_Measuring) {
+        if (!Parse_Data_Packet(m, Packet_Layout::Bits24, false, p)) {
+            port.Link_Log(Text_Packet_Rejected);
+            return Packet_Fate::Rejected;
+        }
+        // An empty packet has no average: the last value stands.
+        if (p.Ch1.empty()) return Packet_Fate::Averaged;
+        double sum = 0.0;
+        for (int32_t v : p.Ch1)
+            sum += v;
+        const double mean = sum / static_cast<double>(p.Ch1.size());
+        const double mv = std::nearbyint(mean * 10000.0 * 2.0 / 16777215.0);
+        r.OCP_Value = static_cast<int16_t>(std::clamp(mv, -32768.0, 32767.0));
+        r.OCP_Valid = true;
+        port.Show_OCP(r.OCP_Value);
+        return Packet_Fate::Averaged;
+    }
+
+    if (!g.Run_Active || c.Running == nullptr) return Packet_Fate::Ignored;
+    Exp_Data& w = *c.Running;
+    const int tech = w.EXParameters.Tech;
+    if (w.Point_Index < -1) w.Point_Index = -1; // never an index before the arrays
+    port.Run_Panel(1, Text_Run_In_Progress);
+    port.Main_Panel(1, Text_Run_In_Progress);
+
+    const Packet_Layout layout = Layout_Of(tech);
+    const bool two = Has_Second_Channel(tech);
+    if (!Parse_Data_Packet(m, layout, two, p)) {
+        port.Link_Log(Text_Packet_Rejected);
+        port.Run_Log(Text_Packet_Rejected);
+        return Packet_Fate::Rejected;
+    }
+    return layout == Packet_Layout::Bits24 ? store_24(c, port, w, p) : store_16(c, port, w, p);
+}
+
+// ---- the end of a run -------------------------------------------------------------------------
+
+std::optional<int16_t> Report_Initial_Potential(const Exp_Data& w) {
+    switch (w.EXParameters.Tech) {
+    case Tech_CV:
+        return w.CVParameters.E_Initial;
+    case Tech_LSV:
+        return w.LSVParameters.E_Initial;
+    case Tech_SW:
+        return w.SWParameters.E_Initial;
+    case Tech_NP:
+        return w.NPParameters.E_Initial;
+    case Tech_DP:
+        return w.DPParameters.E_Initial;
+    case Tech_SCP:
+        return w.SCPParameters.E_Initial;
+    case Tech_SWSV:
+        return w.SWSVParameters.E_Initial;
+    case Tech_DPSV:
+        return w.DPSVParameters.E_Initial;
+    case Tech_LSSV:
+        return w.LSSVParameters.E_Initial;
+    case Tech_CA:
+        return w.CAParameters.E_Start;
+    case Tech_MCCA:
+        return w.MCCAParameters.E_Start;
+    case Tech_CPE:
+        return w.CPEParameters.E_Applied;
+    case Tech_DCPA:
+        return w.DCPAParameters.E_Applied;
+    case Tech_MCA:
+        return w.MCAParameters.E_Ch1;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<int16_t> Report_Final_Potential(const Exp_Data& w) {
+    switch (w.EXParameters.Tech) {
+    case Tech_CV:
+        return w.CVParameters.E_Final;
+    case Tech_LSV:
+        return w.LSVParameters.E_Final;
+    case Tech_SW:
+        return w.SWParameters.E_Final;
+    case Tech_NP:
+        return w.NPParameters.E_Final;
+    case Tech_DP:
+        return w.DPParameters.E_Final;
+    case Tech_SCP:
+        return w.SCPParameters.E_Final;
+    case Tech_SWSV:
+        return w.SWSVParameters.E_Final;
+    case Tech_DPSV:
+        return w.DPSVParameters.E_Final;
+    case Tech_LSSV:
+        return w.LSSVParameters.E_Final;
+    case Tech_CA:
+        return w.CAParameters.E_Step2;
+    case Tech_MCCA:
+        return w.MCCAParameters.E_Step2;
+    case Tech_CPE:
+        return w.CPEParameters.E_Applied;
+    case Tech_DCPA:
+        return w.DCPAParameters.E_Applied;
+    case Tech_MCA:
+        return w.MCAParameters.E_Ch1;
+    default:
+        return std::nullopt;
+    }
+}
+
+Cell_Report Cell_Report_Of(const Exp_Data& w) {
+    const int tech = w.EXParameters.Tech;
+    Cell_Report out;
+    if (tech == Tech_MCA) {
+        out.Run_Log = "* Cell OFF";
+        out.Main_Panel = "Cell OFF";
+        return out;
+    }
+    const auto on_at = [](const std::optional<int16_t>& e) {
+        // DSCP, MCCV and DA have no potential to name: the cell is reported on without one.
+        return e ? "Cell ON @ " + std::to_string(*e) : std::string("Cell ON");
+    };
+    std::string text;
+    switch (w.EXParameters.End_State) {
+    case 1:
+        text = on_at(Report_Initial_Potential(w));
+        break;
+    case 2:
+        text = on_at(Report_Final_Potential(w));
+        break;
+    case 3: {
+        const std::string line = "* Cell ON @ " + std::to_string(w.EXParameters.End_E);
+        out.Run_Log = out.Link_Log = out.Main_Panel = line;
+        return out;
+    }
+    default:
+        out.Run_Log = "* Cell OFF";
+        out.Main_Panel = "Cell OFF";
+        out.Link_Log = "* Cell OFF";
+        return out;
+    }
+    if (tech == Tech_CP || tech == Tech_OP) text = "Cell OFF";
+    out.Run_Log = out.Link_Log = "* " + text;
+    out.Main_Panel = text;
+    return out;
+}
+
+std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int number, int tech) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += b.Base_Name + four_digits(number);
+    if (Valid_Tech(tech))
+        path += std::string(".") + File_Types[static_cast<size_t>(tech)].Extension;
+    return path;
+}
+
+void Copy_Raw_Data(Exp_Data& w, App_Globals& g, int slot, int32_t n) {
+    const int tech = w.EXParameters.Tech;
+    if (tech != Tech_MCA && tech != Tech_MCCA) return;
+    const int32_t last = std::min<int32_t>(n, Last_Index);
+    for (int32_t i = 1; i <= last; ++i)
+        at(w.Recv_Data, i) = at(w.Raw_Data, i);
+    if (!valid_slot(slot) || !g.Has_Aux_Data(slot)) return;
+    auto& aux1 = g.Aux_Data_1[static_cast<size_t>(slot)];
+    auto& aux2 = g.Aux_Data_2[static_cast<size_t>(slot)];
+    for (int32_t i = 1; i <= last; ++i)
+        at(aux2, i) = at(aux1, i);
+}
+
+void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
+    App_Globals& g = c.Globals;
+    Receiver_State& r = c.State;
+    Instrument_Settings& s = c.Settings;
+    if (!c.Running) {
+        g.Run_Active = false;
+        return;
+    }
+    Exp_Data& w = *c.Running;
+    const int tech = w.EXParameters.Tech;
+    const int slot = g.Run_Slot;
+
+    // Never more points than the arrays received (a run whose end lies past them).
+    const int32_t stored = Pairs_Per_Point(tech) ? w.Point_Index / 2 : w.Point_Index;
+    const int32_t received = end_flag ? w.Point_Index - 1 : w.EXParameters.Points_Expected;
+    w.EXParameters.Points_Received = std::min(received, stored);
+    g.Para_OK = false;
+    port.Run_Panel(1, Text_End_Of_Run);
+    port.Link_Log(Text_End_Of_Run);
+    g.Run_Active = false;
+    port.Receiver_Interval(1000);
+    port.Run_Button_Caption("RUN");
+
+    if (tech == Tech_MCA) port.Send("Cell_Off_New", false);
+    const Cell_Report report = Cell_Report_Of(w);
+    if (!report.Run_Log.empty()) port.Run_Log(report.Run_Log);
+    if (!report.Main_Panel.empty()) port.Main_Panel(1, report.Main_Panel);
+    if (!report.Link_Log.empty()) port.Link_Log(report.Link_Log);
+
+    if (tech == Tech_MCA) Copy_Raw_Data(w, g, slot, w.EXParameters.Points_Received);
+
+    w.Has_Data = true;
+    port.Show_Finished_Run(w.EXParameters.Peak_Shape >= 0, w.EXParameters.Points_Received);
+    if (tech == Tech_CPE) port.CPE_Close();
+
+    if (valid_slot(slot)) {
+        const StandParameters& stand = g.Stand_Params[static_cast<size_t>(slot)];
+        if (stand.Rotate_QT_Exp && stand.RPM > 0 && s.Cell_Stand_Type == Stand_RDE9) {
+            s.RDE_RPM = 0;
+            port.Send("RDE_RPM", false);
+        }
+    }
+    if (port.Sequence_Showing()) port.Sequence_Next_Step();
+
+    // A series counts its runs down whether or not it saves them: with Auto Save off the
+    // series is known by the run start's gate (more than one run asked for), and is armed
+    // from here on for the runs it has left.
+    BetweenExp& b = w.BetweenExp;
+    if (!b.Series_Armed && !r.Multi_Run_Gate) return;
+    ++b.Run_Counter;
+    if (b.Runs > 0) --b.Runs;
+    port.Show_Run_Count(b.Runs);
+    const int number = b.Start_Run_Number + b.Run_Counter - 1;
+    g.Active_Slot = g.Run_Slot;
+    port.Focus_Run_Window();
+    if (b.Auto_Save) port.Save_Run(Series_File_Name(c.Working_Dir, b, number, tech));
+    b.Series_Armed = b.Runs > 0;
+    if (b.Runs > 0) {
+        const int next = b.Start_Run_Number + b.Run_Counter;
+        port.Run_Log("* Waiting to run Exp.#" + std::to_string(next));
+        // The instrument's events 104 and 105 carry the series on; if they never come the
+        // next run starts once the delay and the receiver's grace have passed.
+        await_event(r, 105, b.Delay + 1);
+        port.Show_Between_Runs(next);
+    } else {
+        r.CPE_Cond_Stop = false;
+        b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter);
+        s.Purge_On = false;
+        s.Stir_On = s.Cell_Stand_Type == Stand_QDME_SMDE;
+        port.Send("Set_Purge_and_Stir", false);
+        b.Run_Counter = 0;
+        port.Refresh_Run_Options();
+    }
+}
+
+// ---- the timer tick -------------------------------------------------------------------------
+
+namespace {
+
+// One countdown step of the deposition or quiet wait.
+void count_down(Receiver_Port& port, int16_t& count, bool& counting, int16_t time_s,
+                const char* label, const char* end_text) {
+    port.Please_Wait_Abort_Enabled(time_s > count / 4 + 1);
+    if (!port.Please_Wait_Showing() && count > 0) port.Show_Please_Wait();
+    if (count > 0) {
+        const std::string text = std::string(label) + std::to_string(count / 4);
+        port.Run_Panel(1, text);
+        port.Please_Wait_Text(text);
+        --count;
+    } else {
+        counting = false;
+        port.Run_Panel(1, end_text);
+    }
+}
+
+void link_lost(Receiver_Context& c, Receiver_Port& port) {
+    port.Link_Log(Text_Link_Lost);
+    if (c.Running) port.Run_Log(Text_Link_Lost);
+    if (c.Globals.Run_Active) port.Stop_Run();
+    port.Link_Lost();
+    port.Box(Box_Kind::Error, Text_Link_Lost);
+}
+
+} // namespace
+
+void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& in) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    const int32_t step = std::max(in.Interval_ms, 1);
+
+    // A run that has just started: its first timed wait.
+    if (g.Run_Active && !r.Run_Seen) {
+        r.Run_Seen = true;
+        r.Silence_ms = 0;
+        r.Overdue_Event = 0;
+        if (c.Running) start_run_watch(r, *c.Running, c.Settings);
+    } else if (!g.Run_Active) {
+        r.Run_Seen = false;
+    }
+
+    if (r.Overload_On) {
+        if (++r.Blink_Count > 5) r.Blink_Count = 0;
+        port.Lamp_Paint(r.Blink_Count % 2 == 1 ? Lamp_Look::Gray : Lamp_Look::Red);
+    }
+
+    if (r.Status_Clear_Pending && c.Active) {
+        if (++r.Blink_Count > 5) {
+            r.Status_Clear_Pending = false;
+            r.Blink_Count = 0;
+            port.Active_Panel(1, "");
+        }
+    }
+
+    // Countdowns belong to a run: after a stop they end at once, and the running window's
+    // panel says so instead of keeping the last count.
+    if (!g.Run_Active || !c.Running) {
+        if (c.Running && g.Dep_Counting)
+            port.Run_Panel(1, "END: Deposition Time");
+        else if (c.Running && r.Quiet_Counting)
+            port.Run_Panel(1, "END: Quiet Time");
+        g.Dep_Counting = false;
+        r.Quiet_Counting = false;
+    } else if (g.Dep_Counting) {
+        count_down(port, g.Dep_Count, g.Dep_Counting, c.Running->EXParameters.Dep_Time,
+                   "Deposition Time (Sec) : ", "END: Deposition Time");
+    } else if (r.Quiet_Counting) {
+        count_down(port, r.Quiet_Count, r.Quiet_Counting, c.Running->EXParameters.Quiet_Time,
+                   "Quiet Time (Sec) : ", "END: Quiet Time");
+    }
+
+    // An awaited event that does not come: the run goes on as though it had.
+    if (r.Awaited_Event != 0) {
+        r.Event_Wait_ms += step;
+        if (r.Event_Wait_ms > r.Event_Limit_ms) {
+            const int event = r.Awaited_Event;
+            r.Awaited_Event = 0;
+            const std::string text = "* Event " + std::to_string(event) + " missing - run goes on";
+            port.Link_Log(text);
+            if (c.Running) port.Run_Log(text);
+            Handle_Event(c, port, event);
+            r.Overdue_Event = static_cast<int16_t>(event);
+        }
+    }
+
+    // A run that hears nothing: is the instrument still there?
+    if (g.Run_Active && in.Instrument_Open && in.Messages == 0 && in.Sequencer_Idle)
+        r.Silence_ms += step;
+    else
+        r.Silence_ms = 0;
+    if (r.Silence_ms >= Silence_Probe_ms) {
+        r.Silence_ms = 0;
+        r.Probe_Pending = true;
+        if (!port.Send("FW_Ver_N", true)) {
+            r.Probe_Pending = false;
+            link_lost(c, port);
+        }
+    }
+}
+
+} // namespace instrument

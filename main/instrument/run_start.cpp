@@ -1,0 +1,244 @@
+#include "instrument/run_start.h"
+
+#include "workspace/golb_var.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace instrument {
+
+using namespace golb;
+
+Run_Control_State& Run_Control() {
+    static Run_Control_State state;
+    return state;
+}
+
+void Reset_Run_Control() {
+    Run_Control() = Run_Control_State{};
+}
+
+const char* const Text_HCB9_Refusal = "Error in HCB9 setting: Run is disabled for this Experiment";
+const char* const Text_No_Ch2_Board = "Do not have 2nd Analog board to run";
+const char* const Text_Ext_Trigger = "Waiting for Ext-Trigger";
+const char* const Text_OCP_Failed =
+    "Error: No Open Circuit Potential was measured - the run is not started";
+
+// ---- what a press of RUN does ---------------------------------------------------------------
+
+Run_Request Decide_Run_Request(const Run_Request_Input& in) {
+    if (in.Run_Active) return Run_Request::Stop;
+    if (in.Run_Busy || !in.Has_Window || !in.Instrument_Open) return Run_Request::Ignore;
+    // CV, LSV, CA, CPE and DCPA (codes below 5) use the HCB9 current ranges.
+    if (in.Tech >= 0 && in.Tech < Tech_CP && in.HCB9_Flag != in.HCB9_Setting)
+        return Run_Request::Refuse_HCB9;
+    if (Needs_Ch2_Board(in.Tech) && !in.Has_Ch2_Board) return Run_Request::Refuse_Ch2;
+    return Run_Request::Start;
+}
+
+// ---- technique groups ---------------------------------------------------------------------
+
+bool Needs_Ch2_Board(int tech) {
+    return tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+}
+
+bool Needs_Aux_Data(int tech) {
+    return tech == Tech_SW || tech == Tech_SWSV || Needs_Ch2_Board(tech);
+}
+
+bool Two_Samples_Per_Point(int tech) {
+    return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
+}
+
+// ---- preparing the window -------------------------------------------------------------------
+
+void Reset_Run_Counters(Exp_Data& w) {
+    w.EXParameters.Peak_Count = 0;
+    w.EXParameters.Points_Received = 0;
+    w.EXParameters.Points_Expected = 0;
+    w.Last_Plotted = 0;
+    w.Point_Index = -1;
+}
+
+void Reset_Run_View(Exp_Data& w) {
+    w.Has_Data = false;
+    switch (w.EXParameters.Tech) {
+    case Tech_CA:
+        w.CAParameters.Reg_On = 0;
+        break;
+    case Tech_CV:
+        w.CVParameters.View = 0;
+        break;
+    case Tech_SW:
+    case Tech_SWSV:
+        w.EXParameters.Channel_View = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool Set_Start_Potential(Exp_Data& w, int16_t mv) {
+    switch (w.EXParameters.Tech) {
+    case Tech_CV:
+        w.CVParameters.E_Initial = mv;
+        return true;
+    case Tech_LSV:
+        w.LSVParameters.E_Initial = mv;
+        return true;
+    case Tech_SW:
+        w.SWParameters.E_Initial = mv;
+        return true;
+    case Tech_NP:
+        w.NPParameters.E_Initial = mv;
+        return true;
+    case Tech_DP:
+        w.DPParameters.E_Initial = mv;
+        return true;
+    case Tech_SCP:
+        w.SCPParameters.E_Initial = mv;
+        return true;
+    case Tech_MCCV:
+        w.MCCVParameters.E_Initial = mv;
+        return true;
+    case Tech_CA:
+        w.CAParameters.E_Start = mv;
+        return true;
+    case Tech_MCCA:
+        w.MCCAParameters.E_Start = mv;
+        return true;
+    case Tech_CPE:
+        w.CPEParameters.E_Applied = mv;
+        return true;
+    case Tech_DCPA:
+        w.DCPAParameters.E_Applied = mv;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- the waits ------------------------------------------------------------------------------
+
+namespace {
+
+int16_t quarters(int16_t seconds) {
+    return static_cast<int16_t>(std::clamp<int32_t>(int32_t{seconds} * 4,
+                                                    std::numeric_limits<int16_t>::min(),
+                                                    std::numeric_limits<int16_t>::max()));
+}
+
+} // namespace
+
+Countdown_Setup Countdowns_For(const Exp_Data& w) {
+    const auto& ex = w.EXParameters;
+    Countdown_Setup c;
+    switch (ex.Tech) {
+    case Tech_CP:
+    case Tech_OP:
+    case Tech_MCA:
+    case Tech_DA:
+        return c;
+    case Tech_MCCA:
+        c.Sets_Quiet = true;
+        c.Quiet_Count = quarters(ex.Quiet_Time);
+        c.Quiet_Counting = ex.Quiet_Time >= 1 && w.MCCAParameters.Ext_Trigger_Mode != 1;
+        return c;
+    case Tech_LSSV:
+    case Tech_SWSV:
+    case Tech_DPSV:
+        c.Sets_Dep = true;
+        c.Dep_Count = quarters(ex.Dep_Time);
+        c.Dep_Counting = ex.Dep_Time > 0;
+        [[fallthrough]];
+    default:
+        c.Sets_Quiet = true;
+        c.Quiet_Count = quarters(ex.Quiet_Time);
+        c.Quiet_Counting = ex.Quiet_Time > 0;
+        return c;
+    }
+}
+
+// ---- naming ---------------------------------------------------------------------------------
+
+std::string Run_Number_Text(int number) {
+    std::string text = std::to_string(number);
+    if (number >= 0 && number < 1000) text.insert(0, 4 - text.size(), '0');
+    return text;
+}
+
+std::string Run_Caption(const Exp_Data& w, int slot) {
+    const int16_t tech = w.EXParameters.Tech;
+    const std::string ext =
+        Valid_Tech(tech) ? File_Types[static_cast<size_t>(tech)].Extension : std::string();
+    const std::string number = std::to_string(slot + 1);
+    const BetweenExp& b = w.BetweenExp;
+    const std::string name = b.Series_Armed
+                                 ? b.Base_Name + Run_Number_Text(b.Start_Run_Number + b.Run_Counter)
+                                 : "Test" + number;
+    return "CW" + number + " - " + name + "." + ext;
+}
+
+// ---- the stop ---------------------------------------------------------------------------------
+
+int16_t Abort_State(int tech) {
+    switch (tech) {
+    case Tech_CP:
+    case Tech_DSCP:
+        return 800;
+    case Tech_CPE:
+        return 401;
+    case Tech_OP:
+        return 810;
+    case Tech_DA:
+        return 410;
+    default:
+        return 400;
+    }
+}
+
+bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop) {
+    if (!b.Series_Armed || cpe_cond_stop) return false;
+    b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter + 2);
+    b.Run_Counter = 0;
+    b.Series_Armed = false;
+    return true;
+}
+
+void Lines_After_Deposition(const EXParameters& ex, Instrument_Settings& settings) {
+    settings.Purge_On = ex.Purge_Dep;
+    settings.Stir_On = settings.Cell_Stand_Type == Stand_QDME_SMDE ? !ex.Stir_Dep : ex.Stir_Dep;
+}
+
+Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot) {
+    auto& ex = w.EXParameters;
+    const int32_t index = w.Point_Index;
+    const bool pairs = Two_Samples_Per_Point(ex.Tech);
+
+    Kept_Run k;
+    k.Has_Data = index >= 0;
+    k.Points_Received = pairs ? index / 2 : index;
+    w.Has_Data = k.Has_Data;
+    ex.Points_Received = k.Points_Received;
+    k.Abort_Line = "Abort Run, [" + std::to_string(ex.Points_Expected) + ", " +
+                   std::to_string(k.Points_Received) + "]";
+
+    // The pulse techniques keep a point per pair: the entries after the last whole point
+    // were never written by this run.
+    const int32_t last_array = static_cast<int32_t>(w.Raw_Data.size()) - 1;
+    const int32_t first = std::max<int32_t>(0, (pairs ? k.Points_Received : index) + 1);
+    const int32_t last = std::min(ex.Points_Expected, last_array);
+    const bool mca = ex.Tech == Tech_MCA;
+    std::vector<int32_t>* aux = nullptr;
+    if (mca && slot >= 0 && slot < App_Globals::Slot_Count)
+        aux = &g.Aux_Data_1[static_cast<size_t>(slot)];
+    for (int32_t i = first; i <= last; ++i) {
+        const auto u = static_cast<size_t>(i);
+        w.Raw_Data[u] = 0;
+        if (u < w.Y_Data.size()) w.Y_Data[u] = 0;
+        if (aux && u < aux->size()) (*aux)[u] = 0;
+    }
+    return k;
+}
+
+} // namespace instrument

@@ -1,0 +1,144 @@
+// The decisions of the run start and stop (TMainForm::RunStopBtnClick): what a press of RUN
+// does, how the window is prepared for a run, the countdowns of the waits, the window's
+// caption and default name, the technique's abort phase and what a stopped run keeps.
+//
+// Plain functions over the window's records, the globals and the instrument settings; the
+// main window carries out what they decide (messages, sends, timers, drawing).
+#pragma once
+
+#include "instrument/instrument_settings.h"
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+
+#include <cstdint>
+#include <string>
+
+namespace instrument {
+
+// What the run start and stop keeps between calls (user-interface thread only).
+struct Run_Control_State {
+    // Set while a run start or stop works, including its waits for the open-circuit
+    // measurement and the external trigger; the sequence window waits for it to clear.
+    bool Run_Busy = false;
+};
+
+Run_Control_State& Run_Control();
+// Puts Run_Control() back to its start state (for tests).
+void Reset_Run_Control();
+
+// ---- texts ------------------------------------------------------------------------------
+
+extern const char* const Text_HCB9_Refusal; // "Error in HCB9 setting: Run is disabled …"
+extern const char* const Text_No_Ch2_Board; // "Do not have 2nd Analog board to run"
+extern const char* const Text_Ext_Trigger;  // "Waiting for Ext-Trigger"
+extern const char* const Text_OCP_Failed;   // the open-circuit measurement gave no value
+
+// ---- what a press of RUN does -----------------------------------------------------------
+
+enum class Run_Request {
+    Ignore,      // nothing at all (no window or no instrument for a start; a start waiting)
+    Refuse_HCB9, // the window's HCB9 flag differs from the setting: Text_HCB9_Refusal
+    Refuse_Ch2,  // a two-channel technique without the second board: Text_No_Ch2_Board
+    Start,
+    Stop,
+};
+
+struct Run_Request_Input {
+    bool Run_Active = false;
+    bool Run_Busy = false;   // a start is still under way (waiting for OCP or trigger)
+    bool Has_Window = false; // the active slot holds an experiment window 0..5
+    bool Instrument_Open = false;
+    int16_t Tech = 0;      // of the active window
+    int16_t HCB9_Flag = 0; // of the active window
+    int16_t HCB9_Setting = 0;
+    bool Has_Ch2_Board = false;
+};
+
+// A stop is never refused: whatever the active window's HCB9 flag, the state of the last
+// parameter check or the instrument, a running run can be stopped (the host side is tidied
+// even when the abort cannot be sent). A start needs an active window and an open
+// instrument, and is refused for an HCB9 mismatch (CV, LSV, CA, CPE, DCPA) or a missing
+// second board (MCA, MCCV, MCCA). A press while a start is still waiting does nothing.
+Run_Request Decide_Run_Request(const Run_Request_Input& in);
+
+// ---- technique groups ---------------------------------------------------------------------
+
+// MCA, MCCV and MCCA need the second analog board.
+bool Needs_Ch2_Board(int tech);
+// SW, SWSV, MCA, MCCV and MCCA use the slot's second-channel arrays.
+bool Needs_Aux_Data(int tech);
+// SW, DP, SWSV and DPSV receive two samples per point.
+bool Two_Samples_Per_Point(int tech);
+
+// ---- preparing the window -----------------------------------------------------------------
+
+// The counters of a new run: Peak_Count, Points_Received and Points_Expected 0; the live
+// plot starts afresh (Last_Plotted 0, Point_Index −1).
+void Reset_Run_Counters(Exp_Data& w);
+
+// The plain view of a new run: no data yet, CA without its regression view, CV showing its
+// data rather than a transform, SW and SWSV showing the difference.
+void Reset_Run_View(Exp_Data& w);
+
+// Writes the measured open-circuit potential (mV) into the technique's starting potential:
+// E_Initial of CV, LSV, SW, NP, DP, SCP and MCCV; E_Start of CA and MCCA; E_Applied of CPE
+// and DCPA. False for the other techniques, which keep theirs.
+bool Set_Start_Potential(Exp_Data& w, int16_t mv);
+
+// ---- the waits ------------------------------------------------------------------------------
+
+// The countdowns a run sets up, in quarter seconds.
+struct Countdown_Setup {
+    bool Sets_Quiet = false; // Quiet_Count and Quiet_Counting are set
+    int16_t Quiet_Count = 0;
+    bool Quiet_Counting = false;
+    bool Sets_Dep = false; // Dep_Count and Dep_Counting are set
+    int16_t Dep_Count = 0;
+    bool Dep_Counting = false;
+};
+
+// Quiet time for CV, LSV, CA, CPE, DCPA, SW, NP, DSCP, DP, SCP, MCCV; quiet and deposition
+// time for LSSV, SWSV, DPSV; MCCA counts only at least 1 s and not for a fast-trigger run;
+// CP, OP, MCA and DA have none.
+Countdown_Setup Countdowns_For(const Exp_Data& w);
+
+// ---- naming ---------------------------------------------------------------------------------
+
+// A run number in four digits: leading zeros below 1000, unchanged from 1000 on.
+std::string Run_Number_Text(int number);
+
+// The caption of a window about to run: "CW" + (slot + 1) + " - " and, with the series clear,
+// "Test" + (slot + 1), with it armed Base_Name + the run's number (Start_Run_Number + run
+// counter, four digits); then "." and the technique's extension.
+std::string Run_Caption(const Exp_Data& w, int slot);
+
+// ---- the stop ---------------------------------------------------------------------------------
+
+// The sequencer's abort state of the technique: 800 CP and DSCP, 401 CPE, 810 OP, 410 DA,
+// 400 every other technique.
+int16_t Abort_State(int tech);
+
+// A stopped series: with it armed and not ended by a CPE condition, the start number moves on
+// past the stopped run (Start_Run_Number + run counter + 2), the counter restarts and the
+// series is disarmed. True when it changed (the run-options dialog shows the new numbers).
+bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop);
+
+// A stop during the deposition: purge and stir as the deposition had them (stir inverted for
+// the QDME stand), for "Set_Purge_and_Stir".
+void Lines_After_Deposition(const EXParameters& ex, Instrument_Settings& settings);
+
+// What a stopped run keeps.
+struct Kept_Run {
+    bool Has_Data = false;
+    int32_t Points_Received = 0; // the last index kept (−1 when nothing came)
+    std::string Abort_Line;      // "Abort Run, [" + expected + ", " + received + "]"
+};
+
+// Keeps what was received: Has_Data when a sample came, Points_Received the last point (half
+// the samples for the pulse techniques that send two per point), and every later entry up to
+// Points_Expected of Raw_Data and Y_Data (for MCA also the slot's Aux_Data_1) set to 0, so
+// that nothing of an earlier run shows behind the stopped one. Indices stay within the
+// arrays whatever Point_Index and Points_Expected hold.
+Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot);
+
+} // namespace instrument

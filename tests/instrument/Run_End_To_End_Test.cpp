@@ -1,0 +1,966 @@
+// A run from the RUN button to "End of Run": the real forms (main window, link dialog, CV
+// dialog, experiment window, "Please Wait") against the simulated instrument on its manual
+// clock. The test moves the instrument's clock, lets the link's reader hand over what the
+// instrument sent, and runs the receiver's and the sequencer's ticks itself, so a whole run
+// is deterministic and takes no real time. One smoke test at the end runs on real timers.
+#include "api.h"
+#include "instrument/TAbort_QT_DPTF.h"
+#include "instrument/TLX_LinkF.h"
+#include "instrument/command_catalog.h"
+#include "instrument/instrument_settings.h"
+#include "instrument/list_records.h"
+#include "instrument/receiver.h"
+#include "instrument/run_sequencer.h"
+#include "instrument/run_start.h"
+#include "sim_instrument.h"
+#include "support/Scripted_Ui_Services.h"
+#include "techniques/TCV_ParaF.h"
+#include "transport.h"
+#include "tunvex.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using instrument::Instr;
+using instrument::Recv;
+using sim::k_millisecond;
+using sim::k_second;
+using sim::Nanos;
+
+namespace {
+
+// ---- a transport that tells when the link has handed over everything ---------------------
+//
+// The link's reader thread reads the instrument's reports, assembles messages and hands them
+// over one by one; it reads again only once every message of the batch has been taken. The
+// device below lets the test see that moment: while the test holds its lock the reader is
+// never half-way through a read, so "nothing left at the instrument, and the reader back in
+// its read" means everything sent has been taken, and "nothing left at the instrument, and
+// messages waiting" means they are all waiting.
+
+class Watched_Device final : public tunvex::HidDevice {
+public:
+    // slot: where the transport keeps this device; emptied when the link closes it.
+    Watched_Device(std::unique_ptr<tunvex::HidDevice> inner, Watched_Device** slot)
+        : inner_(std::move(inner)), slot_(slot) {}
+    ~Watched_Device() override {
+        if (*slot_ == this) *slot_ = nullptr;
+    }
+
+    int set_input_buffers(int count) override { return inner_->set_input_buffers(count); }
+    int input_buffers() const override { return inner_->input_buffers(); }
+    int read_report(uint8_t* report, int timeout_ms) override {
+        return inner_->read_report(report, timeout_ms);
+    }
+    int read_reports(uint8_t* reports, int max_reports, int timeout_ms) override {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                in_read_ = true;
+                const int n = inner_->read_reports(reports, max_reports, 0);
+                if (n != 0) {
+                    in_read_ = false;
+                    if (n < 0) failed_ = true;
+                    return n;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    tunvex::WriteResult write_report(const uint8_t* report, int timeout_ms) override {
+        return inner_->write_report(report, timeout_ms);
+    }
+    void cancel() override { inner_->cancel(); }
+
+    // True when everything the instrument has sent has been taken or is waiting to be.
+    bool settled(sim::Instrument& instrument, int16_t client) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (failed_) return true;
+        if (!instrument.wait_until_delivered(std::chrono::milliseconds(0))) return false;
+        return in_read_ || LX_inQuery(client) > 0;
+    }
+
+private:
+    std::unique_ptr<tunvex::HidDevice> inner_;
+    Watched_Device** slot_;
+    std::mutex lock_;
+    bool in_read_ = false;
+    bool failed_ = false;
+};
+
+class Watched_Transport final : public tunvex::Transport {
+public:
+    explicit Watched_Transport(std::shared_ptr<sim::Instrument> instrument)
+        : inner_(sim::make_transport(std::move(instrument))) {}
+    bool enumerate(std::vector<tunvex::HidDeviceInfo>& devices) override {
+        return inner_->enumerate(devices);
+    }
+    std::unique_ptr<tunvex::HidDevice> open(const std::string& path) override {
+        auto device = inner_->open(path);
+        if (!device) return nullptr;
+        auto watched = std::make_unique<Watched_Device>(std::move(device), &device_);
+        device_ = watched.get();
+        return watched;
+    }
+    Watched_Device* device() const { return device_; }
+
+private:
+    std::shared_ptr<tunvex::Transport> inner_;
+    Watched_Device* device_ = nullptr;
+};
+
+// The main window with the open-circuit hook in the test's hands.
+class Run_Main_Form : public TMainForm {
+public:
+    std::function<bool()> measure_open_circuit;
+    bool Measure_Open_Circuit() override {
+        return measure_open_circuit ? measure_open_circuit() : false;
+    }
+};
+
+// The 16-bit data packets the instrument sent, in order; a packet that repeats the one
+// before it (the same start index) is counted once.
+struct Sent_Data {
+    std::vector<int32_t> samples;
+    int packets = 0;
+    int repeats = 0;
+};
+
+Sent_Data sent_16bit_data(const std::vector<sim::Message>& sent) {
+    Sent_Data out;
+    int previous = -1;
+    for (const auto& m : sent) {
+        if (m.empty() || m[0] != 255 || m.size() < 9) continue;
+        const uint8_t* d = m.data() + 1;
+        const int start = d[4] | d[5] << 8;
+        const int count = d[6] | d[7] << 8;
+        ++out.packets;
+        if (start == previous) {
+            ++out.repeats;
+            continue;
+        }
+        previous = start;
+        for (int i = 0; i < count; ++i)
+            out.samples.push_back(static_cast<int16_t>(d[8 + 2 * i] | d[9 + 2 * i] << 8));
+    }
+    return out;
+}
+
+int count_events(const std::vector<sim::Message>& sent, int event) {
+    int n = 0;
+    for (const auto& m : sent)
+        if (m.size() >= 3 && m[0] == 55 && m[1] == 88 && m[2] == event) ++n;
+    return n;
+}
+
+// The names a run may send, for reading the instrument's record list back as names.
+const char* const k_run_names[] = {
+    "Init_Cond_New", "CV_Wave",    "CV_Wave_34",     "CV_Wave_35",         "CV_Wave_36",
+    "CV_Data",       "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",        "Set_Alarm_QT",
+    "Tline_QT",      "Tline_ld",   "Tline_go",       "EC_Abort_New",       "Cell_Off_New",
+    "COL_LED_ON",    "FW_Ver_N",   "OpenC_Abort",    "Set_Purge_and_Stir",
+};
+
+class Run_End_To_End : public testing::Test {
+public:
+    void SetUp() override {
+        Reset_Globals();
+        instrument::Reset_Instrument_Settings();
+        instrument::Reset_Receiver_State();
+        instrument::Reset_Run_Control();
+        instrument::Reset_Run_Records();
+        tunvex::reset_library();
+        sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
+        transport_ = std::make_shared<Watched_Transport>(sim_);
+        tunvex::set_transport_factory([t = transport_] { return t; });
+        main_ = new Run_Main_Form;
+        Create_App_Forms(main_);
+        link_ = Forms().LX_LinkF;
+        // The forms' own timers stay quiet: the test runs the ticks.
+        main_->Main_Timer->stop();
+        link_->Timer2->stop();
+        main_->resize(1100, 800);
+        main_->show();
+    }
+
+    void TearDown() override {
+        Destroy_App_Forms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tunvex::reset_library();
+        tunvex::set_transport_factory(nullptr);
+        instrument::Reset_Run_Control();
+        instrument::Reset_Receiver_State();
+        instrument::Reset_Instrument_Settings();
+        Reset_Globals();
+    }
+
+    // ---- driving (public: the variants' table drives the run through these) ----
+
+    // Waits (in real time, briefly) until the link has everything the instrument sent.
+    void settle() {
+        Watched_Device* device = transport_->device();
+        if (!device) return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!device->settled(*sim_, Instr().Client_ID)) {
+            if (clock.elapsed() > 10000) {
+                ADD_FAILURE() << "the link did not take what the instrument sent";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    // The sequencer's ticks until it is idle (its timer off).
+    void sequencer() {
+        for (int i = 0; i < 1000 && link_->Timer1->isActive(); ++i)
+            link_->Timer1Timer();
+        EXPECT_FALSE(link_->Timer1->isActive()) << "the sequencer does not come to rest";
+    }
+
+    // One receiver period: the clock moves on, the receiver takes what came, the sequencer
+    // carries out what that started.
+    void step(Nanos dt = 250 * k_millisecond) {
+        sim_->advance(dt);
+        settle();
+        link_->Timer2Timer();
+        sequencer();
+        settle();
+    }
+
+    // Steps until done() or until `limit` of instrument time has passed; true when done.
+    bool run_until(const std::function<bool()>& done, Nanos limit) {
+        const Nanos end = sim_->now() + limit;
+        while (!done()) {
+            if (sim_->now() >= end) return false;
+            step();
+        }
+        return true;
+    }
+
+    void connect_instrument() {
+        main_->Main_TimerTimer(); // the first tick starts the connection
+        sequencer();
+        ASSERT_TRUE(main_->Instrument_Open());
+        settle();
+        link_->Timer2Timer(); // the firmware version
+    }
+
+    TChild_ExpF* new_cv_window() {
+        EXPECT_TRUE(main_->Create_New(golb::Tech_CV, false, ""));
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    // The CV dialog's edits (a run applies them).
+    TCV_ParaF& cv() { return *Forms().CV_ParaF; }
+
+    void press_run() { main_->RunStopBtn->click(); }
+
+    // ---- reading back ----
+
+    // The records of the run, as names (the open handshake and the connection left out).
+    std::vector<std::string> run_record_names(TChild_ExpF& w, size_t from) {
+        // Every candidate built once from the window as it stands.
+        std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
+        for (const char* name : k_run_names) {
+            Exp_Data copy = w;
+            App_Globals globals = G();
+            instrument::Instrument_Settings settings = Instr();
+            instrument::Link_Buf buf;
+            instrument::Build_Notes notes;
+            if (instrument::Build_Command(name, {&copy, &copy, globals, settings}, buf, notes) !=
+                instrument::Build_Outcome::Built)
+                continue;
+            built[name] = {buf.Link_Code, std::vector<uint8_t>(buf.Bytes.begin(),
+                                                               buf.Bytes.begin() + buf.Link_Len)};
+        }
+        std::vector<std::string> names;
+        const auto received = sim_->received();
+        for (size_t i = from; i < received.size(); ++i) {
+            std::string name = "?";
+            for (const auto& [n, rec] : built)
+                if (rec.first == received[i].code && rec.second == received[i].bytes) {
+                    name = n;
+                    break;
+                }
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    static QStringList log_of(const QPlainTextEdit* memo) {
+        return memo->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    void expect_arrays_equal_sent(TChild_ExpF& w, const std::vector<int32_t>& samples,
+                                  size_t count) {
+        ASSERT_LE(count, samples.size());
+        const int sign = w.EXParameters.Sign;
+        int mismatches = 0;
+        for (size_t i = 0; i < count && mismatches < 5; ++i) {
+            if (w.Recv_Data[i] != samples[i] || w.Raw_Data[i] != samples[i] ||
+                w.Y_Data[i] != samples[i] * sign) {
+                ++mismatches;
+                ADD_FAILURE() << "index " << i << ": sent " << samples[i] << ", Recv "
+                              << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y "
+                              << w.Y_Data[i];
+            }
+        }
+    }
+
+    Scripted_Ui_Services ui_;
+    std::shared_ptr<sim::Instrument> sim_;
+    std::shared_ptr<Watched_Transport> transport_;
+    Run_Main_Form* main_ = nullptr;
+    TLX_LinkF* link_ = nullptr;
+};
+
+} // namespace
+
+// ---- the CV run ---------------------------------------------------------------------------------
+
+TEST_F(Run_End_To_End, CyclicVoltammetryFromRunToEndOfRun) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    // The window's defaults are the run: 0 → 800 → 0 mV at 100 mV/s, quiet time 2 s.
+    ASSERT_EQ(w->CVParameters.E_Initial, 0);
+    ASSERT_EQ(w->CVParameters.E_Switch1, 800);
+    ASSERT_EQ(w->CVParameters.E_Switch2, 0);
+    ASSERT_EQ(w->CVParameters.Segments, 2);
+    ASSERT_EQ(w->CVParameters.Scan_Rate, 100);
+    ASSERT_EQ(w->EXParameters.Quiet_Time, 2);
+    const size_t first = sim_->received().size();
+
+    press_run();
+    EXPECT_TRUE(G().Run_Active);
+    EXPECT_TRUE(G().Run_Starting);
+    EXPECT_EQ(G().Run_Slot, 0);
+    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_EQ(main_->RunStopBtn->text(), "STOP");
+    EXPECT_EQ(main_->RunStopBtn->toolTip(), "Stop Run CW1");
+    EXPECT_EQ(w->windowTitle(), "CW1 - Test1.CV0");
+    EXPECT_EQ(w->EXParameters.File_Name, "Test1.CV0");
+    EXPECT_EQ(main_->Window_Items[0]->text(), "CW&1 - Test1.CV0");
+    EXPECT_EQ(w->EXParameters.Points_Expected, 1600);
+    EXPECT_EQ(w->Point_Index, -1);
+    EXPECT_EQ(w->Last_Plotted, 0);
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+    EXPECT_FALSE(w->Has_Data);
+    EXPECT_EQ(link_->Timer2->interval(), 250);
+    EXPECT_TRUE(log_of(w->Memo1).filter("Start Run [ ").size() == 1)
+        << w->Memo1->toPlainText().toStdString();
+
+    // Set-up and quiet time, one state per tick.
+    sequencer();
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_EQ(run_record_names(*w, first),
+              (std::vector<std::string>{"Init_Cond_New", "CV_Wave", "CV_Data", "TFunc_Stop",
+                                        "TFunc_MS_Start", "Cell_On_New", "Set_Alarm_QT", "Tline_QT",
+                                        "Tline_go"}));
+    EXPECT_TRUE(sim_->state().channel[0].cell_on);
+
+    // The quiet time: "Please Wait" counts it down; the instrument reports its end after 2 s.
+    const Nanos go = sim_->now();
+    for (int i = 0; i < 7; ++i)
+        step();
+    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    ASSERT_NE(please_wait, nullptr);
+    EXPECT_TRUE(please_wait->isVisible());
+    EXPECT_TRUE(please_wait->Label1->text().startsWith("Quiet Time (Sec) : "))
+        << please_wait->Label1->text().toStdString();
+    step(go + 1990 * k_millisecond - sim_->now());
+    EXPECT_EQ(count_events(sim_->sent(), 101), 0);
+    EXPECT_EQ(run_record_names(*w, first).size(), 9u);
+    step(go + 2 * k_second - sim_->now());
+    EXPECT_EQ(count_events(sim_->sent(), 101), 1);
+    const auto names = run_record_names(*w, first);
+    ASSERT_EQ(names.size(), 11u);
+    EXPECT_EQ(names[9], "Tline_ld");
+    EXPECT_EQ(names[10], "Tline_go");
+    EXPECT_FALSE(please_wait->isVisible());
+
+    // The data: 1601 samples, drawn as they come.
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    for (int i = 0; i < 8; ++i)
+        step(); // nothing more comes, nothing more is sent
+    const Sent_Data sent = sent_16bit_data(sim_->sent());
+    ASSERT_EQ(sent.samples.size(), 1601u);
+    EXPECT_EQ(w->Point_Index, 1600);
+    EXPECT_EQ(w->EXParameters.Points_Received, 1600);
+    // Drawn live as the packets came (the last packet is drawn by the end of run's redraw).
+    EXPECT_GT(w->Last_Plotted, 1500);
+    expect_arrays_equal_sent(*w, sent.samples, 1601);
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+    EXPECT_EQ(run_record_names(*w, first).size(), 11u);
+    EXPECT_FALSE(sim_->state().acquiring);
+    EXPECT_FALSE(sim_->state().channel[0].cell_on);
+
+    // The states and texts at the end.
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_FALSE(G().Para_OK);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+    EXPECT_EQ(link_->LX_State, TLX_LinkF::State_Idle);
+    EXPECT_FALSE(link_->Timer1->isActive());
+    EXPECT_EQ(link_->Timer2->interval(), 1000);
+    EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
+    EXPECT_EQ(w->Panel(1), "End of Run");
+    EXPECT_EQ(main_->Panel(1), "Cell OFF");
+    EXPECT_TRUE(log_of(w->Memo1).contains("* Cell OFF")) << w->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(log_of(link_->Memo1).contains("End of Run"));
+    EXPECT_TRUE(log_of(link_->Memo1).contains("* Cell OFF"));
+    EXPECT_EQ(w->windowTitle(), "CW1 - Test1.CV0");
+    EXPECT_FALSE(main_->COL_LED->isVisible());
+    EXPECT_FALSE(please_wait->isVisible());
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+}
+
+// ---- the variants
+// ---------------------------------------------------------------------------------
+
+struct Variant {
+    const char* name;
+    // Before RUN: fault knobs, the cell, the window's parameters.
+    std::function<void(Run_End_To_End&, TChild_ExpF&)> before;
+    // After every step while the run goes on: true once the variant has done its part.
+    std::function<bool(Run_End_To_End&, TChild_ExpF&)> during;
+    // After the run has ended (and a few quiet seconds more).
+    std::function<void(Run_End_To_End&, TChild_ExpF&, size_t first_record)> check;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+class Run_Variants : public Run_End_To_End, public testing::WithParamInterface<Variant> {};
+
+// The run ended by itself with every sample the instrument sent in the window.
+void expect_complete_run(Run_End_To_End& t, TChild_ExpF& w, size_t samples) {
+    const Sent_Data sent = sent_16bit_data(t.sim_->sent());
+    ASSERT_EQ(sent.samples.size(), samples);
+    EXPECT_EQ(w.Point_Index, static_cast<int32_t>(samples) - 1);
+    EXPECT_EQ(w.EXParameters.Points_Received, static_cast<int32_t>(samples) - 1);
+    t.expect_arrays_equal_sent(w, sent.samples, samples);
+    EXPECT_EQ(w.Panel(1), "End of Run");
+    EXPECT_TRUE(w.Has_Data);
+}
+
+// The run was stopped midway: what came before the stop is kept, nothing after it, the
+// abort went to the instrument and the cell is off.
+void expect_stopped_run(Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+    const Sent_Data sent = sent_16bit_data(t.sim_->sent());
+    ASSERT_GE(w.Point_Index, 0);
+    ASSERT_LT(w.Point_Index, 1600);
+    t.expect_arrays_equal_sent(w, sent.samples, static_cast<size_t>(w.Point_Index) + 1);
+    for (int32_t i = w.Point_Index + 1; i <= 1600; ++i)
+        if (w.Raw_Data[static_cast<size_t>(i)] != 0 || w.Y_Data[static_cast<size_t>(i)] != 0) {
+            ADD_FAILURE() << "entry " << i << " was not cleared";
+            break;
+        }
+    EXPECT_TRUE(w.Has_Data);
+    EXPECT_EQ(w.EXParameters.Points_Received, w.Point_Index);
+    const auto names = t.run_record_names(w, first);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "EC_Abort_New");
+    EXPECT_FALSE(t.sim_->state().acquiring);
+    EXPECT_FALSE(t.sim_->state().channel[0].cell_on);
+    const QStringList log = Run_End_To_End::log_of(w.Memo1);
+    EXPECT_TRUE(log.contains("400"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Abort Run, [1600, %1]").arg(w.Point_Index)))
+        << w.Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(log.contains("* Cell OFF"));
+    EXPECT_EQ(t.main_->Panel(1), "Cell - OFF");
+    EXPECT_EQ(t.main_->RunStopBtn->text(), "RUN");
+}
+
+const std::vector<std::string> k_quiet_records = {
+    "Init_Cond_New", "CV_Wave",  "CV_Data",  "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",
+    "Set_Alarm_QT",  "Tline_QT", "Tline_go", "Tline_ld",   "Tline_go"};
+
+const Variant k_variants[] = {
+    {"DroppedPacket",
+     [](Run_End_To_End& t, TChild_ExpF&) { t.sim_->fault_data_packet(sim::PacketFault::Drop, 3); },
+     nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         EXPECT_TRUE(t.ui_.texts().contains("Auto Abort: Data packets are missing"))
+             << t.ui_.texts().join(" | ").toStdString();
+         expect_stopped_run(t, w, first);
+     }},
+    {"RepeatedPacket",
+     [](Run_End_To_End& t, TChild_ExpF&) {
+         t.sim_->fault_data_packet(sim::PacketFault::Repeat, 3);
+     },
+     nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         EXPECT_EQ(sent_16bit_data(t.sim_->sent()).repeats, 1);
+         expect_complete_run(t, w, 1601);
+         EXPECT_TRUE(Run_End_To_End::log_of(w.Memo1).contains("Same data packet"));
+         EXPECT_EQ(t.run_record_names(w, first), k_quiet_records);
+     }},
+    {"Overload",
+     [](Run_End_To_End& t, TChild_ExpF&) {
+         sim::CellModel model;
+         model.external = sim::CellModel::External::Resistor;
+         model.external_resistance_ohm = 1000; // 0.8 mA at 800 mV: beyond 100 uA
+         t.sim_->set_cell_model(model);
+     },
+     nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         expect_complete_run(t, w, 1601);
+         EXPECT_EQ(Run_End_To_End::log_of(w.Memo1).count("* Current Overload"), 1);
+         EXPECT_TRUE(t.main_->COL_LED->isVisible());
+         EXPECT_TRUE(t.sim_->state().overload_lamp);
+         const auto names = t.run_record_names(w, first);
+         EXPECT_EQ(std::count(names.begin(), names.end(), "COL_LED_ON"), 1);
+     }},
+    {"UserStopMidway", nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w) {
+         if (w.Point_Index < 600) return false;
+         t.press_run();
+         return true;
+     },
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) { expect_stopped_run(t, w, first); }},
+    {"QuietTimeZero", [](Run_End_To_End&, TChild_ExpF& w) { w.EXParameters.Quiet_Time = 0; },
+     nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         expect_complete_run(t, w, 1601);
+         EXPECT_EQ(
+             t.run_record_names(w, first),
+             (std::vector<std::string>{"Init_Cond_New", "CV_Wave", "CV_Data", "TFunc_Stop",
+                                       "TFunc_MS_Start", "Cell_On_New", "Tline_ld", "Tline_go"}));
+         EXPECT_EQ(count_events(t.sim_->sent(), 101), 0);
+     }},
+    {"LostEvent", [](Run_End_To_End& t, TChild_ExpF&) { t.sim_->withhold_event(101); }, nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         // The run goes on without the instrument's word once the wait is long over; while
+         // it waits in silence the link is checked with firmware requests.
+         EXPECT_EQ(count_events(t.sim_->sent(), 101), 0);
+         expect_complete_run(t, w, 1601);
+         auto names = t.run_record_names(w, first);
+         EXPECT_GE(std::count(names.begin(), names.end(), "FW_Ver_N"), 1);
+         names.erase(std::remove(names.begin(), names.end(), "FW_Ver_N"), names.end());
+         EXPECT_EQ(names, k_quiet_records);
+     }},
+    {"LateEventAfterStop", [](Run_End_To_End&, TChild_ExpF& w) { w.EXParameters.Quiet_Time = 10; },
+     [](Run_End_To_End& t, TChild_ExpF&) {
+         // Abort Run in "Please Wait" during the quiet time, then the instrument's event.
+         if (!G().Run_Active) return false;
+         TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+         if (!please_wait->isVisible() || !please_wait->Button1->isEnabled()) return false;
+         please_wait->Button1->click();
+         EXPECT_FALSE(please_wait->isVisible());
+         EXPECT_FALSE(G().Run_Active);
+         t.sequencer();
+         t.sim_->send_message({55, 88, 101});
+         return true;
+     },
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         const auto names = t.run_record_names(w, first);
+         EXPECT_EQ(names,
+                   (std::vector<std::string>{"Init_Cond_New", "CV_Wave", "CV_Data", "TFunc_Stop",
+                                             "TFunc_MS_Start", "Cell_On_New", "Set_Alarm_QT",
+                                             "Tline_QT", "Tline_go", "EC_Abort_New"}));
+         EXPECT_FALSE(t.sim_->state().channel[0].cell_on);
+         EXPECT_FALSE(w.Has_Data);
+         EXPECT_TRUE(Run_End_To_End::log_of(w.Memo1).contains("Abort Run, [1600, -1]"));
+         EXPECT_EQ(w.Panel(1), "END: Quiet Time");
+         EXPECT_EQ(t.link_->LX_State, TLX_LinkF::State_Idle);
+     }},
+    {"FourSegments", [](Run_End_To_End&, TChild_ExpF& w) { w.CVParameters.Segments = 4; }, nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t first) {
+         EXPECT_EQ(w.EXParameters.Points_Expected, 3200);
+         expect_complete_run(t, w, 3201);
+         EXPECT_EQ(t.run_record_names(w, first),
+                   (std::vector<std::string>{"Init_Cond_New", "CV_Wave_34", "CV_Wave_35",
+                                             "CV_Wave_36", "CV_Data", "TFunc_Stop",
+                                             "TFunc_MS_Start", "Cell_On_New", "Set_Alarm_QT",
+                                             "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}));
+     }},
+    {"InstrumentVanishes",
+     [](Run_End_To_End& t, TChild_ExpF&) { t.sim_->vanish_after_data_packets(5); }, nullptr,
+     [](Run_End_To_End& t, TChild_ExpF& w, size_t) {
+         // What came before stays; the user is told.
+         const Sent_Data sent = sent_16bit_data(t.sim_->sent());
+         ASSERT_EQ(sent.packets, 5);
+         EXPECT_EQ(w.Point_Index + 1, static_cast<int32_t>(sent.samples.size()));
+         t.expect_arrays_equal_sent(w, sent.samples, sent.samples.size());
+         EXPECT_TRUE(w.Has_Data);
+         EXPECT_TRUE(t.ui_.texts().contains(QString::fromLatin1(instrument::Text_Link_Lost)))
+             << t.ui_.texts().join(" | ").toStdString();
+         EXPECT_FALSE(t.main_->Instrument_Open());
+     }},
+};
+
+TEST_P(Run_Variants, RunsToItsEnd) {
+    const Variant& v = GetParam();
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    if (v.before) v.before(*this, *w);
+    const size_t first = sim_->received().size();
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    bool done = !v.during;
+    // Every run ends within a bounded time, whatever the fault: none may hang.
+    const bool ended = run_until(
+        [&] {
+            if (!done) done = v.during(*this, *w);
+            return !G().Run_Active;
+        },
+        60 * k_second);
+    ASSERT_TRUE(ended) << "the run did not end";
+    EXPECT_TRUE(done);
+    for (int i = 0; i < 12; ++i)
+        step(); // late packets and events change nothing
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(Abort_QT_DPTF()->isVisible());
+    EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
+    v.check(*this, *w, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Run_Variants, testing::ValuesIn(k_variants),
+                         [](const testing::TestParamInfo<Variant>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- starting and stopping
+// ------------------------------------------------------------------------
+
+TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    w->EXParameters.Quiet_Time = 10;
+    press_run();
+    sequencer();
+    step();
+    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    ASSERT_TRUE(please_wait->isVisible());
+    EXPECT_EQ(please_wait->windowTitle(), "Please Wait");
+    EXPECT_EQ(please_wait->Button1->text(), "Abort Run");
+    EXPECT_FALSE(please_wait->windowFlags() & Qt::WindowCloseButtonHint);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(please_wait, &escape);
+    please_wait->close();
+    EXPECT_TRUE(please_wait->isVisible());
+    EXPECT_TRUE(G().Run_Active);
+    // During the first seconds of the wait Abort Run is not offered.
+    EXPECT_FALSE(please_wait->Button1->isEnabled());
+}
+
+TEST_F(Run_End_To_End, AStopIsNeverRefused) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([&] { return w->Point_Index >= 100; }, 10 * k_second));
+    // A technique dialog's check failed after the start, and the active window's HCB9 flag
+    // no longer matches the setting: the run still stops at once.
+    G().Para_OK = false;
+    G().HCB9_Setting = 1;
+    const size_t before = sim_->received().size();
+    main_->Run1->trigger(); // F5
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    EXPECT_EQ(run_record_names(*w, before), (std::vector<std::string>{"EC_Abort_New"}));
+    EXPECT_FALSE(sim_->state().channel[0].cell_on);
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+}
+
+TEST_F(Run_End_To_End, RunButtonsF5AndTheDialogsRun) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    EXPECT_EQ(main_->Run1->shortcut(), QKeySequence(Qt::Key_F5));
+
+    // The CV dialog's RUN starts the run and closes the dialog; pressed again, it stops it.
+    TCV_ParaF& dialog = cv();
+    dialog.show();
+    dialog.RunStopBtn->click();
+    EXPECT_TRUE(G().Run_Active);
+    EXPECT_FALSE(dialog.isVisible());
+    sequencer();
+    step();
+    dialog.show();
+    dialog.RunStopBtn->click();
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    EXPECT_TRUE(log_of(w->Memo1).contains("Abort Run, [1600, -1]"));
+
+    // F5 (the Run menu item) starts and stops as well.
+    main_->Run1->trigger();
+    EXPECT_TRUE(G().Run_Active);
+    sequencer();
+    main_->Run1->trigger();
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
+}
+
+TEST_F(Run_End_To_End, NothingHappensWithoutAnInstrumentOrAWindow) {
+    main_->RunStopBtn->click(); // no window, no instrument
+    TChild_ExpF* w = new_cv_window();
+    main_->RunStopBtn->click(); // a window, no instrument
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_EQ(w->Memo1->toPlainText(), "[Log]");
+    EXPECT_TRUE(ui_.texts().isEmpty());
+}
+
+TEST_F(Run_End_To_End, RefusedAndFailedStartsLeaveNothingBehind) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    const size_t first = sim_->received().size();
+
+    // An HCB9 mismatch.
+    G().HCB9_Setting = 1;
+    press_run();
+    EXPECT_TRUE(ui_.texts().contains("Error in HCB9 setting: Run is disabled for this Experiment"));
+    G().HCB9_Setting = 0;
+
+    // A value the dialog refuses.
+    w->CVParameters.Scan_Rate = 0;
+    press_run();
+    EXPECT_TRUE(ui_.texts().contains("Error: Scan Rate range: 1 to 25000 mV/Sec"))
+        << ui_.texts().join(" | ").toStdString();
+
+    for (auto* flag : {&G().Run_Active, &G().Run_Starting, &instrument::Run_Control().Run_Busy})
+        EXPECT_FALSE(*flag);
+    EXPECT_EQ(link_->Timer2->interval(), 1000);
+    EXPECT_FALSE(link_->Timer1->isActive());
+    EXPECT_EQ(sim_->received().size(), first);
+}
+
+TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    w->EXParameters.Ext_Trigger = true;
+    w->EXParameters.Quiet_Time = 0;
+    const size_t first = sim_->received().size();
+    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+
+    // Abort Run while the trigger is awaited: nothing is sent.
+    bool saw_wait = false;
+    QTimer::singleShot(0, [&] {
+        saw_wait = please_wait->isVisible() &&
+                   please_wait->Label1->text() == "Waiting for Ext-Trigger" &&
+                   please_wait->Button1->isEnabled() && instrument::Run_Control().Run_Busy;
+        please_wait->Button1->click();
+    });
+    press_run();
+    EXPECT_TRUE(saw_wait);
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_EQ(Recv().Trigger_State, 2);
+    EXPECT_TRUE(log_of(w->Memo1).contains("Waiting for Ext-Trigger"));
+    EXPECT_TRUE(log_of(w->Memo1).contains("Abort Run"));
+    EXPECT_EQ(link_->Timer2->interval(), 1000);
+    EXPECT_EQ(sim_->received().size(), first);
+
+    // "Start IN" from the instrument ends the wait and the run starts.
+    QTimer::singleShot(0, [&] {
+        sim_->send_trigger_start();
+        settle();
+        link_->Timer2Timer();
+    });
+    press_run();
+    EXPECT_EQ(Recv().Trigger_State, 1);
+    EXPECT_FALSE(please_wait->isVisible());
+    EXPECT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    expect_complete_run(*this, *w, 1601);
+    EXPECT_EQ(run_record_names(*w, first),
+              (std::vector<std::string>{"Init_Cond_New", "CV_Wave", "CV_Data", "TFunc_Stop",
+                                        "TFunc_MS_Start", "Cell_On_New", "Tline_ld", "Tline_go"}));
+}
+
+TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    w->EXParameters.Use_OCP = 1;
+    w->CVParameters.E_Initial = 0;
+    const size_t first = sim_->received().size();
+
+    // Without the open-circuit window nothing is measured: the run does not start at the
+    // potential an earlier measurement left.
+    Recv().OCP_Value = 123;
+    press_run();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_EQ(w->CVParameters.E_Initial, 0);
+    EXPECT_EQ(sim_->received().size(), first);
+
+    // A measurement that ended before any value came (Exit at once).
+    ui_.clear();
+    main_->measure_open_circuit = [&] {
+        link_->Start_Sequencer(TLX_LinkF::State_OCP_Measure);
+        sequencer();
+        link_->Start_Sequencer(TLX_LinkF::State_OCP_Exit);
+        sequencer();
+        return true;
+    };
+    press_run();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_FALSE(Recv().OCP_Measuring);
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_EQ(w->CVParameters.E_Initial, 0);
+
+    // A measurement with values: the run starts from the measured potential.
+    ui_.clear();
+    main_->measure_open_circuit = [&] {
+        link_->Start_Sequencer(TLX_LinkF::State_OCP_Measure);
+        sequencer();
+        EXPECT_TRUE(Recv().OCP_Measuring);
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 8; ++i)
+                step();
+            link_->Start_Sequencer(TLX_LinkF::State_OCP_Exit); // the window's Exit
+            sequencer();
+        });
+        return true;
+    };
+    press_run();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(Recv().OCP_Valid);
+    EXPECT_EQ(w->CVParameters.E_Initial, Recv().OCP_Value);
+    EXPECT_EQ(cv().EdCVE1->text(), QString::number(Recv().OCP_Value));
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 40 * k_second));
+    EXPECT_TRUE(w->Has_Data);
+}
+
+TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    w->EXParameters.Quiet_Time = 0;
+    w->BetweenExp.Runs = 2;
+    w->BetweenExp.Series_Armed = true;
+    w->BetweenExp.Start_Run_Number = 7;
+    w->BetweenExp.Base_Name = "Zn";
+    w->BetweenExp.Delay = 1;
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    EXPECT_EQ(w->windowTitle(), "CW1 - Zn0007.CV0");
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    EXPECT_EQ(w->BetweenExp.Runs, 1);
+    EXPECT_TRUE(w->BetweenExp.Series_Armed);
+
+    // The instrument's between-runs time line ends with event 105, which starts the next
+    // run (from the event loop, not from inside the receiver's tick).
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    EXPECT_EQ(count_events(sim_->sent(), 105), 1);
+    EXPECT_EQ(w->windowTitle(), "CW1 - Zn0008.CV0");
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    for (int i = 0; i < 8; ++i)
+        step();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(w->BetweenExp.Runs, 0);
+    EXPECT_FALSE(w->BetweenExp.Series_Armed);
+    EXPECT_EQ(w->BetweenExp.Start_Run_Number, 9);
+    const Sent_Data sent = sent_16bit_data(sim_->sent());
+    ASSERT_EQ(sent.samples.size(), 2 * 1601u);
+    const std::vector<int32_t> second(sent.samples.begin() + 1601, sent.samples.end());
+    expect_arrays_equal_sent(*w, second, 1601);
+    EXPECT_EQ(w->Panel(1), "End of Run");
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+}
+
+// ---- real timers
+// ---------------------------------------------------------------------------------
+
+TEST(Run_Smoke, AShortRunOnRealTimers) {
+    Reset_Globals();
+    instrument::Reset_Instrument_Settings();
+    instrument::Reset_Receiver_State();
+    instrument::Reset_Run_Control();
+    tunvex::reset_library();
+    Scripted_Ui_Services ui;
+    auto instrument = std::make_shared<sim::Instrument>(sim::ClockMode::RealTime);
+    sim::install(instrument);
+    Create_App_Forms();
+    TMainForm* main = Forms().MainForm;
+    main->show();
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto run_events_until = [&](const std::function<bool()>& done, int ms) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        poll.start(10);
+        deadline.start(ms);
+        loop.exec();
+        return done();
+    };
+
+    // The main timer's first tick connects; the tool bar follows.
+    ASSERT_TRUE(run_events_until([&] { return main->SpeedBar->isEnabled(); }, 10000));
+    ASSERT_TRUE(main->Instrument_Open());
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    w->CVParameters.E_Switch1 = 100;
+    w->CVParameters.Scan_Rate = 1000;
+    w->EXParameters.Quiet_Time = 0;
+    main->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    ASSERT_TRUE(run_events_until([] { return !G().Run_Active; }, 20000)) << "the run did not end";
+    EXPECT_EQ(w->Point_Index, 200);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_EQ(w->Panel(1), "End of Run");
+    EXPECT_EQ(main->RunStopBtn->text(), "RUN");
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+
+    Destroy_App_Forms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tunvex::reset_library();
+    sim::uninstall();
+    instrument::Reset_Run_Control();
+    instrument::Reset_Receiver_State();
+    Reset_Globals();
+}

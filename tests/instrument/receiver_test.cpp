@@ -1,0 +1,1111 @@
+// The receiver's decisions: message parsing, data packets into a window, duplicate and
+// missing packets, overload, the open-circuit average, the end of a run and of a series,
+// events after a stop, and the timer tick's countdowns and watches.
+#include "instrument/receiver.h"
+
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace instrument;
+using namespace golb;
+
+namespace {
+
+// ---- messages as the instrument sends them ----
+
+struct Bytes {
+    Link_Buf m;
+    explicit Bytes(int code) { m.Link_Code = code; }
+    Bytes& b(int v) {
+        m[m.Link_Len++] = static_cast<uint8_t>(v);
+        return *this;
+    }
+    Bytes& w16(int v) { return b(v & 0xFF).b((v >> 8) & 0xFF); }
+    Bytes& w24(int v) { return b(v & 0xFF).b((v >> 8) & 0xFF).b((v >> 16) & 0xFF); }
+    Bytes& w32(uint32_t v) { return w16(v & 0xFFFF).w16(v >> 16); }
+};
+
+// 16-bit layout: four bytes, s, c, the samples; for two channels six bytes and the second
+// channel's samples.
+Link_Buf packet16(int s, const std::vector<int>& ch1, const std::vector<int>* ch2 = nullptr) {
+    Bytes p(255);
+    p.b(16).b(1).b(0).b(0).w16(s).w16(static_cast<int>(ch1.size()));
+    for (int v : ch1)
+        p.w16(v);
+    if (ch2) {
+        for (int i = 0; i < 6; ++i)
+            p.b(0);
+        for (int v : *ch2)
+            p.w16(v);
+    }
+    return p.m;
+}
+
+// 24-bit layout: three bytes, sequence, c, the samples; for MCA four bytes, c2 and the
+// second channel's samples.
+Link_Buf packet24(int seq, const std::vector<int>& ch1, const std::vector<int>* ch2 = nullptr) {
+    Bytes p(255);
+    p.b(24).b(1).b(0).w16(seq).w16(static_cast<int>(ch1.size()));
+    for (int v : ch1)
+        p.w24(v);
+    if (ch2) {
+        for (int i = 0; i < 4; ++i)
+            p.b(0);
+        p.w16(static_cast<int>(ch2->size()));
+        for (int v : *ch2)
+            p.w24(v);
+    }
+    return p.m;
+}
+
+Link_Buf event(int number) {
+    return Bytes(55).b(88).b(number).m;
+}
+
+// ---- a port that writes down what it is asked to do ----
+
+class Recording_Port : public Receiver_Port {
+public:
+    explicit Recording_Port(App_Globals& g) : g_(g) {}
+
+    std::vector<std::string> lines;
+    std::vector<int32_t> plots;
+    int stops = 0, next_runs = 0, finished_shown = 0;
+    bool stop_refused = false;
+    bool send_fails = false;
+    bool please_wait = false;
+    std::vector<std::string> saved;
+
+    bool has(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    int count(const std::string& line) const {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    bool Send(const std::string& name, bool) override {
+        lines.push_back("send " + name);
+        return !send_fails;
+    }
+    void Link_Log(const std::string& t) override { lines.push_back("link " + t); }
+    void Link_Log_Append(const std::string& t) override { lines.push_back("link+ " + t); }
+    void Run_Log(const std::string& t) override { lines.push_back("run " + t); }
+    void Run_Panel(int i, const std::string& t) override {
+        lines.push_back("run panel " + std::to_string(i) + " " + t);
+    }
+    void Active_Panel(int i, const std::string& t) override {
+        lines.push_back("active panel " + std::to_string(i) + " " + t);
+    }
+    void Main_Panel(int i, const std::string& t) override {
+        lines.push_back("main panel " + std::to_string(i) + " " + t);
+    }
+    void Box(Box_Kind, const std::string& t) override { lines.push_back("box " + t); }
+    void Lamp_Show() override { lines.push_back("lamp shown"); }
+    void Lamp_Paint(Lamp_Look look) override {
+        lines.push_back(look == Lamp_Look::Red ? "lamp red" : "lamp gray");
+    }
+    void Animate(bool on) override { lines.push_back(on ? "animate" : "still"); }
+    void Plot_New_Points(int32_t upto) override { plots.push_back(upto); }
+    // The stop path as far as the receiver sees it: the run is no longer active.
+    void Stop_Run() override {
+        ++stops;
+        lines.push_back("stop");
+        if (!stop_refused) g_.Run_Active = false;
+    }
+    void Start_Next_Run() override {
+        ++next_runs;
+        lines.push_back("next run");
+    }
+    void Next_Phase(int kind) override { lines.push_back("phase " + std::to_string(kind)); }
+    void Receiver_Interval(int ms) override { lines.push_back("interval " + std::to_string(ms)); }
+    void Run_Button_Caption(const std::string& t) override { lines.push_back("caption " + t); }
+    void Show_Finished_Run(bool peaks, int32_t count) override {
+        ++finished_shown;
+        lines.push_back(std::string("finished ") + (peaks ? "peaks " : "") + std::to_string(count));
+    }
+    void Focus_Run_Window() override { lines.push_back("focus"); }
+    bool Save_Run(const std::string& path) override {
+        saved.push_back(path);
+        return true;
+    }
+    bool Please_Wait_Showing() override { return please_wait; }
+    void Show_Please_Wait() override {
+        please_wait = true;
+        lines.push_back("please wait shown");
+    }
+    void Close_Please_Wait() override {
+        please_wait = false;
+        lines.push_back("please wait closed");
+    }
+    void Please_Wait_Text(const std::string& t) override { lines.push_back("wait text " + t); }
+    void Please_Wait_Abort_Enabled(bool on) override {
+        lines.push_back(on ? "abort enabled" : "abort disabled");
+    }
+    void Show_OCP(int16_t mv) override { lines.push_back("ocp " + std::to_string(mv)); }
+    void Eng_Line(int32_t i, int32_t v) override {
+        lines.push_back("eng " + std::to_string(i) + ", " + std::to_string(v));
+    }
+    void CPE_Add_Line(int kind, double x) override {
+        lines.push_back("cpe " + std::to_string(kind) + " " + std::to_string(x));
+    }
+    void CPE_Close() override { lines.push_back("cpe close"); }
+    bool Sequence_Showing() override { return false; }
+    void Sequence_Next_Step() override {}
+    void Show_Run_Count(int16_t runs) override { lines.push_back("runs " + std::to_string(runs)); }
+    void Refresh_Run_Options() override { lines.push_back("run options"); }
+    void Show_Between_Runs(int next) override {
+        lines.push_back("between " + std::to_string(next));
+    }
+    void End_Between_Runs() override { lines.push_back("between over"); }
+    void Show_Link_Error() override { lines.push_back("link error shown"); }
+    void About_Firmware(const std::string& t) override { lines.push_back("about " + t); }
+    void Set_Stir_Captions(bool) override {}
+    void HCB9_Box_Unchecked() override { lines.push_back("hcb9 box off"); }
+    void Select_Q5_Stand() override { lines.push_back("q5"); }
+    void Show_Link_Status() override { lines.push_back("link status"); }
+    void Show_IR_Result(const IR_Result&) override { lines.push_back("ir shown"); }
+    void Link_Lost() override { lines.push_back("link lost"); }
+
+private:
+    App_Globals& g_;
+};
+
+class Receiver : public testing::Test {
+protected:
+    App_Globals g;
+    Instrument_Settings s;
+    Receiver_State r;
+    Exp_Data w;
+    Recording_Port port{g};
+
+    Receiver_Context ctx() { return Receiver_Context{&w, &w, g, s, r, "/data"}; }
+
+    // The window of slot 0 running `tech` with N = n, as the run start leaves it.
+    void start(int16_t tech, int32_t n) {
+        ASSERT_TRUE(Set_Technique_Defaults(w, g, tech));
+        Set_Data_Range(w, tech);
+        w.EXParameters.Points_Expected = n;
+        g.Run_Slot = 0;
+        g.Active_Slot = 0;
+        g.Run_Active = true;
+        g.Take_Aux_Data(0);
+        Begin_Run_Receiver(r, w);
+        port.lines.clear();
+    }
+
+    Packet_Fate feed(const Link_Buf& m) {
+        auto c = ctx();
+        return Handle_Data_Packet(c, port, m);
+    }
+    void message(const Link_Buf& m) {
+        auto c = ctx();
+        Process_Message(c, port, m);
+    }
+    void tick(int messages = 0, int ms = 250) {
+        auto c = ctx();
+        Tick_Input in;
+        in.Interval_ms = ms;
+        in.Messages = messages;
+        Receiver_Tick(c, port, in);
+    }
+
+    int32_t aux1(int i) const { return g.Aux_Data_1[0][static_cast<size_t>(i)]; }
+    int32_t aux2(int i) const { return g.Aux_Data_2[0][static_cast<size_t>(i)]; }
+    std::vector<int32_t> first(const std::vector<int32_t>& a, int n) const {
+        return std::vector<int32_t>(a.begin(), a.begin() + n);
+    }
+};
+
+} // namespace
+
+// ---- parsing ----------------------------------------------------------------------------------
+
+TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
+    const std::vector<int> two{7, -8};
+    struct Case {
+        const char* what;
+        Link_Buf m;
+        Packet_Layout layout;
+        bool two_channels;
+        bool ok;
+        uint16_t index;
+        std::vector<int32_t> ch1, ch2;
+    };
+    Link_Buf short_count = packet16(3, {1, 2, 3});
+    short_count.Link_Len -= 1; // the last sample's second byte is missing
+    Link_Buf short_ch2 = packet16(3, {1, 2}, &two);
+    short_ch2.Link_Len -= 1;
+    Link_Buf short24 = packet24(2, {1, 2});
+    short24.Link_Len -= 3;
+    const std::vector<int> three{4, 5, 6};
+    Link_Buf long_c2 = packet24(2, {1}, &three);
+    long_c2.Link_Len -= 1; // c2 says 3 but the last sample is cut
+    Link_Buf header = Bytes(255).b(16).b(1).b(0).b(0).b(1).m; // stops inside s
+
+    const Case cases[] = {
+        {"16-bit",
+         packet16(65535, {-1, 32767, -32768}),
+         Packet_Layout::Bits16,
+         false,
+         true,
+         65535,
+         {-1, 32767, -32768},
+         {}},
+        {"16-bit two channels",
+         packet16(10, {1, 2}, &two),
+         Packet_Layout::Bits16,
+         true,
+         true,
+         10,
+         {1, 2},
+         {7, -8}},
+        {"24-bit",
+         packet24(9, {-1, 8388607, -8388608}),
+         Packet_Layout::Bits24,
+         false,
+         true,
+         9,
+         {-1, 8388607, -8388608},
+         {}},
+        {"24-bit MCA",
+         packet24(0, {5}, &three),
+         Packet_Layout::Bits24,
+         true,
+         true,
+         0,
+         {5},
+         {4, 5, 6}},
+        {"empty", packet16(4, {}), Packet_Layout::Bits16, false, true, 4, {}, {}},
+        {"count past the length", short_count, Packet_Layout::Bits16, false, false, 0, {}, {}},
+        {"second channel past the length",
+         short_ch2,
+         Packet_Layout::Bits16,
+         true,
+         false,
+         0,
+         {},
+         {}},
+        {"24-bit count past the length", short24, Packet_Layout::Bits24, false, false, 0, {}, {}},
+        {"second count past the length", long_c2, Packet_Layout::Bits24, true, false, 0, {}, {}},
+        {"header cut", header, Packet_Layout::Bits16, false, false, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data_Packet p;
+        EXPECT_EQ(Parse_Data_Packet(c.m, c.layout, c.two_channels, p), c.ok);
+        EXPECT_EQ(p.Index, c.index);
+        EXPECT_EQ(p.Ch1, c.ch1);
+        EXPECT_EQ(p.Ch2, c.ch2);
+    }
+}
+
+TEST(Receiver_Parse, FirmwareVersionAndItsWarning) {
+    const auto reply = Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(2).m);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->Version, "2.15");
+    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
+    EXPECT_TRUE(reply->Has_Ch2_Board);
+    EXPECT_FALSE(Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m)->Has_Ch2_Board);
+    EXPECT_FALSE(Parse_Firmware_Reply(Bytes(1).b('5').b('1').m));
+
+    EXPECT_TRUE(Firmware_Needs_Warning(2.00, false));
+    EXPECT_FALSE(Firmware_Needs_Warning(2.01, false)); // 2.01 + 0.01 is not below 2.02
+    EXPECT_FALSE(Firmware_Needs_Warning(2.15, false));
+    EXPECT_TRUE(Firmware_Needs_Warning(9.00, false));
+    EXPECT_FALSE(Firmware_Needs_Warning(9.00, true));
+    EXPECT_TRUE(Firmware_Needs_Warning(0.0, true)); // characters that are no number
+}
+
+TEST(Receiver_Parse, ErrorAndIRResult) {
+    EXPECT_EQ(Parse_Error(Bytes(10).b(81).b('a').b('b').m).Text, "Error # 81ab");
+    EXPECT_EQ(Parse_Error(Bytes(10).m).Text, "Error # 0");
+
+    Bytes ir(55);
+    ir.b(238).w32(1500).w32(45);
+    for (int i = 9; i < 19; ++i)
+        ir.b(0);
+    ir.b(80).w32(300).b(2);
+    const auto result = Parse_IR_Result(ir.m);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->R, 1500u);
+    EXPECT_EQ(result->RC, 45u);
+    EXPECT_EQ(result->To_Compensate, 80);
+    EXPECT_EQ(result->UCR, 300u);
+    EXPECT_EQ(result->User_R, 1200);
+    EXPECT_EQ(result->Cap_Index, 2);
+    ir.m.Link_Len = 24;
+    EXPECT_FALSE(Parse_IR_Result(ir.m));
+}
+
+// ---- storing ----------------------------------------------------------------------------------
+
+TEST_F(Receiver, PacketsOfEachKindGoWhereTheTechniqueKeepsThem) {
+    struct Case {
+        const char* what;
+        int16_t tech;
+        int16_t sign;
+        Link_Buf m;
+        int32_t point_index;
+        std::vector<int32_t> recv, raw, y, aux1, aux2;
+    };
+    const std::vector<int> ch2{-5, 6, 7};
+    const std::vector<int> mca2{100, -200};
+    const Case cases[] = {
+        {"CV",
+         Tech_CV,
+         -1,
+         packet16(0, {10, -20, 30}),
+         2,
+         {10, -20, 30},
+         {10, -20, 30},
+         {-10, 20, -30},
+         {0, 0, 0},
+         {0, 0, 0}},
+        {"DSCP ignores the sign",
+         Tech_DSCP,
+         -1,
+         packet16(0, {10, -20}),
+         1,
+         {10, -20},
+         {10, -20},
+         {10, -20},
+         {0, 0},
+         {0, 0}},
+        {"SW pairs: first minus second, both kept",
+         Tech_SW,
+         1,
+         packet16(0, {50, 20, 40, 45}),
+         3,
+         {50, 20, 40, 45},
+         {30, -5},
+         {30, -5},
+         {50, 40},
+         {20, 45}},
+        {"DP pairs negated",
+         Tech_DP,
+         -1,
+         packet16(0, {50, 20, 40, 45}),
+         3,
+         {50, 20, 40, 45},
+         {-30, 5},
+         {30, -5},
+         {0, 0},
+         {0, 0}},
+        {"MCCV second channel",
+         Tech_MCCV,
+         1,
+         packet16(0, {1, 2, 3}, &ch2),
+         2,
+         {1, 2, 3},
+         {1, 2, 3},
+         {1, 2, 3},
+         {-5, 6, 7},
+         {-5, 6, 7}},
+        {"CPE 24-bit",
+         Tech_CPE,
+         -1,
+         packet24(0, {-9000, 8000}),
+         1,
+         {-9000, 8000},
+         {-9000, 8000},
+         {9000, -8000},
+         {0, 0},
+         {0, 0}},
+        {"CP keeps the sign",
+         Tech_CP,
+         -1,
+         packet24(0, {-9000, 8000}),
+         1,
+         {-9000, 8000},
+         {-9000, 8000},
+         {-9000, 8000},
+         {0, 0},
+         {0, 0}},
+        {"MCA negated, second channel too",
+         Tech_MCA,
+         1,
+         packet24(0, {300, -400}, &mca2),
+         1,
+         {-300, 400},
+         {-300, 400},
+         {-300, 400},
+         {-100, 200},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w = Exp_Data();
+        g.Release_Aux_Data(0);
+        start(c.tech, 100);
+        w.EXParameters.Sign = c.sign;
+        w.CPEParameters.End_Flags = 0;
+        w.CPParameters.Upper_On = w.CPParameters.Lower_On = 0;
+        EXPECT_EQ(feed(c.m), Packet_Fate::Stored);
+        EXPECT_EQ(w.Point_Index, c.point_index);
+        const int n = static_cast<int>(c.recv.size());
+        const int points = static_cast<int>(c.raw.size());
+        EXPECT_EQ(first(w.Recv_Data, n), c.recv);
+        EXPECT_EQ(first(w.Raw_Data, points), c.raw);
+        EXPECT_EQ(first(w.Y_Data, points), c.y);
+        EXPECT_EQ(first(g.Aux_Data_1[0], points), c.aux1);
+        EXPECT_EQ(first(g.Aux_Data_2[0], points), c.aux2);
+        EXPECT_TRUE(port.has("run panel 1 Run in progress"));
+        EXPECT_TRUE(port.has("main panel 1 Run in progress"));
+        ASSERT_EQ(port.plots.size(), 1u);
+        EXPECT_EQ(port.plots.back(), c.point_index);
+        port.plots.clear();
+    }
+}
+
+TEST_F(Receiver, APulsePairIsFormedWhenItsSecondSampleComesWhateverThePacketSize) {
+    start(Tech_SW, 100);
+    w.EXParameters.Sign = 1;
+    feed(packet16(0, {50, 20, 40}));
+    // Pair 0 is complete, sample 2 waits for its partner: only point 0 is drawn.
+    EXPECT_EQ(w.Raw_Data[0], 30);
+    EXPECT_EQ(w.Raw_Data[1], 0);
+    EXPECT_EQ(port.plots.back(), 1);
+    feed(packet16(3, {45, 10, 4}));
+    EXPECT_EQ(w.Raw_Data[1], 40 - 45);
+    EXPECT_EQ(w.Raw_Data[2], 10 - 4);
+    EXPECT_EQ(aux1(1), 40);
+    EXPECT_EQ(aux2(1), 45);
+    EXPECT_EQ(port.plots.back(), 5);
+}
+
+TEST_F(Receiver, SegmentNumberOfACVRun) {
+    start(Tech_CV, 100);
+    w.CVParameters.Segments = 2;
+    w.Seg_Ends[1] = 3; // points 0..2 are segment 1
+    w.Seg_Ends[2] = 6;
+    // The segment of the last point stored before the packet.
+    feed(packet16(0, {1, 2, 3}));
+    feed(packet16(3, {1, 2, 3}));
+    EXPECT_EQ(port.count("run panel 1 1 - Segment"), 2);
+    feed(packet16(6, {1}));
+    EXPECT_TRUE(port.has("run panel 1 2 - Segment"));
+}
+
+TEST_F(Receiver, APacketThatDoesNotFitItsLengthIsRejected) {
+    start(Tech_CV, 100);
+    feed(packet16(0, {1, 2}));
+    Link_Buf bad = packet16(2, {3, 4, 5});
+    bad.Link_Len = 12; // the count says three samples, the length holds two
+    EXPECT_EQ(feed(bad), Packet_Fate::Rejected);
+    EXPECT_EQ(w.Point_Index, 1);
+    EXPECT_EQ(w.Recv_Data[2], 0);
+    EXPECT_TRUE(port.has(std::string("link ") + Text_Packet_Rejected));
+    // The next packet shows the gap: the run is stopped.
+    feed(packet16(5, {6}));
+    EXPECT_EQ(port.stops, 1);
+}
+
+TEST_F(Receiver, NothingIsWrittenPastTheEndOfTheArrays) {
+    // An SW run of 40000 points would need 80000 samples; the arrays end at index 64000.
+    start(Tech_SW, 40000);
+    w.Point_Index = 63995;
+    r.Last_Seq = 63995 - 9;
+    r.Next_Start = (63996) % 65536;
+    std::vector<int> samples(10, 7);
+    EXPECT_EQ(feed(packet16(63996, samples)), Packet_Fate::Finished);
+    EXPECT_EQ(w.Point_Index, 64000);
+    EXPECT_TRUE(port.has(std::string("link ") + Text_Packet_Past_End));
+    EXPECT_EQ(w.EXParameters.Points_Received, 32000); // what the arrays hold
+    EXPECT_FALSE(g.Run_Active);
+
+    // A 24-bit run the same way.
+    w = Exp_Data();
+    start(Tech_CPE, 64000);
+    w.CPEParameters.End_Flags = 0;
+    w.Point_Index = 63998;
+    EXPECT_EQ(feed(packet24(0, {1, 2, 3, 4, 5})), Packet_Fate::Finished);
+    EXPECT_EQ(w.Point_Index, 64000);
+    EXPECT_EQ(w.Raw_Data[64000], 2);
+}
+
+// ---- duplicates and gaps ----------------------------------------------------------------------
+
+TEST_F(Receiver, StartIndicesAcrossTheWrap) {
+    start(Tech_CV, 64000);
+    r.Last_Seq = 65525;
+    r.Next_Start = 65530;
+    w.Point_Index = 999;
+    feed(packet16(65530, {1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.Next_Start, 65535);
+    feed(packet16(65535, std::vector<int>(10, 1)));
+    EXPECT_EQ(r.Next_Start, 9);
+    EXPECT_EQ(feed(packet16(9, {1})), Packet_Fate::Stored);
+    EXPECT_EQ(port.stops, 0);
+    EXPECT_EQ(w.Point_Index, 999 + 16);
+}
+
+TEST_F(Receiver, ARepeatedPacketChangesNothingAlsoNearTheWrap) {
+    struct Case {
+        const char* what;
+        int first_s;
+        int count;
+    };
+    const Case cases[] = {
+        {"mid-run", 100, 4}, {"ending past the wrap", 65530, 10}, {"ending at the wrap", 65532, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w = Exp_Data();
+        start(Tech_CV, 64000);
+        r.Last_Seq = c.first_s - 10;
+        r.Next_Start = c.first_s;
+        w.Point_Index = 500;
+        const std::vector<int> samples(static_cast<size_t>(c.count), 3);
+        feed(packet16(c.first_s, samples));
+        const int32_t last = r.Last_Seq, next = r.Next_Start, index = w.Point_Index;
+        port.lines.clear();
+        port.plots.clear();
+        EXPECT_EQ(feed(packet16(c.first_s, samples)), Packet_Fate::Repeated);
+        EXPECT_EQ(port.lines, (std::vector<std::string>{"run panel 1 Run in progress",
+                                                        "main panel 1 Run in progress",
+                                                        "run Same data packet"}));
+        EXPECT_TRUE(port.plots.empty());
+        EXPECT_EQ(r.Last_Seq, last);
+        EXPECT_EQ(r.Next_Start, next);
+        EXPECT_EQ(w.Point_Index, index);
+        EXPECT_EQ(port.stops, 0);
+        // And the run goes on with the packet that follows.
+        EXPECT_EQ(feed(packet16(next, {1})), Packet_Fate::Stored);
+    }
+}
+
+TEST_F(Receiver, AMissingPacketStopsTheRunOnceAndKeepsTheSamples) {
+    start(Tech_CV, 8);
+    feed(packet16(0, {1, 2, 3}));
+    port.lines.clear();
+    // Samples 3..5 never came; this packet would complete the run.
+    EXPECT_EQ(feed(packet16(6, {7, 8, 9, 10, 11, 12})), Packet_Fate::Stored_Gap);
+    EXPECT_EQ(port.stops, 1);
+    EXPECT_TRUE(port.has(std::string("box ") + Text_Packets_Missing));
+    EXPECT_EQ(first(w.Recv_Data, 9), (std::vector<int32_t>{1, 2, 3, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(w.Point_Index, 8);
+    EXPECT_EQ(r.Last_Seq, 0);
+    EXPECT_EQ(r.Next_Start, 3);
+    // The stop ended the run: no end of run on top of it, and later packets are ignored.
+    EXPECT_FALSE(port.has("link End of Run"));
+    EXPECT_EQ(port.finished_shown, 0);
+    EXPECT_EQ(feed(packet16(12, {1})), Packet_Fate::Ignored);
+    // The stop came after the samples were stored, so it kept them.
+    const auto stop = std::find(port.lines.begin(), port.lines.end(), "stop");
+    const auto box =
+        std::find(port.lines.begin(), port.lines.end(), std::string("box ") + Text_Packets_Missing);
+    EXPECT_LT(stop, box);
+}
+
+TEST_F(Receiver, AGapWhoseStopIsRefusedLetsTheRunFinishOnce) {
+    start(Tech_CV, 5);
+    port.stop_refused = true;
+    feed(packet16(0, {1, 2}));
+    EXPECT_EQ(feed(packet16(4, {1, 2, 3, 4})), Packet_Fate::Finished);
+    EXPECT_EQ(port.count("link End of Run"), 1);
+}
+
+TEST_F(Receiver, AnOld24BitPacketIsDroppedSilently) {
+    start(Tech_CPE, 100);
+    w.CPEParameters.End_Flags = 0;
+    feed(packet24(0, {1}));
+    feed(packet24(1, {2}));
+    port.lines.clear();
+    EXPECT_EQ(feed(packet24(1, {9})), Packet_Fate::Dropped_Old);
+    EXPECT_EQ(feed(packet24(0, {9})), Packet_Fate::Dropped_Old);
+    EXPECT_EQ(w.Point_Index, 1);
+    EXPECT_EQ(port.lines.size(), 4u); // only the two "Run in progress" panels each time
+}
+
+// ---- overload ---------------------------------------------------------------------------------
+
+TEST_F(Receiver, TheFirstOverloadOfARunIsReportedOnce) {
+    start(Tech_CV, 100);
+    feed(packet16(0, {32767, 5})); // index 0 does not count
+    EXPECT_FALSE(r.Overload_On);
+    feed(packet16(2, {5, -32767, 32767}));
+    EXPECT_TRUE(r.Overload_On);
+    EXPECT_EQ(port.count("send COL_LED_ON"), 1);
+    EXPECT_EQ(port.count("lamp shown"), 1);
+    EXPECT_EQ(port.count("run * Current Overload"), 1);
+    EXPECT_EQ(port.count("link+ * Current Overload"), 1);
+    EXPECT_EQ(port.count("link * Current Overload"), 1); // 16-bit: on top as well
+    feed(packet16(5, {32767}));
+    EXPECT_EQ(port.count("send COL_LED_ON"), 1);
+
+    // The lamp blinks on the ticks: grey on odd counts, red on even ones.
+    port.lines.clear();
+    tick(1);
+    tick(1);
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"lamp gray", "lamp red"}));
+}
+
+TEST_F(Receiver, OverloadOfTheSecondChannelAndOf24BitSamples) {
+    const std::vector<int> ch2{0, 32767};
+    start(Tech_MCCV, 100);
+    feed(packet16(0, {1, 2}, &ch2));
+    EXPECT_TRUE(port.has("run * CH2-Current Overload"));
+
+    w = Exp_Data();
+    r = Receiver_State();
+    start(Tech_CPE, 100);
+    w.CPEParameters.End_Flags = 0;
+    feed(packet24(0, {8388607 - 257}));
+    EXPECT_FALSE(r.Overload_On);
+    feed(packet24(1, {-(8388607 - 256)}));
+    EXPECT_TRUE(r.Overload_On);
+    EXPECT_TRUE(port.has("link+ * Current Overload"));
+    EXPECT_FALSE(port.has("link * Current Overload")); // 24-bit: appended only
+}
+
+// ---- the open-circuit measurement and the engineering listing ---------------------------------
+
+TEST_F(Receiver, OpenCircuitPacketsAreAveragedNotStored) {
+    start(Tech_CV, 100);
+    g.Run_Active = false;
+    r.OCP_Measuring = true;
+    // 838861 counts of the ±8388607.5 span are 1000 mV.
+    EXPECT_EQ(feed(packet24(0, {838861 - 100, 838861 + 100})), Packet_Fate::Averaged);
+    EXPECT_EQ(r.OCP_Value, 1000);
+    EXPECT_TRUE(r.OCP_Valid);
+    EXPECT_TRUE(port.has("ocp 1000"));
+    EXPECT_EQ(w.Point_Index, -1);
+
+    // An empty packet has no average: nothing changes.
+    r.OCP_Valid = false;
+    port.lines.clear();
+    EXPECT_EQ(feed(packet24(1, {})), Packet_Fate::Averaged);
+    EXPECT_EQ(r.OCP_Value, 1000);
+    EXPECT_FALSE(r.OCP_Valid);
+    EXPECT_TRUE(port.lines.empty());
+}
+
+TEST_F(Receiver, TheEngineeringWindowListsPackets) {
+    start(Tech_CV, 100);
+    r.Eng_Display = true;
+    r.Eng_Layout = 1;
+    EXPECT_EQ(feed(packet24(7, {-3, 4})), Packet_Fate::Listed);
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"eng 7, -3", "eng 8, 4"}));
+    EXPECT_EQ(w.Point_Index, -1);
+}
+
+TEST_F(Receiver, DataWithoutARunAreIgnored) {
+    start(Tech_CV, 100);
+    g.Run_Active = false;
+    EXPECT_EQ(feed(packet16(0, {1})), Packet_Fate::Ignored);
+    EXPECT_TRUE(port.lines.empty());
+}
+
+// ---- the end of a run -------------------------------------------------------------------------
+
+TEST_F(Receiver, TheLastPacketEndsTheRun) {
+    start(Tech_CV, 5);
+    w.EXParameters.Peak_Shape = 0;
+    g.Para_OK = true;
+    feed(packet16(0, {1, 2, 3}));
+    EXPECT_TRUE(g.Run_Active);
+    port.lines.clear();
+    port.plots.clear();
+    EXPECT_EQ(feed(packet16(3, {4, 5, 6, 7})), Packet_Fate::Finished);
+    EXPECT_TRUE(port.plots.empty()); // the whole plot is drawn instead
+    EXPECT_EQ(w.EXParameters.Points_Received, 5);
+    EXPECT_FALSE(g.Run_Active);
+    EXPECT_FALSE(g.Para_OK);
+    EXPECT_TRUE(w.Has_Data);
+    const std::vector<std::string> expected{"run panel 1 Run in progress",
+                                            "main panel 1 Run in progress",
+                                            "run panel 1 1 - Segment",
+                                            "run panel 1 End of Run",
+                                            "link End of Run",
+                                            "interval 1000",
+                                            "caption RUN",
+                                            "run * Cell OFF",
+                                            "main panel 1 Cell OFF",
+                                            "link * Cell OFF",
+                                            "finished peaks 5"};
+    EXPECT_EQ(port.lines, expected);
+    // A packet after the end is not stored.
+    EXPECT_EQ(feed(packet16(7, {1})), Packet_Fate::Ignored);
+}
+
+TEST(Receiver_Report, CellReportByEndState) {
+    App_Globals g;
+    struct Case {
+        const char* what;
+        int16_t tech;
+        int16_t end_state;
+        std::string run_log, link_log, main_panel;
+    };
+    const Case cases[] = {
+        {"CV off", Tech_CV, 0, "* Cell OFF", "* Cell OFF", "Cell OFF"},
+        {"CV at E initial", Tech_CV, 1, "* Cell ON @ -200", "* Cell ON @ -200", "Cell ON @ -200"},
+        {"CV at E final", Tech_CV, 2, "* Cell ON @ 600", "* Cell ON @ 600", "Cell ON @ 600"},
+        {"CV at End_E", Tech_CV, 3, "* Cell ON @ 150", "* Cell ON @ 150", "* Cell ON @ 150"},
+        {"CP is off whatever", Tech_CP, 1, "* Cell OFF", "* Cell OFF", "Cell OFF"},
+        {"CA at E start", Tech_CA, 1, "* Cell ON @ 50", "* Cell ON @ 50", "Cell ON @ 50"},
+        {"MCCV has no potential to name", Tech_MCCV, 1, "* Cell ON", "* Cell ON", "Cell ON"},
+        {"MCA always off", Tech_MCA, 2, "* Cell OFF", "", "Cell OFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exp_Data w;
+        ASSERT_TRUE(Set_Technique_Defaults(w, g, c.tech));
+        w.EXParameters.End_State = c.end_state;
+        w.EXParameters.End_E = 150;
+        w.CVParameters.E_Initial = -200;
+        w.CVParameters.E_Final = 600;
+        w.CAParameters.E_Start = 50;
+        const Cell_Report rep = Cell_Report_Of(w);
+        EXPECT_EQ(rep.Run_Log, c.run_log);
+        EXPECT_EQ(rep.Link_Log, c.link_log);
+        EXPECT_EQ(rep.Main_Panel, c.main_panel);
+    }
+}
+
+TEST_F(Receiver, ACPERunEndsWhenTheCurrentFallsToATenth) {
+    start(Tech_CPE, 100);
+    w.EXParameters.Sign = 1;
+    w.CPEParameters.End_Flags = 2;
+    w.CPEParameters.End_Ratio = 100;
+    feed(packet24(0, {1000, 1000, 500}));
+    EXPECT_TRUE(g.Run_Active);
+    EXPECT_DOUBLE_EQ(w.CPEParameters.Initial_Current, 1000.0);
+    EXPECT_EQ(feed(packet24(1, {101, 100, 90})), Packet_Fate::Finished);
+    EXPECT_EQ(port.count("send CPE_Exit_on_Condition"), 1);
+    EXPECT_TRUE(port.has("run End Run - Current Ratio (end/initial)"));
+    EXPECT_EQ(port.stops, 1);
+    EXPECT_EQ(port.count("link End of Run"), 1);
+    // Ended by its condition at index 4: the last index but one is kept.
+    EXPECT_EQ(w.EXParameters.Points_Received, w.Point_Index - 1);
+    EXPECT_TRUE(port.has("cpe close"));
+    EXPECT_FALSE(r.CPE_Cond_Stop); // a single run
+
+    // In a series the stop is told that a condition ended it.
+    w = Exp_Data();
+    r = Receiver_State();
+    start(Tech_CPE, 100);
+    w.CPEParameters.End_Flags = 1;
+    w.CPEParameters.Min_Current_Counts = 50;
+    w.BetweenExp.Runs = 3;
+    bool cond_at_stop = false;
+    struct Stop_Watch : Recording_Port {
+        using Recording_Port::Recording_Port;
+        Receiver_State* r = nullptr;
+        bool* seen = nullptr;
+        void Stop_Run() override {
+            *seen = r->CPE_Cond_Stop;
+            Recording_Port::Stop_Run();
+        }
+    } watch(g);
+    watch.r = &r;
+    watch.seen = &cond_at_stop;
+    auto c = ctx();
+    Handle_Data_Packet(c, watch, packet24(0, {1000, 40}));
+    EXPECT_TRUE(cond_at_stop);
+}
+
+TEST_F(Receiver, ACPRunEndsAtItsPotentialLimit) {
+    start(Tech_CP, 100);
+    w.CPParameters.Upper_On = 1;
+    w.CPParameters.E_Upper_Counts = 5000;
+    EXPECT_EQ(feed(packet24(0, {100, 4999, 5000, 6000})), Packet_Fate::Finished);
+    EXPECT_TRUE(port.has("run End Run - Upper Potential Limit"));
+    EXPECT_FALSE(port.has("send CPE_Exit_on_Condition"));
+    EXPECT_EQ(w.EXParameters.Points_Received, 2);
+}
+
+TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
+    start(Tech_MCA, 2);
+    const std::vector<int> ch2{10, 20, 30};
+    EXPECT_EQ(feed(packet24(0, {1, 2, 3}, &ch2)), Packet_Fate::Finished);
+    EXPECT_TRUE(port.has("send Cell_Off_New"));
+    EXPECT_EQ(w.Recv_Data[2], -3);
+    EXPECT_EQ(aux2(2), -30);
+    EXPECT_EQ(aux2(0), 0); // index 0 is not copied
+}
+
+TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
+    start(Tech_CV, 1);
+    w.BetweenExp.Runs = 3;
+    w.BetweenExp.Start_Run_Number = 7;
+    w.BetweenExp.Base_Name = "Fe";
+    w.BetweenExp.Auto_Save = true;
+    w.BetweenExp.Series_Armed = true;
+    for (int run = 0; run < 3; ++run) {
+        g.Run_Active = true;
+        Begin_Run_Receiver(r, w);
+        r.Multi_Run_Gate = w.BetweenExp.Runs > 1;
+        feed(packet16(0, {1, 2}));
+    }
+    EXPECT_EQ(port.saved, (std::vector<std::string>{"/data/Fe0007.CV0", "/data/Fe0008.CV0",
+                                                    "/data/Fe0009.CV0"}));
+    EXPECT_TRUE(port.has("run * Waiting to run Exp.#8"));
+    EXPECT_TRUE(port.has("between 9"));
+    EXPECT_EQ(w.BetweenExp.Runs, 0);
+    EXPECT_FALSE(w.BetweenExp.Series_Armed);
+    EXPECT_EQ(w.BetweenExp.Start_Run_Number, 10);
+    EXPECT_EQ(w.BetweenExp.Run_Counter, 0);
+    EXPECT_EQ(port.count("send Set_Purge_and_Stir"), 1);
+    EXPECT_TRUE(port.has("run options"));
+}
+
+TEST_F(Receiver, ASeriesWithoutAutoSaveStillCountsItsRunsDown) {
+    start(Tech_CV, 1);
+    w.BetweenExp.Runs = 2;
+    w.BetweenExp.Auto_Save = false;
+    w.BetweenExp.Series_Armed = false; // Auto Save off leaves it clear
+    r.Multi_Run_Gate = true;           // the run start saw two runs
+    feed(packet16(0, {1, 2}));
+    EXPECT_EQ(w.BetweenExp.Runs, 1);
+    EXPECT_TRUE(w.BetweenExp.Series_Armed);
+    EXPECT_TRUE(port.saved.empty());
+    // Event 105 starts the last run; at its end the series is over.
+    message(event(105));
+    EXPECT_EQ(port.next_runs, 1);
+    g.Run_Active = true;
+    Begin_Run_Receiver(r, w);
+    r.Multi_Run_Gate = false;
+    feed(packet16(0, {1, 2}));
+    EXPECT_EQ(w.BetweenExp.Runs, 0);
+    EXPECT_FALSE(w.BetweenExp.Series_Armed);
+    // Nothing more starts.
+    message(event(104));
+    message(event(105));
+    EXPECT_EQ(port.next_runs, 1);
+    EXPECT_FALSE(port.has("phase 5"));
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+TEST_F(Receiver, PhaseEventsMoveTheRunOn) {
+    start(Tech_LSSV, 100);
+    g.Dep_Count = 40;
+    r.Quiet_Count = 12;
+    message(event(102));
+    message(event(101));
+    message(event(103));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"phase 2", "phase 3", "phase 1"}));
+    EXPECT_EQ(g.Dep_Count, -1);
+    EXPECT_EQ(r.Quiet_Count, -1);
+}
+
+TEST_F(Receiver, LateEventsAfterAStopDoNothing) {
+    start(Tech_LSSV, 100);
+    g.Run_Active = false; // the user stopped the run
+    r.Multi_Run_Gate = true;
+    for (int e : {101, 102, 103, 104, 106, 107})
+        message(event(e));
+    EXPECT_TRUE(port.lines.empty());
+    EXPECT_FALSE(r.Quiet_Counting);
+}
+
+TEST_F(Receiver, BetweenRunsEvents) {
+    start(Tech_CV, 100);
+    // Event 104 does nothing when only one run was asked for.
+    message(event(104));
+    EXPECT_TRUE(port.lines.empty());
+    r.Multi_Run_Gate = true;
+    message(event(104));
+    EXPECT_TRUE(port.has("phase 5"));
+
+    // Event 105 starts the next run of an armed series with runs left...
+    g.Run_Active = false;
+    w.BetweenExp.Series_Armed = true;
+    w.BetweenExp.Runs = 2;
+    g.Active_Slot = 3;
+    port.lines.clear();
+    message(event(105));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"send RDE_Purge_Off", "between over", "focus",
+                                                    "next run"}));
+    EXPECT_EQ(g.Active_Slot, 0);
+
+    // ...but not once the user aborted the series, nor while a run is going.
+    w.BetweenExp.Series_Armed = false;
+    message(event(105));
+    w.BetweenExp.Series_Armed = true;
+    g.Run_Active = true;
+    message(event(105));
+    EXPECT_EQ(port.next_runs, 1);
+}
+
+TEST_F(Receiver, IncubationEventsOfAnMCCAFastRun) {
+    start(Tech_MCCA, 100);
+    w.MCCAParameters.Ext_Trigger_Mode = 1;
+    message(event(106));
+    message(event(107));
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"run Start - Incubation Time",
+                                                    "run End - Incubation Time"}));
+    w.MCCAParameters.Ext_Trigger_Mode = 0;
+    w.EXParameters.Quiet_Time = 3;
+    message(event(106));
+    EXPECT_TRUE(r.Quiet_Counting);
+}
+
+// ---- other messages ---------------------------------------------------------------------------
+
+TEST_F(Receiver, FirmwareStartInErrorAndAccessories) {
+    start(Tech_CV, 100);
+    message(Bytes(1).b('0').b('0').b('2').b(' ').b(0).m);
+    EXPECT_TRUE(port.has("about Firmware Ver. 2.00"));
+    EXPECT_TRUE(port.has("main panel 1 Firmware Ver. 2.00"));
+    EXPECT_TRUE(port.has(std::string("box ") + Text_Firmware_Warning));
+    EXPECT_FALSE(r.Has_Ch2_Board);
+
+    w.EXParameters.Ext_Trigger = true;
+    port.please_wait = true;
+    message(Bytes(3).m);
+    EXPECT_EQ(r.Trigger_State, 1);
+    EXPECT_TRUE(port.has("please wait closed"));
+
+    r.Accessory_Busy = true;
+    message(Bytes(10).b(81).b('I').b('R').m);
+    EXPECT_FALSE(r.Accessory_Busy);
+    EXPECT_TRUE(port.has("link Error # 81IR"));
+    EXPECT_TRUE(port.has("link error shown"));
+
+    g.HCB9_Setting = 1;
+    port.lines.clear();
+    message(Bytes(55).b(97).b(4).b(0).m); // HCB9 absent
+    EXPECT_EQ(g.HCB9_Setting, 0);
+    EXPECT_EQ(port.lines,
+              (std::vector<std::string>{"hcb9 box off", "box Error: HCB9 is NOT connected",
+                                        "link status", "send FW_Ver_N", "link status"}));
+    s.Cell_Stand_Type = Stand_RDE9;
+    message(Bytes(55).b(97).b(6).b(0).m); // RDE absent
+    EXPECT_EQ(s.Cell_Stand_Type, Stand_Q5);
+    EXPECT_TRUE(port.has("q5"));
+    g.Eng_Mode = true;
+    port.lines.clear();
+    message(Bytes(55).b(97).b(6).b(6).m); // present: no box in the engineering mode
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"link status"}));
+}
+
+// ---- the tick ---------------------------------------------------------------------------------
+
+TEST_F(Receiver, QuietCountdownAndPleaseWait) {
+    start(Tech_CV, 100);
+    w.EXParameters.Quiet_Time = 2;
+    r.Quiet_Count = 8;
+    r.Quiet_Counting = true;
+    tick();
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"abort disabled", "please wait shown",
+                                                    "run panel 1 Quiet Time (Sec) : 2",
+                                                    "wait text Quiet Time (Sec) : 2"}));
+    for (int i = 0; i < 7; ++i)
+        tick();
+    EXPECT_EQ(r.Quiet_Count, 0);
+    EXPECT_TRUE(port.has("abort enabled"));
+    port.lines.clear();
+    tick();
+    EXPECT_FALSE(r.Quiet_Counting);
+    EXPECT_TRUE(port.has("run panel 1 END: Quiet Time"));
+}
+
+TEST_F(Receiver, DepositionCountdownComesFirst) {
+    start(Tech_LSSV, 100);
+    w.EXParameters.Dep_Time = 1;
+    g.Dep_Count = 4;
+    g.Dep_Counting = true;
+    r.Quiet_Counting = true;
+    r.Quiet_Count = 8;
+    tick();
+    EXPECT_TRUE(port.has("run panel 1 Deposition Time (Sec) : 1"));
+    EXPECT_EQ(r.Quiet_Count, 8);
+    // A stop ends the countdowns at once; the panel tells the wait is over rather than
+    // keeping its last count.
+    g.Run_Active = false;
+    port.lines.clear();
+    tick();
+    EXPECT_FALSE(g.Dep_Counting);
+    EXPECT_FALSE(r.Quiet_Counting);
+    EXPECT_EQ(port.lines, (std::vector<std::string>{"run panel 1 END: Deposition Time"}));
+    port.lines.clear();
+    tick();
+    EXPECT_TRUE(port.lines.empty());
+}
+
+TEST_F(Receiver, ALostQuietTimeEventDoesNotHoldTheRunForever) {
+    start(Tech_CV, 100);
+    w.EXParameters.Quiet_Time = 2;
+    g.Run_Active = true;
+    // Ticks of 250 ms: 2 s of quiet time and the grace pass without event 101. The messages
+    // of each tick keep the link check quiet.
+    const int ticks = (2000 + Event_Grace_ms) / 250;
+    for (int i = 0; i < ticks; ++i)
+        tick(1);
+    EXPECT_EQ(port.count("phase 3"), 0);
+    tick(1);
+    EXPECT_EQ(port.count("phase 3"), 1);
+    EXPECT_TRUE(port.has("run * Event 101 missing - run goes on"));
+    // The event itself, late, is not acted on a second time.
+    message(event(101));
+    for (int i = 0; i < 200; ++i)
+        tick(1);
+    EXPECT_EQ(port.count("phase 3"), 1);
+
+    // Had it come in time, nothing would have been done on its behalf.
+    w = Exp_Data();
+    r = Receiver_State();
+    start(Tech_CV, 100);
+    w.EXParameters.Quiet_Time = 2;
+    tick(1);
+    message(event(101));
+    for (int i = 0; i < 100; ++i)
+        tick(1);
+    EXPECT_EQ(port.count("phase 3"), 1);
+    EXPECT_FALSE(port.has("run * Event 101 missing - run goes on"));
+}
+
+TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {
+    start(Tech_CV, 100);
+    const int ticks = Silence_Probe_ms / 250;
+    for (int i = 1; i < ticks; ++i)
+        tick(0);
+    EXPECT_FALSE(port.has("send FW_Ver_N"));
+    tick(0);
+    EXPECT_EQ(port.count("send FW_Ver_N"), 1);
+    EXPECT_TRUE(r.Probe_Pending);
+    // The reply only says the instrument is there.
+    port.lines.clear();
+    message(Bytes(1).b('5').b('1').b('2').b(' ').b(2).m);
+    EXPECT_TRUE(port.lines.empty());
+    EXPECT_FALSE(r.Probe_Pending);
+    EXPECT_TRUE(r.Has_Ch2_Board);
+
+    // Gone: the post fails; the run is stopped (keeping its data) and the link closed.
+    w.Point_Index = 41;
+    port.send_fails = true;
+    for (int i = 0; i < ticks; ++i)
+        tick(0);
+    EXPECT_EQ(port.stops, 1);
+    EXPECT_TRUE(port.has("link lost"));
+    EXPECT_TRUE(port.has(std::string("box ") + Text_Link_Lost));
+    EXPECT_EQ(w.Point_Index, 41);
+    EXPECT_FALSE(g.Run_Active);
+}
+
+TEST_F(Receiver, ALostBetweenRunsEventStillStartsTheNextRun) {
+    start(Tech_CV, 1);
+    w.BetweenExp.Runs = 2;
+    w.BetweenExp.Delay = 2;
+    r.Multi_Run_Gate = true;
+    feed(packet16(0, {1, 2}));
+    ASSERT_EQ(r.Awaited_Event, 105);
+    // Between runs the receiver ticks at 1000 ms.
+    for (int i = 0; i < 3 + Event_Grace_ms / 1000; ++i)
+        tick(1, 1000);
+    EXPECT_EQ(port.next_runs, 0);
+    tick(1, 1000);
+    EXPECT_EQ(port.next_runs, 1);
+}
+
+TEST(Receiver_Names, SeriesFileName) {
+    BetweenExp b;
+    b.Base_Name = "Run";
+    EXPECT_EQ(Series_File_Name("/home/u/data", b, 7, Tech_SW), "/home/u/data/Run0007.SW0");
+    EXPECT_EQ(Series_File_Name("/home/u/data/", b, 12345, Tech_CV), "/home/u/data/Run12345.CV0");
+}
