@@ -48,7 +48,19 @@ std::string User_Name() {
     return {};
 }
 
+namespace {
+std::string& program_folder_override() {
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+void Set_Program_Folder(const std::string& folder) {
+    program_folder_override() = folder.empty() ? folder : with_slash(folder);
+}
+
 std::string Program_Folder() {
+    if (!program_folder_override().empty()) return program_folder_override();
     char path[PATH_MAX + 1];
     const ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
     if (n <= 0) return Current_Folder();

@@ -10,6 +10,8 @@ std::string User_Name();
 
 // The folder holding the running executable, with a trailing "/".
 std::string Program_Folder();
+// Makes Program_Folder() answer another folder (tests); empty restores the executable's.
+void Set_Program_Folder(const std::string& folder);
 
 // The per-user data folder: $XDG_DATA_HOME, else ~/.local/share (no trailing "/").
 std::string User_Data_Folder();

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -382,6 +384,10 @@ TEST_F(MainForm, UpdateHardwareNeedsAnOpenInstrumentAndTheUpdater) {
     EXPECT_TRUE(ui.shown.empty());
 
     main->instrument_open = true;
+    // The updater is looked for beside the program: a folder of the test's own.
+    QTemporaryDir program_folder;
+    const QString old_current = QDir::currentPath();
+    platform::Set_Program_Folder(program_folder.path().toStdString());
     const std::string updater = platform::Program_Folder() + "Firmlift";
     ASSERT_FALSE(platform::File_Exists(updater));
     main->DLECEC1Click();
@@ -410,6 +416,8 @@ TEST_F(MainForm, UpdateHardwareNeedsAnOpenInstrumentAndTheUpdater) {
     ASSERT_EQ(main->started.size(), 1u);
     EXPECT_EQ(main->started[0].first, QString::fromStdString(updater));
     EXPECT_TRUE(main->started[0].second.isEmpty());
+    platform::Set_Program_Folder({});
+    QDir::setCurrent(old_current);
 }
 
 TEST_F(MainForm, HelpAsksForABrowserOnceAndPassesThePageAsOneArgument) {
