@@ -1,0 +1,166 @@
+// Fuzzes the receiver's handling of the instrument's messages during a run: any sequence of
+// messages (firmware replies, errors, events, answers, data packets of any length and
+// content, and timer ticks between them) must be handled without writing past the window's
+// arrays, dividing by zero or hanging.
+//
+// Input: a technique byte, two bytes of N (the points the run expects), a byte of receiver
+// flags, then messages, each a code byte, two bytes of length and that many data bytes (cut
+// at the input's end). Code 0, which the instrument never sends, stands for a timer tick.
+#include "instrument/instrument_settings.h"
+#include "instrument/receiver.h"
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace instrument;
+
+namespace {
+
+// A port that acts only where the receiver looks back at the records: a stop ends the run.
+class Quiet_Port : public Receiver_Port {
+public:
+    explicit Quiet_Port(App_Globals& g) : g_(g) {}
+    size_t text = 0; // characters handed out, so that every text is read once
+
+    bool Send(const std::string& name, bool) override { return see(name), true; }
+    void Link_Log(const std::string& t) override { see(t); }
+    void Link_Log_Append(const std::string& t) override { see(t); }
+    void Run_Log(const std::string& t) override { see(t); }
+    void Run_Panel(int, const std::string& t) override { see(t); }
+    void Active_Panel(int, const std::string& t) override { see(t); }
+    void Main_Panel(int, const std::string& t) override { see(t); }
+    void Box(Box_Kind, const std::string& t) override { see(t); }
+    void Lamp_Show() override {}
+    void Lamp_Paint(Lamp_Look) override {}
+    void Animate(bool) override {}
+    void Plot_New_Points(int32_t) override {}
+    void Stop_Run() override { g_.Run_Active = false; }
+    void Start_Next_Run() override {}
+    void Next_Phase(int) override {}
+    void Receiver_Interval(int) override {}
+    void Run_Button_Caption(const std::string& t) override { see(t); }
+    void Show_Finished_Run(bool, int32_t) override {}
+    void Focus_Run_Window() override {}
+    bool Save_Run(const std::string& path) override { return see(path), true; }
+    bool Please_Wait_Showing() override { return please_wait_; }
+    void Show_Please_Wait() override { please_wait_ = true; }
+    void Close_Please_Wait() override { please_wait_ = false; }
+    void Please_Wait_Text(const std::string& t) override { see(t); }
+    void Please_Wait_Abort_Enabled(bool) override {}
+    void Show_OCP(int16_t) override {}
+    void Eng_Line(int32_t, int32_t) override {}
+    void CPE_Add_Line(int, double) override {}
+    void CPE_Close() override {}
+    bool Sequence_Showing() override { return false; }
+    void Sequence_Next_Step() override {}
+    void Show_Run_Count(int16_t) override {}
+    void Refresh_Run_Options() override {}
+    void Show_Between_Runs(int) override {}
+    void End_Between_Runs() override {}
+    void Show_Link_Error() override {}
+    void About_Firmware(const std::string& t) override { see(t); }
+    void Set_Stir_Captions(bool) override {}
+    void HCB9_Box_Unchecked() override {}
+    void Select_Q5_Stand() override {}
+    void Show_Link_Status() override {}
+    void Show_IR_Result(const IR_Result&) override {}
+    void Link_Lost() override {}
+
+private:
+    void see(const std::string& t) { text += t.size(); }
+    App_Globals& g_;
+    bool please_wait_ = false;
+};
+
+// A window of each technique in slot 0 as the run start leaves it, made once.
+struct Start_State {
+    App_Globals g;
+    Instrument_Settings s;
+    Exp_Data w;
+    bool ok = false;
+};
+
+const Start_State& Start(int16_t tech) {
+    static std::vector<std::unique_ptr<Start_State>> states(golb::Tech_Count);
+    auto& st = states[static_cast<size_t>(tech)];
+    if (!st) {
+        st = std::make_unique<Start_State>();
+        st->ok = Set_Technique_Defaults(st->w, st->g, tech);
+        Set_Data_Range(st->w, tech);
+        st->g.Run_Slot = 0;
+        st->g.Active_Slot = 0;
+        st->g.Take_Aux_Data(0);
+    }
+    return *st;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
+    int16_t tech = static_cast<int16_t>(data[0] % golb::Tech_Count);
+    if (tech == golb::Tech_SEQ || !Start(tech).ok) tech = golb::Tech_CV;
+    const Start_State& start = Start(tech);
+    // The working records are kept between inputs and assigned afresh: assigning into arrays
+    // of the same size reuses them, where new copies would cost the fuzzer most of its time.
+    static App_Globals g;
+    static Instrument_Settings s;
+    static Exp_Data w;
+    g = start.g;
+    s = start.s;
+    w = start.w;
+    Receiver_State r;
+    Quiet_Port port(g);
+
+    w.EXParameters.Points_Expected = 1 + (data[1] | data[2] << 8) % golb::Max_Points;
+    g.Run_Active = true;
+    Begin_Run_Receiver(r, w);
+    const uint8_t flags = data[3];
+    r.Eng_Display = (flags & 1) != 0;
+    r.Eng_Layout = static_cast<int16_t>((flags >> 1) & 3);
+    r.OCP_Measuring = (flags & 8) != 0;
+
+    Receiver_Context c{&w, &w, g, s, r, "/nonexistent"};
+    size_t pos = 4;
+    while (pos + 3 <= size) {
+        Link_Buf m;
+        m.Link_Code = data[pos];
+        const size_t asked =
+            static_cast<size_t>(data[pos + 1] | data[pos + 2] << 8) % (Link_Buf_Size + 1);
+        pos += 3;
+        const size_t n = std::min(asked, size - pos);
+        std::memcpy(m.Bytes.data(), data + pos, n);
+        m.Link_Len = static_cast<int32_t>(n);
+        pos += n;
+        if (m.Link_Code == 0) {
+            Tick_Input in;
+            in.Interval_ms = 250;
+            in.Messages = 1;
+            Receiver_Tick(c, port, in);
+            continue;
+        }
+        for (bool two : {false, true})
+            for (auto layout : {Packet_Layout::Bits16, Packet_Layout::Bits24}) {
+                Data_Packet p;
+                if (Parse_Data_Packet(m, layout, two, p)) {
+                    const size_t samples = p.Ch1.size() + p.Ch2.size();
+                    if (samples * 2 > n) std::abort(); // every sample came from the message
+                } else if (!p.Ch1.empty() || !p.Ch2.empty() || p.Index != 0) {
+                    std::abort(); // a refused packet is left empty
+                }
+            }
+        Process_Message(c, port, m);
+    }
+    if (w.EXParameters.Points_Received > golb::Max_Points || w.Point_Index > golb::Max_Points)
+        std::abort();
+    return 0;
+}

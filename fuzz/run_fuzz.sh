@@ -1,0 +1,32 @@
+#!/bin/sh
+# A short run of one fuzz target of the clang fuzz build named by QUORVEL_FUZZ_BUILD,
+# seeded with fuzz/seeds/TARGET when that folder exists and with the files SEED_WRITER
+# writes when one is given. Skipped (77) without a fuzz build; fails when the fuzzer finds
+# a crash, an overrun or a hang.
+# Usage: run_fuzz.sh TARGET ARTIFACT_FOLDER SECONDS [SEED_WRITER]
+target="$1"
+artifacts="$2"
+seconds="$3"
+seed_writer="${4:-}"
+if [ -z "$target" ] || [ -z "$artifacts" ] || [ -z "$seconds" ]; then
+  echo "usage: $0 TARGET ARTIFACT_FOLDER SECONDS [SEED_WRITER]"
+  exit 2
+fi
+fuzzer="${QUORVEL_FUZZ_BUILD:-}/fuzz/$target"
+if [ -z "${QUORVEL_FUZZ_BUILD:-}" ] || [ ! -x "$fuzzer" ]; then
+  echo "No fuzz build of $target (QUORVEL_FUZZ_BUILD): skipped."
+  exit 77
+fi
+work="$(mktemp -d)" || exit 1
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/seeds" "$work/corpus" "$artifacts" || exit 1
+seeds="$(dirname "$0")/seeds/$target"
+if [ -d "$seeds" ]; then
+  cp "$seeds"/* "$work/seeds/" || exit 1
+fi
+if [ -n "$seed_writer" ]; then
+  "$seed_writer" "$work/seeds" || { echo "The seed writer failed."; exit 1; }
+fi
+"$fuzzer" -max_total_time="$seconds" \
+  -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "$work/corpus" "$work/seeds"
