@@ -815,38 +815,9 @@ Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const L
 // ---- the end of a run -------------------------------------------------------------------------
 
 std::optional<int16_t> Report_Initial_Potential(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return w.CVParameters.E_Initial;
-    case Tech_LSV:
-        return w.LSVParameters.E_Initial;
-    case Tech_SW:
-        return w.SWParameters.E_Initial;
-    case Tech_NP:
-        return w.NPParameters.E_Initial;
-    case Tech_DP:
-        return w.DPParameters.E_Initial;
-    case Tech_SCP:
-        return w.SCPParameters.E_Initial;
-    case Tech_SWSV:
-        return w.SWSVParameters.E_Initial;
-    case Tech_DPSV:
-        return w.DPSVParameters.E_Initial;
-    case Tech_LSSV:
-        return w.LSSVParameters.E_Initial;
-    case Tech_CA:
-        return w.CAParameters.E_Start;
-    case Tech_MCCA:
-        return w.MCCAParameters.E_Start;
-    case Tech_CPE:
-        return w.CPEParameters.E_Applied;
-    case Tech_DCPA:
-        return w.DCPAParameters.E_Applied;
-    case Tech_MCA:
-        return w.MCAParameters.E_Ch1;
-    default:
-        return std::nullopt;
-    }
+    const int16_t* e = Initial_Potential_Field(w);
+    if (!e || w.EXParameters.Tech == Tech_MCCV) return std::nullopt;
+    return *e;
 }
 
 std::optional<int16_t> Report_Final_Potential(const Exp_Data& w) {

@@ -342,42 +342,22 @@ bool Is_MCCA_Fast(const Exp_Data& w) {
 
 std::optional<int16_t> Drop_Potential(const Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return w.CVParameters.E_Initial;
-    case Tech_LSV:
-        return w.LSVParameters.E_Initial;
-    case Tech_CA:
-        return w.CAParameters.E_Start;
-    case Tech_CPE:
-        return w.CPEParameters.E_Applied;
-    case Tech_DCPA:
-        return w.DCPAParameters.E_Applied;
     case Tech_OP:
         return int16_t{0};
-    case Tech_SW:
-        return w.SWParameters.E_Initial;
-    case Tech_NP:
-        return w.NPParameters.E_Initial;
-    case Tech_DP:
-        return w.DPParameters.E_Initial;
-    case Tech_SCP:
-        return w.SCPParameters.E_Initial;
     case Tech_LSSV:
         return w.LSSVParameters.E_Dep;
     case Tech_SWSV:
         return w.SWSVParameters.E_Dep;
     case Tech_DPSV:
         return w.DPSVParameters.E_Dep;
-    case Tech_MCA:
-        return w.MCAParameters.E_Ch1;
-    // The multi-channel sweeps and steps start where their first channel starts.
-    case Tech_MCCV:
-        return w.MCCVParameters.E_Initial;
-    case Tech_MCCA:
-        return w.MCCAParameters.E_Start;
     default:
-        return std::nullopt;
+        break;
     }
+    // The others, the multi-channel sweeps and steps among them, start where their first
+    // channel starts.
+    const int16_t* e = Initial_Potential_Field(w);
+    if (!e) return std::nullopt;
+    return *e;
 }
 
 std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Port& port) {

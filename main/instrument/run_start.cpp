@@ -79,43 +79,20 @@ void Reset_Run_View(Exp_Data& w) {
 }
 
 bool Set_Start_Potential(Exp_Data& w, int16_t mv) {
+    // The stripping techniques and MCA do not start from the open-circuit potential.
     switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        w.CVParameters.E_Initial = mv;
-        return true;
-    case Tech_LSV:
-        w.LSVParameters.E_Initial = mv;
-        return true;
-    case Tech_SW:
-        w.SWParameters.E_Initial = mv;
-        return true;
-    case Tech_NP:
-        w.NPParameters.E_Initial = mv;
-        return true;
-    case Tech_DP:
-        w.DPParameters.E_Initial = mv;
-        return true;
-    case Tech_SCP:
-        w.SCPParameters.E_Initial = mv;
-        return true;
-    case Tech_MCCV:
-        w.MCCVParameters.E_Initial = mv;
-        return true;
-    case Tech_CA:
-        w.CAParameters.E_Start = mv;
-        return true;
-    case Tech_MCCA:
-        w.MCCAParameters.E_Start = mv;
-        return true;
-    case Tech_CPE:
-        w.CPEParameters.E_Applied = mv;
-        return true;
-    case Tech_DCPA:
-        w.DCPAParameters.E_Applied = mv;
-        return true;
-    default:
+    case Tech_LSSV:
+    case Tech_SWSV:
+    case Tech_DPSV:
+    case Tech_MCA:
         return false;
+    default:
+        break;
     }
+    int16_t* e = Initial_Potential_Field(w);
+    if (!e) return false;
+    *e = mv;
+    return true;
 }
 
 // ---- the waits ------------------------------------------------------------------------------

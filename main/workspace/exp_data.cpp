@@ -698,6 +698,31 @@ std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globa
     return std::string(ex.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
 }
 
+int16_t* Initial_Potential_Field(Exp_Data& w) {
+    switch (w.EXParameters.Tech) {
+    case Tech_CV: return &w.CVParameters.E_Initial;
+    case Tech_LSV: return &w.LSVParameters.E_Initial;
+    case Tech_SW: return &w.SWParameters.E_Initial;
+    case Tech_NP: return &w.NPParameters.E_Initial;
+    case Tech_DP: return &w.DPParameters.E_Initial;
+    case Tech_SCP: return &w.SCPParameters.E_Initial;
+    case Tech_SWSV: return &w.SWSVParameters.E_Initial;
+    case Tech_DPSV: return &w.DPSVParameters.E_Initial;
+    case Tech_LSSV: return &w.LSSVParameters.E_Initial;
+    case Tech_MCCV: return &w.MCCVParameters.E_Initial;
+    case Tech_CA: return &w.CAParameters.E_Start;
+    case Tech_MCCA: return &w.MCCAParameters.E_Start;
+    case Tech_CPE: return &w.CPEParameters.E_Applied;
+    case Tech_DCPA: return &w.DCPAParameters.E_Applied;
+    case Tech_MCA: return &w.MCAParameters.E_Ch1;
+    default: return nullptr;
+    }
+}
+
+const int16_t* Initial_Potential_Field(const Exp_Data& w) {
+    return Initial_Potential_Field(const_cast<Exp_Data&>(w));
+}
+
 std::optional<std::string> Cell_Type_Text(int16_t cell) {
     switch (cell) {
     case 0:

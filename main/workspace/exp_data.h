@@ -157,6 +157,12 @@ std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globa
 // "Internal Cell [10k]" for 0, 1, 2; nothing for other values (the panel keeps its text).
 std::optional<std::string> Cell_Type_Text(int16_t cell);
 
+// The field in which the window's technique keeps the potential its run starts at:
+// E_Initial of the sweeps and pulse techniques, E_Start of CA and MCCA, E_Applied of CPE
+// and DCPA, E_Ch1 of MCA; null for the techniques without one (CP, OP, DSCP, DA, 17).
+int16_t* Initial_Potential_Field(Exp_Data& w);
+const int16_t* Initial_Potential_Field(const Exp_Data& w);
+
 // ---- naming of a run ---------------------------------------------------------------------
 
 struct Test_Names {
