@@ -1,12 +1,16 @@
 #include "workspace/App_Forms.h"
 
+#include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
+#include "workspace/TAboutBox.h"
+#include "workspace/TCommentF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
 
 App_Forms& Forms() {
     static App_Forms forms;
@@ -22,7 +26,9 @@ void Create_App_Forms(TMainForm* main_form) {
     Register_Technique_Dialog(0, {cv, [cv] { cv->from_CV_Values_to_Label(); },
                                   [cv] { cv->SBApplyClick(); }});
     f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
+    f.AboutBox = new TAboutBox(f.MainForm);
     f.FiFsF = new TFiFsF(f.MainForm);
+    f.CommentF = new TCommentF(f.MainForm);
     f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
 }
 
@@ -32,10 +38,16 @@ void Destroy_App_Forms() {
         delete window; // clears its own entry
         window = nullptr;
     }
+    delete f.SavePDFF;
+    f.SavePDFF = nullptr;
     delete f.Abort_QT_DPTF;
     f.Abort_QT_DPTF = nullptr;
+    delete f.CommentF;
+    f.CommentF = nullptr;
     delete f.FiFsF;
     f.FiFsF = nullptr;
+    delete f.AboutBox;
+    f.AboutBox = nullptr;
     delete f.Get_Exp_TypeF;
     f.Get_Exp_TypeF = nullptr;
     delete f.CV_ParaF;
@@ -45,6 +57,15 @@ void Destroy_App_Forms() {
     delete f.MainForm;
     f.MainForm = nullptr;
     f.Technique_Dialogs = {};
+}
+
+TSavePDFF* Save_PDF_Form() {
+    App_Forms& f = Forms();
+    if (!f.SavePDFF) {
+        f.SavePDFF = new TSavePDFF(f.MainForm);
+        G().PDF_Form_Pending = false;
+    }
+    return f.SavePDFF;
 }
 
 TChild_ExpF* Exp_Window(int slot) {

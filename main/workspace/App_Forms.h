@@ -13,6 +13,9 @@ class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
 class TAbort_QT_DPTF;
+class TAboutBox;
+class TCommentF;
+class TSavePDFF;
 class TChild_ExpF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
@@ -35,11 +38,17 @@ struct App_Forms {
     TLX_LinkF* LX_LinkF = nullptr;
     TCV_ParaF* CV_ParaF = nullptr;
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
-    // TAboutBox, TRest_EF come here.
+    TAboutBox* AboutBox = nullptr;
+    // TRest_EF comes here.
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TMR_WaitF come here.
+    // TCA_RegF, … TEng_TestF come here.
+    TCommentF* CommentF = nullptr;
+    // TCA_ParaF, … TMR_WaitF come here.
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
     // TMCA_ParaF, … come here.
+
+    // The PDF-report form: made on first need (Save_PDF_Form), not at start.
+    TSavePDFF* SavePDFF = nullptr;
 
     // The experiment windows by slot; null for a free slot.
     std::array<TChild_ExpF*, Slot_Count> Exp_Windows{};
@@ -57,6 +66,10 @@ void Create_App_Forms(TMainForm* main_form = nullptr);
 // Destroys every form in the reverse order (experiment windows first) and empties the
 // registry.
 void Destroy_App_Forms();
+
+// The PDF-report form, made the first time it is needed (the link's open-device step, Save
+// to PDF, printing); PDF_Form_Pending is cleared once it exists.
+TSavePDFF* Save_PDF_Form();
 
 // The window of the slot, or null for a slot outside 0..6 or a free one.
 TChild_ExpF* Exp_Window(int slot);

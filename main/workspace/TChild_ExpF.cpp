@@ -198,6 +198,17 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
         g.Close_Refused = true;
         return;
     }
+    // A window without data cannot be saved to a data file, but its notes would be lost all
+    // the same: it asks whether to close without them.
+    if (!Has_Data && EXParameters.Unsaved && !(main && main->Sequence_Showing())) {
+        const QString text =
+            QStringLiteral("CW%1 - The notes of this window are not saved. Close it anyway?")
+                .arg(Slot + 1);
+        if (Ui().question(text, false) != Answer::Yes) {
+            g.Close_Refused = true;
+            return;
+        }
+    }
     if (Has_Data && EXParameters.Unsaved && !(main && main->Sequence_Showing())) {
         const QString text =
             QStringLiteral("CW%1 - Do you wish to save this data file?").arg(Slot + 1);

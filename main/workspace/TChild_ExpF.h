@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class Panel_Bar;
 
@@ -86,6 +87,13 @@ public slots:
     void Open_Peak_Dialog();
     // Draws the whole plot into Plot_Bitmap by technique.
     void Draw_Whole_Plot();
+    // The plot rectangle and the scales for a printed page of this size (device units).
+    void SetPrinterVar(int page_width, int page_height);
+    // The plot rectangle set to these bounds and the scales computed from it.
+    void Set_Plot_Rect(int left, int top, int right, int bottom);
+    // Draws the current view, as Draw_Whole_Plot does, on a page (printer or PDF) in the
+    // printer layout; the plot rectangle is the page's (SetPrinterVar, Set_Plot_Rect).
+    void Draw_On_Page(QPainter& page);
 
     // ---- graph drawing, smoothing and peaks (TChild_ExpF_Graph.cpp) ----
     // Each paints on Plot_Bitmap; the print job paints with a Graph_Painter of its own.

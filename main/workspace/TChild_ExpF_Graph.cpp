@@ -5,6 +5,7 @@
 // To_Printer is set.
 #include "workspace/TChild_ExpF.h"
 
+#include "datafiles/report_texts.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Graph_Painter.h"
@@ -49,6 +50,29 @@ void TChild_ExpF::Draw_Whole_Plot() {
     const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
     if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
     paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_By_Technique(); });
+}
+
+void TChild_ExpF::Set_Plot_Rect(int left, int top, int right, int bottom) {
+    Plot_Left = static_cast<int16_t>(Clamp_Pixel(left));
+    Plot_Top = static_cast<int16_t>(Clamp_Pixel(top));
+    Plot_Right = static_cast<int16_t>(Clamp_Pixel(right));
+    Plot_Bottom = static_cast<int16_t>(Clamp_Pixel(bottom));
+    Make_Mapping(*this);
+}
+
+void TChild_ExpF::SetPrinterVar(int page_width, int page_height) {
+    const reports::Page_Rect r = reports::Printer_Plot_Rect(page_width, page_height);
+    Set_Plot_Rect(r.left, r.top, r.right, r.bottom);
+}
+
+void TChild_ExpF::Draw_On_Page(QPainter& page) {
+    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
+    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    To_Printer = true;
+    Graph_Painter(page, *this, G()).Draw_By_Technique();
+    // The curve routine that ends a plot clears the flag; a plot that ends early must not
+    // leave the screen in the printer layout.
+    To_Printer = false;
 }
 
 void TChild_ExpF::Draw_Graph_Frame() {

@@ -590,9 +590,6 @@ void TMainForm::TextOut1Click() {
     Ui().show_modal(*form);
 }
 
-void TMainForm::All1Click() {}
-void TMainForm::Graph1Click() {}
-void TMainForm::Notes2Click() {}
 
 void TMainForm::PrintSetup1Click() {
     Ui().printer_setup(printer());
@@ -623,12 +620,7 @@ void TMainForm::ChangeParameters1Click() {
         Ui().show_modal(*dialog->Form);
 }
 
-void TMainForm::FileSubtraction1Click() {}
 
-void TMainForm::Notes1Click() {
-    if (Refused_While_Running() || Needs_A_Window()) return;
-    // The notes dialog is shown here.
-}
 
 void TMainForm::ManualSettings1Click() {
     if (Refused_While_Running()) return;
@@ -819,7 +811,6 @@ void TMainForm::MyPopupHandler() {
     Activate_Window(slot);
 }
 
-void TMainForm::About1Click() {}
 
 void TMainForm::HelpOnFiles1Click() {
     Get_Help(1);

@@ -77,6 +77,8 @@ public:
     bool Link_Started = false;
     bool Settings_Saving = false;
     bool Can_Close_Update = false;
+    // What the next print job prints.
+    bool Print_Graph = false, Print_Notes = false;
 
     QMdiArea* mdi_area() const { return mdi_area_; }
     // Status panels 0 (time), 1 (cell state), 2 (connection).
@@ -152,6 +154,9 @@ public slots:
     void SB_CascadeClick();
     void MyPopupHandler();
     void About1Click();
+    // Printing: kind 0 graph and notes, 1 graph, 2 notes.
+    void Print_Click(int16_t kind);
+    void Print_Experiment(TChild_ExpF& w);
     void HelpOnFiles1Click();
     void HelpOnLine1Click();
     void Get_Help(int16_t kind);

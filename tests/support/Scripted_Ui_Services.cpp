@@ -1,6 +1,7 @@
 #include "support/Scripted_Ui_Services.h"
 
 #include <QDialog>
+#include <QPrinter>
 
 QStringList Scripted_Ui_Services::texts() const {
     QStringList list;
@@ -71,8 +72,12 @@ bool Scripted_Ui_Services::choose_font(QFont&) {
     return accept_dialogs;
 }
 
-bool Scripted_Ui_Services::print_dialog(QPrinter&) {
+bool Scripted_Ui_Services::print_dialog(QPrinter& printer) {
     shown.push_back({QStringLiteral("print"), {}, {}});
+    if (accept_dialogs && !print_to_file.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(print_to_file);
+    }
     return accept_dialogs;
 }
 

@@ -26,6 +26,8 @@ public:
     std::deque<QString> files;
     QString folder;  // returned by choose_folder
     bool accept_dialogs = false;  // colour, font, print, printer set-up
+    // When set, an accepted print dialog sends the job to this PDF file.
+    QString print_to_file;
     // Called for show_modal; returns the dialog's result (default: rejected).
     std::function<int(QDialog&)> on_modal;
 

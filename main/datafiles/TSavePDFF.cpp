@@ -1,0 +1,224 @@
+#include "datafiles/TSavePDFF.h"
+
+#include "datafiles/File_Commands.h"
+#include "instrument/instrument_settings.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/graph_geometry.h"
+#include "workspace/platform_paths.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <unistd.h>
+
+using reports::Placed_Text;
+
+namespace {
+
+// Tenths of a millimetre: 254 device units per inch.
+constexpr int Page_Resolution = 254;
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The date and time of printing as the system shows them; the time is left out at
+// exactly midnight.
+std::string printed_text() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(now.date(), QLocale::ShortFormat);
+    if (now.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    return To_S(text);
+}
+
+} // namespace
+
+TSavePDFF::TSavePDFF(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("SavePDFF"));
+    hide();
+    FormCreate();
+}
+
+TSavePDFF::~TSavePDFF() = default;
+
+void TSavePDFF::FormCreate() {
+    // The blocks live in a folder of this process's own, readable by this user only and
+    // removed when the program ends.
+    temp_ = std::make_unique<QTemporaryDir>();
+    PDF_Dir = temp_->isValid() ? file_commands::Path_Of(temp_->path()) + "/" : std::string();
+}
+
+std::string TSavePDFF::Block_Path(const char* name) const {
+    return PDF_Dir.empty() ? std::string() : PDF_Dir + name;
+}
+
+std::optional<std::vector<std::string>> TSavePDFF::Read_Block(const char* name) const {
+    if (PDF_Dir.empty()) return std::nullopt;
+    return reports::Read_Lines(Block_Path(name));
+}
+
+void TSavePDFF::Erase_Blocks() {
+    if (PDF_Dir.empty()) return;
+    for (const char* name :
+         {reports::Notes_Block, reports::Parameters_Block, reports::Results_Block})
+        QFile::remove(file_commands::Path_Text(Block_Path(name)));
+}
+
+bool TSavePDFF::Write_Report_Parameters(TChild_ExpF& w) {
+    if (PDF_Dir.empty()) return false;
+    reports::Parameter_Context c;
+    c.caption = w.Caption();
+    c.printed = printed_text();
+    if (w.Slot >= 0 && w.Slot < App_Globals::Slot_Count)
+        c.stand = G().Stand_Params[static_cast<size_t>(w.Slot)];
+    c.cell_stand_type = instrument::Instr().Cell_Stand_Type;
+    return reports::Write_Lines(Block_Path(reports::Parameters_Block),
+                                reports::Parameter_Lines(w, c));
+}
+
+bool TSavePDFF::Write_Results_Text(TChild_ExpF& w) {
+    if (PDF_Dir.empty()) return false;
+    // The CA regression block joins here once the regression window can give its text.
+    return reports::Write_Lines(Block_Path(reports::Results_Block),
+                                reports::Results_Lines(w, Plot_G().Y_Tick_Decimals, nullptr));
+}
+
+bool TSavePDFF::Write_Report_Notes(TChild_ExpF& w) {
+    if (PDF_Dir.empty()) return false;
+    return reports::Write_Lines(Block_Path(reports::Notes_Block),
+                                reports::Notes_Lines(w, w.Caption()));
+}
+
+void TSavePDFF::Paint_Block(QPainter& painter, const std::vector<Placed_Text>& lines) {
+    QFont regular(QStringLiteral("Arial"));
+    regular.setPointSize(8);
+    QFont heading(regular);
+    heading.setPointSize(12);
+    heading.setBold(true);
+    painter.save();
+    painter.setPen(Qt::black);
+    for (const Placed_Text& line : lines) {
+        painter.setFont(line.heading ? heading : regular);
+        painter.drawText(line.x, line.y + painter.fontMetrics().ascent(), To_Q(line.text));
+    }
+    painter.restore();
+}
+
+std::string TSavePDFF::Report_Folder(const std::string& data_path) {
+    const std::string folder = folder_of(data_path);
+    if (!folder.empty() && folder[0] == '/' && platform::Folder_Exists(folder) &&
+        ::access(folder.c_str(), W_OK | X_OK) == 0)
+        return folder;
+    return platform::Program_Data_Folder();
+}
+
+bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
+    auto* pdf = static_cast<QPdfWriter*>(painter.device());
+    Page = reports::Page_Plot_Rect(pdf->width(), pdf->height());
+
+    // Page 1: the plot of the window's current view, then the window's own plot again
+    // (the page drawing rewrites its scales and x step).
+    if (w.Has_Data) {
+        w.Set_Plot_Rect(Page.left, Page.top, Page.right, Page.bottom);
+        w.Draw_On_Page(painter);
+    }
+    w.SetScreenVar();
+    w.Draw_Whole_Plot();
+
+    Write_Report_Parameters(w);
+    Write_Results_Text(w);
+    if (const auto lines = Read_Block(reports::Parameters_Block))
+        Paint_Block(painter, reports::Two_Column_Block(*lines, Page.left, 2 * Page.left + 200,
+                                                       Page.bottom + 300, 50));
+    if (const auto lines = Read_Block(reports::Results_Block))
+        Paint_Block(painter, reports::Plain_Block(*lines, (Page.left + Page.right) / 2 + 200,
+                                                  Page.bottom + 500, 50, true));
+
+    // Page 2: the experimental conditions and notes.
+    if (!pdf->newPage()) return false;
+    Write_Report_Notes(w);
+    if (const auto lines = Read_Block(reports::Notes_Block))
+        Paint_Block(painter, reports::Two_Column_Block(*lines, Page.left, 2 * Page.left + 200,
+                                                       100, 50));
+    return true;
+}
+
+bool TSavePDFF::PDF_Tech_Graph() {
+    document_.clear();
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    if (!w) return false;
+    const std::string name = reports::Report_File_Name(*w, w->Caption());
+    setWindowTitle(To_Q(name));
+    if (name.empty()) {
+        PDF_Path.clear();
+        return false;
+    }
+    PDF_Path = Report_Folder(w->Data_Path) + name;
+
+    QByteArray bytes;
+    bool ok = false;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(Page_Resolution);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+        pdf.setTitle(To_Q(name));
+        pdf.setCreator(QStringLiteral("Quorvel"));
+        QPainter painter;
+        if (painter.begin(&pdf)) {
+            ok = lay_out(painter, *w);
+            ok = painter.end() && ok;
+        }
+    }
+    // Whatever happened, no block is left behind and the window shows its own plot.
+    Erase_Blocks();
+    w->To_Printer = false;
+    if (ok && !bytes.isEmpty()) document_ = bytes;
+    return !document_.isEmpty();
+}
+
+bool TSavePDFF::PDF_Overlay_Graph() {
+    // The overlay window's one-page report is built here once the overlay exists.
+    document_.clear();
+    return false;
+}
+
+bool TSavePDFF::Write_PDF_File() {
+    const QString path = file_commands::Path_Text(PDF_Path);
+    if (document_.isEmpty() || PDF_Path.empty()) {
+        Ui().message(Msg_Kind::Error,
+                     QStringLiteral("The report could not be made; no PDF file was written."));
+        return false;
+    }
+    // A temporary file beside the PDF, renamed over it only once it is complete: a failure
+    // leaves the earlier PDF as it was.
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(document_) == document_.size() && file.commit();
+    if (!written) {
+        Ui().message(Msg_Kind::Warning,
+                     QStringLiteral("File ") + path +
+                         QStringLiteral("\nis in use by another program. Please close that "
+                                        "program and try again"));
+        return false;
+    }
+    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->Memo1->appendPlainText(path);
+    return true;
+}

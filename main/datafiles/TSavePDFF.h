@@ -1,0 +1,73 @@
+// The PDF report of an experiment window, a hidden form made once: it writes the report
+// text blocks (notes, parameters, results) into a private temporary folder, builds a
+// two-page Letter document in tenths of a millimetre with QPdfWriter (page 1 the plot drawn
+// by the screen's drawing routines, the parameters and results; page 2 the notes) and
+// writes it beside the data file, or in the per-user data folder when that folder cannot
+// be written. The file appears only once it is complete: it is written to a temporary file
+// and renamed over the old one.
+#pragma once
+
+#include "datafiles/report_texts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+class TChild_ExpF;
+
+class TSavePDFF : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSavePDFF(QWidget* parent = nullptr);
+    ~TSavePDFF() override;
+
+    // The folder of the text blocks, private to this run of the program (ends with "/");
+    // empty when no temporary folder could be made.
+    std::string PDF_Dir;
+    // The PDF being made: its file name after PDF_Tech_Graph names it, its full path once
+    // PDF_Tech_Graph has chosen the folder.
+    std::string PDF_Path;
+    // The page's plot rectangle, set before each document.
+    reports::Page_Rect Page;
+
+    void FormCreate();
+    // Names the report of the active window and builds its document in memory. False when
+    // there is no active window or the document could not be built.
+    bool PDF_Tech_Graph();
+    // Writes the built document to PDF_Path. Nothing is written when the last build failed;
+    // a file that cannot be replaced gets the in-use message and keeps its old contents.
+    bool Write_PDF_File();
+    // The overlay window's report comes here (one page of the overlay's plot).
+    bool PDF_Overlay_Graph();
+
+    // The three text blocks of the window, written anew into PDF_Dir; false when the file
+    // could not be written.
+    bool Write_Report_Parameters(TChild_ExpF& w);
+    bool Write_Results_Text(TChild_ExpF& w);
+    bool Write_Report_Notes(TChild_ExpF& w);
+    // The full path of a block in PDF_Dir.
+    std::string Block_Path(const char* name) const;
+    // The block's lines as written, or nothing when it cannot be read.
+    std::optional<std::vector<std::string>> Read_Block(const char* name) const;
+    // Erases the three blocks.
+    void Erase_Blocks();
+
+    // Paints placed block lines in "Arial": 8 points regular, headings 12 points bold.
+    static void Paint_Block(QPainter& painter, const std::vector<reports::Placed_Text>& lines);
+
+    // The folder the report of this data file goes to: the data file's own folder when it
+    // is an existing folder that can be written, else the per-user data folder.
+    static std::string Report_Folder(const std::string& data_path);
+
+private:
+    bool lay_out(QPainter& painter, TChild_ExpF& w);
+
+    std::unique_ptr<QTemporaryDir> temp_;
+    QByteArray document_; // the last built document; empty when its build failed
+};

@@ -1,0 +1,169 @@
+#include "datafiles/file_subtraction.h"
+
+#include "techniques/gain_filter.h"
+#include "workspace/golb_var.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace subtraction {
+
+using namespace golb;
+
+namespace {
+
+// Compared by initial potential: the sweeps and the pulse techniques.
+bool Compares_Initial_Potential(int tech) {
+    switch (tech) {
+    case Tech_CV: case Tech_LSV: case Tech_SW: case Tech_NP: case Tech_LSSV: case Tech_DP:
+    case Tech_SWSV: case Tech_DPSV: case Tech_SCP: case Tech_MCCV:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Compared by initial scan direction as well.
+bool Compares_Direction(int tech) {
+    switch (tech) {
+    case Tech_CV: case Tech_LSV: case Tech_SW: case Tech_LSSV: case Tech_DP: case Tech_SWSV:
+    case Tech_DPSV:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Direction(const Exp_Data& w) {
+    if (w.X_Data.size() < 3) return 0;
+    const int32_t d = w.X_Data[2] - w.X_Data[1];
+    return (d > 0) - (d < 0);
+}
+
+double Full_Scale(const Exp_Data& w, const Gain_Filter_Cap& gf, bool hcb9_aware) {
+    const int i = gf.FS_Index;
+    if (hcb9_aware && w.EXParameters.HCB9_Flag == 1)
+        return i >= 0 && i < HCB9_FS_Count ? HCB9_FS_Amps[static_cast<size_t>(i)] : 0.0;
+    return i >= 0 && i < FS_Count ? FS_Amps[static_cast<size_t>(i)] : 0.0;
+}
+
+double Range_Volts(int16_t range) {
+    return range == 0 ? 10.0 : 1.0;
+}
+
+int32_t Saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Lowers target[0..last] by round(source[i] × ratio), half to even.
+void Lower(std::vector<int32_t>& target, const std::vector<int32_t>& source, int32_t last,
+           double ratio) {
+    const int32_t n = std::min<int32_t>(
+        last, static_cast<int32_t>(std::min(target.size(), source.size())) - 1);
+    for (int32_t i = 0; i <= n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const double removed = std::nearbyint(source[k] * ratio);
+        target[k] = Saturated(int64_t{target[k]} - static_cast<int64_t>(removed));
+    }
+}
+
+} // namespace
+
+int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file) {
+    const int tech = w.EXParameters.Tech;
+    if (tech != file.EXParameters.Tech) return 1;
+    if (Compares_Initial_Potential(tech)) {
+        const int16_t* a = Initial_Potential_Field(w);
+        const int16_t* b = Initial_Potential_Field(file);
+        if (a && b && *a != *b) return 2;
+    }
+    if (Compares_Direction(tech) && Direction(w) != Direction(file)) return 3;
+    return 0;
+}
+
+Channel_Scales Current_Scale(const Exp_Data& w) {
+    Channel_Scales s;
+    const int tech = w.EXParameters.Tech;
+    auto& any = const_cast<Exp_Data&>(w); // Gain_Filter_Of hands out a writable record
+    double full = 0.0;
+    switch (tech) {
+    case Tech_CV: case Tech_LSV: case Tech_CA: case Tech_CPE: case Tech_DCPA:
+        full = Full_Scale(w, *Gain_Filter_Of(any), true);
+        break;
+    case Tech_SW: case Tech_NP: case Tech_LSSV: case Tech_DP: case Tech_SWSV: case Tech_DPSV:
+    case Tech_SCP:
+        full = Full_Scale(w, *Gain_Filter_Of(any), false);
+        break;
+    case Tech_MCA: {
+        const int i = w.MCAParameters.FS_Index;
+        full = i >= 0 && i < FS_Count ? FS_Amps[static_cast<size_t>(i)] : 0.0;
+        break;
+    }
+    case Tech_MCCV: case Tech_MCCA:
+        full = Full_Scale(w, *Gain_Filter_Of(any, 0), false);
+        if (w.Count_Span != 0)
+            s.ch2 = Full_Scale(w, *Gain_Filter_Of(any, 1), false) * 2.0 / w.Count_Span;
+        break;
+    case Tech_CP:
+        full = Range_Volts(w.CPParameters.E_Range);
+        break;
+    case Tech_DSCP:
+        full = Range_Volts(w.DSCPParameters.E_Range);
+        break;
+    case Tech_OP:
+        full = Range_Volts(w.OPParameters.E_Range);
+        break;
+    case Tech_DA:
+        full = Range_Volts(w.DAParameters.E_Range);
+        break;
+    default:
+        return s;
+    }
+    s.ch1 = w.Count_Span != 0 ? full * 2.0 / w.Count_Span : 0.0;
+    return s;
+}
+
+bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
+    const Channel_Scales sw = Current_Scale(w), sf = Current_Scale(file);
+    const double ratio1 = sf.ch1 / sw.ch1;
+    const double ratio2 = sf.ch2 / sw.ch2;
+    if (!(sw.ch1 > 0.0) || !std::isfinite(ratio1) || !(sw.ch2 > 0.0) || !std::isfinite(ratio2))
+        return false;
+
+    auto& ex = w.EXParameters;
+    const int tech = ex.Tech;
+    const int32_t last = std::min(ex.Points_Expected, file.EXParameters.Points_Expected);
+    Lower(w.Raw_Data, file.Raw_Data, last, ratio1);
+
+    // The second channel (MCA, MCCV, MCCA) and the two currents of each pair (SW, SWSV) live
+    // in the slot's arrays; they are lowered with the matching channel's scale.
+    const bool pairs = tech == Tech_SW || tech == Tech_SWSV;
+    const bool channel2 = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+    const auto ws = static_cast<size_t>(w.Slot), fs = static_cast<size_t>(file.Slot);
+    if ((pairs || channel2) && ws < App_Globals::Slot_Count && fs < App_Globals::Slot_Count) {
+        const double ratio = pairs ? ratio1 : ratio2;
+        Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ratio);
+        if (tech != Tech_MCA) Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio);
+    }
+
+    // The shown data: the potential techniques ignore the sign convention; MCCV and MCCA
+    // showing channel 2 show that channel.
+    const bool signed_y = !(tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP);
+    const bool shows_ch2 = (tech == Tech_MCCV || tech == Tech_MCCA) && ex.Channel_View == 1 &&
+                           ws < App_Globals::Slot_Count && !g.Aux_Data_1[ws].empty();
+    const std::vector<int32_t>& shown = shows_ch2 ? g.Aux_Data_1[ws] : w.Raw_Data;
+    const int32_t n = std::min<int32_t>(
+        ex.Points_Expected,
+        static_cast<int32_t>(std::min(w.Y_Data.size(), shown.size())) - 1);
+    for (int32_t i = 0; i <= n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        w.Y_Data[k] = signed_y ? Saturated(int64_t{shown[k]} * ex.Sign) : shown[k];
+    }
+    ex.Unsaved = true;
+    return true;
+}
+
+} // namespace subtraction

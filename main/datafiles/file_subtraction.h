@@ -1,0 +1,30 @@
+// Subtracting a background file from an experiment window: whether the two can be
+// subtracted, the counts-to-amperes scale of each channel, and the subtraction itself.
+// The file has already been loaded into another window (the spare window).
+#pragma once
+
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+
+#include <cstdint>
+
+namespace subtraction {
+
+// 0 the two windows can be subtracted; 1 their techniques differ; 2 their initial potentials
+// differ; 3 their initial scan directions differ (Compat_Msgs gives the texts).
+int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file);
+
+// Amperes (or volts) per count of channel 1 and channel 2: the full scale × 2 / Count_Span.
+// Channel 2 is 1.0 but for MCCV and MCCA; channel 1 is 0 for code 17 and unknown codes.
+struct Channel_Scales {
+    double ch1 = 0.0, ch2 = 1.0;
+};
+Channel_Scales Current_Scale(const Exp_Data& w);
+
+// Lowers every point the two windows share by the file's counts brought to the window's
+// scale (rounded half to even), on channel 1 and, where the technique has them, on the
+// slot's second-channel or pair arrays; rebuilds the shown data and marks the window
+// unsaved. False (nothing changed) when a scale is not usable.
+bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g);
+
+} // namespace subtraction

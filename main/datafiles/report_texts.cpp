@@ -1,0 +1,597 @@
+#include "datafiles/report_texts.h"
+
+#include "techniques/gain_filter.h"
+#include "workspace/golb_var.h"
+#include "workspace/real_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+namespace reports {
+
+using namespace golb;
+
+namespace {
+
+std::string str(long v) {
+    return std::to_string(v);
+}
+
+template <typename T, size_t N>
+std::string entry(const std::array<T, N>& table, int i) {
+    return i >= 0 && static_cast<size_t>(i) < N ? std::string(table[static_cast<size_t>(i)])
+                                                : std::string();
+}
+
+const std::array<const char*, 12> Step_Interval_Labels = {
+    "20 us ", "50 us ", "100 us", "200 us", "500 us", "1 ms  ",
+    "2 ms  ", "5 ms  ", "10 ms ", "20 ms ", "50 ms",  "100 ms"};
+const std::array<const char*, 10> Second_Labels = {"60 sec", "30 sec",  "10 sec",  "5 sec",
+                                                   "2 sec",  "1 sec",   "0.5 sec", "0.2 sec",
+                                                   "0.1 sec", "0.05 sec"};
+const std::array<const char*, 4> Current_Units = {"mA", "uA", "nA", "pA"};
+const std::array<const char*, 3> Cap_Items = {"NO Cap", "Small Cap", "Large Cap"};
+
+std::string mV(const std::string& label, int v) {
+    return label + str(v) + " (mV)";
+}
+std::string ms(const std::string& label, int v) {
+    return label + str(v) + " (mSec)";
+}
+std::string sec(const std::string& label, int v) {
+    return label + str(v) + " (Sec)";
+}
+std::string fs(int i) {
+    return entry(FS_Labels, i);
+}
+std::string fs_hcb9(const Exp_Data& w, int i) {
+    return w.EXParameters.HCB9_Flag == 1 ? entry(HCB9_FS_Labels, i) : fs(i);
+}
+std::string filter(int i) {
+    return entry(gain_filter::Filter_Labels, i);
+}
+std::string quiet(const Exp_Data& w) {
+    return sec("Quiet Time: ", w.EXParameters.Quiet_Time);
+}
+std::string sample_period_text(int16_t period) {
+    return period == 1 ? "1 Point" : period == 50 ? "1 mSecond" : "1 Line Period";
+}
+std::string time_unit(int16_t unit) {
+    return unit == 0 ? " (mSec)" : " (Sec)";
+}
+std::string min_sec(int16_t unit) {
+    return unit == 0 ? "Min" : "Sec";
+}
+std::string on_off(bool b) {
+    return b ? "ON" : "OFF";
+}
+std::string range_text(int16_t range) {
+    return range == 0 ? "+/- 10 V" : "+/- 1 V";
+}
+
+void deposition(const Exp_Data& w, std::vector<std::string>& out) {
+    out.push_back("Stir During Dep.: " + on_off(w.EXParameters.Stir_Dep));
+    out.push_back("Purge During Dep.: " + on_off(w.EXParameters.Purge_Dep));
+}
+
+void switching(int16_t segments, int16_t e1, int16_t e2, std::vector<std::string>& out) {
+    if (segments > 1) out.push_back(mV("Switching Potential 1: ", e1));
+    if (segments > 2) out.push_back(mV("Switching Potential 2: ", e2));
+}
+
+void two_channels(const Gain_Filter_Cap& c1, const Gain_Filter_Cap& c2,
+                  std::vector<std::string>& out) {
+    out.push_back("Current Full Scale CH1: " + fs(c1.FS_Index));
+    out.push_back("Filter CH1: " + filter(c1.Filter_Index));
+    out.push_back("Current Full Scale CH2: " + fs(c2.FS_Index));
+    out.push_back("Filter CH2: " + filter(c2.Filter_Index));
+}
+
+std::string ch2_line(int16_t same, int16_t e_ch2) {
+    return same == 1 ? std::string("CH2 Potential: Scan Same as Ch1")
+                     : mV("CH2 Potential: ", e_ch2);
+}
+
+std::string dp_type(int16_t type) {
+    return type != 0 ? "Differential pulse-Type: Polarography"
+                     : "Differential pulse-Type: Voltammetry";
+}
+
+void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
+    const auto& ex = w.EXParameters;
+    auto add = [&out](std::string line) { out.push_back(std::move(line)); };
+    switch (ex.Tech) {
+    case Tech_CV: {
+        const auto& r = w.CVParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        switching(r.Segments, r.E_Switch1, r.E_Switch2, out);
+        add(mV("Final Potential: ", r.E_Final));
+        add("Number of segments: " + str(r.Segments));
+        add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
+        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Interval: 1 mV");
+        break;
+    }
+    case Tech_LSV: {
+        const auto& r = w.LSVParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
+        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Interval: 1 mV");
+        break;
+    }
+    case Tech_CA: {
+        const auto& r = w.CAParameters;
+        add(mV("Start Potential: ", r.E_Start));
+        add(mV("First Step E: ", r.E_Step1));
+        add(mV("Second Step E: ", r.E_Step2));
+        add("Time T1: " + str(r.T1) + time_unit(r.Time_Unit));
+        add("Time T2: " + str(r.T2) + time_unit(r.Time_Unit));
+        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Interval: " + entry(Step_Interval_Labels, r.Interval_Index));
+        break;
+    }
+    case Tech_CPE:
+    case Tech_DCPA: {
+        const bool cpe = ex.Tech == Tech_CPE;
+        const int16_t e = cpe ? w.CPEParameters.E_Applied : w.DCPAParameters.E_Applied;
+        const int16_t limit = cpe ? w.CPEParameters.Time_Limit : w.DCPAParameters.Time_Limit;
+        const int16_t unit = cpe ? w.CPEParameters.Time_Unit : w.DCPAParameters.Time_Unit;
+        const int16_t sample = cpe ? w.CPEParameters.Sample_Index : w.DCPAParameters.Sample_Index;
+        const Gain_Filter_Cap& gf = cpe ? w.CPEParameters.Gain_Filter : w.DCPAParameters.Gain_Filter;
+        add(mV("Initial Potential: ", e));
+        add("Time Limit: " + str(limit) + " (" + min_sec(unit) + ")");
+        add("Current Full Scale: " + fs_hcb9(w, gf.FS_Index));
+        add("Filter: " + filter(gf.Filter_Index));
+        add(quiet(w));
+        add("Sample Interval: " + entry(Second_Labels, sample));
+        break;
+    }
+    case Tech_CP: {
+        const auto& r = w.CPParameters;
+        add("Applied Current: " + str(r.I_Applied) + " (" + entry(Current_Units, r.I_Unit) + ")");
+        add("Time Limit: " + str(r.Time) + " (" + min_sec(r.Time_Unit) + ")");
+        add("Potential Range: " + range_text(r.E_Range));
+        add("Sample Interval: " + entry(Second_Labels, r.Sample_Index));
+        add("Noise Filter Value: " + filter(r.Filter_Index));
+        break;
+    }
+    case Tech_OP: {
+        const auto& r = w.OPParameters;
+        add("Sample Interval: " + entry(Second_Labels, r.Sample_Index));
+        add("Potential Range: " + range_text(r.E_Range));
+        add("Filter: " + filter(r.Filter_Index));
+        add("Time: " + str(r.Time) + " (" + min_sec(r.Time_Unit) + ")");
+        break;
+    }
+    case Tech_SW: {
+        const auto& r = w.SWParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(mV("S.W. Amplitude: ", r.SW_Amplitude));
+        add("S.W. Frequency: " + str(r.SW_Frequency) + " (Hz)");
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Period: " + sample_period_text(r.Sample_Period));
+        break;
+    }
+    case Tech_NP: {
+        const auto& r = w.NPParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(ms("Pulse Width: ", r.Pulse_Width));
+        add(ms("Pulse Period: ", r.Pulse_Period));
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Period: " + sample_period_text(r.Sample_Period));
+        add(r.NP_Type != 0 ? "Normal Pulse-Type: Polarography" : "Normal Pulse-Type: Voltammetry");
+        break;
+    }
+    case Tech_DSCP: {
+        const auto& r = w.DSCPParameters;
+        const std::string u = " (" + entry(Current_Units, r.I_Unit) + ")";
+        const std::string v = time_unit(r.Time_Unit);
+        add("First Step Current: " + str(r.I_Step1) + " " + u);
+        add("Second Step Current: " + str(r.I_Step2) + " " + u);
+        add("First StepTime: " + str(r.T1) + " " + v);
+        add("Second Step Time: " + str(r.T2) + " " + v);
+        add("Potential Range: " + range_text(r.E_Range));
+        add("Noise Filter Value: " + filter(r.Filter_Index));
+        break;
+    }
+    case Tech_LSSV: {
+        const auto& r = w.LSSVParameters;
+        deposition(w, out);
+        add(sec("Deposition  Time: ", ex.Dep_Time));
+        add(mV("Deposition  Potential: ", r.E_Dep));
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Interval: 1 mV");
+        break;
+    }
+    case Tech_DP: {
+        const auto& r = w.DPParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(mV("Pulse Amplitude: ", r.Pulse_Amplitude));
+        add(ms("Pulse Width: ", r.Pulse_Width));
+        add(ms("Pulse Period: ", r.Pulse_Period));
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add(dp_type(r.DP_Type));
+        add("Sample Period: " + sample_period_text(r.Sample_Period));
+        break;
+    }
+    case Tech_SWSV: {
+        const auto& r = w.SWSVParameters;
+        deposition(w, out);
+        add(mV("Deposition Potential: ", r.E_Dep));
+        add(sec("Deposition Time: ", ex.Dep_Time));
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(mV("S.W. Amplitude: ", r.SW_Amplitude));
+        add("S.W. Frequency: " + str(r.SW_Frequency) + " (Hz)");
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add("Sample Period : " + sample_period_text(r.Sample_Period));
+        break;
+    }
+    case Tech_DPSV: {
+        const auto& r = w.DPSVParameters;
+        deposition(w, out);
+        add(mV("Deposition Potential: ", r.E_Dep));
+        add(sec("Deposition Time: ", ex.Dep_Time));
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(mV("Pulse Amplitude: ", r.Pulse_Amplitude));
+        add(ms("Pulse Width: ", r.Pulse_Width));
+        add(ms("Pulse Period: ", r.Pulse_Period));
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add(dp_type(r.DP_Type));
+        add("Sample Period: " + sample_period_text(r.Sample_Period));
+        break;
+    }
+    case Tech_MCA: {
+        const auto& r = w.MCAParameters;
+        add("Applied Potential: " + str(r.E_Ch1) + " (mV) - Channel 1:");
+        add("Applied Potential: " + str(r.E_Ch2) + " (mV) - Channel 2:");
+        add(sec("Time Limit: ", r.Time_Limit));
+        add("Sample Interval: " + entry(Second_Labels, r.Sample_Index));
+        add("Full Scale (+/-): " + fs(r.FS_Index));
+        add("Noise Filter Value: " + filter(r.Filter_Index));
+        break;
+    }
+    case Tech_SCP: {
+        const auto& r = w.SCPParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        add(mV("Final Potential: ", r.E_Final));
+        add(mV("Step E: ", r.Step_E));
+        add(ms("Step Width: ", r.Step_Width));
+        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
+        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
+        add(quiet(w));
+        add(r.SCP_Type != 0 ? "Sampled Current-Type: Polarography"
+                            : "Sampled Current-Type: Voltammetry");
+        add("Sample Period: " + sample_period_text(r.Sample_Period));
+        break;
+    }
+    case Tech_MCCV: {
+        const auto& r = w.MCCVParameters;
+        add(mV("Initial Potential: ", r.E_Initial));
+        switching(r.Segments, r.E_Switch1, r.E_Switch2, out);
+        add(mV("Final Potential: ", r.E_Final));
+        add(ch2_line(r.Ch2_Same, r.E_Ch2));
+        add("Number of segments: " + str(r.Segments));
+        add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
+        two_channels(r.Gain_Filter, r.Gain_Filter2, out);
+        add(quiet(w));
+        add("Sample Interval: 1 mV");
+        break;
+    }
+    case Tech_MCCA: {
+        const auto& r = w.MCCAParameters;
+        add(mV("Start Potential: ", r.E_Start));
+        add(mV("First Step E: ", r.E_Step1));
+        add(mV("Second Step E: ", r.E_Step2));
+        add(ch2_line(r.Ch2_Same, r.E_Ch2));
+        add("Time T1: " + str(r.T1) + time_unit(r.Time_Unit));
+        add("Time T2: " + str(r.T2) + time_unit(r.Time_Unit));
+        two_channels(r.Gain_Filter, r.Gain_Filter2, out);
+        add(r.Ext_Trigger_Mode == 1 ? ms("Incubation Time: ", ex.Incubation_Time) : quiet(w));
+        add("Sample Interval: " + entry(Step_Interval_Labels, r.Interval_Index));
+        break;
+    }
+    default: // DA and code 17: nothing after the common part
+        break;
+    }
+}
+
+void peak_lines(const Exp_Data& w, int first, int count, int height_decimals,
+                std::vector<std::string>& out) {
+    const Units units = Units_Of_Label(w.Y_Label);
+    const bool with_area = w.EXParameters.Peak_Shape != 2;
+    for (int n = 1; n <= count; ++n) {
+        const auto k = static_cast<size_t>(first + n);
+        if (k >= w.Peak_Point.size()) break;
+        const int32_t point = w.Peak_Point[k];
+        const int32_t x = point >= 0 && static_cast<size_t>(point) < w.X_Data.size()
+                              ? w.X_Data[static_cast<size_t>(point)]
+                              : 0;
+        const double height =
+            w.Count_Span == 0 ? 0.0 : w.Peak_Height[k] * 2.0 * w.FS_Value / w.Count_Span;
+        std::string line = "peak [" + str(n) + "] @ " + str(x) + " [mV], " +
+                           Fixed(height, height_decimals) + " " + units.current;
+        if (with_area) line += ", " + Fixed(w.Peak_Area[k], 4) + " " + units.charge;
+        out.push_back(std::move(line));
+    }
+}
+
+} // namespace
+
+// ---- small texts ---------------------------------------------------------------------------
+
+std::string Caption_Name(const std::string& caption) {
+    return caption.size() > 6 ? caption.substr(6) : std::string();
+}
+
+Units Units_Of_Label(const std::string& y_label) {
+    const size_t close = y_label.rfind(')');
+    const size_t open = close == std::string::npos ? close : y_label.rfind('(', close);
+    if (open == std::string::npos || close + 1 != y_label.size()) return {};
+    const std::string inner = y_label.substr(open + 1, close - open - 1);
+    // The current unit ends in "A" ("uA") or is a whole word ("Amp"); the charge unit keeps
+    // the prefix before it.
+    std::string prefix;
+    if (inner == "Amp" || inner == "A")
+        prefix.clear();
+    else if (!inner.empty() && inner.back() == 'A')
+        prefix = inner.substr(0, inner.size() - 1);
+    else
+        return {"(" + inner + ")", {}};
+    return {"(" + inner + ")", "(" + prefix + "C)"};
+}
+
+std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0.0;
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                         std::clamp(decimals, 0, 20));
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string Short_Real(double value) {
+    const std::string full = format_real(value);
+    if (full.size() < 16) return full;
+    return full.substr(0, 10) + full.substr(full.size() - 6);
+}
+
+std::optional<std::vector<std::string>> Read_Lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    if (in.bad()) return std::nullopt;
+    return lines;
+}
+
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& line : lines)
+        out << line << "\r\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// ---- the blocks ------------------------------------------------------------------------------
+
+std::vector<std::string> Notes_Lines(const Exp_Data& w, const std::string& caption) {
+    const NotesArray& info = w.Notes_Info;
+    std::vector<std::string> out;
+    auto add = [&out, &info](const char* label, int i) {
+        out.push_back(std::string(label) + ": " + info[i]);
+    };
+    add("Analyst", 1);
+    out.push_back("Data File Name: " + Caption_Name(caption));
+    out.insert(out.end(), {"", "#Solution:", ""});
+    add("Analyte", 3);
+    add("Analyte Conc.", 4);
+    add("Solvent", 2);
+    add("Supporting Electrolyte", 5);
+    add("S.E. Conc.", 6);
+    add("pH", 7);
+    add("Temperature", 8);
+    out.insert(out.end(), {"", "#Electrodes:", ""});
+    add("W.E. material", 9);
+    add("W. E. area", 10);
+    add("W. E. geometry", 11);
+    add("W. E. radius", 12);
+    add("W. E. conditioning", 13);
+    add("Reference electrode", 14);
+    add("Auxiliary electrode", 15);
+    out.insert(out.end(), {"", "#Notes:", ""});
+    for (int i = 1; i <= NotesArray::Count; ++i)
+        if (!w.Notes_Lines[i].empty()) out.push_back(w.Notes_Lines[i]);
+    return out;
+}
+
+std::vector<std::string> Parameter_Lines(const Exp_Data& w, const Parameter_Context& c) {
+    const auto& ex = w.EXParameters;
+    std::vector<std::string> out;
+    out.push_back("Data File Name: " + Caption_Name(c.caption));
+    out.push_back("Title: " + ex.Title);
+    out.push_back("Experiment Type: " + (Valid_Tech(ex.Tech) ? entry(Tech_Names, ex.Tech) : ""));
+    out.push_back("Printed: " + c.printed);
+    out.push_back("Date & Time of the run: " + ex.Run_Stamp);
+    out.push_back("Number of data points: " + str(ex.Points_Expected));
+    if (c.stand.Rotate_QT_Exp && c.stand.RPM > 0 && c.cell_stand_type == 2)
+        out.push_back("RDE Rotation Rate (RPM): " + str(c.stand.RPM));
+    if (ex.Tech != Tech_OP)
+        out.push_back(std::string("Display Convention : ") +
+                      (ex.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC"));
+    if (ex.IRC.Apply) {
+        out.push_back("IR-Comp. Value: " + str(ex.IRC.User_R) + " Ohm");
+        out.push_back("IR-Comp. Cap: " + entry(Cap_Items, ex.IRC.Cap_Index));
+    }
+    technique_block(w, out);
+    return out;
+}
+
+std::vector<std::string> Results_Lines(const Exp_Data& w, int16_t y_tick_decimals,
+                                       const Regression_Text* regression) {
+    const auto& ex = w.EXParameters;
+    std::vector<std::string> out;
+    const bool cv = ex.Tech == Tech_CV;
+    if (ex.Peak_Count > 0 && ((!cv && ex.Peak_Shape >= 0) || (cv && w.CVParameters.View == 0))) {
+        out.push_back("Peak Data:");
+        peak_lines(w, 0, ex.Peak_Count, 4, out);
+    }
+    if (ex.Tech == Tech_MCCV && ex.Peak_Shape >= 0 && ex.Peak_Count2 > 0) {
+        out.push_back("CH2 - Peak Data:");
+        peak_lines(w, 127, ex.Peak_Count2, std::clamp<int>(y_tick_decimals, 1, 4), out);
+    }
+    if (ex.Tech == Tech_CPE) {
+        const auto& r = w.CPEParameters.Run_Results;
+        out.push_back("End conditions:");
+        out.push_back("Initial I (A) = " + Short_Real(r[0]));
+        out.push_back("End I (A) = " + Short_Real(r[1]));
+        out.push_back("End Ratio (PPT) = " + Fixed(r[2], 0));
+        out.push_back("Charge (C) = " + Short_Real(r[3]));
+        out.push_back("Net Charge (C) = " + Short_Real(r[4]));
+    }
+    if (ex.Tech == Tech_CA && w.CAParameters.Reg_On != 0 && regression) {
+        out.push_back("Reg. Data::");
+        out.push_back("[Reg. Window = " + regression->window_percent +
+                      "% of data, Reg. Weight = " + regression->weight + "]");
+        out.push_back(std::string(31, '-'));
+        const auto& lines = regression->result_lines;
+        const size_t from = lines.size() > 8 ? lines.size() - 8 : 0;
+        for (size_t i = from; i < lines.size(); ++i)
+            if (!lines[i].empty()) out.push_back(lines[i]);
+    }
+    return out;
+}
+
+// ---- name ----------------------------------------------------------------------------------
+
+std::string Report_File_Name(const Exp_Data& w, const std::string& caption) {
+    // The caption names the data file by its path: only its last component names the
+    // report, so a dot in a folder name changes nothing.
+    std::string name = caption.substr(0, std::min<size_t>(caption.size(), 6));
+    const std::string rest = Caption_Name(caption);
+    const size_t slash = rest.rfind('/');
+    name += slash == std::string::npos ? rest : rest.substr(slash + 1);
+    if (const size_t dot = name.find('.'); dot != std::string::npos) name[dot] = '_';
+    if (name.size() <= 7) return {};
+    name = name.substr(6, name.size() - 7);
+    switch (w.EXParameters.Tech) {
+    case Tech_CV:
+        name += str(w.CVParameters.View);
+        break;
+    case Tech_MCCV:
+        name += str(w.MCCVParameters.View);
+        break;
+    case Tech_CA:
+        name += str(w.CAParameters.Reg_On);
+        break;
+    case Tech_MCCA:
+        name += str(w.MCCAParameters.Reg_On);
+        break;
+    default:
+        break;
+    }
+    // Nothing that would leave the chosen folder.
+    std::replace(name.begin(), name.end(), '/', '_');
+    if (name == "." || name == "..") return {};
+    return name + ".pdf";
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+Page_Rect Page_Plot_Rect(int width, int height) {
+    return {350, 200, width - 200, (height - 400) / 2};
+}
+
+Page_Rect Printer_Plot_Rect(int width, int height) {
+    auto at = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    return {at(width * 0.1), at(height * 0.075), at(width * 0.9), at(height * 0.5)};
+}
+
+Print_Layout Print_Layout_Of(int width, int height, double dots300) {
+    auto dots = [dots300](int v) { return static_cast<int>(std::nearbyint(v * dots300)); };
+    Print_Layout l;
+    l.plot = Printer_Plot_Rect(width, height);
+    l.step = (height / 2) / 35;
+    l.params_x = l.plot.left - dots(100);
+    l.params_y = l.plot.bottom + dots(200);
+    l.column2 = l.params_x + dots(400);
+    l.results_x = (l.plot.left + l.plot.right) / 2 + dots(300);
+    l.results_y = l.plot.bottom + dots(200) + l.step;
+    // The notes page has the printed page's left margin, whether or not a graph page came
+    // before it.
+    l.notes_x = l.plot.left;
+    l.notes_y = dots(200);
+    l.notes_step = l.step + dots(10);
+    return l;
+}
+
+std::vector<Placed_Text> Two_Column_Block(const std::vector<std::string>& lines, int x1, int x2,
+                                          int y, int step) {
+    std::vector<Placed_Text> out;
+    for (const std::string& line : lines) {
+        y += step;
+        if (line.empty()) {
+            y += step;
+        } else if (line[0] == '#') {
+            out.push_back({line.substr(1), x1, y, true});
+        } else if (const size_t colon = line.find(':'); colon == std::string::npos) {
+            out.push_back({line, x2, y, false});
+        } else {
+            if (colon > 0) out.push_back({line.substr(0, colon), x1, y, false});
+            out.push_back({line.substr(colon), x2, y, false});
+        }
+    }
+    return out;
+}
+
+std::vector<Placed_Text> Plain_Block(const std::vector<std::string>& lines, int x, int y, int step,
+                                     bool first_heading) {
+    std::vector<Placed_Text> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        y += step;
+        out.push_back({lines[i], x, y, first_heading && i == 0});
+    }
+    return out;
+}
+
+} // namespace reports

@@ -1,0 +1,173 @@
+// The main window's commands on the active window's data and report: file subtraction,
+// printing (graph, notes or both, drawn by the screen's drawing routines on the printer),
+// Save to PDF, the notes dialog and the About box.
+#include "workspace/TMainForm.h"
+
+#include "datafiles/File_Commands.h"
+#include "datafiles/TSavePDFF.h"
+#include "datafiles/file_subtraction.h"
+#include "datafiles/report_texts.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/TAboutBox.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TCommentF.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+
+using namespace golb;
+
+namespace {
+
+TChild_ExpF* active_data_window() {
+    if (TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running()) return nullptr;
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    return w && w->Has_Data ? w : nullptr;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+} // namespace
+
+// ---- file subtraction ------------------------------------------------------------------------
+
+void TMainForm::FileSubtraction1Click() {
+    App_Globals& g = G();
+    TChild_ExpF* kept = active_data_window();
+    if (!kept || g.Spare_In_Use) return;
+    const int16_t tech = kept->EXParameters.Tech;
+    if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
+    const auto& type = File_Types[static_cast<size_t>(tech)];
+
+    File_Dialog_Request request;
+    request.title = QString::fromLatin1(type.Open_Title);
+    request.folder = file_commands::Path_Text(Folders().WorkingDir);
+    request.file_name = QString::fromLatin1(type.Pattern);
+    request.default_suffix = QString::fromLatin1(type.Extension);
+    request.filters = {file_commands::Save_Filter(tech)};
+    if (!Make_Spare_Window(QStringLiteral("Subtract..."), g.Saved_Slot)) return;
+
+    if (Ui().open_file(request)) {
+        const std::string path = file_commands::Path_Of(request.file_name);
+        Folders().WorkingDir = folder_of(path);
+        TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
+        if (spare && file_commands::Load_Data_File(*this, path)) {
+            const int16_t r = subtraction::Check_File_Compatibility(*kept, *spare);
+            if (r != 0) {
+                Ui().message(Msg_Kind::Information,
+                             QStringLiteral("Error :") +
+                                 QString::fromLatin1(Compat_Msgs[static_cast<size_t>(r - 1)]));
+            } else if (subtraction::Subtract_File(*kept, *spare, g)) {
+                kept->Memo1->appendPlainText(QStringLiteral("Done :File Subtraction"));
+                if (kept->EXParameters.Peak_Shape >= 0)
+                    kept->Find_Peaks(kept->EXParameters.Points_Expected);
+            }
+        }
+    }
+
+    // In every case the spare window goes and the kept window is the active one again.
+    if (TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot)) spare->close();
+    g.Spare_In_Use = Exp_Window(App_Globals::Spare_Slot) != nullptr;
+    g.Active_Slot = g.Saved_Slot;
+    if (Exp_Window(g.Active_Slot) == kept) {
+        Activate_Window(g.Active_Slot);
+        kept->Draw_Whole_Plot();
+    }
+}
+
+// ---- printing --------------------------------------------------------------------------------
+
+void TMainForm::All1Click() {
+    Print_Click(0);
+}
+
+void TMainForm::Graph1Click() {
+    Print_Click(1);
+}
+
+void TMainForm::Print_Click(int16_t kind) {
+    TChild_ExpF* w = active_data_window();
+    if (!w) return;
+    Print_Graph = Print_Notes = false;
+    if (!Ui().print_dialog(printer())) return;
+    Print_Graph = kind == 0 || kind == 1;
+    Print_Notes = kind == 0 || kind == 2;
+    Print_Experiment(*w);
+}
+
+void TMainForm::Print_Experiment(TChild_ExpF& w) {
+    TSavePDFF* report = Save_PDF_Form();
+    QPrinter& pr = printer();
+    const reports::Print_Layout layout =
+        reports::Print_Layout_Of(pr.width(), pr.height(), pr.resolution() / 300.0);
+
+    if (Print_Graph) {
+        Print_Graph = false;
+        Set_Panel(1, QStringLiteral("Printing"));
+        w.SetPrinterVar(pr.width(), pr.height());
+        QPainter page;
+        if (page.begin(&pr)) {
+            // The texts are printed with what the files hold, even when writing failed.
+            report->Write_Report_Parameters(w);
+            report->Write_Results_Text(w);
+            if (const auto lines = report->Read_Block(reports::Parameters_Block))
+                TSavePDFF::Paint_Block(
+                    page, reports::Two_Column_Block(*lines, layout.params_x, layout.column2,
+                                                    layout.params_y, layout.step));
+            if (const auto lines = report->Read_Block(reports::Results_Block))
+                TSavePDFF::Paint_Block(page,
+                                       reports::Plain_Block(*lines, layout.results_x,
+                                                            layout.results_y, layout.step, false));
+            w.Draw_On_Page(page);
+            page.end();
+        }
+    }
+
+    if (Print_Notes) {
+        Print_Notes = false;
+        Set_Panel(1, QStringLiteral("Printing"));
+        QPainter page;
+        if (page.begin(&pr)) {
+            report->Write_Report_Notes(w);
+            if (const auto lines = report->Read_Block(reports::Notes_Block))
+                TSavePDFF::Paint_Block(
+                    page, reports::Two_Column_Block(*lines, layout.notes_x,
+                                                    layout.notes_x + (layout.column2 - layout.params_x),
+                                                    layout.notes_y, layout.notes_step));
+            page.end();
+        }
+    }
+    report->Erase_Blocks();
+
+    Set_Panel(1, QStringLiteral("Done Printing"));
+    w.SetScreenVar();
+    w.Draw_Whole_Plot();
+}
+
+// ---- Save to PDF, notes, About -------------------------------------------------------------
+
+void TMainForm::Notes2Click() {
+    // The report is written with QPdfWriter, which needs no printer driver: Save to PDF
+    // works whether or not a printer was installed.
+    if (!active_data_window()) return;
+    TSavePDFF* report = Save_PDF_Form();
+    report->PDF_Tech_Graph();
+    report->Write_PDF_File();
+}
+
+void TMainForm::Notes1Click() {
+    if (Refused_While_Running() || Needs_A_Window()) return;
+    if (TCommentF* notes = Forms().CommentF) Ui().show_modal(*notes);
+}
+
+void TMainForm::About1Click() {
+    if (TAboutBox* about = Forms().AboutBox) Ui().show_modal(*about);
+}

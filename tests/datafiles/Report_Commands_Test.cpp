@@ -1,0 +1,282 @@
+// The main window's report commands end to end: Save to PDF (checked through pdftotext),
+// printing to a PDF printer, file subtraction through the spare window, the notes dialog
+// and the close question for notes.
+#include "datafiles/TSavePDFF.h"
+#include "datafiles/data_file.h"
+#include "datafiles/experiment_fixture.h"
+#include "support/Scripted_Ui_Services.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Settings_Store.h"
+#include "workspace/TAboutBox.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TCommentF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+#include "workspace/platform_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace golb;
+
+namespace {
+
+class Quiet_Main : public TMainForm {
+public:
+    void Start_Link(std::function<void()> done) override { done(); }
+};
+
+// The text of a PDF as pdftotext gives it (pages separated by form feeds).
+QString Pdf_Text(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Report_Commands_Test : public ::testing::Test {
+protected:
+    QTemporaryDir settings_dir;
+    QTemporaryDir data_dir;
+    QTemporaryDir user_data;
+    Scripted_Ui_Services ui;
+    Quiet_Main* main = nullptr;
+
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", user_data.path().toUtf8());
+        Settings_Store::Set_Folder(settings_dir.path());
+        Reset_Globals();
+        main = new Quiet_Main();
+        Create_App_Forms(main);
+    }
+    void TearDown() override {
+        Destroy_App_Forms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::string Path(const std::string& name) const {
+        return data_dir.path().toStdString() + "/" + name;
+    }
+    // A CV window whose caption and data path name a file in the data folder.
+    TChild_ExpF* Cv_Window(const std::string& name) {
+        EXPECT_TRUE(main->Create_New(Tech_CV, false, name));
+        TChild_ExpF* w = Exp_Window(0);
+        w->Data_Path = Path(name);
+        w->setWindowTitle(QString::fromStdString("CW1 - " + Path(name)));
+        return w;
+    }
+    // A data file made by the writer: n + 1 points of value raw, at full-scale index fs.
+    std::string Data_File(const std::string& name, int32_t raw, int16_t fs, int16_t e_initial) {
+        App_Globals g;
+        auto w = fixture::New_Window(g, Tech_CV, 0);
+        w->CVParameters.Gain_Filter.FS_Index = fs;
+        w->CVParameters.E_Initial = e_initial;
+        w->EXParameters.Points_Expected = 20;
+        for (size_t i = 0; i <= 20; ++i)
+            w->Raw_Data[i] = raw;
+        w->Has_Data = true;
+        const std::string path = Path(name);
+        EXPECT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+        return path;
+    }
+};
+
+TEST_F(Report_Commands_Test, DefaultCvWindowsReportIsATwoPagePdfBesideItsDataFile) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->Notes_Info[1] = "Ann Analyst";
+    TSavePDFF* report = Save_PDF_Form();
+    ASSERT_TRUE(report->PDF_Tech_Graph());
+    ASSERT_TRUE(report->Write_PDF_File());
+
+    const QString pdf = QString::fromStdString(Path("run_CV0.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = Pdf_Text(pdf);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 2) << text.toStdString();
+    const QString page1 = text.section(QLatin1Char('\f'), 0, 0);
+    const QString page2 = text.section(QLatin1Char('\f'), 1, 1);
+    for (const char* label : {"Data File Name", "Title", "Experiment Type", "Printed",
+                              "Number of data points", "Display Convention", "Initial Potential",
+                              "Scan rate", "Current Full Scale", "Quiet Time", "Sample Interval"})
+        EXPECT_TRUE(page1.contains(QLatin1String(label))) << label;
+    EXPECT_TRUE(page1.contains(QStringLiteral(": Cyclic Voltammetry (CV)")));
+    EXPECT_TRUE(page1.contains(QStringLiteral(": 1 mV")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("Ann Analyst")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("Electrodes:")));
+
+    // The blocks lived in a private folder and are gone; nothing went to the program's folder.
+    EXPECT_FALSE(report->PDF_Dir.empty());
+    EXPECT_NE(report->PDF_Dir.rfind(platform::Program_Folder(), 0), 0u);
+    EXPECT_TRUE(QDir(QString::fromStdString(report->PDF_Dir)).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    const QString pdf = QString::fromStdString(Path("run_CV0.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier report");
+    }
+    TSavePDFF* report = Save_PDF_Form();
+
+    // A window whose caption names nothing builds nothing, and nothing is written.
+    w->setWindowTitle(QStringLiteral("CW1 - "));
+    EXPECT_FALSE(report->PDF_Tech_Graph());
+    EXPECT_FALSE(report->Write_PDF_File());
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("earlier report"));
+
+    // A PDF that cannot be replaced (here a folder of that name) keeps what it was, and no
+    // temporary file is left beside it.
+    w->setWindowTitle(QString::fromStdString("CW1 - " + Path("busy.CV0")));
+    ASSERT_TRUE(QDir(data_dir.path()).mkpath(QStringLiteral("busy_CV0.pdf/kept")));
+    ui.clear();
+    ASSERT_TRUE(report->PDF_Tech_Graph());
+    EXPECT_FALSE(report->Write_PDF_File());
+    EXPECT_TRUE(ui.texts().join(QString()).contains(QStringLiteral("is in use by another program")));
+    EXPECT_TRUE(QDir(data_dir.path() + QStringLiteral("/busy_CV0.pdf/kept")).exists());
+    EXPECT_EQ(QDir(data_dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("run_CV0.pdf")});
+}
+
+TEST_F(Report_Commands_Test, SaveToPdfNeedsDataButNoPrinter) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    G().Has_Printer = false;
+    main->Notes2Click();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("run_CV0.pdf"))));
+    w->Has_Data = true;
+    w->EXParameters.Points_Expected = 50;
+    main->Notes2Click();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("run_CV0.pdf"))));
+    EXPECT_EQ(ui.count(QStringLiteral("message")), 0);
+    // A window without a data folder of its own reports into the per-user data folder.
+    w->Data_Path = "Test1.CV0";
+    w->setWindowTitle(QStringLiteral("CW1 - Test1.CV0"));
+    main->Notes2Click();
+    EXPECT_TRUE(QFile::exists(user_data.path() + QStringLiteral("/Orvo/Quorvel/Test1_CV0.pdf")));
+}
+
+TEST_F(Report_Commands_Test, PrintsGraphAndNotesPagesOnThePrinter) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->Has_Data = true;
+    w->Notes_Info[14] = "Ag/AgCl";
+    ui.accept_dialogs = true;
+    const QString out = data_dir.path() + QStringLiteral("/printed.pdf");
+    ui.print_to_file = out;
+
+    main->Graph1Click();
+    QString text = Pdf_Text(out);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Experiment Type")));
+    EXPECT_EQ(main->Panel(1), QStringLiteral("Done Printing"));
+
+    main->Print_Click(2);
+    text = Pdf_Text(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ag/AgCl")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Experiment Type")));
+    // The window's screen plot is back.
+    EXPECT_EQ(w->Plot_Left, 80);
+
+    ui.accept_dialogs = false; // a cancelled dialog prints nothing
+    QFile::remove(out);
+    main->All1Click();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(Report_Commands_Test, SubtractsACompatibleFileThroughTheSpareWindow) {
+    const std::string window_file = Data_File("w.CV0", 5000, 3, 0);  // 100 uA
+    const std::string blank = Data_File("blank.CV0", 1000, 4, 0);   // 10 uA
+    const std::string other = Data_File("other.CV0", 1000, 4, 100); // another start
+    ui.files.push_back(QString::fromStdString(window_file));
+    main->Open1Click();
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->EXParameters.Unsaved);
+
+    ui.files.push_back(QString::fromStdString(other));
+    main->FileSubtraction1Click();
+    EXPECT_TRUE(ui.texts().contains(
+        QStringLiteral("Error :Both files must have the same initial potential")));
+    EXPECT_EQ(w->Raw_Data[5], 5000);
+
+    ui.files.push_back(QString::fromStdString(blank));
+    main->FileSubtraction1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->Raw_Data[5], 4900);
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+    EXPECT_TRUE(w->Memo1->toPlainText().contains(QStringLiteral("Done :File Subtraction")));
+    EXPECT_EQ(G().Active_Slot, 0);
+    EXPECT_FALSE(G().Spare_In_Use);
+    EXPECT_EQ(Exp_Window(App_Globals::Spare_Slot), nullptr);
+
+    // A cancelled dialog also gives the spare window back.
+    main->FileSubtraction1Click();
+    EXPECT_EQ(G().Active_Slot, 0);
+    EXPECT_FALSE(G().Spare_In_Use);
+}
+
+TEST_F(Report_Commands_Test, NotesDialogEditsACopyUntilApply) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->Notes_Lines[1] = "one";
+    w->Notes_Lines[3] = "three";
+    TCommentF* notes = Forms().CommentF;
+    ASSERT_NE(notes, nullptr);
+    EXPECT_FALSE(notes->HelpBitBtn4->isVisibleTo(notes));
+
+    notes->FormShow();
+    EXPECT_EQ(notes->Notes->toPlainText(), QStringLiteral("one\nthree"));
+    notes->BtClearClick();
+    notes->SBExitClick();
+    EXPECT_EQ(w->Notes_Lines[1], "one"); // Clear All and Exit change nothing
+    EXPECT_FALSE(w->EXParameters.Unsaved);
+
+    notes->FormShow();
+    notes->Edits[14]->setText(QStringLiteral("SCE"));
+    QStringList sixteen;
+    for (int i = 1; i <= 16; ++i)
+        sixteen << QString::number(i);
+    notes->Notes->setPlainText(sixteen.join(QLatin1Char('\n')));
+    notes->SBApplyClick();
+    EXPECT_EQ(w->Notes_Info[14], "SCE");
+    EXPECT_EQ(w->Notes_Lines[2], "2"); // the empty line is gone, the rest moved up
+    EXPECT_EQ(w->Notes_Lines[15], "15");
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+
+    notes->BtClearClick();
+    notes->SBApplyClick();
+    EXPECT_EQ(w->Notes_Info[14], "");
+    EXPECT_EQ(w->Notes_Lines[1], "");
+}
+
+TEST_F(Report_Commands_Test, UnsavedNotesOfAWindowWithoutDataAreNotLostSilently) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->EXParameters.Unsaved = true; // notes applied, no data
+    ui.answers = {Answer::No};
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(ui.count(QStringLiteral("question")), 1);
+    EXPECT_NE(Exp_Window(0), nullptr);
+    ui.answers = {Answer::Yes};
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Exp_Window(0), nullptr);
+}
+
+TEST_F(Report_Commands_Test, NotesAndAboutAreShownFromTheMenus) {
+    Cv_Window("run.CV0");
+    main->Notes1Click();
+    main->About1Click();
+    EXPECT_EQ(ui.count(QStringLiteral("modal")), 2);
+    EXPECT_EQ(Forms().AboutBox->ProductName->text(),
+              QStringLiteral("Orvo Quorvel-EC - Ver. 2.12.76_USB"));
+}
+
+} // namespace

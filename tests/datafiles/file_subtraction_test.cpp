@@ -1,0 +1,141 @@
+#include "datafiles/file_subtraction.h"
+
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace golb;
+
+namespace {
+
+struct Pair {
+    App_Globals g;
+    std::unique_ptr<Exp_Data> w = std::make_unique<Exp_Data>();
+    std::unique_ptr<Exp_Data> file = std::make_unique<Exp_Data>();
+
+    explicit Pair(int16_t tech) {
+        Init_New_Window(*w, g, tech);
+        w->Slot = 0;
+        g.Active_Slot = 6;
+        Init_New_Window(*file, g, Tech_CV); // the spare window starts as a CV window
+        Set_Technique_Defaults(*file, g, tech);
+        file->Slot = 6;
+        g.Active_Slot = 0;
+        g.Take_Aux_Data(0);
+        g.Take_Aux_Data(6);
+    }
+};
+
+constexpr int16_t FS_100uA = 3, FS_10uA = 4;
+
+TEST(File_Subtraction, ScalesTheFileToTheWindowsRangeOverTheSharedPoints) {
+    Pair p(Tech_CV);
+    p.w->CVParameters.Gain_Filter.FS_Index = FS_100uA;
+    p.file->CVParameters.Gain_Filter.FS_Index = FS_10uA;
+    p.w->EXParameters.Points_Expected = 10;
+    p.file->EXParameters.Points_Expected = 4;
+    p.w->EXParameters.Sign = -1;
+    for (size_t i = 0; i <= 10; ++i) {
+        p.w->Raw_Data[i] = 5000;
+        p.file->Raw_Data[i] = 1000;
+    }
+    p.file->Raw_Data[3] = 1005; // 100.5 counts: half to even, 100 removed
+    p.file->Raw_Data[4] = 1015; // 101.5: 102 removed
+
+    ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g));
+    EXPECT_EQ(p.w->Raw_Data[0], 4900);
+    EXPECT_EQ(p.w->Raw_Data[3], 4900);
+    EXPECT_EQ(p.w->Raw_Data[4], 4898);
+    EXPECT_EQ(p.w->Raw_Data[5], 5000); // beyond the file's points: untouched
+    EXPECT_EQ(p.w->Y_Data[0], -4900);
+    EXPECT_TRUE(p.w->EXParameters.Unsaved);
+}
+
+TEST(File_Subtraction, PotentialTechniquesKeepTheirSign) {
+    for (int16_t tech : {Tech_CP, Tech_OP, Tech_DSCP}) {
+        Pair p(tech);
+        p.w->EXParameters.Sign = -1;
+        p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 2;
+        p.w->Raw_Data[1] = 300;
+        p.file->Raw_Data[1] = 100;
+        ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g)) << tech;
+        EXPECT_EQ(p.w->Raw_Data[1], 200) << tech;
+        EXPECT_EQ(p.w->Y_Data[1], 200) << tech;
+    }
+}
+
+TEST(File_Subtraction, SecondChannelIsSubtractedAtItsOwnScale) {
+    Pair p(Tech_MCCV);
+    p.w->MCCVParameters.Gain_Filter.FS_Index = FS_100uA;
+    p.file->MCCVParameters.Gain_Filter.FS_Index = FS_100uA;
+    p.w->MCCVParameters.Gain_Filter2.FS_Index = FS_100uA;
+    p.file->MCCVParameters.Gain_Filter2.FS_Index = FS_10uA;
+    p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 3;
+    p.w->EXParameters.Channel_View = 1;
+    p.w->EXParameters.Sign = 1;
+    p.g.Aux_Data_1[0][2] = 700;
+    p.g.Aux_Data_2[0][2] = 700;
+    p.g.Aux_Data_1[6][2] = 1000;
+    p.g.Aux_Data_2[6][2] = 1000;
+    ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g));
+    EXPECT_EQ(p.g.Aux_Data_1[0][2], 600);
+    EXPECT_EQ(p.g.Aux_Data_2[0][2], 600);
+    EXPECT_EQ(p.w->Y_Data[2], 600); // channel 2 is the one shown
+}
+
+TEST(File_Subtraction, UnusableScaleChangesNothing) {
+    Pair p(Tech_CV);
+    p.w->Count_Span = 0;
+    p.w->Raw_Data[1] = 10;
+    p.file->Raw_Data[1] = 5;
+    p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 2;
+    EXPECT_FALSE(subtraction::Subtract_File(*p.w, *p.file, p.g));
+    EXPECT_EQ(p.w->Raw_Data[1], 10);
+    EXPECT_FALSE(p.w->EXParameters.Unsaved);
+}
+
+TEST(File_Compatibility, FirstFailingTestGivesTheResult) {
+    struct Case {
+        int16_t tech, file_tech;
+        int16_t e_file;   // the file's initial potential (the window's is 0)
+        int dir_file;     // the file's first step (the window's is +1)
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {Tech_LSV, Tech_LSV, 0, +1, 0},   {Tech_LSV, Tech_CV, 0, +1, 1},
+        {Tech_LSV, Tech_LSV, 100, +1, 2}, {Tech_LSV, Tech_LSV, 0, -1, 3},
+        {Tech_LSV, Tech_LSV, 0, 0, 3},    {Tech_NP, Tech_NP, 0, -1, 0}, // NP: no direction
+        {Tech_CA, Tech_CA, 100, -1, 0},   // CA: neither
+    };
+    for (const Case& c : cases) {
+        Pair p(c.tech);
+        if (c.file_tech != c.tech) Set_Technique_Defaults(*p.file, p.g, c.file_tech);
+        if (int16_t* e = Initial_Potential_Field(*p.w)) *e = 0;
+        if (int16_t* e = Initial_Potential_Field(*p.file)) *e = c.e_file;
+        p.w->X_Data[1] = 0;
+        p.w->X_Data[2] = 1;
+        p.file->X_Data[1] = 0;
+        p.file->X_Data[2] = c.dir_file;
+        EXPECT_EQ(subtraction::Check_File_Compatibility(*p.w, *p.file), c.expected)
+            << c.tech << " " << c.file_tech << " " << c.e_file << " " << c.dir_file;
+    }
+}
+
+TEST(File_Subtraction, ChannelScalesByTechnique) {
+    Pair cv(Tech_CV);
+    cv.w->CVParameters.Gain_Filter.FS_Index = FS_100uA;
+    EXPECT_DOUBLE_EQ(subtraction::Current_Scale(*cv.w).ch1, 100e-6 * 2 / cv.w->Count_Span);
+    EXPECT_DOUBLE_EQ(subtraction::Current_Scale(*cv.w).ch2, 1.0);
+    cv.w->EXParameters.HCB9_Flag = 1;
+    cv.w->CVParameters.Gain_Filter.FS_Index = 0;
+    EXPECT_DOUBLE_EQ(subtraction::Current_Scale(*cv.w).ch1, HCB9_FS_Amps[0] * 2 / cv.w->Count_Span);
+
+    Pair cp(Tech_CP);
+    cp.w->CPParameters.E_Range = 1;
+    EXPECT_DOUBLE_EQ(subtraction::Current_Scale(*cp.w).ch1, 2.0 / cp.w->Count_Span);
+}
+
+} // namespace

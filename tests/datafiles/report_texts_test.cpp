@@ -1,0 +1,224 @@
+#include "datafiles/report_texts.h"
+
+#include "workspace/app_globals.h"
+#include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace golb;
+using namespace reports;
+
+namespace {
+
+std::unique_ptr<Exp_Data> window(int16_t tech) {
+    static App_Globals g;
+    auto w = std::make_unique<Exp_Data>();
+    g.Active_Slot = 0;
+    Init_New_Window(*w, g, tech);
+    return w;
+}
+
+TEST(Report_Name, FromTheCaptionsFileNameAndTheView) {
+    struct Case {
+        int16_t tech;
+        int16_t view;
+        const char* caption;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Tech_CV, 0, "CW1 - /data/run.CV0", "run_CV0.pdf"},
+        {Tech_CV, 2, "CW1 - /data/run.CV0", "run_CV2.pdf"},
+        {Tech_LSV, 0, "CW2 - /data/x.LSV0", "x_LSV.pdf"},
+        {Tech_CV, 1, "CW1 - /my.data/run.CV0", "run_CV1.pdf"},
+        {Tech_CA, 3, "CW3 - a.b.CA0", "a_b.CA3.pdf"},
+        {Tech_CV, 0, "CW1 - ", ""},
+    };
+    for (const Case& c : cases) {
+        auto w = window(c.tech);
+        w->CVParameters.View = c.view;
+        w->CAParameters.Reg_On = c.view;
+        EXPECT_EQ(Report_File_Name(*w, c.caption), c.expected) << c.caption;
+    }
+}
+
+TEST(Report_Units, BracketedUnitOfTheLabel) {
+    EXPECT_EQ(Units_Of_Label("Current (uA)").current, "(uA)");
+    EXPECT_EQ(Units_Of_Label("Current (uA)").charge, "(uC)");
+    EXPECT_EQ(Units_Of_Label("Current (Amp)").current, "(Amp)");
+    EXPECT_EQ(Units_Of_Label("Current (Amp)").charge, "(C)");
+    EXPECT_EQ(Units_Of_Label("Potential (V)").current, "(V)");
+    EXPECT_EQ(Units_Of_Label("Counts").current, "");
+}
+
+TEST(Results_Text, PeakLinesByShape) {
+    auto w = window(Tech_SW);
+    auto& ex = w->EXParameters;
+    w->Y_Label = "Current (uA)";
+    w->FS_Value = 100.0;
+    w->Count_Span = 20000;
+    ex.Peak_Count = 3;
+    ex.Peak_Shape = 1;
+    for (int n = 1; n <= 3; ++n) {
+        w->Peak_Point[static_cast<size_t>(n)] = n * 10;
+        w->X_Data[static_cast<size_t>(n * 10)] = -100 * n;
+        w->Peak_Height[static_cast<size_t>(n)] = 100 * n;
+        w->Peak_Area[static_cast<size_t>(n)] = 0.5 * n;
+    }
+    std::vector<std::string> lines = Results_Lines(*w, 2, nullptr);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Peak Data:");
+    EXPECT_EQ(lines[1], "peak [1] @ -100 [mV], 1.0000 (uA), 0.5000 (uC)");
+    EXPECT_EQ(lines[3], "peak [3] @ -300 [mV], 3.0000 (uA), 1.5000 (uC)");
+
+    ex.Peak_Shape = 2; // sigmoidal: no area
+    EXPECT_EQ(Results_Lines(*w, 2, nullptr)[1], "peak [1] @ -100 [mV], 1.0000 (uA)");
+
+    w->Y_Label = "Current (Amp)"; // a high-current window
+    ex.Peak_Shape = 0;
+    EXPECT_EQ(Results_Lines(*w, 2, nullptr)[1], "peak [1] @ -100 [mV], 1.0000 (Amp), 0.5000 (C)");
+
+    ex.Peak_Shape = -1;
+    EXPECT_TRUE(Results_Lines(*w, 2, nullptr).empty());
+}
+
+TEST(Results_Text, CvOnlyInItsDataViewAndMccvChannelTwo) {
+    auto cv = window(Tech_CV);
+    cv->EXParameters.Peak_Count = 1;
+    cv->EXParameters.Peak_Shape = -1; // the CV rule ignores the shape
+    EXPECT_EQ(Results_Lines(*cv, 2, nullptr).size(), 2u);
+    cv->CVParameters.View = 1;
+    EXPECT_TRUE(Results_Lines(*cv, 2, nullptr).empty());
+
+    auto mccv = window(Tech_MCCV);
+    mccv->EXParameters.Peak_Shape = 0;
+    mccv->EXParameters.Peak_Count2 = 1;
+    mccv->Y_Label = "Current (nA)";
+    mccv->FS_Value = 1.0;
+    mccv->Count_Span = 2;
+    mccv->Peak_Height[128] = 3;
+    const auto lines = Results_Lines(*mccv, 2, nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "CH2 - Peak Data:");
+    EXPECT_EQ(lines[1].substr(0, 30), "peak [1] @ 0 [mV], 3.00 (nA), ");
+}
+
+TEST(Results_Text, CpeEndConditions) {
+    auto w = window(Tech_CPE);
+    w->CPEParameters.Run_Results = {0.000123456789, -2.5, 12.6, 0.0, 1e10};
+    const auto lines = Results_Lines(*w, 2, nullptr);
+    const std::vector<std::string> expected = {
+        "End conditions:",
+        "Initial I (A) =  1.2345678E-0004",
+        "End I (A) = -2.5000000E+0000",
+        "End Ratio (PPT) = 13",
+        "Charge (C) =  0.0000000E+0000",
+        "Net Charge (C) =  1.0000000E+0010",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Results_Text, CaRegressionOnlyInATransformedView) {
+    auto w = window(Tech_CA);
+    Regression_Text reg{"50", "1/x", {"", "a", "b", "", "c", "d", "e", "f", "g", "h", ""}};
+    EXPECT_TRUE(Results_Lines(*w, 2, &reg).empty());
+    w->CAParameters.Reg_On = 2;
+    const auto lines = Results_Lines(*w, 2, &reg);
+    const std::vector<std::string> expected = {
+        "Reg. Data::", "[Reg. Window = 50% of data, Reg. Weight = 1/x]",
+        std::string(31, '-'), "c", "d", "e", "f", "g", "h"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Report_Blocks, NotesAndParameterLines) {
+    auto w = window(Tech_CV);
+    w->Notes_Info[1] = "Ann";
+    w->Notes_Info[3] = "Ferrocene";
+    w->Notes_Lines[1] = "first";
+    w->Notes_Lines[3] = "third";
+    const auto notes = Notes_Lines(*w, "CW1 - /d/run.CV0");
+    EXPECT_EQ(notes[0], "Analyst: Ann");
+    EXPECT_EQ(notes[1], "Data File Name: /d/run.CV0");
+    EXPECT_EQ(notes[3], "#Solution:");
+    EXPECT_EQ(notes[5], "Analyte: Ferrocene");
+    EXPECT_EQ(notes[notes.size() - 2], "first");
+    EXPECT_EQ(notes.back(), "third");
+
+    w->EXParameters.Title = "Test";
+    w->CVParameters.Segments = 2;
+    w->CVParameters.E_Switch1 = 800;
+    Parameter_Context c;
+    c.caption = "CW1 - run.CV0";
+    c.printed = "now";
+    c.stand.Rotate_QT_Exp = true;
+    c.stand.RPM = 500;
+    c.cell_stand_type = 2;
+    const auto p = Parameter_Lines(*w, c);
+    EXPECT_EQ(p[0], "Data File Name: run.CV0");
+    EXPECT_EQ(p[1], "Title: Test");
+    EXPECT_EQ(p[2], std::string("Experiment Type: ") + Tech_Names[0]);
+    EXPECT_EQ(p[3], "Printed: now");
+    EXPECT_EQ(p[6], "RDE Rotation Rate (RPM): 500");
+    EXPECT_EQ(p[8], "Initial Potential: " + std::to_string(w->CVParameters.E_Initial) + " (mV)");
+    EXPECT_EQ(p[9], "Switching Potential 1: 800 (mV)");
+    EXPECT_EQ(p.back(), "Sample Interval: 1 mV");
+}
+
+TEST(Report_Blocks, TwoColumnAndPlainPlacement) {
+    const auto two = Two_Column_Block({"Title: Test", "", "#Notes:", "no colon"}, 350, 900, 0, 50);
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[0].text, "Title");
+    EXPECT_EQ(two[0].x, 350);
+    EXPECT_EQ(two[0].y, 50);
+    EXPECT_EQ(two[1].text, ": Test");
+    EXPECT_EQ(two[1].x, 900);
+    EXPECT_EQ(two[2].text, "Notes:");
+    EXPECT_TRUE(two[2].heading);
+    EXPECT_EQ(two[2].y, 200); // the empty line left a gap of two steps
+    EXPECT_EQ(two[3].text, "no colon");
+    EXPECT_EQ(two[3].x, 900);
+
+    const auto plain = Plain_Block({"Peak Data:", "", "peak [1]"}, 10, 0, 50, true);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_TRUE(plain[0].heading);
+    EXPECT_EQ(plain[1].y, 100); // empty lines leave no gap
+    EXPECT_FALSE(plain[1].heading);
+}
+
+TEST(Report_Layout, PageAndPrinterRectangles) {
+    const Page_Rect page = Page_Plot_Rect(Page_Width, Page_Height);
+    EXPECT_EQ(page.left, 350);
+    EXPECT_EQ(page.top, 200);
+    EXPECT_EQ(page.right, 1959);
+    EXPECT_EQ(page.bottom, 1197);
+
+    const Print_Layout l = Print_Layout_Of(2550, 3300, 1.0);
+    EXPECT_EQ(l.plot.left, 255);
+    EXPECT_EQ(l.plot.bottom, 1650);
+    EXPECT_EQ(l.step, 47);
+    EXPECT_EQ(l.params_x, 155);
+    EXPECT_EQ(l.column2, 555);
+    EXPECT_EQ(l.results_y, 1650 + 200 + 47);
+    // The notes page keeps the printed page's margin, not the screen's.
+    EXPECT_EQ(l.notes_x, 255);
+    EXPECT_EQ(l.notes_step, 57);
+}
+
+TEST(Report_Files, LinesRoundTripWithCrLf) {
+    char name[] = "/tmp/report_texts_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    const std::string path = folder + "/b.gsg";
+    ASSERT_TRUE(Write_Lines(path, {"a: 1", "", "#h"}));
+    const auto back = Read_Lines(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (std::vector<std::string>{"a: 1", "", "#h"}));
+    EXPECT_FALSE(Read_Lines(folder + "/missing"));
+    EXPECT_FALSE(Write_Lines(folder + "/no/such/file", {"x"}));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
