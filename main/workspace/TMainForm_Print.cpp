@@ -7,6 +7,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/file_subtraction.h"
 #include "datafiles/report_texts.h"
+#include "instrument/TLX_LinkF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TAboutBox.h"
@@ -16,6 +17,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -169,5 +171,10 @@ void TMainForm::Notes1Click() {
 }
 
 void TMainForm::About1Click() {
-    if (TAboutBox* about = Forms().AboutBox) Ui().show_modal(*about);
+    TAboutBox* about = Forms().AboutBox;
+    if (!about) return;
+    // The link keeps its library's version text for the box.
+    if (TLX_LinkF* link = Forms().LX_LinkF; link && !link->About_CommVer.isEmpty())
+        about->CommVer->setText(link->About_CommVer);
+    Ui().show_modal(*about);
 }

@@ -127,13 +127,19 @@ TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
     }
     TSavePDFF* report = Save_PDF_Form();
 
-    // A window whose caption names nothing builds nothing, and nothing is written.
+    // A window whose caption names nothing builds nothing, and nothing is written: not the
+    // earlier report, nor the document built before.
+    w->setWindowTitle(QString::fromStdString("CW1 - " + Path("before.CV0")));
+    ASSERT_TRUE(report->PDF_Tech_Graph());
+    ASSERT_TRUE(report->Write_PDF_File());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(Path("before_CV0.pdf"))));
     w->setWindowTitle(QStringLiteral("CW1 - "));
     EXPECT_FALSE(report->PDF_Tech_Graph());
     EXPECT_FALSE(report->Write_PDF_File());
     QFile old(pdf);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("earlier report"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("before_CV0.pdf"))));
 
     // A PDF that cannot be replaced (here a folder of that name) keeps what it was, and no
     // temporary file is left beside it.
