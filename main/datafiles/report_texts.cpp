@@ -100,6 +100,53 @@ std::string dp_type(int16_t type) {
                      : "Differential pulse-Type: Voltammetry";
 }
 
+// Initial and final potential, and the step where the technique has one.
+template <typename R> void potentials(const R& r, std::vector<std::string>& out) {
+    out.push_back(mV("Initial Potential: ", r.E_Initial));
+    out.push_back(mV("Final Potential: ", r.E_Final));
+}
+template <typename R> void stepped_potentials(const R& r, std::vector<std::string>& out) {
+    potentials(r, out);
+    out.push_back(mV("Step E: ", r.Step_E));
+}
+
+// Full scale (its label already chosen), filter and quiet time.
+void gain_lines(const Exp_Data& w, const std::string& full_scale, int16_t filter_index,
+                std::vector<std::string>& out) {
+    out.push_back("Current Full Scale: " + full_scale);
+    out.push_back("Filter: " + filter(filter_index));
+    out.push_back(quiet(w));
+}
+
+// Square-wave lines from the initial potential to the quiet time (SW, SWSV).
+template <typename R>
+void square_wave(const Exp_Data& w, const R& r, std::vector<std::string>& out) {
+    stepped_potentials(r, out);
+    out.push_back(mV("S.W. Amplitude: ", r.SW_Amplitude));
+    out.push_back("S.W. Frequency: " + str(r.SW_Frequency) + " (Hz)");
+    gain_lines(w, fs(r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
+}
+
+// Differential-pulse lines from the initial potential to the sample period (DP, DPSV).
+template <typename R>
+void differential_pulse(const Exp_Data& w, const R& r, std::vector<std::string>& out) {
+    stepped_potentials(r, out);
+    out.push_back(mV("Pulse Amplitude: ", r.Pulse_Amplitude));
+    out.push_back(ms("Pulse Width: ", r.Pulse_Width));
+    out.push_back(ms("Pulse Period: ", r.Pulse_Period));
+    gain_lines(w, fs(r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
+    out.push_back(dp_type(r.DP_Type));
+    out.push_back("Sample Period: " + sample_period_text(r.Sample_Period));
+}
+
+// Deposition: stir, purge, potential and time (SWSV, DPSV).
+template <typename R>
+void stripping(const Exp_Data& w, const R& r, std::vector<std::string>& out) {
+    deposition(w, out);
+    out.push_back(mV("Deposition Potential: ", r.E_Dep));
+    out.push_back(sec("Deposition Time: ", w.EXParameters.Dep_Time));
+}
+
 void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
     const auto& ex = w.EXParameters;
     auto add = [&out](std::string line) { out.push_back(std::move(line)); };
@@ -111,20 +158,15 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         add(mV("Final Potential: ", r.E_Final));
         add("Number of segments: " + str(r.Segments));
         add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
-        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs_hcb9(w, r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add("Sample Interval: 1 mV");
         break;
     }
     case Tech_LSV: {
         const auto& r = w.LSVParameters;
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
+        potentials(r, out);
         add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
-        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs_hcb9(w, r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add("Sample Interval: 1 mV");
         break;
     }
@@ -135,9 +177,7 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         add(mV("Second Step E: ", r.E_Step2));
         add("Time T1: " + str(r.T1) + time_unit(r.Time_Unit));
         add("Time T2: " + str(r.T2) + time_unit(r.Time_Unit));
-        add("Current Full Scale: " + fs_hcb9(w, r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs_hcb9(w, r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add("Sample Interval: " + entry(Step_Interval_Labels, r.Interval_Index));
         break;
     }
@@ -151,9 +191,7 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         const Gain_Filter_Cap& gf = cpe ? w.CPEParameters.Gain_Filter : w.DCPAParameters.Gain_Filter;
         add(mV("Initial Potential: ", e));
         add("Time Limit: " + str(limit) + " (" + min_sec(unit) + ")");
-        add("Current Full Scale: " + fs_hcb9(w, gf.FS_Index));
-        add("Filter: " + filter(gf.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs_hcb9(w, gf.FS_Index), gf.Filter_Index, out);
         add("Sample Interval: " + entry(Second_Labels, sample));
         break;
     }
@@ -174,29 +212,16 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         add("Time: " + str(r.Time) + " (" + min_sec(r.Time_Unit) + ")");
         break;
     }
-    case Tech_SW: {
-        const auto& r = w.SWParameters;
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
-        add(mV("S.W. Amplitude: ", r.SW_Amplitude));
-        add("S.W. Frequency: " + str(r.SW_Frequency) + " (Hz)");
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
-        add("Sample Period: " + sample_period_text(r.Sample_Period));
+    case Tech_SW:
+        square_wave(w, w.SWParameters, out);
+        add("Sample Period: " + sample_period_text(w.SWParameters.Sample_Period));
         break;
-    }
     case Tech_NP: {
         const auto& r = w.NPParameters;
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
+        stepped_potentials(r, out);
         add(ms("Pulse Width: ", r.Pulse_Width));
         add(ms("Pulse Period: ", r.Pulse_Period));
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs(r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add("Sample Period: " + sample_period_text(r.Sample_Period));
         add(r.NP_Type != 0 ? "Normal Pulse-Type: Polarography" : "Normal Pulse-Type: Voltammetry");
         break;
@@ -218,64 +243,24 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         deposition(w, out);
         add(sec("Deposition  Time: ", ex.Dep_Time));
         add(mV("Deposition  Potential: ", r.E_Dep));
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
+        potentials(r, out);
         add("Scan rate: " + str(r.Scan_Rate) + " (mV/s)");
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs(r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add("Sample Interval: 1 mV");
         break;
     }
-    case Tech_DP: {
-        const auto& r = w.DPParameters;
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
-        add(mV("Pulse Amplitude: ", r.Pulse_Amplitude));
-        add(ms("Pulse Width: ", r.Pulse_Width));
-        add(ms("Pulse Period: ", r.Pulse_Period));
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
-        add(dp_type(r.DP_Type));
-        add("Sample Period: " + sample_period_text(r.Sample_Period));
+    case Tech_DP:
+        differential_pulse(w, w.DPParameters, out);
         break;
-    }
-    case Tech_SWSV: {
-        const auto& r = w.SWSVParameters;
-        deposition(w, out);
-        add(mV("Deposition Potential: ", r.E_Dep));
-        add(sec("Deposition Time: ", ex.Dep_Time));
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
-        add(mV("S.W. Amplitude: ", r.SW_Amplitude));
-        add("S.W. Frequency: " + str(r.SW_Frequency) + " (Hz)");
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
-        add("Sample Period : " + sample_period_text(r.Sample_Period));
+    case Tech_SWSV:
+        stripping(w, w.SWSVParameters, out);
+        square_wave(w, w.SWSVParameters, out);
+        add("Sample Period : " + sample_period_text(w.SWSVParameters.Sample_Period));
         break;
-    }
-    case Tech_DPSV: {
-        const auto& r = w.DPSVParameters;
-        deposition(w, out);
-        add(mV("Deposition Potential: ", r.E_Dep));
-        add(sec("Deposition Time: ", ex.Dep_Time));
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
-        add(mV("Pulse Amplitude: ", r.Pulse_Amplitude));
-        add(ms("Pulse Width: ", r.Pulse_Width));
-        add(ms("Pulse Period: ", r.Pulse_Period));
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
-        add(dp_type(r.DP_Type));
-        add("Sample Period: " + sample_period_text(r.Sample_Period));
+    case Tech_DPSV:
+        stripping(w, w.DPSVParameters, out);
+        differential_pulse(w, w.DPSVParameters, out);
         break;
-    }
     case Tech_MCA: {
         const auto& r = w.MCAParameters;
         add("Applied Potential: " + str(r.E_Ch1) + " (mV) - Channel 1:");
@@ -288,13 +273,9 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
     }
     case Tech_SCP: {
         const auto& r = w.SCPParameters;
-        add(mV("Initial Potential: ", r.E_Initial));
-        add(mV("Final Potential: ", r.E_Final));
-        add(mV("Step E: ", r.Step_E));
+        stepped_potentials(r, out);
         add(ms("Step Width: ", r.Step_Width));
-        add("Current Full Scale: " + fs(r.Gain_Filter.FS_Index));
-        add("Filter: " + filter(r.Gain_Filter.Filter_Index));
-        add(quiet(w));
+        gain_lines(w, fs(r.Gain_Filter.FS_Index), r.Gain_Filter.Filter_Index, out);
         add(r.SCP_Type != 0 ? "Sampled Current-Type: Polarography"
                             : "Sampled Current-Type: Voltammetry");
         add("Sample Period: " + sample_period_text(r.Sample_Period));

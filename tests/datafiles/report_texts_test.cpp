@@ -4,6 +4,7 @@
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -219,6 +220,68 @@ TEST(Report_Files, LinesRoundTripWithCrLf) {
     EXPECT_FALSE(Read_Lines(folder + "/missing"));
     EXPECT_FALSE(Write_Lines(folder + "/no/such/file", {"x"}));
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Report_Blocks, TechniqueLinesKeepTheirOwnSpelling) {
+    Parameter_Context c;
+    c.caption = "CW1 - x";
+
+    auto dscp = window(Tech_DSCP);
+    dscp->DSCPParameters.I_Step1 = 5;
+    dscp->DSCPParameters.I_Unit = 1;
+    dscp->DSCPParameters.T1 = 7;
+    dscp->DSCPParameters.Time_Unit = 1;
+    auto lines = Parameter_Lines(*dscp, c);
+    EXPECT_TRUE(has(lines, "First Step Current: 5  (uA)"));
+    EXPECT_TRUE(has(lines, "First StepTime: 7  (Sec)"));
+
+    auto lssv = window(Tech_LSSV);
+    lssv->EXParameters.Dep_Time = 30;
+    lssv->EXParameters.Stir_Dep = false;
+    lines = Parameter_Lines(*lssv, c);
+    EXPECT_TRUE(has(lines, "Deposition  Time: 30 (Sec)"));
+    EXPECT_TRUE(has(lines, "Stir During Dep.: OFF"));
+
+    auto swsv = window(Tech_SWSV);
+    swsv->SWSVParameters.Sample_Period = 50;
+    lines = Parameter_Lines(*swsv, c);
+    EXPECT_TRUE(has(lines, "Sample Period : 1 mSecond"));
+    EXPECT_TRUE(has(lines, "Deposition Time: " + std::to_string(swsv->EXParameters.Dep_Time) +
+                               " (Sec)"));
+
+    auto mcca = window(Tech_MCCA);
+    mcca->MCCAParameters.Ext_Trigger_Mode = 1;
+    mcca->MCCAParameters.Ch2_Same = 1;
+    mcca->EXParameters.Incubation_Time = 65000;
+    mcca->MCCAParameters.Interval_Index = 0;
+    lines = Parameter_Lines(*mcca, c);
+    EXPECT_TRUE(has(lines, "Incubation Time: 65000 (mSec)"));
+    EXPECT_TRUE(has(lines, "CH2 Potential: Scan Same as Ch1"));
+    EXPECT_EQ(lines.back(), "Sample Interval: 20 us ");
+
+    auto op = window(Tech_OP);
+    lines = Parameter_Lines(*op, c);
+    for (const std::string& l : lines)
+        EXPECT_EQ(l.rfind("Display Convention", 0), std::string::npos);
+
+    auto cv = window(Tech_CV);
+    cv->EXParameters.HCB9_Flag = 1;
+    cv->CVParameters.Gain_Filter.FS_Index = 0;
+    cv->EXParameters.IRC.Apply = true;
+    cv->EXParameters.IRC.User_R = 250;
+    cv->EXParameters.IRC.Cap_Index = 1;
+    lines = Parameter_Lines(*cv, c);
+    EXPECT_TRUE(has(lines, "Current Full Scale: 1 Amp"));
+    EXPECT_TRUE(has(lines, "IR-Comp. Value: 250 Ohm"));
+    EXPECT_TRUE(has(lines, "IR-Comp. Cap: Small Cap"));
 }
 
 } // namespace
