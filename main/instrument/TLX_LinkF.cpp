@@ -398,13 +398,18 @@ void TLX_LinkF::Set_About_CommVer(const QString& text) {
     About_CommVer = text;
 }
 
-void TLX_LinkF::Set_About_Firmware(const QString&) {}
+void TLX_LinkF::Set_About_Firmware(const QString& text) {
+    About_Firmware = text;
+}
 
 // The manual I/O dialog selects the Q5 stand once it exists.
 void TLX_LinkF::Select_Q5_Stand() {}
 
-// The PDF-report form is made here once it exists (when a printer was found at start).
-void TLX_LinkF::Create_Report_Form() {}
+// The PDF-report form is made at the first open-device step (when a printer was found at
+// start); later users make it on first need.
+void TLX_LinkF::Create_Report_Form() {
+    Save_PDF_Form();
+}
 
 // The engineering window opens here once it exists.
 void TLX_LinkF::Show_Eng_Window() {}

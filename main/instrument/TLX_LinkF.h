@@ -60,6 +60,7 @@ public:
     int16_t Open_Arg = 0;   // fifth argument of LX_openDev
     bool Drop_Done = false; // the mercury-drop phase has sent the initial conditions
     QString About_CommVer;  // the link library's version text for the About box
+    QString About_Firmware; // the instrument's firmware text for the About box
 
     // The instrument is open.
     bool Instrument_Open() const { return Dev_ID >= 1; }

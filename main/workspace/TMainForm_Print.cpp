@@ -173,8 +173,10 @@ void TMainForm::Notes1Click() {
 void TMainForm::About1Click() {
     TAboutBox* about = Forms().AboutBox;
     if (!about) return;
-    // The link keeps its library's version text for the box.
-    if (TLX_LinkF* link = Forms().LX_LinkF; link && !link->About_CommVer.isEmpty())
-        about->CommVer->setText(link->About_CommVer);
+    // The link keeps its library's and the instrument's version texts for the box.
+    if (TLX_LinkF* link = Forms().LX_LinkF) {
+        if (!link->About_CommVer.isEmpty()) about->CommVer->setText(link->About_CommVer);
+        if (!link->About_Firmware.isEmpty()) about->ECECVer->setText(link->About_Firmware);
+    }
     Ui().show_modal(*about);
 }

@@ -4,6 +4,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "instrument/TLX_LinkF.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
@@ -278,11 +279,17 @@ TEST_F(Report_Commands_Test, UnsavedNotesOfAWindowWithoutDataAreNotLostSilently)
 
 TEST_F(Report_Commands_Test, NotesAndAboutAreShownFromTheMenus) {
     Cv_Window("run.CV0");
+    ASSERT_NE(Forms().LX_LinkF, nullptr);
+    // What the connection learnt of the library and the firmware shows in the box.
+    Forms().LX_LinkF->About_CommVer = QStringLiteral("Orvo Travhub Ver. 1.03");
+    Forms().LX_LinkF->About_Firmware = QStringLiteral("Firmware Ver. 2.15");
     main->Notes1Click();
     main->About1Click();
     EXPECT_EQ(ui.count(QStringLiteral("modal")), 2);
     EXPECT_EQ(Forms().AboutBox->ProductName->text(),
               QStringLiteral("Orvo Quorvel-EC - Ver. 2.12.76_USB"));
+    EXPECT_EQ(Forms().AboutBox->CommVer->text(), QStringLiteral("Orvo Travhub Ver. 1.03"));
+    EXPECT_EQ(Forms().AboutBox->ECECVer->text(), QStringLiteral("Firmware Ver. 2.15"));
 }
 
 } // namespace
