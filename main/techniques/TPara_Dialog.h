@@ -15,11 +15,12 @@
 //   - table_.Kinds: the range, message and reset text of each kind;
 //   - table_.Focus_Edit, table_.Gain_Filter (the record's gain/filter block), the flags
 //     HCB9_List / HCB9_Gains / IRC_With_Sequence, and for sweeps Scan_Rate_Edit and Scan_Rate;
-// and overrides what is its own: Consistency_Error (step 5) and, where needed Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test
-// of its own), or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse
-// the protected steps). The set-all step (the run data) is the technique's derivation in the
-// core dispatch (techniques/run_data.h), which file load and the other window rebuilds use
-// too; a dialog overrides Set_All only to add what is its own.
+// and overrides what is its own: Consistency_Error (step 5) and, where needed,
+// Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test of its own),
+// or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse the protected
+// steps). The set-all step (the run data) is the technique's derivation in the core dispatch
+// (techniques/run_data.h), which file load and the other window rebuilds use too; a dialog
+// overrides Set_All only to add what is its own.
 #pragma once
 
 #include "techniques/para_check.h"

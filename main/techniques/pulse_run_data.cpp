@@ -24,8 +24,8 @@ Run_Data_Result Set_Staircase(Exp_Data& w, int16_t e_initial, int16_t e_final, i
 
     const int32_t span = static_cast<int32_t>(e_final) - e_initial;
     // At most 65535 mV / 1 mV: within the arrays whatever a record holds.
-    const int32_t n =
-        std::min<int32_t>(std::abs(span) / std::abs(static_cast<int32_t>(step_e)), golb::Max_Points);
+    const int32_t n = std::min<int32_t>(std::abs(span) / std::abs(static_cast<int32_t>(step_e)),
+                                        golb::Max_Points);
     w.EXParameters.Points_Expected = n;
     w.X_Label = "Potential (mV)";
     w.X_Data[0] = e_initial;

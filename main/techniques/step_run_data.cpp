@@ -11,8 +11,8 @@
 
 namespace step_tables {
 
-const std::array<double, Interval_Count> Step_Intervals = {
-    2e-5, 5e-5, 1e-4, 2e-4, 5e-4, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1};
+const std::array<double, Interval_Count> Step_Intervals = {2e-5,  5e-5,  1e-4, 2e-4, 5e-4, 0.001,
+                                                           0.002, 0.005, 0.01, 0.02, 0.05, 0.1};
 
 const std::array<const char*, Interval_Count> Step_Interval_Labels = {
     "20 us ", "50 us ", "100 us", "200 us", "500 us", "1 ms  ",
@@ -28,8 +28,7 @@ const std::array<std::array<int32_t, Interval_Count>, Points_Choice_Count> Step_
 
 const std::array<int16_t, Points_Choice_Count> Step_Last_Index = {11, 10, 9, 8, 7};
 
-const std::array<int32_t, Points_Choice_Count> Step_Point_Caps = {4000, 8000, 16000, 32000,
-                                                                  64000};
+const std::array<int32_t, Points_Choice_Count> Step_Point_Caps = {4000, 8000, 16000, 32000, 64000};
 
 } // namespace step_tables
 
@@ -40,9 +39,9 @@ const char* const Zero_Step_Time_Message = "Error: Total Run time OR First Step 
 namespace {
 
 int16_t Table_Choice(int points_choice) {
-    return static_cast<int16_t>(
-        points_choice >= 0 && points_choice < Points_Choice_Count ? points_choice
-                                                                  : Points_Choice_Count - 1);
+    return static_cast<int16_t>(points_choice >= 0 && points_choice < Points_Choice_Count
+                                    ? points_choice
+                                    : Points_Choice_Count - 1);
 }
 
 std::string Time_X_Label(int16_t time_unit) {

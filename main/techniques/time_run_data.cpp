@@ -60,8 +60,8 @@ Run_Data_Result Timed_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t 
     return r;
 }
 
-Run_Data_Result Current_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit,
-                                 int16_t sample_index, int16_t fs_index) {
+Run_Data_Result Current_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t sample_index,
+                                 int16_t fs_index) {
     Run_Data_Result r = Timed_Run(w, time, time_unit, sample_index);
     if (r.Error) return r;
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, fs_index);

@@ -1,8 +1,8 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
-#include "techniques/run_data.h"
 #include "support/Scripted_Ui_Services.h"
+#include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
@@ -185,8 +185,8 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
     struct Case {
         int16_t tech;
         const char* name;
-        int32_t n;         // the records' point count
-        int32_t at, x_at;  // one point of the axis
+        int32_t n;        // the records' point count
+        int32_t at, x_at; // one point of the axis
         int32_t segment_end;
         int16_t init_dir;
         const char* x_label;

@@ -24,12 +24,24 @@ Run_Data_Result Derive(Exp_Data& w, int16_t tech, const Staircase& s) {
         r.Gain_Filter.FS_Index = s.fs_index;
     };
     switch (tech) {
-    case Tech_SW: fill(w.SWParameters); return Set_All_SW_Para_to_Run_the_Exp(w);
-    case Tech_SWSV: fill(w.SWSVParameters); return Set_All_SWSV_Para_to_Run_the_Exp(w);
-    case Tech_NP: fill(w.NPParameters); return Set_All_NP_Para_to_Run_the_Exp(w);
-    case Tech_DP: fill(w.DPParameters); return Set_All_DP_Para_to_Run_the_Exp(w);
-    case Tech_DPSV: fill(w.DPSVParameters); return Set_All_DPSV_Para_to_Run_the_Exp(w);
-    default: fill(w.SCPParameters); return Set_All_SCP_Para_to_Run_the_Exp(w);
+    case Tech_SW:
+        fill(w.SWParameters);
+        return Set_All_SW_Para_to_Run_the_Exp(w);
+    case Tech_SWSV:
+        fill(w.SWSVParameters);
+        return Set_All_SWSV_Para_to_Run_the_Exp(w);
+    case Tech_NP:
+        fill(w.NPParameters);
+        return Set_All_NP_Para_to_Run_the_Exp(w);
+    case Tech_DP:
+        fill(w.DPParameters);
+        return Set_All_DP_Para_to_Run_the_Exp(w);
+    case Tech_DPSV:
+        fill(w.DPSVParameters);
+        return Set_All_DPSV_Para_to_Run_the_Exp(w);
+    default:
+        fill(w.SCPParameters);
+        return Set_All_SCP_Para_to_Run_the_Exp(w);
     }
 }
 

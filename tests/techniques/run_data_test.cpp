@@ -30,14 +30,14 @@ TEST(RunDataDispatch, EveryTechniqueReachesItsOwnDerivation) {
         const char* x_label;
     };
     const Case cases[] = {
-        {Tech_CV, 1600, "Potential (mV)"}, {Tech_LSV, 800, "Potential (mV)"},
-        {Tech_CA, 4000, "Time (mSec)"},    {Tech_CPE, 10, "Time (Sec)"},
-        {Tech_DCPA, 10, "Time (Sec)"},     {Tech_CP, 10, "Time (Sec)"},
-        {Tech_OP, 10, "Time (Sec)"},       {Tech_SW, 200, "Potential (mV)"},
-        {Tech_NP, 200, "Potential (mV)"},  {Tech_DSCP, 1000, "Time (mSec)"},
-        {Tech_LSSV, 800, "Potential (mV)"}, {Tech_DP, 200, "Potential (mV)"},
-        {Tech_SWSV, 200, "Potential (mV)"}, {Tech_DPSV, 200, "Potential (mV)"},
-        {Tech_MCA, 10, "Time (Sec)"},      {Tech_SCP, 200, "Potential (mV)"},
+        {Tech_CV, 1600, "Potential (mV)"},   {Tech_LSV, 800, "Potential (mV)"},
+        {Tech_CA, 4000, "Time (mSec)"},      {Tech_CPE, 10, "Time (Sec)"},
+        {Tech_DCPA, 10, "Time (Sec)"},       {Tech_CP, 10, "Time (Sec)"},
+        {Tech_OP, 10, "Time (Sec)"},         {Tech_SW, 200, "Potential (mV)"},
+        {Tech_NP, 200, "Potential (mV)"},    {Tech_DSCP, 1000, "Time (mSec)"},
+        {Tech_LSSV, 800, "Potential (mV)"},  {Tech_DP, 200, "Potential (mV)"},
+        {Tech_SWSV, 200, "Potential (mV)"},  {Tech_DPSV, 200, "Potential (mV)"},
+        {Tech_MCA, 10, "Time (Sec)"},        {Tech_SCP, 200, "Potential (mV)"},
         {Tech_MCCV, 1600, "Potential (mV)"}, {Tech_MCCA, 4000, "Time (mSec)"},
         {Tech_DA, 100, "Time (mSec)"},
     };

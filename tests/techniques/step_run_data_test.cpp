@@ -14,11 +14,10 @@ TEST(StepIntervalChoice, LongestStepAndPointsChoice) {
         int16_t index;
     };
     const Case cases[] = {
-        {2, 100, 1},    // 162 ≥ 100; 80 is not
-        {2, 80, 0},     {0, 65000, 11},
-        {4, 65000, 7},  // the row's last usable interval
-        {4, 100000, 7}, // longer than the table: the last index
-        {0, 10, 0},     {7, 320, 0}, // a choice outside the list is the last row
+        {2, 100, 1},                                   // 162 ≥ 100; 80 is not
+        {2, 80, 0},     {0, 65000, 11}, {4, 65000, 7}, // the row's last usable interval
+        {4, 100000, 7},                                // longer than the table: the last index
+        {0, 10, 0},     {7, 320, 0},                   // a choice outside the list is the last row
         {-1, 650, 1},
     };
     for (const Case& c : cases)
@@ -172,9 +171,9 @@ TEST(StepDialogNumbers, LongStepsInMillisecondsGoToTens) {
         bool changed;
     };
     const Case cases[] = {
-        {1000, 15, 0, 1000, 20, true},   {1005, 1015, 0, 1000, 1020, true},
-        {999, 15, 0, 999, 15, false},    {1500, 15, 1, 1500, 15, false},
-        {32767, 5, 0, 32760, 0, true},   {1000, 1000, 0, 1000, 1000, false},
+        {1000, 15, 0, 1000, 20, true}, {1005, 1015, 0, 1000, 1020, true},
+        {999, 15, 0, 999, 15, false},  {1500, 15, 1, 1500, 15, false},
+        {32767, 5, 0, 32760, 0, true}, {1000, 1000, 0, 1000, 1000, false},
     };
     for (const Case& c : cases) {
         int16_t t1 = c.t1, t2 = c.t2;

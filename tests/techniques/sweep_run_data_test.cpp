@@ -92,8 +92,11 @@ TEST(LinearSweepRunData, CurrentLabels) {
 }
 
 TEST(LinearSweepRunData, ScanRateShownAfterTheCheck) {
-    for (auto [rate, shown] : {std::pair<int16_t, int16_t>{7000, 7143}, {3000, 3030},
-                               {24000, 25000}, {100, 100}, {0, 1}}) {
+    for (auto [rate, shown] : {std::pair<int16_t, int16_t>{7000, 7143},
+                               {3000, 3030},
+                               {24000, 25000},
+                               {100, 100},
+                               {0, 1}}) {
         EXPECT_EQ(Linear_Sweep_Rate_Shown(rate), shown) << rate;
     }
 }

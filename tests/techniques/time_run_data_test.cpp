@@ -61,16 +61,16 @@ TEST(TimeRunData, PointCountsAndAxes) {
         {{Tech_CPE, 60, 1, 5}, 60, false, "Time (Sec)"},
         {{Tech_CPE, 3200, 1, 9}, 64000, false, "Time (Sec)"},
         {{Tech_CPE, 3201, 1, 9}, 64000, true, "Time (Sec)"},
-        {{Tech_DCPA, 2, 0, 0}, 2, false, "Time (Min)"},   // round(0.01666666 × 120)
+        {{Tech_DCPA, 2, 0, 0}, 2, false, "Time (Min)"}, // round(0.01666666 × 120)
         {{Tech_DCPA, 32000, 0, 0}, 32000, false, "Time (Min)"},
-        {{Tech_CP, 100, 1, 1}, 3, false, "Time (Sec)"},   // round(3.333333)
+        {{Tech_CP, 100, 1, 1}, 3, false, "Time (Sec)"}, // round(3.333333)
         {{Tech_OP, 0, 1, 5}, 0, false, "Time (Sec)"},
         {{Tech_OP, 32767, 0, 9}, 64000, true, "Time (Min)"},
         {{Tech_MCA, 3200, 0, 4}, 64000, false, "Time (Sec)"},
         {{Tech_MCA, 3201, 0, 4}, 64000, true, "Time (Sec)"},
         {{Tech_MCA, 10, 0, 0}, 10, false, "Time (Sec)"},
         {{Tech_DA, 10, 1, 5}, 10, false, "Time (Sec)"},
-        {{Tech_DA, 1, 2, 19}, 50, false, "Time (mSec)"},  // 0.001 s / 20 us
+        {{Tech_DA, 1, 2, 19}, 50, false, "Time (mSec)"}, // 0.001 s / 20 us
         {{Tech_DA, 3, 0, 0}, 3, false, "Time (Min)"},
         {{Tech_DA, 32000, 1, 19}, 64000, true, "Time (Sec)"},
     };
@@ -138,12 +138,9 @@ TEST(DARunData, RangesAndPointCaption) {
         double fs;
     };
     const Case cases[] = {
-        {false, 0, 1, 0, "Potential +/- 1 V", 1.0},
-        {true, 1, 1, 0, "Potential +/- 1 V", 1.0},
-        {true, 0, 1, 1, "Potential +/- 1 V", 1.0},
-        {true, 0, 1, 0, "Potential +/- 10 V", 10.0},
-        {true, 0, 0, 1, "Potential +/- 10 V", 10.0},
-        {false, 0, 0, 1, "Potential +/- 10 V", 10.0},
+        {false, 0, 1, 0, "Potential +/- 1 V", 1.0},  {true, 1, 1, 0, "Potential +/- 1 V", 1.0},
+        {true, 0, 1, 1, "Potential +/- 1 V", 1.0},   {true, 0, 1, 0, "Potential +/- 10 V", 10.0},
+        {true, 0, 0, 1, "Potential +/- 10 V", 10.0}, {false, 0, 0, 1, "Potential +/- 10 V", 10.0},
     };
     for (const Case& c : cases) {
         auto w = std::make_unique<Exp_Data>();
