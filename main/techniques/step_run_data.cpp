@@ -48,26 +48,28 @@ std::string Time_X_Label(int16_t time_unit) {
     return time_unit == 0 ? "Time (mSec)" : "Time (Sec)";
 }
 
-// The plan in the window: its index axis and the parts every step technique shares.
-Run_Data_Result Apply_Plan(Exp_Data& w, const Step_Run& plan, int16_t time_unit) {
-    para_check::Set_Index_Axis(w, plan.Points);
-    w.X_Label = Time_X_Label(time_unit);
+// The part every step technique shares: the times checked, the plan stored in the record
+// (Points_Choice, Interval_Index, Base_Interval, Run_Interval) and the index axis, X_Label,
+// interval caption and sign panel; `labels` then sets what is the technique's own. Times
+// that make no run change nothing.
+template <class Rec, class Labels>
+Run_Data_Result Step_Derivation(Exp_Data& w, Rec& rec, bool floor_50us, Labels labels) {
     Run_Data_Result r;
-    r.Interval_Caption = Step_Interval_Caption(plan.Interval_Index);
-    r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
-    return r;
-}
-
-template <class Rec> void Store_Plan(Rec& rec, const Step_Run& plan) {
+    const Step_Times t{rec.T1, rec.T2, rec.Time_Unit};
+    if (!Step_Times_OK(t)) {
+        r.Error = Zero_Step_Time_Message;
+        return r;
+    }
+    const Step_Run plan = Plan_Step_Run(t, rec.Points_Choice, floor_50us);
     rec.Points_Choice = plan.Points_Choice;
     rec.Interval_Index = plan.Interval_Index;
     rec.Base_Interval = plan.Base_Interval;
     rec.Run_Interval = plan.Run_Interval;
-}
-
-Run_Data_Result Refused() {
-    Run_Data_Result r;
-    r.Error = Zero_Step_Time_Message;
+    para_check::Set_Index_Axis(w, plan.Points);
+    w.X_Label = Time_X_Label(rec.Time_Unit);
+    labels();
+    r.Interval_Caption = Step_Interval_Caption(plan.Interval_Index);
+    r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
     return r;
 }
 
@@ -129,12 +131,9 @@ std::string Step_Interval_Caption(int16_t interval_index) {
 
 Run_Data_Result Set_All_CA_Para_to_Run_the_Exp(Exp_Data& w) {
     CAParameters& r = w.CAParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, false);
-    Store_Plan(r, plan);
-    w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, r.Gain_Filter.FS_Index);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, false, [&] {
+        w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, r.Gain_Filter.FS_Index);
+    });
 }
 
 void Set_Ylabels_and_FSR1(Exp_Data& w) {
@@ -145,21 +144,13 @@ void Set_Ylabels_and_FSR1(Exp_Data& w) {
 
 Run_Data_Result Set_All_MCCA_Para_to_Run_the_Exp(Exp_Data& w) {
     MCCAParameters& r = w.MCCAParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, true);
-    Store_Plan(r, plan);
-    w.Y_Label = golb::Current_Label(r.Gain_Filter.FS_Index);
-    Set_Ylabels_and_FSR1(w);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, true, [&] {
+        w.Y_Label = golb::Current_Label(r.Gain_Filter.FS_Index);
+        Set_Ylabels_and_FSR1(w);
+    });
 }
 
 Run_Data_Result Set_All_DSCP_Para_to_Run_the_Exp(Exp_Data& w) {
     DSCPParameters& r = w.DSCPParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, false);
-    Store_Plan(r, plan);
-    w.FS_Value = Potential_Range_FS_Value(r.E_Range);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, false, [&] { w.FS_Value = Potential_Range_FS_Value(r.E_Range); });
 }
