@@ -1,6 +1,8 @@
 #include "datafiles/File_Commands.h"
 
 #include "datafiles/data_file.h"
+#include "instrument/receiver.h"
+#include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
@@ -84,13 +86,20 @@ void Open_In_New_Window(TMainForm& main, int16_t tech, const std::string& path) 
     if (!Load_Data_File(main, path)) Discard_New_Window(slot);
 }
 
-// Without a technique dialog nothing rebuilds the x array: the points are shown by number.
-void Index_X_Axis(Exp_Data& w) {
-    const int32_t n = std::min<int32_t>(w.EXParameters.Points_Expected, Max_Points);
-    for (int32_t i = 0; i <= n; ++i)
-        w.X_Data[static_cast<size_t>(i)] = i;
-    w.X_Min = 0;
-    w.X_Max = std::max<int32_t>(n, 1);
+// The x array, segment bounds and scales from the file's records, for every technique
+// whether or not its dialog exists yet. Records the derivation refuses (a zero step or
+// interval, records that do not fit the data) leave the points shown by number. `report`:
+// show what was refused (a dialog's Apply reports for itself).
+void Rebuild_From_Records(TChild_ExpF& w, bool report) {
+    Set_All_Context context;
+    context.Has_Ch2_Board = instrument::Recv().Has_Ch2_Board;
+    const Run_Data_Result r = Rebuild_Run_Data(w, context);
+    if (r.Sign_Panel) w.Set_Panel(2, To_Q(*r.Sign_Panel));
+    if (!report) return;
+    if (r.Error)
+        Ui().message(Msg_Kind::Information, To_Q(*r.Error));
+    else if (r.Too_Long)
+        Ui().message(Msg_Kind::Information, To_Q(para_check::File_Length_Message()));
 }
 
 } // namespace
@@ -160,20 +169,18 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     ex.Unsaved = false;
     w->Set_Data_Range();
 
-    // The technique's dialog shows the file's parameters and applies them, which rebuilds
-    // the x array, the point count and the axes. The data view is shown, not a transform.
+    // The run data are rebuilt from the records; then the technique's dialog, where it
+    // exists, shows the file's parameters and applies them (and reports what it refuses).
+    // The data view is shown, not a transform.
     const int16_t tech = ex.Tech;
     if (tech == Tech_CA) w->CAParameters.Reg_On = 0;
     if (tech == Tech_MCCA) w->MCCAParameters.Reg_On = 0;
     const Technique_Dialog* dialog = Technique_Dialog_Of(tech);
-    if (dialog && dialog->SBApplyClick) {
+    const bool by_dialog = dialog && dialog->SBApplyClick;
+    Rebuild_From_Records(*w, !by_dialog);
+    if (by_dialog) {
         if (dialog->Values_to_Label) dialog->Values_to_Label();
         dialog->SBApplyClick();
-    } else {
-        Index_X_Axis(*w);
-        if (!Ignores_Display_Convention(tech))
-            w->Set_Panel(2,
-                         ex.Sign == -1 ? QStringLiteral("IUPAC") : QStringLiteral("POLAROGRAPHIC"));
     }
 
     w->Has_Data = true;

@@ -13,10 +13,6 @@ namespace instrument {
 const std::array<int16_t, Ten_Step_Count> Ten_Step_Intervals = {6000, 3000, 1000, 500, 200,
                                                                 100,  50,   20,   10,  5};
 
-const std::array<double, DA_Interval_Count> DA_Intervals = {
-    60,   30,   10,    5,     2,     1,    0.5,  0.2,  0.1,  0.05,
-    0.02, 0.01, 0.005, 0.002, 0.001, 5e-4, 2e-4, 1e-4, 5e-5, 2e-5};
-
 namespace {
 
 using namespace golb;

@@ -14,6 +14,7 @@
 
 #include "instrument/command_catalog.h"
 #include "instrument/waveform_records.h"
+#include "techniques/time_run_data.h"
 
 #include <array>
 #include <cstdint>
@@ -25,9 +26,9 @@ constexpr int Ten_Step_Count = 10;
 extern const std::array<int16_t, Ten_Step_Count> Ten_Step_Intervals;
 
 // The data-acquisition sample intervals in seconds by DAParameters.Sample_Index 0..19
-// ("60 sec" … "20 us").
-constexpr int DA_Interval_Count = 20;
-extern const std::array<double, DA_Interval_Count> DA_Intervals;
+// ("60 sec" … "20 us"), shared with the DA run data.
+using time_tables::DA_Interval_Count;
+using time_tables::DA_Intervals;
 
 // The sampling window of a pulse technique's point: c samples over W seconds, and W as the
 // instrument times it (W_Timed: W through T16 and back). The record's Sample_Period chooses

@@ -2,6 +2,7 @@
 // dialogs so that they (and their tests) do not depend on the main and experiment windows.
 #include "techniques/TPara_Dialog.h"
 
+#include "instrument/receiver.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
@@ -55,5 +56,6 @@ void Connect_Para_Dialogs_to_Program() {
         main->Save1Click();
         return G().Save_OK;
     };
+    h.Has_Ch2_Board = [] { return instrument::Recv().Has_Ch2_Board; };
     // "Cell", "MR" and "IR-COMP" open forms that do not exist yet: their hooks stay empty.
 }

@@ -101,10 +101,6 @@ std::optional<std::string> TCV_ParaF::Consistency_Error(const Exp_Data& w) {
     return std::string(Potentials_Message);
 }
 
-Run_Data_Result TCV_ParaF::Set_All(Exp_Data& w) {
-    return ::Set_All_CV_Para_to_Run_the_Exp(w);
-}
-
 void TCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     ::Set_Current_Label(w);
 }

@@ -31,7 +31,6 @@ public slots:
 
 protected:
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
-    Run_Data_Result Set_All(Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
 
 private:

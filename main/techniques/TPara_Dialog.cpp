@@ -2,6 +2,7 @@
 
 #include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
+#include "techniques/run_data.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
@@ -366,12 +367,20 @@ void TPara_Dialog::Sweep_Step(Exp_Data& w) {
     if (table_.Scan_Rate_Edit) Load_Text(table_.Scan_Rate_Edit, QString::number(rate));
 }
 
+Run_Data_Result TPara_Dialog::Set_All(Exp_Data& w) {
+    const auto& board = Para_Hooks().Has_Ch2_Board;
+    Set_All_Context context;
+    context.Has_Ch2_Board = board && board();
+    return Set_All_Para_to_Run_the_Exp(w, context);
+}
+
 Run_Data_Result TPara_Dialog::Set_All_on_Active() {
     Exp_Data* w = Window();
     if (!w) return {};
     const Run_Data_Result result = Set_All(*w);
     const auto& panel = Para_Hooks().Set_Panel;
     if (result.Sign_Panel && panel) panel(*w, 2, *result.Sign_Panel);
+    if (result.Interval_Caption && Samp_I_S) Samp_I_S->setText(To_Q(*result.Interval_Caption));
     return result;
 }
 
@@ -383,8 +392,8 @@ void TPara_Dialog::Data_Range_Step(Exp_Data& w) {
         Set_Data_Range(w, w.EXParameters.Tech);
 }
 
-bool TPara_Dialog::Point_Limit_Step(Exp_Data& w) {
-    if (w.EXParameters.Points_Expected <= golb::Max_Points) return true;
+bool TPara_Dialog::Point_Limit_Step(Exp_Data& w, const Run_Data_Result& set_all) {
+    if (!set_all.Too_Long && w.EXParameters.Points_Expected <= golb::Max_Points) return true;
     G().Para_OK = false;
     Show_Message(para_check::File_Length_Message());
     return false;
@@ -398,16 +407,22 @@ void TPara_Dialog::Frame_Step(Exp_Data& w) {
 void TPara_Dialog::SBApplyClick() {
     Exp_Data* w = Window();
     if (!w) return;
-    G().Para_OK = true;                // 1.
-    if (!Run_Range_Checks()) return;   // 2.
-    Clear_Window_Data(*w);             // 3.
-    if (!Copy_Controls()) return;      // 4.
-    if (!Consistency_Step(*w)) return; // 5.
-    Sweep_Step(*w);                    // 6.
-    Set_All_on_Active();               // 7.
-    Data_Range_Step(*w);               // 8.
-    Point_Limit_Step(*w);              // 9.
-    Frame_Step(*w);                    // 10.
+    G().Para_OK = true;                            // 1.
+    if (!Run_Range_Checks()) return;               // 2.
+    Clear_Window_Data(*w);                         // 3.
+    if (!Copy_Controls()) return;                  // 4.
+    if (!Consistency_Step(*w)) return;             // 5.
+    Sweep_Step(*w);                                // 6.
+    const Run_Data_Result r = Set_All_on_Active(); // 7.
+    if (r.Error) {
+        // A record the derivation refuses: its message, and no run.
+        Show_Message(*r.Error);
+        G().Para_OK = false;
+        return;
+    }
+    Data_Range_Step(*w);     // 8.
+    Point_Limit_Step(*w, r); // 9.
+    Frame_Step(*w);          // 10.
 }
 
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but

@@ -15,10 +15,12 @@
 //   - table_.Kinds: the range, message and reset text of each kind;
 //   - table_.Focus_Edit, table_.Gain_Filter (the record's gain/filter block), the flags
 //     HCB9_List / HCB9_Gains / IRC_With_Sequence, and for sweeps Scan_Rate_Edit and Scan_Rate;
-// and overrides what is its own: Consistency_Error (step 5), Set_All (the run data), and
-// where needed Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test
-// of its own), or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse
-// the protected steps).
+// and overrides what is its own: Consistency_Error (step 5) and, where needed,
+// Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test of its own),
+// or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse the protected
+// steps). The set-all step (the run data) is the technique's derivation in the core dispatch
+// (techniques/run_data.h), which file load and the other window rebuilds use too; a dialog
+// overrides Set_All only to add what is its own.
 #pragma once
 
 #include "techniques/para_check.h"
@@ -68,6 +70,8 @@ struct Para_Dialog_Hooks {
     std::function<void()> Show_IR_Comp;
     // The gain and filter dialog ("Filter / F.S."), shown modally.
     std::function<void()> Show_Gain_Filter_Dialog;
+    // The instrument has the second analog board (what the set-all step of DA reads).
+    std::function<bool()> Has_Ch2_Board;
 };
 Para_Dialog_Hooks& Para_Hooks();
 
@@ -152,6 +156,9 @@ public:
     QCheckBox* CB_1point = nullptr;
     QCheckBox* CB_1msec = nullptr;
     QCheckBox* CB_1Line = nullptr;
+    // The label of the sample interval or point count (CA, MCCA, DSCP, DA): shows the
+    // caption the set-all step returns.
+    QLabel* Samp_I_S = nullptr;
 
     // The sample-period choice of the three boxes and its codes ("1 Point", "1 mSecond").
     int16_t Sample_Choice = -1;
@@ -167,7 +174,8 @@ public slots:
     // Controls -> active window; throws para_check::Conversion_Error at an edit whose text
     // does not convert (the fields before it hold their new values).
     void Label_to_Values();
-    // The set-all step on the active window, showing the sign panel it returns.
+    // The set-all step on the active window, showing the sign panel and interval caption it
+    // returns.
     Run_Data_Result Set_All_on_Active();
 
     void RunStopBtnClick();
@@ -195,8 +203,9 @@ protected:
     // ---- what each technique supplies ----
     // Step 5: the message of the first failing consistency rule, or nothing.
     virtual std::optional<std::string> Consistency_Error(const Exp_Data& w);
-    // The set-all step: derives the run data from the stored record.
-    virtual Run_Data_Result Set_All(Exp_Data& w) = 0;
+    // The set-all step: derives the run data from the stored record, through the core's
+    // dispatch by the window's technique (Set_All_Para_to_Run_the_Exp).
+    virtual Run_Data_Result Set_All(Exp_Data& w);
     // Values to controls after the table's edits and the full-scale list (labels, …), and
     // controls to values after the gains and filter and before the common fields.
     virtual void Values_to_Label_Extra(Exp_Data& w);
@@ -241,7 +250,9 @@ protected:
     void Sweep_Step(Exp_Data& w);
     // Steps 8 to 10.
     static void Data_Range_Step(Exp_Data& w);
-    static bool Point_Limit_Step(Exp_Data& w);
+    // Step 9: the set-all step's Too_Long (or a point count beyond the limit) clears Para_OK
+    // and shows the file-length message.
+    static bool Point_Limit_Step(Exp_Data& w, const Run_Data_Result& set_all);
     static void Frame_Step(Exp_Data& w);
     // A message box (OK) through the UI services.
     static void Show_Message(const std::string& text);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 const char* const Potentials_Message = "Error: in Potential(s)";
 
@@ -70,9 +69,8 @@ void Set_Current_Label(Exp_Data& w) {
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.CVParameters.Gain_Filter.FS_Index);
 }
 
-Run_Data_Result Set_All_CV_Para_to_Run_the_Exp(Exp_Data& w) {
-    const CVParameters& cv = w.CVParameters;
-    const int segments = std::max<int>(cv.Segments, 1);
+bool Build_Cyclic_Sweep(Exp_Data& w, const Cyclic_Sweep& cv) {
+    const int segments = std::max(cv.Segments, 1);
 
     // 1. x range from the vertices the sweep visits.
     int lowest = 10000, highest = -10000;
@@ -119,18 +117,22 @@ Run_Data_Result Set_All_CV_Para_to_Run_the_Exp(Exp_Data& w) {
     const int16_t first_end = segments == 1 ? cv.E_Final : cv.E_Switch1;
     w.EXParameters.Init_Dir = first_end < cv.E_Initial ? -1 : 1;
     w.EXParameters.Points_Expected = n;
+    if (n > golb::Max_Points) return false;
 
+    // 7. Zero point and x label.
+    para_check::Set_Zero_Index(w, n, No_Zero_Point);
+    w.X_Label = "Potential (mV)";
+    return true;
+}
+
+Run_Data_Result Set_All_CV_Para_to_Run_the_Exp(Exp_Data& w) {
+    const CVParameters& cv = w.CVParameters;
     Run_Data_Result result;
-    if (n > golb::Max_Points) {
+    if (!Build_Cyclic_Sweep(w,
+                            {cv.Segments, cv.E_Initial, cv.E_Switch1, cv.E_Switch2, cv.E_Final})) {
         result.Too_Long = true;
         return result;
     }
-    // 7. Zero point, labels, sign panel. An index that a 16-bit Zero_Index cannot hold
-    // counts as no zero point.
-    const int32_t zero = para_check::Find_Zero_Index(w.X_Data, n, No_Zero_Point);
-    w.Zero_Index =
-        static_cast<int16_t>(zero <= std::numeric_limits<int16_t>::max() ? zero : No_Zero_Point);
-    w.X_Label = "Potential (mV)";
     Set_Current_Label(w);
     result.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
     return result;

@@ -49,6 +49,18 @@ std::string CV_Current_Label(int16_t hcb9_flag, int16_t fs_index);
 // HCB9_Flag.
 void Set_Current_Label(Exp_Data& w);
 
+// The vertices of a cyclic sweep: CV's, and channel 1 of MCCV.
+struct Cyclic_Sweep {
+    int Segments = 1; // a count below 1 is taken as 1
+    int16_t E_Initial = 0, E_Switch1 = 0, E_Switch2 = 0, E_Final = 0;
+};
+
+// The part of the cyclic derivation shared by CV and MCCV: X_Min and X_Max, CV_Segments,
+// the ramp in X_Data with its Seg_Ends, Init_Dir, Points_Expected and, when the run fits,
+// Zero_Index (first 0 mV point among 0..N−1, or −20000) and X_Label "Potential (mV)".
+// Returns false when N > 64000 (N is then 64010 and nothing after the ramp is written).
+bool Build_Cyclic_Sweep(Exp_Data& w, const Cyclic_Sweep& sweep);
+
 // Set_All_CV_Para_to_Run_the_Exp: the run data of a CV window from its CVParameters.
 // Writes X_Min, X_Max (lowest potential at the left under IUPAC, Sign −1), CV_Segments
 // (segments 1..Segments, numbers up to 255), X_Data[0..min(N, 64000)], Seg_Ends[0..Segments],

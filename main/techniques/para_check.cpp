@@ -1,9 +1,11 @@
 #include "techniques/para_check.h"
 
+#include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace para_check {
 
@@ -35,6 +37,34 @@ int32_t Find_Zero_Index(const std::vector<int32_t>& x, int32_t n, int32_t none) 
         if (x[static_cast<size_t>(i)] == 0) return i;
     }
     return none;
+}
+
+void Set_Zero_Index(Exp_Data& w, int32_t n, int16_t none) {
+    const int32_t zero = Find_Zero_Index(w.X_Data, n, none);
+    w.Zero_Index = static_cast<int16_t>(zero <= std::numeric_limits<int16_t>::max() ? zero : none);
+}
+
+void Set_Index_Axis(Exp_Data& w, int32_t n) {
+    n = std::clamp<int32_t>(n, 0, golb::Max_Points);
+    for (int32_t i = 0; i <= n; ++i)
+        w.X_Data[static_cast<size_t>(i)] = i;
+    w.EXParameters.Points_Expected = n;
+    w.Zero_Index = 0;
+    w.X_Min = 0;
+    w.X_Max = n;
+    w.Seg_Ends[0] = 0;
+    w.Seg_Ends[1] = n;
+}
+
+double Full_Scale_Value(int16_t hcb9_flag, int fs_index) {
+    if (hcb9_flag == 1)
+        return golb::HCB9_FS_Unit_Values[static_cast<size_t>(
+            std::clamp(fs_index, 0, golb::HCB9_FS_Count - 1))];
+    return golb::FS_Unit_Values[static_cast<size_t>(std::clamp(fs_index, 0, golb::FS_Count - 1))];
+}
+
+double Full_Scale_Amps(int fs_index) {
+    return golb::FS_Amps[static_cast<size_t>(std::clamp(fs_index, 0, golb::FS_Count - 1))];
 }
 
 } // namespace para_check

@@ -50,12 +50,37 @@ std::string Sign_Panel_Text(int16_t sign);
 // n is taken within the array.
 int32_t Find_Zero_Index(const std::vector<int32_t>& x, int32_t n, int32_t none);
 
+// Zero_Index from Find_Zero_Index; an index that the 16-bit field cannot hold counts as no
+// zero point.
+void Set_Zero_Index(Exp_Data& w, int32_t n, int16_t none);
+
+// The x axis of a time technique, whose x is the point index: X_Data[i] := i for i = 0..n,
+// Points_Expected := n, Zero_Index := 0, X_Min := 0, X_Max := n, and the one segment
+// 0..n (Seg_Ends entries 0 and 1). n must lie in 0..64000.
+void Set_Index_Axis(Exp_Data& w, int32_t n);
+
+// The full-scale value in the unit of the y label (100.0 for "100 uA") of a full-scale index:
+// the high-current table with hcb9_flag 1, else the standard one. An index outside the
+// table is taken as its nearest row (a record from a file may hold any number).
+double Full_Scale_Value(int16_t hcb9_flag, int fs_index);
+// The standard table's full scale in amperes, the index taken into the table likewise.
+double Full_Scale_Amps(int fs_index);
+
 } // namespace para_check
 
 // What a set-all step leaves for the form besides the window's fields.
 struct Run_Data_Result {
     // The text for the window's status panel 2, when the step sets it.
     std::optional<std::string> Sign_Panel;
-    // The run exceeds the point limit (Points_Expected > 64000).
+    // The run exceeds the point limit: the sweeps leave Points_Expected above 64000, the
+    // time techniques cap it at 64000. Either way the run must not start and the form shows
+    // para_check::File_Length_Message().
     bool Too_Long = false;
+    // The record cannot make a run (a zero step or interval, a negative time, an index
+    // outside its table: records read from files are not checked by a dialog). The message
+    // ("Error: …") for the form; the window's run data is left as it was.
+    std::optional<std::string> Error;
+    // The caption of the dialog's interval label: "Sample Interval = " + the step interval's
+    // label (CA, MCCA, DSCP), or the point count + " points / Run" (DA).
+    std::optional<std::string> Interval_Caption;
 };
