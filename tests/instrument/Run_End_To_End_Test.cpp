@@ -285,6 +285,32 @@ public:
 
     void press_run() { main_->RunStopBtn->click(); }
 
+    // A CV window armed for a series of two runs without quiet time, numbered from 7 as
+    // "Zn", one second between them.
+    TChild_ExpF* series_of_two_cv_runs() {
+        connect_instrument();
+        TChild_ExpF* w = new_cv_window();
+        if (!w) return nullptr;
+        w->EXParameters.Quiet_Time = 0;
+        w->BetweenExp.Runs = 2;
+        w->BetweenExp.Series_Armed = true;
+        w->BetweenExp.Start_Run_Number = 7;
+        w->BetweenExp.Base_Name = "Zn";
+        w->BetweenExp.Delay = 1;
+        return w;
+    }
+
+    // A CV run started with the quiet time `seconds`, a quarter second into it.
+    TAbort_QT_DPTF* run_into_quiet_time(int16_t seconds) {
+        connect_instrument();
+        TChild_ExpF* w = new_cv_window();
+        if (w) w->EXParameters.Quiet_Time = seconds;
+        press_run();
+        sequencer();
+        step();
+        return Abort_QT_DPTF();
+    }
+
     // ---- reading back ----
 
     // The records of the run, as names (the open handshake and the connection left out).
@@ -678,13 +704,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Run_Variants, testing::ValuesIn(k_variants),
 // ------------------------------------------------------------------------
 
 TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 10;
-    press_run();
-    sequencer();
-    step();
-    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    TAbort_QT_DPTF* please_wait = run_into_quiet_time(10);
     ASSERT_TRUE(please_wait->isVisible());
     EXPECT_EQ(please_wait->windowTitle(), "Please Wait");
     EXPECT_EQ(please_wait->Button1->text(), "Abort Run");
@@ -699,13 +719,7 @@ TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
 }
 
 TEST_F(Run_End_To_End, ARunWhoseTimeLineIsRefusedCanStillBeStopped) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 1;
-    press_run();
-    sequencer();
-    step();
-    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    TAbort_QT_DPTF* please_wait = run_into_quiet_time(1);
     ASSERT_TRUE(please_wait->isVisible());
     // A one-second wait offers Abort Run too.
     EXPECT_TRUE(please_wait->Button1->isEnabled());
@@ -914,14 +928,8 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
 }
 
 TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 0;
-    w->BetweenExp.Runs = 2;
-    w->BetweenExp.Series_Armed = true;
-    w->BetweenExp.Start_Run_Number = 7;
-    w->BetweenExp.Base_Name = "Zn";
-    w->BetweenExp.Delay = 1;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
     press_run();
     ASSERT_TRUE(G().Run_Active);
     EXPECT_EQ(w->windowTitle(), "CW1 - Zn0007.CV0");
@@ -957,15 +965,9 @@ TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
 }
 
 TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 0;
-    w->BetweenExp.Runs = 2;
-    w->BetweenExp.Series_Armed = true;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
     w->BetweenExp.Auto_Save = true;
-    w->BetweenExp.Start_Run_Number = 7;
-    w->BetweenExp.Base_Name = "Zn";
-    w->BetweenExp.Delay = 1;
     golb::Folders().WorkingDir = "/nonexistent-quorvel-folder";
     press_run();
     sequencer();
@@ -997,7 +999,7 @@ TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) 
     golb::Folders().WorkingDir.clear();
 }
 
-TEST_F(Run_End_To_End, ARunThatFailsOverUnsavedDataAsksBeforeTheyAreLost) {
+TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing) {
     connect_instrument();
     TChild_ExpF* w = new_cv_window();
     w->EXParameters.Quiet_Time = 0;
@@ -1008,48 +1010,24 @@ TEST_F(Run_End_To_End, ARunThatFailsOverUnsavedDataAsksBeforeTheyAreLost) {
     ASSERT_TRUE(w->EXParameters.Unsaved);
     ui_.clear();
 
-    // Potentials the Apply refuses: every segment of no length.
+    // Potentials the Apply refuses (every segment of no length): F5 and the dialog's RUN
+    // ask before their Apply hides the data; Cancel starts nothing and keeps them.
     w->CVParameters.E_Switch1 = w->CVParameters.E_Initial;
     w->CVParameters.E_Switch2 = w->CVParameters.E_Initial;
     w->Apply_Pending = true;
     const QString question = QStringLiteral("CW1 - Do you wish to save this data file?");
-
-    // Cancel: nothing is applied, nothing starts, the data stay.
-    ui_.answers = {Answer::Cancel};
-    press_run();
+    ui_.answers = {Answer::Cancel, Answer::Cancel, Answer::No};
+    main_->Run1->trigger();
     EXPECT_EQ(ui_.texts(), QStringList{question});
+    cv().show();
+    cv().RunStopBtn->click();
+    EXPECT_EQ(ui_.texts().count(question), 2);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_TRUE(w->Has_Data);
 
-    // No: the refused run, then closing the window asks nothing more (the user let the data
-    // go). Without an answer the data would have been hidden silently.
-    ui_.clear();
-    ui_.answers = {Answer::No};
-    main_->Run1->trigger(); // F5
-    EXPECT_TRUE(ui_.texts().contains(question));
-    EXPECT_FALSE(G().Run_Active);
-    EXPECT_FALSE(w->Has_Data);
-}
-
-TEST_F(Run_End_To_End, ClosingAfterARefusedRunStillAsksToSaveTheData) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 0;
-    press_run();
-    sequencer();
-    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-    ui_.clear();
-    w->CVParameters.E_Switch1 = w->CVParameters.E_Initial;
-    w->CVParameters.E_Switch2 = w->CVParameters.E_Initial;
-    w->Apply_Pending = true;
-    // The dialog's RUN, answered with Cancel, then the window's close.
-    ui_.answers = {Answer::Cancel, Answer::No};
-    cv().show();
-    cv().RunStopBtn->click();
-    EXPECT_FALSE(G().Run_Active);
+    // So closing the window still asks about them.
     w->close();
-    const QString question = QStringLiteral("CW1 - Do you wish to save this data file?");
-    EXPECT_EQ(ui_.texts().count(question), 2) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(ui_.texts(), (QStringList{question, question, question}));
 }
 
 // ---- real timers

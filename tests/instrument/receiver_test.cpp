@@ -198,6 +198,15 @@ protected:
         port.lines.clear();
     }
 
+    // A series of `runs` with automatic saves under `base`, numbered from `number`.
+    void auto_saved_series(int16_t runs, int16_t number, const char* base) {
+        w.BetweenExp.Runs = runs;
+        w.BetweenExp.Start_Run_Number = number;
+        w.BetweenExp.Base_Name = base;
+        w.BetweenExp.Auto_Save = true;
+        w.BetweenExp.Series_Armed = true;
+    }
+
     Packet_Fate feed(const Link_Buf& m) {
         auto c = ctx();
         return Handle_Data_Packet(c, port, m);
@@ -861,11 +870,7 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
     start(Tech_CP, 100);
     w.CPParameters.Upper_On = 1;
     w.CPParameters.E_Upper_Counts = 5000;
-    w.BetweenExp.Runs = 3;
-    w.BetweenExp.Start_Run_Number = 10;
-    w.BetweenExp.Base_Name = "Cu";
-    w.BetweenExp.Auto_Save = true;
-    w.BetweenExp.Series_Armed = true;
+    auto_saved_series(3, 10, "Cu");
     r.Multi_Run_Gate = true;
     auto c = ctx();
     EXPECT_EQ(Handle_Data_Packet(c, stopping, packet24(0, {100, 6000})), Packet_Fate::Finished);
@@ -890,11 +895,7 @@ TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
 
 TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     start(Tech_CV, 1);
-    w.BetweenExp.Runs = 3;
-    w.BetweenExp.Start_Run_Number = 7;
-    w.BetweenExp.Base_Name = "Fe";
-    w.BetweenExp.Auto_Save = true;
-    w.BetweenExp.Series_Armed = true;
+    auto_saved_series(3, 7, "Fe");
     for (int run = 0; run < 3; ++run) {
         g.Run_Active = true;
         Begin_Run_Receiver(r, w);
@@ -915,11 +916,7 @@ TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
 
 TEST_F(Receiver, AFailedAutoSaveStopsTheSeriesAndKeepsTheData) {
     start(Tech_CV, 1);
-    w.BetweenExp.Runs = 3;
-    w.BetweenExp.Start_Run_Number = 7;
-    w.BetweenExp.Base_Name = "Fe";
-    w.BetweenExp.Auto_Save = true;
-    w.BetweenExp.Series_Armed = true;
+    auto_saved_series(3, 7, "Fe");
     w.EXParameters.Unsaved = true;
     r.Multi_Run_Gate = true;
     port.save_fails = true;
@@ -1120,65 +1117,51 @@ TEST_F(Receiver, DepositionCountdownComesFirst) {
     EXPECT_TRUE(port.lines.empty());
 }
 
-TEST_F(Receiver, ALostQuietTimeEventDoesNotHoldTheRunForever) {
-    start(Tech_CV, 100);
-    w.EXParameters.Quiet_Time = 2;
-    g.Run_Active = true;
-    // Ticks of 250 ms: 2 s of quiet time and the grace pass without event 101. The messages
-    // of each tick keep the link check quiet.
-    const int ticks = (2000 + Event_Grace_ms) / 250;
-    for (int i = 0; i < ticks; ++i)
+TEST_F(Receiver, ALostPhaseEventDoesNotHoldTheRunForever) {
+    struct Case {
+        int event;
+        std::string phase;
+        int32_t wait_ms;
+        bool drop_stand;
+    };
+    // The quiet time of 2 s; the mercury-drop phase of two drops (knocks at 0.3 and 0.6 s,
+    // event 103 at 0.9 s).
+    for (const Case& k : {Case{101, "phase 3", 2000, false}, Case{103, "phase 1", 900, true}}) {
+        SCOPED_TRACE(k.event);
+        const std::string missing =
+            "run * Event " + std::to_string(k.event) + " missing - run goes on";
+        const auto begin = [&] {
+            w = Exp_Data();
+            r = Receiver_State();
+            start(Tech_CV, 100);
+            s.Cell_Stand_Type = k.drop_stand ? Stand_QDME_SMDE : Stand_Q5;
+            g.Stand_Params[0].Drops = 2;
+            w.EXParameters.Quiet_Time = k.drop_stand ? 0 : 2;
+        };
+        // Ticks of 250 ms: the phase and the grace pass without the event. The messages of
+        // each tick keep the link check quiet.
+        begin();
+        for (int i = 0; i < (k.wait_ms + Event_Grace_ms) / 250; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 0);
         tick(1);
-    EXPECT_EQ(port.count("phase 3"), 0);
-    tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
-    EXPECT_TRUE(port.has("run * Event 101 missing - run goes on"));
-    // The event itself, late, is not acted on a second time.
-    message(event(101));
-    for (int i = 0; i < 200; ++i)
-        tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
+        EXPECT_EQ(port.count(k.phase), 1);
+        EXPECT_TRUE(port.has(missing));
+        // The event itself, late, is not acted on a second time.
+        message(event(k.event));
+        for (int i = 0; i < 200; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 1);
 
-    // Had it come in time, nothing would have been done on its behalf.
-    w = Exp_Data();
-    r = Receiver_State();
-    start(Tech_CV, 100);
-    w.EXParameters.Quiet_Time = 2;
-    tick(1);
-    message(event(101));
-    for (int i = 0; i < 100; ++i)
+        // Had it come in time, nothing would have been done on its behalf.
+        begin();
         tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
-    EXPECT_FALSE(port.has("run * Event 101 missing - run goes on"));
-}
-
-TEST_F(Receiver, ALostDropEventDoesNotHoldTheRunForever) {
-    start(Tech_CV, 100);
-    s.Cell_Stand_Type = Stand_QDME_SMDE;
-    g.Stand_Params[0].Drops = 2; // knocks at 0.3 and 0.6 s, event 103 at 0.9 s
-    w.EXParameters.Quiet_Time = 0;
-    const int ticks = (900 + Event_Grace_ms) / 250;
-    for (int i = 0; i < ticks; ++i)
-        tick(1);
-    EXPECT_EQ(port.count("phase 1"), 0);
-    tick(1);
-    EXPECT_EQ(port.count("phase 1"), 1);
-    EXPECT_TRUE(port.has("run * Event 103 missing - run goes on"));
-    // Late, it is not acted on a second time.
-    message(event(103));
-    EXPECT_EQ(port.count("phase 1"), 1);
-
-    // In time, it is acted on once and nothing is done on its behalf later.
-    w = Exp_Data();
-    r = Receiver_State();
-    start(Tech_CV, 100);
-    w.EXParameters.Quiet_Time = 0;
-    tick(1);
-    message(event(103));
-    for (int i = 0; i < 100; ++i)
-        tick(1);
-    EXPECT_EQ(port.count("phase 1"), 1);
-    EXPECT_FALSE(port.has("run * Event 103 missing - run goes on"));
+        message(event(k.event));
+        for (int i = 0; i < 100; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 1);
+        EXPECT_FALSE(port.has(missing));
+    }
 }
 
 TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {
