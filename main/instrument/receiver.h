@@ -319,7 +319,8 @@ enum class Packet_Fate {
 Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
 
 // The end of a run: cell report, display, series. end_flag: the run ended by an end
-// condition (Points_Received is then the last index but one).
+// condition (Points_Received is then the last index but one). A series run whose automatic
+// save fails ends the series there: the window keeps the data, unsaved, for the user.
 void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag);
 
 // The cell report of a finished run by End_State: what goes to the window's log, the link
