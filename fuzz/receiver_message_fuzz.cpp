@@ -55,7 +55,6 @@ public:
     void Show_Please_Wait() override { please_wait_ = true; }
     void Close_Please_Wait() override { please_wait_ = false; }
     void Please_Wait_Text(const std::string& t) override { see(t); }
-    void Please_Wait_Abort_Enabled(bool) override {}
     void Show_OCP(int16_t) override {}
     void Eng_Line(int32_t, int32_t) override {}
     void CPE_Add_Line(int, double) override {}

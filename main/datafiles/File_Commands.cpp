@@ -197,14 +197,17 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     return true;
 }
 
-bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path) {
+bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path, Error_Shown shown) {
     App_Globals& g = G();
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return false;
     const ecfiles::Write_Result r = ecfiles::Write_Data_File(path, *w, g, w->Slot, true);
     if (!r.ok) {
         // The window stays unsaved under its old name; the old file is untouched.
-        Ui().message(Msg_Kind::Error, Path_Text(r.error));
+        if (shown == Error_Shown::Blocking)
+            Ui().message(Msg_Kind::Error, Path_Text(r.error));
+        else
+            Ui().message_nonblocking(Msg_Kind::Error, Path_Text(r.error));
         return false;
     }
     w->EXParameters.Unsaved = false;

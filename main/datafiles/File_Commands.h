@@ -46,7 +46,11 @@ bool Load_Data_File(TMainForm& main, const std::string& path);
 // Writes the active window to path. Only once the file is safely written are Unsaved
 // cleared, File_Name, Data_Path and the caption set and the Window menu rebuilt; a failed
 // write shows its error and changes nothing. Returns whether the file was written.
-bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path);
+// Error_Shown::Without_Blocking shows the error without a modal loop (the receiver's timer
+// saves a series' runs and must not wait for the user).
+enum class Error_Shown { Blocking, Without_Blocking };
+bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path,
+                                     Error_Shown shown = Error_Shown::Blocking);
 
 // File › Open: a new window for the chosen file, refused for read-only files and files
 // open in another window.

@@ -32,9 +32,9 @@ public:
     void Close_Wait();
 
 public slots:
-    // The label and the button for the running window: "Waiting for Ext-Trigger" and the
-    // button enabled for a run that waits for the external trigger; otherwise an empty
-    // label and the button disabled until the receiver's countdown enables it.
+    // The label for the running window: "Waiting for Ext-Trigger" for a run that waits for
+    // the external trigger, otherwise empty until the receiver's countdown writes it. Abort
+    // Run is enabled whenever the dialog shows.
     void FormShow();
     // While the trigger is still awaited, only Trigger_State := 2 (the run start then
     // cancels itself); otherwise the run is stopped through TMainForm::RunStopBtnClick and

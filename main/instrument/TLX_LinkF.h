@@ -131,6 +131,9 @@ public:
     // What the sequencer does to other forms; overridden by tests.
     // The "Please Wait" dialog closes when it is showing (the time line has started).
     virtual void Close_Please_Wait();
+    // A phase that failed to start (a refused send): the countdowns end and "Please Wait"
+    // closes.
+    void Abandon_Waits();
     // The receiver's open-circuit flag (states 505 and 510).
     virtual void Set_OCP_Measuring(bool on);
     // A line in the running window's log.
@@ -170,7 +173,6 @@ public:
     virtual bool Please_Wait_Showing();
     virtual void Show_Please_Wait();
     virtual void Set_Please_Wait_Text(const QString& text);
-    virtual void Enable_Please_Wait_Abort(bool enabled);
     // The open-circuit window's label (TRest_EF).
     virtual void Show_OCP_Value(int16_t mv);
     // The engineering window's packet listing.

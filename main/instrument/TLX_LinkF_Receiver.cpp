@@ -91,9 +91,6 @@ public:
     void Please_Wait_Text(const std::string& text) override {
         link_.Set_Please_Wait_Text(To_Q(text));
     }
-    void Please_Wait_Abort_Enabled(bool enabled) override {
-        link_.Enable_Please_Wait_Abort(enabled);
-    }
 
     void Show_OCP(int16_t mv) override { link_.Show_OCP_Value(mv); }
     void Eng_Line(int32_t index, int32_t value) override { link_.Eng_List_Line(index, value); }
@@ -250,7 +247,9 @@ void TLX_LinkF::Show_Box(int kind, const QString& text) {
 
 bool TLX_LinkF::Save_Run_File(const std::string& path) {
     TMainForm* main = Forms().MainForm;
-    return main && file_commands::SaveFile_and_Add_FN_to_the_Menu(*main, path);
+    // From the receiver's timer: its error must not hold the timer in a modal loop.
+    return main && file_commands::SaveFile_and_Add_FN_to_the_Menu(
+                       *main, path, file_commands::Error_Shown::Without_Blocking);
 }
 
 void TLX_LinkF::Activate_Run_Window() {
@@ -270,11 +269,6 @@ void TLX_LinkF::Show_Please_Wait() {
 void TLX_LinkF::Set_Please_Wait_Text(const QString& text) {
     TAbort_QT_DPTF* wait = Abort_QT_DPTF();
     if (wait && wait->Label1) wait->Label1->setText(text);
-}
-
-void TLX_LinkF::Enable_Please_Wait_Abort(bool enabled) {
-    TAbort_QT_DPTF* wait = Abort_QT_DPTF();
-    if (wait && wait->Button1) wait->Button1->setEnabled(enabled);
 }
 
 // The forms below come with their own parts; until then the receiver's calls do nothing.

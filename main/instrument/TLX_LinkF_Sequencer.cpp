@@ -51,6 +51,7 @@ public:
     void Show_Retry() override { link_.RT_BBtn->show(); }
     void Run_Log(const std::string& text) override { link_.Add_Run_Log_Line(To_Q(text)); }
     void Close_Please_Wait() override { link_.Close_Please_Wait(); }
+    void Abandon_Waits() override { link_.Abandon_Waits(); }
     void Set_OCP_Measuring(bool on) override { link_.Set_OCP_Measuring(on); }
 
 private:
@@ -95,6 +96,12 @@ void TLX_LinkF::Start_Sequencer(int16_t state) {
 
 void TLX_LinkF::Close_Please_Wait() {
     if (TAbort_QT_DPTF* wait = Abort_QT_DPTF()) wait->Close_Wait();
+}
+
+void TLX_LinkF::Abandon_Waits() {
+    instrument::Recv().Quiet_Counting = false;
+    G().Dep_Counting = false;
+    Close_Please_Wait();
 }
 
 void TLX_LinkF::Set_OCP_Measuring(bool on) {

@@ -449,7 +449,10 @@ bool Build_Tline_ld_CPE(const Record_Sources& s, Link_Buf& buf, Build_Notes& not
     if (!ten_step_index_ok(p.Sample_Index))
         return Refuse_Record(notes, name, "no such sample interval");
     const Time_Pair quiet = TB(run->EXParameters.Quiet_Time);
-    const Time_Pair stop = TB(electrolysis_stop(p.Time_Unit, p.Time_Limit, p.Sample_Index));
+    // The electrolysis starts after the quiet time, so its stop lies that much later too: a
+    // stop within the quiet time would end the run before its last points.
+    const Time_Pair stop = TB(run->EXParameters.Quiet_Time +
+                              electrolysis_stop(p.Time_Unit, p.Time_Limit, p.Sample_Index));
     return time_line(s, buf,
                      {{Slot_Acquisition, quiet},
                       {Slot_Measure_Start, quiet},

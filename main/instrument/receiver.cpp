@@ -115,21 +115,26 @@ bool uses_aux(int tech) {
            tech == Tech_MCCA;
 }
 
-// The index at which the run is complete: 2N for the pulse techniques (two samples per
-// point), N for the others; never beyond the arrays, so a run whose end lies past them ends
-// when they are full instead of waiting for samples it cannot store.
+// The index at which the run is complete: N, or for the pulse techniques (two samples per
+// point) 2N + 1, the second sample of point N's pair (at 2N the last point still waits for
+// it); never beyond the arrays, so a run whose end lies past them ends when they are full
+// instead of waiting for samples it cannot store.
 int32_t end_index(const Exp_Data& w) {
     const int64_t n = w.EXParameters.Points_Expected;
-    const int64_t end = Pairs_Per_Point(w.EXParameters.Tech) ? 2 * n : n;
+    const int64_t end = Pairs_Per_Point(w.EXParameters.Tech) ? 2 * n + 1 : n;
     return static_cast<int32_t>(std::min<int64_t>(end, Last_Index));
 }
 
 // ---- the watches ----
 
-void await_event(Receiver_State& r, int16_t event, int32_t seconds) {
+void await_event_ms(Receiver_State& r, int16_t event, int32_t ms) {
     r.Awaited_Event = event;
     r.Event_Wait_ms = 0;
-    r.Event_Limit_ms = std::max(seconds, 0) * 1000 + Event_Grace_ms;
+    r.Event_Limit_ms = std::max(ms, 0) + Event_Grace_ms;
+}
+
+void await_event(Receiver_State& r, int16_t event, int32_t seconds) {
+    await_event_ms(r, event, std::max(seconds, 0) * 1000);
 }
 
 void clear_awaited(Receiver_State& r, int event) {
@@ -144,8 +149,9 @@ void await_quiet(Receiver_State& r, const Exp_Data& w) {
 }
 
 // The first timed wait of a run, by the phase the sequencer starts it with: a mercury-drop
-// phase (untimed: its event 103 starts the next watch), a deposition, or the quiet time.
-void start_run_watch(Receiver_State& r, const Exp_Data& w, const Instrument_Settings& s) {
+// phase (its event 103 starts the next watch), a deposition, or the quiet time.
+void start_run_watch(Receiver_State& r, const Exp_Data& w, const App_Globals& g,
+                     const Instrument_Settings& s) {
     r.Awaited_Event = 0;
     const int tech = w.EXParameters.Tech;
     switch (tech) {
@@ -161,7 +167,15 @@ void start_run_watch(Receiver_State& r, const Exp_Data& w, const Instrument_Sett
     default:
         break;
     }
-    if (s.Cell_Stand_Type == Stand_QDME_SMDE) return; // the drop phase comes first
+    if (s.Cell_Stand_Type == Stand_QDME_SMDE) {
+        // The drop phase comes first: its time line knocks every 0.3 s, once per drop, and
+        // sends event 103 0.3 s after the last knock.
+        int32_t drops = 0;
+        if (valid_slot(g.Run_Slot))
+            drops = std::max<int32_t>(g.Stand_Params[static_cast<size_t>(g.Run_Slot)].Drops, 0);
+        await_event_ms(r, 103, Drop_Knock_ms * (drops + 1));
+        return;
+    }
     if (tech == Tech_LSSV || tech == Tech_SWSV || tech == Tech_DPSV) {
         await_event(r, 102, w.EXParameters.Dep_Time);
         return;
@@ -449,6 +463,7 @@ void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
         port.Next_Phase(2);
         break;
     case 103:
+        clear_awaited(r, 103);
         if (!running) return;
         if (w->EXParameters.Dep_Time > 0)
             await_event(r, 102, w->EXParameters.Dep_Time);
@@ -632,7 +647,11 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     if (cut) port.Link_Log(Text_Packet_Past_End);
 
     if (end_flag) {
-        if (tech == Tech_CPE && w.BetweenExp.Runs > 1) r.CPE_Cond_Stop = true;
+        // A run of a series that ends by its own end condition is one of the series' runs:
+        // the stop must neither end the series nor move its numbers on; the run is counted
+        // once, by the end of run below.
+        const BetweenExp& b = w.BetweenExp;
+        if (b.Runs > 1 || b.Series_Armed) r.CPE_Cond_Stop = true;
         port.Stop_Run();
         Finish_Run(c, port, true);
         return Packet_Fate::Finished;
@@ -643,6 +662,24 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     }
     port.Plot_New_Points(w.Point_Index);
     return Packet_Fate::Stored;
+}
+
+// A 16-bit packet `missing` samples beyond the one expected: its samples belong to points
+// after the missing ones and are not stored. The run stops and keeps the points before the
+// gap; a stop that is refused (a dialog's check failed meanwhile) would leave a run that can
+// never fill its points, so the run ends here instead.
+Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, int32_t missing,
+                      int32_t dropped) {
+    const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
+                             std::to_string(missing) + " samples lost, the " +
+                             std::to_string(dropped) + " received after them not stored";
+    port.Run_Log(text);
+    port.Link_Log(text);
+    port.Stop_Run();
+    port.Box(Box_Kind::Warning, Text_Packets_Missing);
+    if (!c.Globals.Run_Active) return Packet_Fate::Gap;
+    Finish_Run(c, port, false);
+    return Packet_Fate::Finished;
 }
 
 // The 16-bit techniques.
@@ -657,7 +694,6 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     // that starts where the last accepted one did is a repeat, also right after the index
     // wrapped; one that starts further on means packets are missing; one that starts before
     // (within half the index range) brings samples already stored.
-    bool gap = false;
     if (s != r.Next_Start) {
         if (r.Last_Seq >= 0 && s == r.Last_Seq) {
             port.Run_Log(Text_Same_Packet);
@@ -668,12 +704,10 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
             port.Run_Log(Text_Same_Packet);
             return Packet_Fate::Repeated;
         }
-        gap = true;
+        return after_gap(c, port, w, ahead, count);
     }
-    if (!gap) {
-        r.Last_Seq = s;
-        r.Next_Start = (s + count) % 65536;
-    }
+    r.Last_Seq = s;
+    r.Next_Start = (s + count) % 65536;
 
     const bool pairs = Pairs_Per_Point(tech);
     const bool sw = tech == Tech_SW || tech == Tech_SWSV;
@@ -745,19 +779,11 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     // for its second sample.
     const int32_t upto = pairs && w.Point_Index % 2 == 0 ? w.Point_Index - 1 : w.Point_Index;
 
-    if (gap) {
-        // Stored first, so that the stop keeps these samples too; the stop then ends the run
-        // (there is no second end when the last samples came in this packet).
-        port.Plot_New_Points(upto);
-        port.Stop_Run();
-        port.Box(Box_Kind::Warning, Text_Packets_Missing);
-        if (!g.Run_Active) return Packet_Fate::Stored_Gap;
-    }
     if (w.Point_Index >= end_index(w)) {
         Finish_Run(c, port, false);
         return Packet_Fate::Finished;
     }
-    if (!gap) port.Plot_New_Points(upto);
+    port.Plot_New_Points(upto);
     return Packet_Fate::Stored;
 }
 
@@ -914,6 +940,26 @@ void Copy_Raw_Data(Exp_Data& w, App_Globals& g, int slot, int32_t n) {
         at(aux2, i) = at(aux1, i);
 }
 
+namespace {
+
+// The end of a series, after its last run or a run whose save failed: the numbering moves on
+// past the runs done, purge and stir go off. Runs that are left stay for a new start.
+void end_series(Receiver_Context& c, Receiver_Port& port, BetweenExp& b) {
+    Receiver_State& r = c.State;
+    Instrument_Settings& s = c.Settings;
+    b.Series_Armed = false;
+    r.Multi_Run_Gate = false; // a late event 104 must not start a between-runs phase
+    r.CPE_Cond_Stop = false;
+    b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter);
+    s.Purge_On = false;
+    s.Stir_On = s.Cell_Stand_Type == Stand_QDME_SMDE;
+    port.Send("Set_Purge_and_Stir", false);
+    b.Run_Counter = 0;
+    port.Refresh_Run_Options();
+}
+
+} // namespace
+
 void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     App_Globals& g = c.Globals;
     Receiver_State& r = c.State;
@@ -969,7 +1015,18 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     const int number = b.Start_Run_Number + b.Run_Counter - 1;
     g.Active_Slot = g.Run_Slot;
     port.Focus_Run_Window();
-    if (b.Auto_Save) port.Save_Run(Series_File_Name(c.Working_Dir, b, number, tech));
+    if (b.Auto_Save) {
+        const std::string path = Series_File_Name(c.Working_Dir, b, number, tech);
+        if (!port.Save_Run(path)) {
+            // The next run would replace this run's data: the series stops here and the
+            // window keeps the data, unsaved. The save has told the user why.
+            const std::string text = "* Auto save failed: " + path + " - series stopped";
+            port.Run_Log(text);
+            port.Link_Log(text);
+            end_series(c, port, b);
+            return;
+        }
+    }
     b.Series_Armed = b.Runs > 0;
     if (b.Runs > 0) {
         const int next = b.Start_Run_Number + b.Run_Counter;
@@ -979,13 +1036,7 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
         await_event(r, 105, b.Delay + 1);
         port.Show_Between_Runs(next);
     } else {
-        r.CPE_Cond_Stop = false;
-        b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter);
-        s.Purge_On = false;
-        s.Stir_On = s.Cell_Stand_Type == Stand_QDME_SMDE;
-        port.Send("Set_Purge_and_Stir", false);
-        b.Run_Counter = 0;
-        port.Refresh_Run_Options();
+        end_series(c, port, b);
     }
 }
 
@@ -993,10 +1044,11 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
 
 namespace {
 
-// One countdown step of the deposition or quiet wait.
-void count_down(Receiver_Port& port, int16_t& count, bool& counting, int16_t time_s,
-                const char* label, const char* end_text) {
-    port.Please_Wait_Abort_Enabled(time_s > count / 4 + 1);
+// One countdown step of the deposition or quiet wait. "Please Wait" offers Abort Run from
+// the moment it shows (the dialog enables it itself): a wait whose phase stalls must never
+// hold the run behind it.
+void count_down(Receiver_Port& port, int16_t& count, bool& counting, const char* label,
+                const char* end_text) {
     if (!port.Please_Wait_Showing() && count > 0) port.Show_Please_Wait();
     if (count > 0) {
         const std::string text = std::string(label) + std::to_string(count / 4);
@@ -1029,7 +1081,7 @@ void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& i
         r.Run_Seen = true;
         r.Silence_ms = 0;
         r.Overdue_Event = 0;
-        if (c.Running) start_run_watch(r, *c.Running, c.Settings);
+        if (c.Running) start_run_watch(r, *c.Running, g, c.Settings);
     } else if (!g.Run_Active) {
         r.Run_Seen = false;
     }
@@ -1057,11 +1109,10 @@ void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& i
         g.Dep_Counting = false;
         r.Quiet_Counting = false;
     } else if (g.Dep_Counting) {
-        count_down(port, g.Dep_Count, g.Dep_Counting, c.Running->EXParameters.Dep_Time,
+        count_down(port, g.Dep_Count, g.Dep_Counting,
                    "Deposition Time (Sec) : ", "END: Deposition Time");
     } else if (r.Quiet_Counting) {
-        count_down(port, r.Quiet_Count, r.Quiet_Counting, c.Running->EXParameters.Quiet_Time,
-                   "Quiet Time (Sec) : ", "END: Quiet Time");
+        count_down(port, r.Quiet_Count, r.Quiet_Counting, "Quiet Time (Sec) : ", "END: Quiet Time");
     }
 
     // An awaited event that does not come: the run goes on as though it had.

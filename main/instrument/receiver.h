@@ -43,7 +43,7 @@ struct Receiver_State {
     int16_t Quiet_Count = 0;           // quiet time left, quarter seconds
     bool Quiet_Counting = false;
     bool Multi_Run_Gate = false; // the run start found more than one run asked for
-    bool CPE_Cond_Stop = false;  // a CPE run of a series ended by its condition
+    bool CPE_Cond_Stop = false;  // a CPE or CP run of a series ended by its own condition
 
     // ---- open-circuit measurement ----
     bool OCP_Measuring = false; // packets are averaged, not stored
@@ -59,7 +59,7 @@ struct Receiver_State {
 
     // ---- the receiver's watches (a run must never wait forever) ----
     bool Run_Seen = false;      // the tick has seen the current run active
-    int16_t Awaited_Event = 0;  // 101, 102 or 105 whose wait is timed; 0 none
+    int16_t Awaited_Event = 0;  // 101, 102, 103 or 105 whose wait is timed; 0 none
     int32_t Event_Wait_ms = 0;  // time waited for it so far
     int32_t Event_Limit_ms = 0; // after this the run goes on without it
     int16_t Overdue_Event = 0;  // the run went on without this event: when it comes late
@@ -91,8 +91,12 @@ extern const char* const Text_Packet_Past_End;  // a packet past the end of the 
 extern const char* const Text_Link_Lost;        // the instrument no longer answers
 
 // Time the receiver waits, beyond the time it has counted down itself, for the event that
-// ends a quiet, deposition or between-runs wait before the run goes on without it.
+// ends a mercury-drop, quiet, deposition or between-runs wait before the run goes on without
+// it.
 constexpr int32_t Event_Grace_ms = 10000;
+// The drop phase's time line: a knock every 0.3 s, one per drop, and event 103 0.3 s after
+// the last.
+constexpr int32_t Drop_Knock_ms = 300;
 // Silence during a run after which the link is checked with a firmware request.
 constexpr int32_t Silence_Probe_ms = 5000;
 
@@ -225,7 +229,6 @@ public:
     virtual void Show_Please_Wait() = 0; // without blocking
     virtual void Close_Please_Wait() = 0;
     virtual void Please_Wait_Text(const std::string& text) = 0;
-    virtual void Please_Wait_Abort_Enabled(bool enabled) = 0;
 
     // ---- other windows ----
     // The open-circuit window's label: the value with two decimals and " mV".
@@ -302,17 +305,22 @@ enum class Packet_Fate {
     Repeated,    // 16-bit: the packet came before ("Same data packet")
     Rejected,    // its counts do not fit its length, or it runs past the arrays
     Stored,      // stored; the run goes on
-    Stored_Gap,  // stored after a gap: the run was stopped ("Data packets are missing")
+    Gap,         // came after a gap: not stored, the run was stopped ("Data packets are
+                 // missing") and keeps the points before the gap
     Finished,    // stored, and the run has ended here
 };
 
 // Handles one data packet by the rules for the running technique: stores it, draws the new
 // points, checks for overload and the CPE and CP end conditions, and finishes the run at its
-// end.
+// end. A 16-bit packet that comes after a gap is not stored (its samples belong to points
+// after the missing ones, and storing them next would put them at the wrong points): the run
+// stops with the points before the gap, and the log says how many samples were lost and
+// dropped.
 Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
 
 // The end of a run: cell report, display, series. end_flag: the run ended by an end
-// condition (Points_Received is then the last index but one).
+// condition (Points_Received is then the last index but one). A series run whose automatic
+// save fails ends the series there: the window keeps the data, unsaved, for the user.
 void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag);
 
 // The cell report of a finished run by End_State: what goes to the window's log, the link

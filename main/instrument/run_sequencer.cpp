@@ -364,6 +364,9 @@ std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Po
     const bool is_rde = c.Settings.Cell_Stand_Type == Stand_RDE9;
     switch (kind) {
     case Kind_Run_Start: {
+        // A drop phase of an earlier run that went on without a deposition left the flag
+        // set; this run's deposition must not skip its own initial conditions for it.
+        c.Drop_Done = false;
         if (c.Running == nullptr) return lx::Idle;
         const int16_t tech = c.Running->EXParameters.Tech;
         if (tech == Tech_MCA) return lx::MCA_Run;
@@ -605,6 +608,9 @@ Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port) 
         // The phase's time line will not start now: the windows may let go of the running
         // one (the run itself stays active until the user stops it).
         c.Globals.Run_Starting = false;
+        // Nor will the wait it belonged to end: the countdown stops and "Please Wait" closes,
+        // so that the run can be stopped from the main window.
+        port.Abandon_Waits();
         return to(lx::Idle);
     case lx::Wait_Retry: {
         if (c.Settings.Client_ID < 1 || c.Dev_ID < 1) port.Show_Retry();

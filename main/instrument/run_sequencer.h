@@ -145,6 +145,9 @@ public:
     virtual void Run_Log(const std::string& text) = 0;
     // The "Please Wait" dialog closes when it is showing.
     virtual void Close_Please_Wait() = 0;
+    // A phase that failed to start: the quiet and deposition countdowns end and "Please
+    // Wait" closes (the receiver would otherwise show it again on its next tick).
+    virtual void Abandon_Waits() = 0;
     // The receiver's open-circuit flag: while set, data packets are averaged, not stored.
     virtual void Set_OCP_Measuring(bool on) = 0;
 };

@@ -174,6 +174,17 @@ int16_t Abort_State(int tech) {
     }
 }
 
+Stop_Phase Stop_Phase_Of(int tech, const BetweenExp& b, bool cond_stop) {
+    Stop_Phase p;
+    if (cond_stop && b.Runs > 1) {
+        p.Between_Runs = true;
+        if (tech == Tech_CP) p.Halt = "Gal_Abort";
+        return p;
+    }
+    p.Abort_State = Abort_State(tech);
+    return p;
+}
+
 bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop) {
     if (!b.Series_Armed || cpe_cond_stop) return false;
     b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter + 2);

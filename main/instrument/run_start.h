@@ -118,10 +118,24 @@ std::string Run_Caption(const Exp_Data& w, int slot);
 // 400 every other technique.
 int16_t Abort_State(int tech);
 
-// A stopped series: with it armed and not ended by a CPE condition, the start number moves on
-// past the stopped run (Start_Run_Number + run counter + 2), the counter restarts and the
-// series is disarmed. True when it changed (the run-options dialog shows the new numbers).
+// A stopped series: with it armed and not ended by a run's own end condition, the start
+// number moves on past the stopped run (Start_Run_Number + run counter + 2), the counter
+// restarts and the series is disarmed. True when it changed (the run-options dialog shows
+// the new numbers).
 bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop);
+
+// What the sequencer does after a stop. A run of a series that ended by its own end
+// condition (cond_stop: CPE's current or charge condition, CP's potential limit) is one of
+// the series' runs: with runs after it the series goes on to the between-runs phase, a CP
+// run's time line first halted with "Gal_Abort" (a CPE run has left its own with
+// "CPE_Exit_on_Condition"). Every other stop, the last run of a series included, sends the
+// technique family's abort.
+struct Stop_Phase {
+    bool Between_Runs = false;
+    const char* Halt = nullptr; // sent before the between-runs phase; null: nothing
+    int16_t Abort_State = 0;    // the abort state when not Between_Runs
+};
+Stop_Phase Stop_Phase_Of(int tech, const BetweenExp& b, bool cond_stop);
 
 // A stop during the deposition: purge and stir as the deposition had them (stir inverted for
 // the QDME stand), for "Set_Purge_and_Stir".

@@ -427,8 +427,8 @@ void TPara_Dialog::SBApplyClick() {
 
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but
 // Has_Data is cleared, so closing the window no longer asked to save it. The Apply button
-// therefore asks first, while the record still describes the data (the run path's Apply
-// does not ask: a run replaces the data anyway, as it always has).
+// therefore asks first, while the record still describes the data; so does the run start
+// (RUN, F5, a dialog's RUN), whose Apply may fail after hiding the data.
 bool Confirm_Data_Loss(Exp_Data& w) {
     if (!w.Has_Data || !w.EXParameters.Unsaved) return true;
     if (sequence_showing()) return true;

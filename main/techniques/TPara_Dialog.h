@@ -80,8 +80,9 @@ Para_Dialog_Hooks& Para_Hooks();
 // instrument state. Called once by the form registry after the main window exists.
 void Connect_Para_Dialogs_to_Program();
 
-// Before a user's Apply hides a window's unsaved run data (every Apply clears Has_Data):
-// with Has_Data and Unsaved set, and the sequence window hidden, asks "CW" + (slot + 1) +
+// Before a user's Apply or a run start hides a window's unsaved run data (every Apply clears
+// Has_Data): with Has_Data and Unsaved set, and the sequence window hidden, asks "CW" +
+// (slot + 1) +
 // " - Do you wish to save this data file?" (Yes, No, Cancel). Yes saves through
 // Para_Hooks().Save_Data; returns whether the Apply may go on (No, or a save that wrote).
 bool Confirm_Data_Loss(Exp_Data& w);

@@ -10,6 +10,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
+#include "techniques/TPara_Dialog.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -145,6 +146,13 @@ void TMainForm::start_run(TChild_ExpF& window) {
         if (link->Timer2->interval() != k_receiver_idle_ms)
             link->Timer2->setInterval(k_receiver_idle_ms);
     }};
+
+    // Data that were never saved: the Apply below hides them at once, and a start that then
+    // fails (a refused value, too many points, no open-circuit value) would leave them lost
+    // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
+    // series' own runs replace each other by design and are not asked about.
+    if (!w->BetweenExp.Series_Armed && !Confirm_Data_Loss(*w)) return;
+    if (!w) return;
 
     // Validation through the technique's dialog.
     g.Para_OK = true;
@@ -324,15 +332,18 @@ void TMainForm::stop_run() {
     // A wait that was showing ends with the run.
     if (TAbort_QT_DPTF* please_wait = Abort_QT_DPTF()) please_wait->Close_Wait();
 
-    if (rx.CPE_Cond_Stop) {
-        // A CPE run of a series that ended by its condition: on to the between-runs phase.
-        rx.CPE_Cond_Stop = false;
-        if (link && w && w->BetweenExp.Series_Armed)
-            link->LX_State = link->Get_LX_State(instrument::Kind_Between_Runs);
+    // A run of a series that ended by its own end condition goes on to the between-runs
+    // phase; every other stop aborts.
+    const instrument::Stop_Phase phase =
+        w ? instrument::Stop_Phase_Of(w->EXParameters.Tech, w->BetweenExp, rx.CPE_Cond_Stop)
+          : instrument::Stop_Phase{false, nullptr, instrument::Abort_State(0)};
+    rx.CPE_Cond_Stop = false;
+    if (phase.Between_Runs) {
+        if (phase.Halt) send(phase.Halt);
+        if (link) link->LX_State = link->Get_LX_State(instrument::Kind_Between_Runs);
     } else if (link) {
-        const int16_t state = instrument::Abort_State(w ? w->EXParameters.Tech : 0);
-        if (w) run_log(*w, QString::number(state));
-        link->Start_Sequencer(state);
+        if (w) run_log(*w, QString::number(phase.Abort_State));
+        link->Start_Sequencer(phase.Abort_State);
     }
 
     if (w) {

@@ -285,6 +285,32 @@ public:
 
     void press_run() { main_->RunStopBtn->click(); }
 
+    // A CV window armed for a series of two runs without quiet time, numbered from 7 as
+    // "Zn", one second between them.
+    TChild_ExpF* series_of_two_cv_runs() {
+        connect_instrument();
+        TChild_ExpF* w = new_cv_window();
+        if (!w) return nullptr;
+        w->EXParameters.Quiet_Time = 0;
+        w->BetweenExp.Runs = 2;
+        w->BetweenExp.Series_Armed = true;
+        w->BetweenExp.Start_Run_Number = 7;
+        w->BetweenExp.Base_Name = "Zn";
+        w->BetweenExp.Delay = 1;
+        return w;
+    }
+
+    // A CV run started with the quiet time `seconds`, a quarter second into it.
+    TAbort_QT_DPTF* run_into_quiet_time(int16_t seconds) {
+        connect_instrument();
+        TChild_ExpF* w = new_cv_window();
+        if (w) w->EXParameters.Quiet_Time = seconds;
+        press_run();
+        sequencer();
+        step();
+        return Abort_QT_DPTF();
+    }
+
     // ---- reading back ----
 
     // The records of the run, as names (the open handshake and the connection left out).
@@ -516,6 +542,23 @@ const Variant k_variants[] = {
          EXPECT_TRUE(t.ui_.texts().contains("Auto Abort: Data packets are missing"))
              << t.ui_.texts().join(" | ").toStdString();
          expect_stopped_run(t, w, first);
+         // The window keeps exactly the points before the gap: the samples of the packet
+         // after it belong to later points and are not stored in the gap's place.
+         std::vector<std::pair<int, int>> packets; // start index, count
+         for (const auto& m : t.sim_->sent())
+             if (m.size() >= 9 && m[0] == 255)
+                 packets.push_back({m[5] | m[6] << 8, m[7] | m[8] << 8});
+         ASSERT_GE(packets.size(), 4u);
+         const int gap_start = packets[2].first + packets[2].second;
+         const int gap_end = packets[3].first;
+         EXPECT_EQ(w.Point_Index + 1, gap_start);
+         EXPECT_TRUE(Run_End_To_End::log_of(w.Memo1).contains(
+             QStringLiteral("* Data missing after sample %1: %2 samples "
+                            "lost, the %3 received after them not stored")
+                 .arg(gap_start - 1)
+                 .arg(gap_end - gap_start)
+                 .arg(packets[3].second)))
+             << w.Memo1->toPlainText().toStdString();
      }},
     {"RepeatedPacket",
      [](Run_End_To_End& t, TChild_ExpF&) {
@@ -661,13 +704,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Run_Variants, testing::ValuesIn(k_variants),
 // ------------------------------------------------------------------------
 
 TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 10;
-    press_run();
-    sequencer();
-    step();
-    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    TAbort_QT_DPTF* please_wait = run_into_quiet_time(10);
     ASSERT_TRUE(please_wait->isVisible());
     EXPECT_EQ(please_wait->windowTitle(), "Please Wait");
     EXPECT_EQ(please_wait->Button1->text(), "Abort Run");
@@ -677,8 +714,33 @@ TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
     please_wait->close();
     EXPECT_TRUE(please_wait->isVisible());
     EXPECT_TRUE(G().Run_Active);
-    // During the first seconds of the wait Abort Run is not offered.
-    EXPECT_FALSE(please_wait->Button1->isEnabled());
+    // Abort Run is offered from the first moment of the wait.
+    EXPECT_TRUE(please_wait->Button1->isEnabled());
+}
+
+TEST_F(Run_End_To_End, ARunWhoseTimeLineIsRefusedCanStillBeStopped) {
+    TAbort_QT_DPTF* please_wait = run_into_quiet_time(1);
+    ASSERT_TRUE(please_wait->isVisible());
+    // A one-second wait offers Abort Run too.
+    EXPECT_TRUE(please_wait->Button1->isEnabled());
+
+    // The instrument takes nothing more: the time line that should follow the quiet time is
+    // never loaded, the wait it ends never ends.
+    sim_->set_write_fault(sim::WriteFault::Refuse);
+    ASSERT_TRUE(run_until(
+        [&] { return log_of(link_->Memo1).contains("Error: Can NOT send files"); }, 3 * k_second));
+    EXPECT_TRUE(G().Run_Active);
+    EXPECT_FALSE(please_wait->isVisible());
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_FALSE(please_wait->isVisible()) << "the countdown showed it again";
+
+    // The main window is free, and its RUN stops the run.
+    ASSERT_TRUE(G().Run_Active);
+    ASSERT_TRUE(main_->Instrument_Open());
+    press_run();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
 }
 
 TEST_F(Run_End_To_End, AStopIsNeverRefused) {
@@ -866,14 +928,8 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
 }
 
 TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
-    w->EXParameters.Quiet_Time = 0;
-    w->BetweenExp.Runs = 2;
-    w->BetweenExp.Series_Armed = true;
-    w->BetweenExp.Start_Run_Number = 7;
-    w->BetweenExp.Base_Name = "Zn";
-    w->BetweenExp.Delay = 1;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
     press_run();
     ASSERT_TRUE(G().Run_Active);
     EXPECT_EQ(w->windowTitle(), "CW1 - Zn0007.CV0");
@@ -906,6 +962,72 @@ TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
     expect_arrays_equal_sent(*w, second, 1601);
     EXPECT_EQ(w->Panel(1), "End of Run");
     EXPECT_TRUE(sim_->protocol_errors().empty());
+}
+
+TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) {
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
+    w->BetweenExp.Auto_Save = true;
+    golb::Folders().WorkingDir = "/nonexistent-quorvel-folder";
+    press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+
+    // The error is shown without holding the receiver's timer in a modal loop.
+    int errors = 0;
+    for (const auto& shown : ui_.shown) {
+        if (shown.what != "message" || shown.kind != Msg_Kind::Error) continue;
+        ++errors;
+        EXPECT_FALSE(shown.blocking) << shown.text.toStdString();
+    }
+    EXPECT_EQ(errors, 1) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(log_of(w->Memo1).contains(
+        "* Auto save failed: /nonexistent-quorvel-folder/Zn0007.CV0 - series stopped"))
+        << w->Memo1->toPlainText().toStdString();
+
+    // The run's data stay in the window, unsaved, and no next run replaces them.
+    EXPECT_FALSE(w->BetweenExp.Series_Armed);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(w->EXParameters.Unsaved);
+    EXPECT_FALSE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        20 * k_second));
+    EXPECT_EQ(w->Point_Index, 1600);
+    golb::Folders().WorkingDir.clear();
+}
+
+TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    w->EXParameters.Quiet_Time = 0;
+    press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(w->Has_Data);
+    ASSERT_TRUE(w->EXParameters.Unsaved);
+    ui_.clear();
+
+    // Potentials the Apply refuses (every segment of no length): F5 and the dialog's RUN
+    // ask before their Apply hides the data; Cancel starts nothing and keeps them.
+    w->CVParameters.E_Switch1 = w->CVParameters.E_Initial;
+    w->CVParameters.E_Switch2 = w->CVParameters.E_Initial;
+    w->Apply_Pending = true;
+    const QString question = QStringLiteral("CW1 - Do you wish to save this data file?");
+    ui_.answers = {Answer::Cancel, Answer::Cancel, Answer::No};
+    main_->Run1->trigger();
+    EXPECT_EQ(ui_.texts(), QStringList{question});
+    cv().show();
+    cv().RunStopBtn->click();
+    EXPECT_EQ(ui_.texts().count(question), 2);
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_TRUE(w->Has_Data);
+
+    // So closing the window still asks about them.
+    w->close();
+    EXPECT_EQ(ui_.texts(), (QStringList{question, question, question}));
 }
 
 // ---- real timers

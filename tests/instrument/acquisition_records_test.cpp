@@ -233,6 +233,21 @@ TEST(Time_Lines, TheDoubleStepStopAddsTheBaseIntervalsInSeconds) {
     EXPECT_EQ(Bytes(r.Data.begin() + 19, r.Data.begin() + 24), T(10020, -4));
 }
 
+// The electrolysis begins when the quiet time ends, so its stop comes the quiet time later:
+// Q 30 s and a limit of 10 s stop where Q 0 and a limit of 40 s do (42 s with I = 1 s).
+TEST(Time_Lines, TheElectrolysisStopComesAfterTheQuietTime) {
+    const auto stop_entry = [](int16_t quiet, int16_t limit) {
+        Run_Fixture f(golb::Tech_CPE);
+        f.ex().Quiet_Time = quiet;
+        f.w().CPEParameters.Time_Unit = 1;
+        f.w().CPEParameters.Time_Limit = limit;
+        const Built r = built_ok(f, "Tline_ld_CPE");
+        return Bytes(r.Data.begin() + 3 + 14, r.Data.begin() + 3 + 21);
+    };
+    EXPECT_EQ(stop_entry(30, 10), stop_entry(0, 40));
+    EXPECT_NE(stop_entry(30, 10), stop_entry(0, 10));
+}
+
 TEST(Time_Lines, TheRunTimeLineIsRefusedForTechniquesWithTheirOwn) {
     for (int16_t tech : {golb::Tech_CPE, golb::Tech_DCPA, golb::Tech_CP, golb::Tech_OP,
                          golb::Tech_DSCP, golb::Tech_MCA, golb::Tech_DA}) {

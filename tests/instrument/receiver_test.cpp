@@ -3,6 +3,8 @@
 // events after a stop, and the timer tick's countdowns and watches.
 #include "instrument/receiver.h"
 
+#include "instrument/run_start.h"
+
 #include "workspace/golb_var.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,7 @@ public:
     bool stop_refused = false;
     bool send_fails = false;
     bool please_wait = false;
+    bool save_fails = false;
     std::vector<std::string> saved;
 
     bool has(const std::string& line) const {
@@ -131,7 +134,7 @@ public:
     void Focus_Run_Window() override { lines.push_back("focus"); }
     bool Save_Run(const std::string& path) override {
         saved.push_back(path);
-        return true;
+        return !save_fails;
     }
     bool Please_Wait_Showing() override { return please_wait; }
     void Show_Please_Wait() override {
@@ -143,9 +146,6 @@ public:
         lines.push_back("please wait closed");
     }
     void Please_Wait_Text(const std::string& t) override { lines.push_back("wait text " + t); }
-    void Please_Wait_Abort_Enabled(bool on) override {
-        lines.push_back(on ? "abort enabled" : "abort disabled");
-    }
     void Show_OCP(int16_t mv) override { lines.push_back("ocp " + std::to_string(mv)); }
     void Eng_Line(int32_t i, int32_t v) override {
         lines.push_back("eng " + std::to_string(i) + ", " + std::to_string(v));
@@ -196,6 +196,15 @@ protected:
         g.Take_Aux_Data(0);
         Begin_Run_Receiver(r, w);
         port.lines.clear();
+    }
+
+    // A series of `runs` with automatic saves under `base`, numbered from `number`.
+    void auto_saved_series(int16_t runs, int16_t number, const char* base) {
+        w.BetweenExp.Runs = runs;
+        w.BetweenExp.Start_Run_Number = number;
+        w.BetweenExp.Base_Name = base;
+        w.BetweenExp.Auto_Save = true;
+        w.BetweenExp.Series_Armed = true;
     }
 
     Packet_Fate feed(const Link_Buf& m) {
@@ -578,35 +587,42 @@ TEST_F(Receiver, ARepeatedPacketChangesNothingAlsoNearTheWrap) {
     }
 }
 
-TEST_F(Receiver, AMissingPacketStopsTheRunOnceAndKeepsTheSamples) {
+TEST_F(Receiver, AMissingPacketStopsTheRunWithThePointsBeforeIt) {
     start(Tech_CV, 8);
+    w.Recv_Data.assign(w.Recv_Data.size(), -1); // what an earlier run left
+    w.Raw_Data.assign(w.Raw_Data.size(), -1);
     feed(packet16(0, {1, 2, 3}));
     port.lines.clear();
-    // Samples 3..5 never came; this packet would complete the run.
-    EXPECT_EQ(feed(packet16(6, {7, 8, 9, 10, 11, 12})), Packet_Fate::Stored_Gap);
+    // Samples 3..5 never came; this packet's samples belong to points 6..11, and stored after
+    // point 2 they would sit at points 3..8, where they were not measured.
+    EXPECT_EQ(feed(packet16(6, {7, 8, 9, 10, 11, 12})), Packet_Fate::Gap);
     EXPECT_EQ(port.stops, 1);
     EXPECT_TRUE(port.has(std::string("box ") + Text_Packets_Missing));
-    EXPECT_EQ(first(w.Recv_Data, 9), (std::vector<int32_t>{1, 2, 3, 7, 8, 9, 10, 11, 12}));
-    EXPECT_EQ(w.Point_Index, 8);
+    EXPECT_TRUE(port.has("run * Data missing after sample 2: 3 samples lost, the 6 received "
+                         "after them not stored"));
+    EXPECT_EQ(first(w.Recv_Data, 5), (std::vector<int32_t>{1, 2, 3, -1, -1}));
+    EXPECT_EQ(first(w.Raw_Data, 5), (std::vector<int32_t>{1, 2, 3, -1, -1}));
+    EXPECT_EQ(w.Point_Index, 2);
     EXPECT_EQ(r.Last_Seq, 0);
     EXPECT_EQ(r.Next_Start, 3);
     // The stop ended the run: no end of run on top of it, and later packets are ignored.
     EXPECT_FALSE(port.has("link End of Run"));
     EXPECT_EQ(port.finished_shown, 0);
     EXPECT_EQ(feed(packet16(12, {1})), Packet_Fate::Ignored);
-    // The stop came after the samples were stored, so it kept them.
     const auto stop = std::find(port.lines.begin(), port.lines.end(), "stop");
     const auto box =
         std::find(port.lines.begin(), port.lines.end(), std::string("box ") + Text_Packets_Missing);
     EXPECT_LT(stop, box);
 }
 
-TEST_F(Receiver, AGapWhoseStopIsRefusedLetsTheRunFinishOnce) {
+TEST_F(Receiver, AGapWhoseStopIsRefusedEndsTheRunOnceWithThePointsBeforeIt) {
     start(Tech_CV, 5);
     port.stop_refused = true;
     feed(packet16(0, {1, 2}));
     EXPECT_EQ(feed(packet16(4, {1, 2, 3, 4})), Packet_Fate::Finished);
     EXPECT_EQ(port.count("link End of Run"), 1);
+    EXPECT_EQ(w.EXParameters.Points_Received, 1);
+    EXPECT_EQ(feed(packet16(8, {1})), Packet_Fate::Ignored);
 }
 
 TEST_F(Receiver, AnOld24BitPacketIsDroppedSilently) {
@@ -732,6 +748,24 @@ TEST_F(Receiver, TheLastPacketEndsTheRun) {
     EXPECT_EQ(feed(packet16(7, {1})), Packet_Fate::Ignored);
 }
 
+TEST_F(Receiver, APulseRunEndsWhenItsLastPairIsComplete) {
+    for (int16_t tech : {Tech_SW, Tech_SWSV, Tech_DP, Tech_DPSV}) {
+        SCOPED_TRACE(Tech_Names[tech]);
+        w = Exp_Data();
+        start(tech, 2); // points 0..2: samples 0..5
+        w.EXParameters.Sign = 1;
+        w.Raw_Data[2] = 999; // what an earlier run left at the last point
+        // The packet ends at sample 4 = 2N: point 2 still waits for its second sample.
+        EXPECT_EQ(feed(packet16(0, {10, 1, 20, 2, 30})), Packet_Fate::Stored);
+        EXPECT_TRUE(g.Run_Active);
+        EXPECT_EQ(feed(packet16(5, {3})), Packet_Fate::Finished);
+        const int32_t diff = tech == Tech_DP || tech == Tech_DPSV ? 3 - 30 : 30 - 3;
+        EXPECT_EQ(w.Raw_Data[2], diff);
+        EXPECT_EQ(w.Y_Data[2], diff);
+        EXPECT_EQ(w.EXParameters.Points_Received, 2);
+    }
+}
+
 TEST(Receiver_Report, CellReportByEndState) {
     App_Globals g;
     struct Case {
@@ -818,6 +852,37 @@ TEST_F(Receiver, ACPRunEndsAtItsPotentialLimit) {
     EXPECT_EQ(w.EXParameters.Points_Received, 2);
 }
 
+TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
+    // The stop path as the main window takes it: a series it stops is disarmed and its
+    // numbers move on, unless the run ended by its own condition.
+    struct Stopping_Port : Recording_Port {
+        using Recording_Port::Recording_Port;
+        Exp_Data* w = nullptr;
+        Receiver_State* r = nullptr;
+        void Stop_Run() override {
+            Series_On_Stop(w->BetweenExp, r->CPE_Cond_Stop);
+            r->CPE_Cond_Stop = false;
+            Recording_Port::Stop_Run();
+        }
+    } stopping(g);
+    stopping.w = &w;
+    stopping.r = &r;
+    start(Tech_CP, 100);
+    w.CPParameters.Upper_On = 1;
+    w.CPParameters.E_Upper_Counts = 5000;
+    auto_saved_series(3, 10, "Cu");
+    r.Multi_Run_Gate = true;
+    auto c = ctx();
+    EXPECT_EQ(Handle_Data_Packet(c, stopping, packet24(0, {100, 6000})), Packet_Fate::Finished);
+    EXPECT_EQ(stopping.stops, 1);
+    EXPECT_EQ(stopping.saved, (std::vector<std::string>{"/data/Cu0010.CP0"}));
+    EXPECT_TRUE(stopping.has("run * Waiting to run Exp.#11"));
+    EXPECT_TRUE(w.BetweenExp.Series_Armed);
+    EXPECT_EQ(w.BetweenExp.Start_Run_Number, 10);
+    EXPECT_EQ(w.BetweenExp.Run_Counter, 1);
+    EXPECT_EQ(w.BetweenExp.Runs, 2);
+}
+
 TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
     start(Tech_MCA, 2);
     const std::vector<int> ch2{10, 20, 30};
@@ -830,11 +895,7 @@ TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
 
 TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     start(Tech_CV, 1);
-    w.BetweenExp.Runs = 3;
-    w.BetweenExp.Start_Run_Number = 7;
-    w.BetweenExp.Base_Name = "Fe";
-    w.BetweenExp.Auto_Save = true;
-    w.BetweenExp.Series_Armed = true;
+    auto_saved_series(3, 7, "Fe");
     for (int run = 0; run < 3; ++run) {
         g.Run_Active = true;
         Begin_Run_Receiver(r, w);
@@ -851,6 +912,35 @@ TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     EXPECT_EQ(w.BetweenExp.Run_Counter, 0);
     EXPECT_EQ(port.count("send Set_Purge_and_Stir"), 1);
     EXPECT_TRUE(port.has("run options"));
+}
+
+TEST_F(Receiver, AFailedAutoSaveStopsTheSeriesAndKeepsTheData) {
+    start(Tech_CV, 1);
+    auto_saved_series(3, 7, "Fe");
+    w.EXParameters.Unsaved = true;
+    r.Multi_Run_Gate = true;
+    port.save_fails = true;
+    feed(packet16(0, {1, 2}));
+    EXPECT_EQ(port.saved, (std::vector<std::string>{"/data/Fe0007.CV0"}));
+    EXPECT_TRUE(port.has("run * Auto save failed: /data/Fe0007.CV0 - series stopped"));
+    // The data stay, unsaved; no next run is waited for or started.
+    EXPECT_TRUE(w.Has_Data);
+    EXPECT_TRUE(w.EXParameters.Unsaved);
+    EXPECT_FALSE(w.BetweenExp.Series_Armed);
+    EXPECT_FALSE(port.has("run * Waiting to run Exp.#8"));
+    EXPECT_FALSE(port.has("between 8"));
+    message(event(104));
+    message(event(105));
+    EXPECT_FALSE(port.has("phase 5"));
+    EXPECT_EQ(port.next_runs, 0);
+    for (int i = 0; i < 200; ++i)
+        tick(1);
+    EXPECT_EQ(port.next_runs, 0);
+    // The remaining runs can be started again, numbered on from the unsaved one.
+    EXPECT_EQ(w.BetweenExp.Runs, 2);
+    EXPECT_EQ(w.BetweenExp.Start_Run_Number, 8);
+    EXPECT_EQ(w.BetweenExp.Run_Counter, 0);
+    EXPECT_EQ(port.count("send Set_Purge_and_Stir"), 1);
 }
 
 TEST_F(Receiver, ASeriesWithoutAutoSaveStillCountsItsRunsDown) {
@@ -992,13 +1082,12 @@ TEST_F(Receiver, QuietCountdownAndPleaseWait) {
     r.Quiet_Count = 8;
     r.Quiet_Counting = true;
     tick();
-    EXPECT_EQ(port.lines, (std::vector<std::string>{"abort disabled", "please wait shown",
-                                                    "run panel 1 Quiet Time (Sec) : 2",
-                                                    "wait text Quiet Time (Sec) : 2"}));
+    EXPECT_EQ(port.lines,
+              (std::vector<std::string>{"please wait shown", "run panel 1 Quiet Time (Sec) : 2",
+                                        "wait text Quiet Time (Sec) : 2"}));
     for (int i = 0; i < 7; ++i)
         tick();
     EXPECT_EQ(r.Quiet_Count, 0);
-    EXPECT_TRUE(port.has("abort enabled"));
     port.lines.clear();
     tick();
     EXPECT_FALSE(r.Quiet_Counting);
@@ -1028,36 +1117,51 @@ TEST_F(Receiver, DepositionCountdownComesFirst) {
     EXPECT_TRUE(port.lines.empty());
 }
 
-TEST_F(Receiver, ALostQuietTimeEventDoesNotHoldTheRunForever) {
-    start(Tech_CV, 100);
-    w.EXParameters.Quiet_Time = 2;
-    g.Run_Active = true;
-    // Ticks of 250 ms: 2 s of quiet time and the grace pass without event 101. The messages
-    // of each tick keep the link check quiet.
-    const int ticks = (2000 + Event_Grace_ms) / 250;
-    for (int i = 0; i < ticks; ++i)
+TEST_F(Receiver, ALostPhaseEventDoesNotHoldTheRunForever) {
+    struct Case {
+        int event;
+        std::string phase;
+        int32_t wait_ms;
+        bool drop_stand;
+    };
+    // The quiet time of 2 s; the mercury-drop phase of two drops (knocks at 0.3 and 0.6 s,
+    // event 103 at 0.9 s).
+    for (const Case& k : {Case{101, "phase 3", 2000, false}, Case{103, "phase 1", 900, true}}) {
+        SCOPED_TRACE(k.event);
+        const std::string missing =
+            "run * Event " + std::to_string(k.event) + " missing - run goes on";
+        const auto begin = [&] {
+            w = Exp_Data();
+            r = Receiver_State();
+            start(Tech_CV, 100);
+            s.Cell_Stand_Type = k.drop_stand ? Stand_QDME_SMDE : Stand_Q5;
+            g.Stand_Params[0].Drops = 2;
+            w.EXParameters.Quiet_Time = k.drop_stand ? 0 : 2;
+        };
+        // Ticks of 250 ms: the phase and the grace pass without the event. The messages of
+        // each tick keep the link check quiet.
+        begin();
+        for (int i = 0; i < (k.wait_ms + Event_Grace_ms) / 250; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 0);
         tick(1);
-    EXPECT_EQ(port.count("phase 3"), 0);
-    tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
-    EXPECT_TRUE(port.has("run * Event 101 missing - run goes on"));
-    // The event itself, late, is not acted on a second time.
-    message(event(101));
-    for (int i = 0; i < 200; ++i)
-        tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
+        EXPECT_EQ(port.count(k.phase), 1);
+        EXPECT_TRUE(port.has(missing));
+        // The event itself, late, is not acted on a second time.
+        message(event(k.event));
+        for (int i = 0; i < 200; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 1);
 
-    // Had it come in time, nothing would have been done on its behalf.
-    w = Exp_Data();
-    r = Receiver_State();
-    start(Tech_CV, 100);
-    w.EXParameters.Quiet_Time = 2;
-    tick(1);
-    message(event(101));
-    for (int i = 0; i < 100; ++i)
+        // Had it come in time, nothing would have been done on its behalf.
+        begin();
         tick(1);
-    EXPECT_EQ(port.count("phase 3"), 1);
-    EXPECT_FALSE(port.has("run * Event 101 missing - run goes on"));
+        message(event(k.event));
+        for (int i = 0; i < 100; ++i)
+            tick(1);
+        EXPECT_EQ(port.count(k.phase), 1);
+        EXPECT_FALSE(port.has(missing));
+    }
 }
 
 TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {

@@ -68,6 +68,7 @@ public:
     void Show_Retry() override { trace.push_back("retry"); }
     void Run_Log(const std::string& text) override { trace.push_back("run log: " + text); }
     void Close_Please_Wait() override { trace.push_back("close please wait"); }
+    void Abandon_Waits() override { trace.push_back("waits abandoned"); }
     void Set_OCP_Measuring(bool on) override { trace.push_back(on ? "ocp on" : "ocp off"); }
 
 private:
@@ -594,7 +595,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Sequencer_Fixture, AFailedSendIsReportedThenIdleAndTheRunNoLongerStarting) {
     Tick_Result r;
-    EXPECT_EQ(tick_trace(lx::Send_Failed, &r), Trace{"log: Error: Can NOT send files"});
+    // The wait the phase belonged to will not end either: "Please Wait" must not stay up
+    // over a run that can then only be stopped from behind it.
+    EXPECT_EQ(tick_trace(lx::Send_Failed, &r),
+              (Trace{"log: Error: Can NOT send files", "waits abandoned"}));
     EXPECT_EQ(r.Next, lx::Idle);
     EXPECT_FALSE(r.Stop_Timer);
     EXPECT_FALSE(g.Run_Starting);
@@ -606,12 +610,13 @@ TEST_F(Sequencer_Fixture, AFailedSendIsReportedThenIdleAndTheRunNoLongerStarting
 }
 
 TEST_F(Sequencer_Fixture, AFailureAfterTheTimeLineStartsKeepsNothingStarting) {
-    // A failed start of the time line: Please Wait stays, Run_Starting is cleared only by
-    // the failure state that follows.
+    // A failed start of the time line: Run_Starting is cleared, and "Please Wait" closed,
+    // only by the failure state that follows.
     port.failures = {{"Tline_go", 1}};
     EXPECT_EQ(run_from(lx::Time_Line_Go),
               (std::vector<int16_t>{lx::Time_Line_Go, lx::Send_Failed}));
-    EXPECT_EQ(port.trace, (Trace{"Tline_go FAILS", "log: Error: Can NOT send files"}));
+    EXPECT_EQ(port.trace,
+              (Trace{"Tline_go FAILS", "log: Error: Can NOT send files", "waits abandoned"}));
     EXPECT_FALSE(g.Run_Starting);
 }
 
@@ -723,6 +728,22 @@ TEST_F(Sequencer_Fixture, FirstStateOfEachTechniquesRun) {
         EXPECT_EQ(choose(Kind_Run_Start), c.qdme) << Tech_Names[c.tech];
     }
     EXPECT_TRUE(port.trace.empty());
+}
+
+TEST_F(Sequencer_Fixture, ADropRunWithoutDepositionDoesNotMakeTheNextDepositionSkipItsStart) {
+    // A CV run on the mercury-drop stand: its drop phase sends the initial conditions and
+    // goes straight on to the set-up (no deposition time).
+    s.Cell_Stand_Type = Stand_QDME_SMDE;
+    EXPECT_EQ(choose(Kind_Run_Start), lx::Drop);
+    run_from(lx::Drop);
+    EXPECT_EQ(choose(Kind_Drop_Over), lx::Setup);
+
+    // Then an LSSV run on the Q5 stand: its deposition applies its own conditions.
+    set_tech(*this, Tech_LSSV);
+    w.LSSVParameters.E_Dep = -900;
+    s.Cell_Stand_Type = Stand_Q5;
+    EXPECT_EQ(choose(Kind_Run_Start), lx::Deposition);
+    EXPECT_EQ(tick_trace(lx::Deposition), (Trace{"Init_Cond_New", "Cell_on_Static(E=-900)"}));
 }
 
 TEST_F(Sequencer_Fixture, EventKindsChooseTheNextPhase) {

@@ -225,6 +225,33 @@ TEST(Run_Stop, AbortStateByTechnique) {
         EXPECT_EQ(Abort_State(tech), 400) << tech;
 }
 
+TEST(Run_Stop, ARunEndedByItsConditionCarriesItsSeriesOn) {
+    struct Case {
+        int16_t tech;
+        int16_t runs; // left, this one included
+        bool cond_stop;
+        bool between_runs;
+        const char* halt;
+        int16_t abort_state;
+    };
+    const auto text = [](const char* s) { return std::string(s ? s : "-"); };
+    for (const Case& c :
+         {Case{Tech_CP, 3, true, true, "Gal_Abort", 0}, Case{Tech_CPE, 3, true, true, nullptr, 0},
+          Case{Tech_CP, 1, true, false, nullptr, 800}, // the series' last run
+          Case{Tech_CPE, 1, true, false, nullptr, 401},
+          Case{Tech_CP, 3, false, false, nullptr, 800}, // the user's stop
+          Case{Tech_CV, 3, false, false, nullptr, 400}}) {
+        BetweenExp b;
+        b.Runs = c.runs;
+        b.Series_Armed = true;
+        const Stop_Phase p = Stop_Phase_Of(c.tech, b, c.cond_stop);
+        SCOPED_TRACE(std::to_string(c.tech) + " runs " + std::to_string(c.runs));
+        EXPECT_EQ(p.Between_Runs, c.between_runs);
+        EXPECT_EQ(text(p.Halt), text(c.halt));
+        EXPECT_EQ(p.Abort_State, c.abort_state);
+    }
+}
+
 TEST(Run_Stop, StoppedSeriesMovesItsStartNumberOn) {
     // The third run of five, start number 10: two runs done.
     BetweenExp b;

@@ -22,7 +22,7 @@ void Scripted_Ui_Services::message(Msg_Kind kind, const QString& text, const QSt
 
 void Scripted_Ui_Services::message_nonblocking(Msg_Kind kind, const QString& text,
                                                const QString&) {
-    shown.push_back({QStringLiteral("message"), text, kind});
+    shown.push_back({QStringLiteral("message"), text, kind, false});
 }
 
 Answer Scripted_Ui_Services::question(const QString& text, bool with_cancel, const QString&) {

@@ -14,6 +14,7 @@ public:
         QString what;  // "message", "question", "beep", "open", "save", …
         QString text;
         Msg_Kind kind = Msg_Kind::Information;
+        bool blocking = true; // false: message_nonblocking
     };
 
     Scripted_Ui_Services() { Set_Ui(this); }
