@@ -15,6 +15,7 @@ struct hid_device_ {
     long reads = 0;     // reads entered
     long last_take = 0; // the read that took the last report
     int in_write = 0;
+    bool in_read = false;
 };
 
 namespace fake_hidraw {
@@ -110,6 +111,12 @@ void unplug(Node* node) {
     state().changed.notify_all();
 }
 
+bool closes_within(Node* node, std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> hold(state().lock);
+    const size_t open = node->handles.size();
+    return state().changed.wait_for(hold, time, [&] { return node->handles.size() < open; });
+}
+
 int writes(Node* node) {
     std::lock_guard<std::mutex> hold(state().lock);
     return static_cast<int>(node->written.size());
@@ -191,10 +198,13 @@ void hid_close(hid_device* handle) {
 int hid_read_timeout(hid_device* handle, unsigned char* data, size_t length, int milliseconds) {
     std::unique_lock<std::mutex> hold(state().lock);
     const long call = ++handle->reads;
+    handle->in_read = true;
     state().changed.notify_all();
     state().changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] {
         return !handle->queue.empty() || handle->node->unplugged;
     });
+    handle->in_read = false;
+    state().changed.notify_all();
     if (!handle->queue.empty()) {
         const Raw report = handle->queue.front();
         handle->queue.pop_front();
@@ -210,8 +220,8 @@ int hid_read_timeout(hid_device* handle, unsigned char* data, size_t length, int
 int hid_write(hid_device* handle, const unsigned char* data, size_t length) {
     std::unique_lock<std::mutex> hold(state().lock);
     Node* node = handle->node;
-    if (node->unplugged) return -1;
     node->written.emplace_back(data, data + length);
+    if (node->unplugged) return -1;
     ++handle->in_write;
     state().changed.wait(hold, [&] { return !node->hold_writes || node->unplugged; });
     --handle->in_write;

@@ -10,6 +10,7 @@
 #include <hidapi.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,7 +38,7 @@ struct Node {
     bool unplugged = false;
     // Writes stay in the kernel until released.
     bool hold_writes = false;
-    std::vector<std::vector<uint8_t>> written; // every report handed to the kernel
+    std::vector<std::vector<uint8_t>> written; // every report handed to the kernel, sent or not
     bool closed_under_write = false;           // a handle closed while its write ran
     std::vector<hid_device*> handles;
 };
@@ -69,6 +70,10 @@ void deliver(Node* node, const Raw& report);
 bool wait_idle(Node* node);
 // Reports the kernel dropped from the queues of handles that are read.
 int dropped_on_read_handles(Node* node);
+
+// Whether a handle of the node is closed within the time. A test that shows something
+// does NOT close waits the time out in full; the outcome never depends on it.
+bool closes_within(Node* node, std::chrono::milliseconds time);
 
 void set_hold_writes(Node* node, bool hold);
 void unplug(Node* node);

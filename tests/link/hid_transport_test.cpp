@@ -262,6 +262,8 @@ TEST_F(HidTransport, CancelEndsAWaitingReadAndClosingWaitsForTheKernelsWrite) {
         device.reset();
         closed = true;
     });
+    EXPECT_FALSE(fake_hidraw::closes_within(node, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(closed.load());
     fake_hidraw::set_hold_writes(node, false);
     closing.join();
     EXPECT_TRUE(closed.load());
