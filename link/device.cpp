@@ -175,8 +175,7 @@ enum class Handshake { Found, BadNumber, BadLength, TimedOut };
 // Waits until a message is handed over, the reader stops or the deadline passes.
 void reader_wait_message(Reader& reader, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> hold(reader.lock);
-    reader.Msg_Ready.wait_until(hold, deadline,
-                                [&] { return reader.Msg_Pending || reader.Stop; });
+    reader.Msg_Ready.wait_until(hold, deadline, [&] { return reader.Msg_Pending || reader.Stop; });
 }
 
 void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure& failure) {
@@ -187,8 +186,9 @@ void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure
     }
     log_printf(log, "open failed: %s: %s\n", path.c_str(), text);
     if (failure.kind == OpenFailure::Kind::Permission)
-        log_printf(log, "no permission to open %s: the udev rule for the instrument is missing "
-                        "(see packaging/udev/70-quorvel.rules)\n",
+        log_printf(log,
+                   "no permission to open %s: the udev rule for the instrument is missing "
+                   "(see packaging/udev/70-quorvel.rules)\n",
                    path.c_str());
 }
 

@@ -113,8 +113,7 @@ public:
         return read_batch(reports, max_reports, timeout_ms, ignored);
     }
 
-    int read_batch(uint8_t* reports, int max_reports, int timeout_ms,
-                   ReportLoss& loss) override {
+    int read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss) override {
         loss = ReportLoss{};
         std::unique_lock<std::mutex> hold(lock_);
         changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
@@ -171,8 +170,7 @@ private:
             }
             // Read on even when the ring is full: the kernel's queue is the one that loses
             // reports without telling.
-            const int got =
-                hid_read_timeout(input_.get(), buffer, sizeof buffer, k_pump_wait_ms);
+            const int got = hid_read_timeout(input_.get(), buffer, sizeof buffer, k_pump_wait_ms);
             if (got == 0) continue;
             {
                 std::lock_guard<std::mutex> hold(lock_);

@@ -30,8 +30,7 @@ public:
     HidapiTransport();
     bool enumerate(std::vector<HidDeviceInfo>& devices) override;
     std::unique_ptr<HidDevice> open(const std::string& path) override;
-    std::unique_ptr<HidDevice> open_checked(const std::string& path,
-                                            OpenFailure& failure) override;
+    std::unique_ptr<HidDevice> open_checked(const std::string& path, OpenFailure& failure) override;
 
 private:
     bool ready_ = false;

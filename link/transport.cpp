@@ -20,8 +20,7 @@ int HidDevice::read_batch(uint8_t* reports, int max_reports, int timeout_ms, Rep
     return count;
 }
 
-std::unique_ptr<HidDevice> Transport::open_checked(const std::string& path,
-                                                   OpenFailure& failure) {
+std::unique_ptr<HidDevice> Transport::open_checked(const std::string& path, OpenFailure& failure) {
     auto device = open(path);
     if (!device) failure = OpenFailure{};
     return device;

@@ -47,9 +47,9 @@ struct OpenFailure {
     std::string text; // the system's own words, or ""
 };
 
-// One open HID device. The reader thread calls read_report/read_reports, the program's
-// thread calls everything else; an implementation must allow a read and a write (or
-// cancel) to run at the same time.
+// One open HID device. The reader thread calls the reads (read_batch and the two it builds
+// on), the program's thread calls everything else; an implementation must allow a read and
+// a write (or cancel) to run at the same time.
 class HidDevice {
 public:
     virtual ~HidDevice() = default;
@@ -67,9 +67,8 @@ public:
 
     // Reads the reports that wait, at most max_reports of them, into consecutive slots of
     // k_report_size bytes, waiting at most timeout_ms for the first. Returns the number
-    // read, 0 on time-out or after cancel(), -1 when the device failed. A result equal to
-    // input_buffers() means every input buffer was full, so reports may have been lost.
-    // The default reads one report after the other.
+    // read, 0 on time-out or after cancel(), -1 when the device failed. The default reads
+    // one report after the other.
     virtual int read_reports(uint8_t* reports, int max_reports, int timeout_ms);
 
     // read_reports, and what is known of reports lost before the batch. The default knows
@@ -78,7 +77,8 @@ public:
     virtual int read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss);
 
     // Writes one report of k_report_size bytes. TimedOut when it was not accepted within
-    // timeout_ms (the write is then cancelled); Failed on any other failure.
+    // timeout_ms (the write is then cancelled, or, where the system cannot withdraw it,
+    // left to finish; see HidapiTransport); Failed on any other failure.
     virtual WriteResult write_report(const uint8_t* report, int timeout_ms) = 0;
 
     // Ends every wait of this device for good: a read in progress or to come returns 0 at

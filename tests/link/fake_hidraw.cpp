@@ -68,7 +68,8 @@ Node* add_node(const std::string& path, uint16_t vendor_id, uint16_t product_id,
 Raw report(int length, uint8_t tag) {
     Raw r{};
     r[0] = static_cast<uint8_t>(length);
-    for (size_t i = 1; i < r.size(); ++i) r[i] = static_cast<uint8_t>(tag + i);
+    for (size_t i = 1; i < r.size(); ++i)
+        r[i] = static_cast<uint8_t>(tag + i);
     return r;
 }
 
@@ -200,9 +201,8 @@ int hid_read_timeout(hid_device* handle, unsigned char* data, size_t length, int
     const long call = ++handle->reads;
     handle->in_read = true;
     state().changed.notify_all();
-    state().changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] {
-        return !handle->queue.empty() || handle->node->unplugged;
-    });
+    state().changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                             [&] { return !handle->queue.empty() || handle->node->unplugged; });
     handle->in_read = false;
     state().changed.notify_all();
     if (!handle->queue.empty()) {

@@ -55,8 +55,7 @@ State& state();
 // Removes every node (their devices must be closed).
 void reset();
 // Adds a node whose path is an existing file.
-Node* add_node(const std::string& path, uint16_t vendor_id, uint16_t product_id,
-               int device_number);
+Node* add_node(const std::string& path, uint16_t vendor_id, uint16_t product_id, int device_number);
 
 // A report with length byte `length` and payload bytes that tell reports apart.
 Raw report(int length, uint8_t tag);

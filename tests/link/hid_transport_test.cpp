@@ -105,8 +105,8 @@ TEST_F(HidTransport, ReportIdIsPutBackAndTheRingWrapsAround) {
         EXPECT_FALSE(loss.lost);
         for (int i = 0; i < 150; ++i) {
             const Link_Report expected = with_id(sent[static_cast<size_t>(i)]);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(),
-                                   batch.begin() + i * k_report_size))
+            ASSERT_TRUE(
+                std::equal(expected.begin(), expected.end(), batch.begin() + i * k_report_size))
                 << "round " << round << " report " << i;
         }
     }
@@ -114,9 +114,9 @@ TEST_F(HidTransport, ReportIdIsPutBackAndTheRingWrapsAround) {
 
 struct RingCase {
     const char* name;
-    int extra;     // reports beyond the ring's 200
-    bool lost;     // the batch says reports were lost before it
-    bool tail;     // ... and that the last one lost continued its message
+    int extra; // reports beyond the ring's 200
+    bool lost; // the batch says reports were lost before it
+    bool tail; // ... and that the last one lost continued its message
 };
 
 void PrintTo(const RingCase& c, std::ostream* out) {
@@ -205,16 +205,18 @@ TEST_P(HidMarker, MarkerTakesThePlaceOfTheDamagedMessage) {
     }
     ASSERT_TRUE(fake_hidraw::wait_idle(node));
 
-    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(take(device->reader), expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(take(device->reader), expected[i]) << i;
     EXPECT_EQ(device->reader.Msgs_Waiting.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, HidMarker,
-    testing::Values(MarkerCase{"HeadOfMessageLost", 2, true},
-                    MarkerCase{"WholeMessageLost", 3, true},
-                    MarkerCase{"LossReachesIntoTheNext", 4, false}),
-    [](const testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Damage, HidMarker,
+                         testing::Values(MarkerCase{"HeadOfMessageLost", 2, true},
+                                         MarkerCase{"WholeMessageLost", 3, true},
+                                         MarkerCase{"LossReachesIntoTheNext", 4, false}),
+                         [](const testing::TestParamInfo<MarkerCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(HidTransport, UnplugStopsTheReaderAndLaterWritesFail) {
     Node* node = add_instrument();
@@ -345,18 +347,20 @@ TEST_P(HidOpenError, TheDeviceLogSaysWhy) {
     node->open_error = c.error;
     EXPECT_EQ(open_instrument(), nullptr);
     const std::string log = device_log();
-    EXPECT_TRUE(contains(log, "open failed: " + node->path + ": Failed to open a device with path '" +
-                                  node->path + "': " + std::strerror(c.error) + "\n"))
+    EXPECT_TRUE(contains(log, "open failed: " + node->path +
+                                  ": Failed to open a device with path '" + node->path +
+                                  "': " + std::strerror(c.error) + "\n"))
         << log;
     EXPECT_EQ(contains(log, "the udev rule for the instrument is missing"), c.rule_line) << log;
     EXPECT_EQ(node->open_calls, c.open_calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, HidOpenError,
-    testing::Values(OpenErrorCase{"Permission", EACCES, true, 1},
-                    OpenErrorCase{"Other", EIO, false, k_open_attempts}),
-    [](const testing::TestParamInfo<OpenErrorCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Errors, HidOpenError,
+                         testing::Values(OpenErrorCase{"Permission", EACCES, true, 1},
+                                         OpenErrorCase{"Other", EIO, false, k_open_attempts}),
+                         [](const testing::TestParamInfo<OpenErrorCase>& info) {
+                             return info.param.name;
+                         });
 
 // The rule shipped for the instrument names the ids the library looks for.
 TEST(UdevRule, NamesTheInstrumentsIds) {
