@@ -1,5 +1,5 @@
 // Fuzzes the link library's reassembly of incoming 65-byte reports into messages: any run
-// of reports, in any batches, with or without the overflow flag, must give messages that
+// of reports, in any batches, with or without a loss before them, must give messages that
 // stay inside their buffers; and any message framed by the library reads back whole.
 #include "framing.h"
 
@@ -45,8 +45,9 @@ void Round_Trip(const uint8_t* data, size_t size) {
 
 } // namespace
 
-// Input: batches, each a byte (its low seven bits the report count, its top bit the
-// overflow flag) followed by that many reports; a short last batch is zero-padded.
+// Input: batches, each a byte (its low six bits the report count, its top bit a loss
+// before the batch, the next bit whether that loss left a damaged tail) followed by that
+// many reports; a short last batch is zero-padded.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageAssembler a;
     MessageList out;
@@ -54,14 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t pos = 0;
     while (pos < size) {
         const uint8_t head = data[pos++];
-        const bool overflow = (head & 0x80) != 0;
-        const int count = head & 0x7F;
+        ReportLoss loss;
+        loss.lost = (head & 0x80) != 0;
+        loss.tail_follows = (head & 0x40) != 0;
+        const int count = head & 0x3F;
         batch.assign(static_cast<size_t>(count) * k_report_size, 0);
         const size_t take = std::min(batch.size(), size - pos);
         if (take > 0) std::memcpy(batch.data(), data + pos, take);
         pos += take;
         out.clear();
-        a.feed(batch.data(), count, overflow, out);
+        a.feed(batch.data(), count, loss, out);
         Check(out);
     }
     Round_Trip(data, size);

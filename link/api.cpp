@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <thread>
 
@@ -29,6 +30,7 @@ constexpr auto k_open_retry_time = std::chrono::seconds(2);
 
 constexpr int16_t ERR_HARDWARE = -17;
 constexpr int16_t ERR_BADLEN = -18;
+constexpr int16_t ERR_NOMEM = -23;
 constexpr int16_t ERR_BADHWND = -20;
 constexpr int16_t ERR_DUPHWND = -21;
 constexpr int16_t ERR_BADCLID = -24;
@@ -154,6 +156,20 @@ int16_t messages_waiting() {
     return static_cast<int16_t>(std::min(total, 32767));
 }
 
+// Called in a catch handler of an LX_ function: logs what was thrown (memory or a thread
+// that could not be had) and gives the code the function returns instead. Nothing thrown
+// may cross the C interface.
+int16_t failed_call(const char* function) noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        trace("%s: %s", function, e.what());
+    } catch (...) {
+        trace("%s: exception", function);
+    }
+    return ERR_NOMEM;
+}
+
 } // namespace
 
 DeviceWanted map_device_type(int32_t device_type, int32_t device_number) {
@@ -196,7 +212,7 @@ using namespace tunvex;
 
 extern "C" {
 
-int16_t LX_register(void* window, int32_t /*reserved*/) {
+int16_t LX_register(void* window, int32_t /*reserved*/) try {
     Library& lib = library();
     // A program already registered keeps its registration and its log as they are.
     if (lib.window) return window ? ERR_DUPHWND : ERR_BADHWND;
@@ -210,15 +226,19 @@ int16_t LX_register(void* window, int32_t /*reserved*/) {
     lib.cursor = lib.devices.end();
     trace("exit LX_register()");
     return k_client_id;
+} catch (...) {
+    return failed_call("LX_register");
 }
 
-int16_t LX_Version(int16_t /*client*/, int32_t /*reserved*/) {
+int16_t LX_Version(int16_t /*client*/, int32_t /*reserved*/) try {
     trace("LX_Version()");
     return k_version;
+} catch (...) {
+    return failed_call("LX_Version");
 }
 
 int32_t LX_openDev(int16_t client, int16_t port, int32_t device_type, int32_t device_number,
-                   int32_t /*reserved*/) {
+                   int32_t /*reserved*/) try {
     Library& lib = library();
     if (client != k_client_id) {
         trace("LX_openDev(): ERR_BADCLID");
@@ -255,15 +275,19 @@ int32_t LX_openDev(int16_t client, int16_t port, int32_t device_type, int32_t de
     device.reset(); // closed again: the caller never gets an id for it
     trace("LX_openDev(): ERR_MAXDEV");
     return ERR_MAXDEV;
+} catch (...) {
+    return failed_call("LX_openDev");
 }
 
-int16_t LX_priority(int16_t /*client*/, int32_t /*priority*/) {
+int16_t LX_priority(int16_t /*client*/, int32_t /*priority*/) try {
     trace("LX_priority()");
     return 0;
+} catch (...) {
+    return failed_call("LX_priority");
 }
 
 int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
-                int32_t need_reply, int32_t no_yield) {
+                int32_t need_reply, int32_t no_yield) try {
     Library& lib = library();
     trace("LX_post(devID=%x, command=%x, length=%x, bNeedReply=%x, bNoYield=%x)", hex(device_id),
           hex(command), hex(length), hex(need_reply), hex(no_yield));
@@ -287,9 +311,11 @@ int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_
     }
     trace("exit LX_post(): %d", id);
     return static_cast<int16_t>(id);
+} catch (...) {
+    return failed_call("LX_post");
 }
 
-int16_t LX_outQuery(int32_t packet_id) {
+int16_t LX_outQuery(int32_t packet_id) try {
     trace("LX_outQuery(%x)", hex(packet_id));
     if (packet_id >= 1 && packet_id <= k_reply_ids) {
         const int16_t status = library().replies[static_cast<size_t>(packet_id - 1)].status;
@@ -301,18 +327,22 @@ int16_t LX_outQuery(int32_t packet_id) {
         return 1;
     }
     return ERR_BADPKTID;
+} catch (...) {
+    return failed_call("LX_outQuery");
 }
 
-int16_t LX_inQuery(int16_t client) {
+int16_t LX_inQuery(int16_t client) try {
     if (client != k_client_id) return ERR_BADCLID;
     trace("LX_inQuery()");
     const int16_t waiting = messages_waiting();
     trace("exit LX_inQuery(): %x", hex(waiting));
     return waiting;
+} catch (...) {
+    return failed_call("LX_inQuery");
 }
 
 int16_t LX_pull(int16_t client, int32_t* device_id, int16_t* command, int16_t* length,
-                uint8_t* data) {
+                uint8_t* data) try {
     Library& lib = library();
     if (client != k_client_id) return ERR_BADCLID;
     trace("LX_pull()");
@@ -347,9 +377,11 @@ int16_t LX_pull(int16_t client, int32_t* device_id, int16_t* command, int16_t* l
     }
     trace("exit LX_pull(): %d", waiting);
     return waiting > 0 ? waiting : 0;
+} catch (...) {
+    return failed_call("LX_pull");
 }
 
-int32_t LX_Error(int16_t code, int16_t buffer_length, char* buffer) {
+int32_t LX_Error(int16_t code, int16_t buffer_length, char* buffer) try {
     trace("LX_Error(%x)", hex(code));
     if (buffer_length <= 0 || !buffer) {
         trace("exit LX_Error(): %s", "");
@@ -369,9 +401,12 @@ int32_t LX_Error(int16_t code, int16_t buffer_length, char* buffer) {
     buffer[n] = 0;
     trace("exit LX_Error(): %s", buffer);
     return static_cast<int32_t>(n);
+} catch (...) {
+    failed_call("LX_Error");
+    return 0;
 }
 
-int16_t LX_closeDev(int32_t device_id) {
+int16_t LX_closeDev(int32_t device_id) try {
     Library& lib = library();
     trace("LX_closeDev()");
     if (lib.cursor != lib.devices.end() && lib.cursor->first == device_id) ++lib.cursor;
@@ -382,9 +417,11 @@ int16_t LX_closeDev(int32_t device_id) {
     }
     trace("exit LX_closeDev()");
     return 0;
+} catch (...) {
+    return failed_call("LX_closeDev");
 }
 
-int16_t LX_deregister(int16_t /*client*/, int32_t /*reserved*/) {
+int16_t LX_deregister(int16_t /*client*/, int32_t /*reserved*/) try {
     Library& lib = library();
     trace("LX_deregister()");
     lib.devices.clear();
@@ -393,6 +430,8 @@ int16_t LX_deregister(int16_t /*client*/, int32_t /*reserved*/) {
     trace("close logFile");
     lib.log.reset();
     return 0;
+} catch (...) {
+    return failed_call("LX_deregister");
 }
 
 } // extern "C"

@@ -26,25 +26,32 @@ void log_packet(std::FILE* log, Direction direction, uint8_t command, const uint
 
 namespace {
 
-void reader_run(Reader& r) {
+// Ends the reader after a failed read: the device is gone, nothing more comes, and a
+// waiting taker is released.
+void reader_fail(Reader& r) {
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.Stop = true;
+    r.exit_code = -1;
+    r.Msg_Ready.notify_all();
+}
+
+void reader_loop(Reader& r) {
     for (;;) {
         {
             std::lock_guard<std::mutex> hold(r.lock);
             if (r.Stop) return;
         }
-        const int count = r.device->read_reports(r.batch.data(), k_batch_reports, k_read_wait_ms);
+        ReportLoss loss;
+        const int count =
+            r.device->read_batch(r.batch.data(), k_batch_reports, k_read_wait_ms, loss);
         if (count < 0) {
-            // The device is gone: nothing more comes, and a waiting taker is released.
-            std::lock_guard<std::mutex> hold(r.lock);
-            r.Stop = true;
-            r.exit_code = -1;
-            r.Msg_Ready.notify_all();
+            reader_fail(r);
             return;
         }
         if (count == 0) continue;
 
         r.messages.clear();
-        r.assembler.feed(r.batch.data(), count, count == r.input_buffers, r.messages);
+        r.assembler.feed(r.batch.data(), count, loss, r.messages);
         // Every message of the previous batch was taken before this read, so the count
         // is replaced, not added to.
         r.Msgs_Waiting.store(static_cast<int>(r.messages.size()));
@@ -60,6 +67,15 @@ void reader_run(Reader& r) {
             r.Msg_Taken.wait(hold, [&] { return !r.Msg_Pending || r.Stop; });
             if (r.Stop) return;
         }
+    }
+}
+
+void reader_run(Reader& r) {
+    try {
+        reader_loop(r);
+    } catch (...) {
+        // Nothing may leave the thread: a batch that cannot be read or held is a failed read.
+        reader_fail(r);
     }
 }
 
@@ -156,11 +172,32 @@ namespace {
 
 enum class Handshake { Found, BadNumber, BadLength, TimedOut };
 
+// Waits until a message is handed over, the reader stops or the deadline passes.
+void reader_wait_message(Reader& reader, std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> hold(reader.lock);
+    reader.Msg_Ready.wait_until(hold, deadline, [&] { return reader.Msg_Pending || reader.Stop; });
+}
+
+void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure& failure) {
+    const char* text = failure.text.empty() ? "no reason given" : failure.text.c_str();
+    if (failure.kind == OpenFailure::Kind::Busy) {
+        log_printf(log, "device busy: %s is already open elsewhere (%s)\n", path.c_str(), text);
+        return;
+    }
+    log_printf(log, "open failed: %s: %s\n", path.c_str(), text);
+    if (failure.kind == OpenFailure::Kind::Permission)
+        log_printf(log,
+                   "no permission to open %s: the udev rule for the instrument is missing "
+                   "(see packaging/udev/70-quorvel.rules)\n",
+                   path.c_str());
+}
+
 Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE* log) {
     const int written = write_packet(writer, k_handshake_command, nullptr, 0);
     if (written != 0) log_printf(log, "write error: %d\n", written);
 
     std::array<uint8_t, k_message_max> answer{};
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < k_handshake_rounds; ++round) {
         while (reader.Msgs_Waiting.load() > 0) {
             uint8_t command = 0;
@@ -184,7 +221,9 @@ Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE
             }
             return Handshake::Found;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Instead of a fixed pause, each round waits up to its share of the budget for an
+        // answer: a device that answers at once is found at once, a slow one in time.
+        reader_wait_message(reader, start + k_handshake_budget * (round + 1) / k_handshake_rounds);
     }
     log_printf(log, "timed out\n");
     return Handshake::TimedOut;
@@ -204,9 +243,16 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
         // The list already carries every device's ids, so only candidates are opened.
         if (info.vendor_id != k_vendor_id || info.product_id != product_id) continue;
         std::unique_ptr<HidDevice> handle;
-        for (int attempt = 0; attempt < k_open_attempts && !handle; ++attempt)
-            handle = transport.open(info.path);
-        if (!handle) continue;
+        OpenFailure failure;
+        for (int attempt = 0; attempt < k_open_attempts && !handle; ++attempt) {
+            handle = transport.open_checked(info.path, failure);
+            // A node held elsewhere or closed to this user stays so for the next attempt.
+            if (!handle && failure.kind != OpenFailure::Kind::Other) break;
+        }
+        if (!handle) {
+            log_open_failure(log, info.path, failure);
+            continue;
+        }
 
         if (const int error = handle->set_input_buffers(k_batch_reports); error != 0) {
             log_printf(log, "error: HidD_SetNumInputBuffers() (%d)\n", error);

@@ -9,6 +9,7 @@
 #include "transport.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,9 @@ constexpr uint16_t k_vendor_id = 0x3A5C;
 // The handshake's command: the instrument answers it with its device number.
 constexpr uint8_t k_handshake_command = 12;
 constexpr int k_handshake_rounds = 50;
+// The handshake's rounds share this budget on the monotonic clock, so a device that
+// answers its first report late (still starting up, or busy) is still found.
+constexpr std::chrono::milliseconds k_handshake_budget{1000};
 constexpr int k_open_attempts = 10;
 // A report not accepted within this time ends a write.
 constexpr int k_write_timeout_ms = 250;

@@ -36,6 +36,11 @@ void MessageList::add(const uint8_t* bytes, int length, int wire_length) {
     entries_.push_back(e);
 }
 
+void MessageAssembler::add_marker(MessageList& out) {
+    const uint8_t marker[2] = {k_overflow_command, k_overflow_data};
+    out.add(marker, 2, 2);
+}
+
 void MessageAssembler::reset() {
     length_ = 0;
     wire_length_ = 0;
@@ -43,11 +48,19 @@ void MessageAssembler::reset() {
 }
 
 void MessageAssembler::feed(const uint8_t* reports, int count, bool overflow, MessageList& out) {
-    if (overflow) {
+    ReportLoss loss;
+    loss.lost = overflow;
+    feed(reports, count, loss, out);
+}
+
+void MessageAssembler::feed(const uint8_t* reports, int count, const ReportLoss& loss,
+                            MessageList& out) {
+    if (loss.lost) {
         // The message in progress may be the one that lost reports: drop it with the rest.
-        skipping_ = true;
         length_ = 0;
         wire_length_ = 0;
+        skipping_ = loss.tail_follows;
+        if (!skipping_) add_marker(out);
     }
     for (int r = 0; r < count; ++r) {
         const uint8_t* report = reports + r * k_report_size;
@@ -56,8 +69,7 @@ void MessageAssembler::feed(const uint8_t* reports, int count, bool overflow, Me
         if (skipping_) {
             if (!continues) {
                 skipping_ = false;
-                const uint8_t marker[2] = {k_overflow_command, k_overflow_data};
-                out.add(marker, 2, 2);
+                add_marker(out);
             }
             continue;
         }

@@ -72,10 +72,18 @@ public:
     // report that ends no message is no message.
     void feed(const uint8_t* reports, int count, bool overflow, MessageList& out);
 
+    // The same with what the transport knows of the loss: the message in progress is
+    // dropped; when the gap left a damaged tail it is skipped as above and the marker
+    // follows it, otherwise the marker stands at the gap at once and what follows is
+    // kept. One marker per loss, however many messages the gap swallowed.
+    void feed(const uint8_t* reports, int count, const ReportLoss& loss, MessageList& out);
+
     // Forgets a message in progress.
     void reset();
 
 private:
+    static void add_marker(MessageList& out);
+
     std::array<uint8_t, k_message_max> message_{};
     int length_ = 0;
     int wire_length_ = 0;

@@ -13,6 +13,19 @@ int HidDevice::read_reports(uint8_t* reports, int max_reports, int timeout_ms) {
     return count;
 }
 
+int HidDevice::read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss) {
+    const int count = read_reports(reports, max_reports, timeout_ms);
+    loss = ReportLoss{};
+    loss.lost = count > 0 && count == input_buffers();
+    return count;
+}
+
+std::unique_ptr<HidDevice> Transport::open_checked(const std::string& path, OpenFailure& failure) {
+    auto device = open(path);
+    if (!device) failure = OpenFailure{};
+    return device;
+}
+
 namespace {
 
 TransportFactory& factory_slot() {

@@ -24,9 +24,32 @@ struct HidDeviceInfo {
 
 enum class WriteResult { Ok, TimedOut, Failed };
 
-// One open HID device. The reader thread calls read_report/read_reports, the program's
-// thread calls everything else; an implementation must allow a read and a write (or
-// cancel) to run at the same time.
+// What a batch read says about reports lost before its first report.
+struct ReportLoss {
+    // Reports were lost (or may have been) between the previous batch and this one.
+    bool lost = false;
+    // The last lost report continued its message (length byte 63), so the reports that
+    // follow the gap, up to the first that ends a message, are that damaged message's
+    // tail. When false the gap ended on a message boundary and what follows is intact.
+    bool tail_follows = true;
+};
+
+// Why an open failed, for the device log.
+struct OpenFailure {
+    enum class Kind {
+        Other,
+        // No right to open the device node.
+        Permission,
+        // Another program (or another handle of this one) has the device open.
+        Busy,
+    };
+    Kind kind = Kind::Other;
+    std::string text; // the system's own words, or ""
+};
+
+// One open HID device. The reader thread calls the reads (read_batch and the two it builds
+// on), the program's thread calls everything else; an implementation must allow a read and
+// a write (or cancel) to run at the same time.
 class HidDevice {
 public:
     virtual ~HidDevice() = default;
@@ -44,13 +67,18 @@ public:
 
     // Reads the reports that wait, at most max_reports of them, into consecutive slots of
     // k_report_size bytes, waiting at most timeout_ms for the first. Returns the number
-    // read, 0 on time-out or after cancel(), -1 when the device failed. A result equal to
-    // input_buffers() means every input buffer was full, so reports may have been lost.
-    // The default reads one report after the other.
+    // read, 0 on time-out or after cancel(), -1 when the device failed. The default reads
+    // one report after the other.
     virtual int read_reports(uint8_t* reports, int max_reports, int timeout_ms);
 
+    // read_reports, and what is known of reports lost before the batch. The default knows
+    // only the batch's size: one that took every input buffer may follow lost reports
+    // (a possible loss with a damaged tail). A transport that sees its losses overrides it.
+    virtual int read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss);
+
     // Writes one report of k_report_size bytes. TimedOut when it was not accepted within
-    // timeout_ms (the write is then cancelled); Failed on any other failure.
+    // timeout_ms (the write is then cancelled, or, where the system cannot withdraw it,
+    // left to finish; see HidapiTransport); Failed on any other failure.
     virtual WriteResult write_report(const uint8_t* report, int timeout_ms) = 0;
 
     // Ends every wait of this device for good: a read in progress or to come returns 0 at
@@ -67,6 +95,9 @@ public:
 
     // Opens a device by its path for reading and writing; null when it cannot be opened.
     virtual std::unique_ptr<HidDevice> open(const std::string& path) = 0;
+
+    // open, and on failure why. The default has no reason to give.
+    virtual std::unique_ptr<HidDevice> open_checked(const std::string& path, OpenFailure& failure);
 };
 
 using TransportFactory = std::function<std::shared_ptr<Transport>()>;

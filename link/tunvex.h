@@ -9,13 +9,20 @@
  *   input reports and assembles them into messages; it never calls back into the program.
  *
  * What blocks, and for how long
- *   LX_openDev    up to about 2 s when no instrument answers (open retried every 500 ms).
+ *   LX_openDev    up to about 2 s when no instrument is found (open retried every
+ *                 500 ms); an instrument found is given 1 s to answer the handshake, so
+ *                 with one that stays silent the call takes up to about 3 s.
  *   LX_post       until every report of the message is written; a report that is not
- *                 accepted within 250 ms ends the call with -29.
+ *                 accepted within 250 ms ends the call with -29. On Linux the kernel cannot
+ *                 take back a report it was handed: after -29 that report stays with the
+ *                 kernel until the instrument takes it or the USB time-out (about 5 s)
+ *                 passes, and a later post to the device waits for it, again at most
+ *                 250 ms a report.
  *   LX_pull       only for the hand-over of a message its LX_inQuery count announced
  *                 (microseconds).
  *   LX_closeDev, LX_deregister  until the device's reader thread has ended (it waits in
- *                 reads with a short time-out, so this is prompt).
+ *                 reads with a short time-out, so this is prompt), and until a report still
+ *                 with the kernel after -29 is done (at most the USB time-out, about 5 s).
  *   Every other function returns at once.
  *
  * Buffers
@@ -29,6 +36,9 @@
  *     -18 message length invalid                  "byte length is invalid"
  *     -20 no window handle                        "hWnd is invalid"
  *     -21 a window is already registered          "duplicate client hWnd"
+ *     -23 out of memory, or a thread could not    "can't allocate memory"
+ *         be started: any function but LX_Error
+ *         may return it (LX_Error returns 0)
  *     -24 client id is not 1                      "unregistered clientID"
  *     -26 port is negative or above 4             "port is invalid"
  *     -27 no such device                          "device is invalid"
@@ -40,7 +50,13 @@
  *   Trace logs are written only when the folder ORV/log exists under the per-user data
  *   folder ($XDG_DATA_HOME, else ~/.local/share); the library never creates it. The
  *   library log is "travic.txt", each device has its own "%04x-%02x.txt" (product id,
- *   device number).
+ *   device number). The device log says why an instrument found could not be opened:
+ *   the system's text, "device busy" when another program has it open (the library
+ *   holds an exclusive lock on the device node while a device is open), and a line on
+ *   the missing udev rule when the user may not open it.
+ *
+ * Exceptions
+ *   None leaves the library: what the C++ inside throws ends the call with -23.
  */
 #ifndef TUNVEX_H
 #define TUNVEX_H
@@ -72,7 +88,9 @@ TUNVEX_API int16_t LX_Version(int16_t client, int32_t reserved);
  * client: 1. port: 0..4 (checked, otherwise not used). device_type, device_number: the
  *   device wanted (type 0 with number 26 is the instrument). reserved: not used.
  * Returns the device id (32 bits; positive) or -24 (client), -26 (port), -27 (no device
- * answered within about 2 s), -48 (no free device id; the device just opened is closed). */
+ * answered within about 2 s; also when the instrument is open in another program),
+ * -48 (no free device id; the device just opened is closed), -23 (out of memory or no
+ * thread for the device's reader). */
 TUNVEX_API int32_t LX_openDev(int16_t client, int16_t port, int32_t device_type,
                               int32_t device_number, int32_t reserved);
 
@@ -86,8 +104,9 @@ TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
  *   one from 65..255. no_yield: not used.
  * Returns the packet id when every report was written; -27 unknown device id (checked
  * first), -18 length negative or above 1024 (or data null with a positive length), -29 a
- * report not accepted within 250 ms, -17 a report could not be written. After -29 or -17
- * the instrument may hold part of the message. */
+ * report not accepted within 250 ms, -17 a report could not be written (at once once the
+ * device's reads failed: it is gone), -23 out of memory. After -29 or -17 the instrument
+ * may hold part of the message. */
 TUNVEX_API int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
                            int32_t need_reply, int32_t no_yield);
 

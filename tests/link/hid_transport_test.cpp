@@ -1,0 +1,382 @@
+// The hidapi transport on a model of hidraw (fake_hidraw.cpp defines hidapi's functions):
+// the ring and its losses, the lock on the node, the write limit, unplugging, closing and
+// failed opens, alone and beneath the device layer.
+#include "data_home.h"
+#include "device.h"
+#include "fake_hidraw.h"
+#include "hid_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+using namespace tunvex;
+using fake_hidraw::Node;
+using fake_hidraw::Raw;
+
+namespace {
+
+using Message = std::vector<uint8_t>; // command byte, then data
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The report as the link sees it: the report-id byte 0 in front of hidraw's bytes.
+Link_Report with_id(const Raw& raw) {
+    Link_Report report{};
+    std::copy(raw.begin(), raw.end(), report.begin() + 1);
+    return report;
+}
+
+class HidTransport : public testing::Test {
+protected:
+    HidTransport() { fake_hidraw::reset(); }
+    ~HidTransport() override { fake_hidraw::reset(); }
+
+    Node* add_instrument(int device_number = 0) {
+        const std::string path = home.root() + "/hidraw" + std::to_string(nodes_++);
+        std::ofstream(path) << "";
+        return fake_hidraw::add_node(path, k_vendor_id, 26, device_number);
+    }
+    std::unique_ptr<Device> open_instrument() { return device_create(transport, 26, 0); }
+    std::string device_log() const { return home.read_log("001a-00.txt"); }
+
+    DataHome home{true};
+    HidapiTransport transport;
+    int nodes_ = 0;
+};
+
+// Releases held writes when a test ends early, before its devices close.
+struct ReleaseWrites {
+    Node* node;
+    ~ReleaseWrites() { fake_hidraw::set_hold_writes(node, false); }
+};
+
+void send_message(Node* node, const Message& message) {
+    const int data_length = static_cast<int>(message.size()) - 1;
+    for (int i = 0; i < report_count(data_length); ++i) {
+        Link_Report report;
+        encode_report(message[0], message.data() + 1, data_length, i, report.data());
+        Raw raw;
+        std::copy(report.begin() + 1, report.end(), raw.begin());
+        fake_hidraw::deliver(node, raw);
+    }
+}
+
+Message take(Reader& reader) {
+    uint8_t command = 0;
+    std::vector<uint8_t> data(k_message_max);
+    const int length =
+        reader_take_message(reader, &command, data.data(), static_cast<int>(data.size()));
+    if (length < 0) return {};
+    Message message{command};
+    message.insert(message.end(), data.begin(), data.begin() + length);
+    return message;
+}
+
+} // namespace
+
+TEST_F(HidTransport, ReportIdIsPutBackAndTheRingWrapsAround) {
+    Node* node = add_instrument();
+    auto device = transport.open(node->path);
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> batch(k_batch_reports * k_report_size);
+    uint8_t tag = 0;
+    // Three rounds of 150 reports go through the ring of 200 and wrap it twice.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Raw> sent;
+        for (int i = 0; i < 150; ++i) {
+            sent.push_back(fake_hidraw::report(i % 64, tag++));
+            fake_hidraw::deliver(node, sent.back());
+        }
+        ASSERT_TRUE(fake_hidraw::wait_idle(node));
+        ReportLoss loss;
+        ASSERT_EQ(device->read_batch(batch.data(), k_batch_reports, 0, loss), 150);
+        EXPECT_FALSE(loss.lost);
+        for (int i = 0; i < 150; ++i) {
+            const Link_Report expected = with_id(sent[static_cast<size_t>(i)]);
+            ASSERT_TRUE(
+                std::equal(expected.begin(), expected.end(), batch.begin() + i * k_report_size))
+                << "round " << round << " report " << i;
+        }
+    }
+}
+
+struct RingCase {
+    const char* name;
+    int extra; // reports beyond the ring's 200
+    bool lost; // the batch says reports were lost before it
+    bool tail; // ... and that the last one lost continued its message
+};
+
+void PrintTo(const RingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HidRing : public HidTransport, public testing::WithParamInterface<RingCase> {};
+
+// Nobody takes from the ring while reports keep coming: the pump reads on, so the
+// kernel's queue never overflows, and the ring drops its oldest reports and says so.
+TEST_P(HidRing, AFullRingDropsItsOldestReportsAndSaysSo) {
+    const RingCase& c = GetParam();
+    Node* node = add_instrument();
+    auto device = transport.open(node->path);
+    ASSERT_NE(device, nullptr);
+    // Report 0 and 1 continue their message, report 2 ends it, the rest are whole.
+    std::vector<Raw> sent;
+    for (int i = 0; i < k_batch_reports + c.extra; ++i) {
+        sent.push_back(fake_hidraw::report(i < 2 ? 63 : i == 2 ? 4 : 10, static_cast<uint8_t>(i)));
+        fake_hidraw::deliver(node, sent.back());
+    }
+    ASSERT_TRUE(fake_hidraw::wait_idle(node));
+    EXPECT_EQ(fake_hidraw::dropped_on_read_handles(node), 0);
+
+    std::vector<uint8_t> batch(k_batch_reports * k_report_size);
+    ReportLoss loss;
+    ASSERT_EQ(device->read_batch(batch.data(), k_batch_reports, 0, loss), k_batch_reports);
+    EXPECT_EQ(loss.lost, c.lost);
+    if (c.lost) {
+        EXPECT_EQ(loss.tail_follows, c.tail);
+    }
+    const Link_Report first = with_id(sent[static_cast<size_t>(c.extra)]);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), batch.begin()));
+    // The loss is told once.
+    fake_hidraw::deliver(node, fake_hidraw::report(1, 0xEE));
+    ASSERT_TRUE(fake_hidraw::wait_idle(node));
+    ASSERT_EQ(device->read_batch(batch.data(), k_batch_reports, 0, loss), 1);
+    EXPECT_FALSE(loss.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, HidRing,
+    testing::Values(RingCase{"ExactlyFullLosesNothing", 0, false, false},
+                    RingCase{"DroppedReportContinuesItsMessage", 2, true, true},
+                    RingCase{"DroppedReportEndsItsMessage", 3, true, false},
+                    // More than ring and kernel queue together hold.
+                    RingCase{"LongBurst", 270, true, false}),
+    [](const testing::TestParamInfo<RingCase>& info) { return info.param.name; });
+
+struct MarkerCase {
+    const char* name;
+    int extra;
+    bool c_survives; // message C (after the damaged B) arrives whole
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HidMarker : public HidTransport, public testing::WithParamInterface<MarkerCase> {};
+
+// Beneath the device layer: while the taker holds a message the ring fills and overflows;
+// the marker takes the place of the message that really lost reports, and only of it.
+TEST_P(HidMarker, MarkerTakesThePlaceOfTheDamagedMessage) {
+    const MarkerCase& c = GetParam();
+    Node* node = add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+
+    const Message a{20, 1};
+    send_message(node, a);
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() == 1; }));
+
+    Message b{21};
+    b.resize(130, 0xB0); // 63 + 63 + 4 payload bytes
+    Message m_c{22};
+    m_c.resize(100, 0xC0); // 63 + 37
+    std::vector<Message> expected{a, {k_overflow_command, k_overflow_data}};
+    if (c.c_survives) expected.push_back(m_c);
+    send_message(node, b);
+    send_message(node, m_c);
+    for (int i = 0; i < k_batch_reports - 5 + c.extra; ++i) {
+        const Message single{30, static_cast<uint8_t>(i)};
+        send_message(node, single);
+        expected.push_back(single);
+    }
+    ASSERT_TRUE(fake_hidraw::wait_idle(node));
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(take(device->reader), expected[i]) << i;
+    EXPECT_EQ(device->reader.Msgs_Waiting.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, HidMarker,
+                         testing::Values(MarkerCase{"HeadOfMessageLost", 2, true},
+                                         MarkerCase{"WholeMessageLost", 3, true},
+                                         MarkerCase{"LossReachesIntoTheNext", 4, false}),
+                         [](const testing::TestParamInfo<MarkerCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(HidTransport, UnplugStopsTheReaderAndLaterWritesFail) {
+    Node* node = add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    const Message last{40, 7};
+    send_message(node, last);
+    fake_hidraw::unplug(node);
+
+    // What arrived before the unplug is still delivered, then nothing more.
+    EXPECT_EQ(take(device->reader), last);
+    EXPECT_EQ(take(device->reader), Message{});
+    EXPECT_EQ(device->reader.exit_code, -1);
+
+    const int writes = fake_hidraw::writes(node);
+    EXPECT_EQ(write_packet(device->writer, 5, nullptr, 0), -2);
+    EXPECT_EQ(fake_hidraw::writes(node), writes);
+}
+
+TEST_F(HidTransport, CancelEndsAWaitingReadAndClosingWaitsForTheKernelsWrite) {
+    Node* node = add_instrument();
+    auto device = transport.open(node->path);
+    ASSERT_NE(device, nullptr);
+
+    // A report the kernel still holds when the device closes.
+    fake_hidraw::set_hold_writes(node, true);
+    ReleaseWrites release{node};
+    const Link_Report report = with_id(fake_hidraw::report(1, 3));
+    EXPECT_EQ(device->write_report(report.data(), 0), WriteResult::TimedOut);
+    ASSERT_TRUE(eventually([&] { return fake_hidraw::writes(node) == 1; }));
+
+    std::atomic<int> read_result{1};
+    std::thread reading([&] {
+        std::vector<uint8_t> batch(k_batch_reports * k_report_size);
+        ReportLoss loss;
+        read_result = device->read_batch(batch.data(), k_batch_reports, INT_MAX / 2, loss);
+    });
+    device->cancel();
+    reading.join();
+    EXPECT_EQ(read_result.load(), 0);
+
+    // The handles close only once the kernel is done with the report.
+    std::atomic<bool> closed{false};
+    std::thread closing([&] {
+        device.reset();
+        closed = true;
+    });
+    EXPECT_FALSE(fake_hidraw::closes_within(node, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(closed.load());
+    fake_hidraw::set_hold_writes(node, false);
+    closing.join();
+    EXPECT_TRUE(closed.load());
+    std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+    EXPECT_FALSE(node->closed_under_write);
+    EXPECT_TRUE(node->handles.empty());
+}
+
+TEST_F(HidTransport, AWriteTheKernelHoldsTimesOutAndHoldsBackTheNext) {
+    Node* node = add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    HidDevice& hid = *device->handle;
+    const int before = fake_hidraw::writes(node);
+
+    fake_hidraw::set_hold_writes(node, true);
+    ReleaseWrites release{node};
+    // Through the device layer: -1, which LX_post turns into -29.
+    EXPECT_EQ(write_packet(device->writer, 7, nullptr, 0), -1);
+    ASSERT_TRUE(eventually([&] { return fake_hidraw::writes(node) == before + 1; }));
+    // The next report waits for the one in the kernel; it is not handed over meanwhile.
+    const Link_Report second = with_id(fake_hidraw::report(1, 0x50));
+    EXPECT_EQ(hid.write_report(second.data(), 0), WriteResult::TimedOut);
+    EXPECT_EQ(fake_hidraw::writes(node), before + 1);
+
+    fake_hidraw::set_hold_writes(node, false);
+    const Link_Report third = with_id(fake_hidraw::report(1, 0x60));
+    EXPECT_EQ(hid.write_report(third.data(), 10000), WriteResult::Ok);
+    std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+    ASSERT_EQ(node->written.size(), static_cast<size_t>(before + 2));
+    EXPECT_EQ(node->written.back(), std::vector<uint8_t>(third.begin(), third.end()));
+}
+
+TEST_F(HidTransport, AnOpenDeviceIsLockedAgainstEveryOtherOpen) {
+    Node* node = add_instrument();
+    auto first = transport.open(node->path);
+    ASSERT_NE(first, nullptr);
+
+    OpenFailure failure;
+    EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
+    EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
+
+    // The lock is the kernel's: another program's flock on the node is refused too.
+    const int fd = ::open(node->path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+
+    EXPECT_EQ(open_instrument(), nullptr);
+    EXPECT_TRUE(contains(device_log(), "device busy: " + node->path + " is already open elsewhere"))
+        << device_log();
+    {
+        std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+        EXPECT_EQ(node->handles.size(), 2u); // the refused opens left nothing open
+    }
+
+    first.reset();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+    EXPECT_NE(open_instrument(), nullptr);
+}
+
+struct OpenErrorCase {
+    const char* name;
+    int error;
+    bool rule_line;
+    int open_calls; // a permission error is not retried
+};
+
+void PrintTo(const OpenErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HidOpenError : public HidTransport, public testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(HidOpenError, TheDeviceLogSaysWhy) {
+    const OpenErrorCase& c = GetParam();
+    Node* node = add_instrument();
+    node->open_error = c.error;
+    EXPECT_EQ(open_instrument(), nullptr);
+    const std::string log = device_log();
+    EXPECT_TRUE(contains(log, "open failed: " + node->path +
+                                  ": Failed to open a device with path '" + node->path +
+                                  "': " + std::strerror(c.error) + "\n"))
+        << log;
+    EXPECT_EQ(contains(log, "the udev rule for the instrument is missing"), c.rule_line) << log;
+    EXPECT_EQ(node->open_calls, c.open_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, HidOpenError,
+                         testing::Values(OpenErrorCase{"Permission", EACCES, true, 1},
+                                         OpenErrorCase{"Other", EIO, false, k_open_attempts}),
+                         [](const testing::TestParamInfo<OpenErrorCase>& info) {
+                             return info.param.name;
+                         });
+
+// The rule shipped for the instrument names the ids the library looks for.
+TEST(UdevRule, NamesTheInstrumentsIds) {
+    std::ifstream in(QUORVEL_TEST_DATA_DIR "/../../packaging/udev/70-quorvel.rules");
+    ASSERT_TRUE(in) << "rule file missing";
+    char vendor[8];
+    std::snprintf(vendor, sizeof vendor, "%04x", k_vendor_id);
+    std::string line;
+    int rules = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++rules;
+        EXPECT_TRUE(contains(line, "SUBSYSTEM==\"hidraw\"")) << line;
+        EXPECT_TRUE(contains(line, std::string("ATTRS{idVendor}==\"") + vendor + "\"")) << line;
+        EXPECT_TRUE(contains(line, "ATTRS{idProduct}==\"001a\"")) << line;
+        EXPECT_TRUE(contains(line, "TAG+=\"uaccess\"")) << line;
+    }
+    EXPECT_EQ(rules, 1);
+}
