@@ -317,6 +317,7 @@ void Upload_Machine::transfer() {
         finish("* Nothing more was sent; the instrument is not reprogrammed");
     };
     for (const std::vector<uint8_t>& packet : Image.packets) {
+        if (abort_) return end_with("ERROR: The firmware transfer was aborted");
         ++Upd_Lines_Sent;
         port_.status("Firmware data lines : " + num(Upd_Lines_Sent) + " (" +
                      num(rounded_percent(Upd_Lines_Sent, Upd_Lines_Read)) + " %)");
