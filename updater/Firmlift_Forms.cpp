@@ -9,6 +9,7 @@
 Firmlift_Forms::Firmlift_Forms() = default;
 Firmlift_Forms::~Firmlift_Forms() = default;
 Firmlift_Forms::Firmlift_Forms(Firmlift_Forms&&) noexcept = default;
+Firmlift_Forms& Firmlift_Forms::operator=(Firmlift_Forms&&) noexcept = default;
 
 Firmlift_Forms Create_Firmlift_Forms() {
     Firmlift_Forms forms;

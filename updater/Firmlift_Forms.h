@@ -17,6 +17,7 @@ struct Firmlift_Forms {
     Firmlift_Forms();
     ~Firmlift_Forms();
     Firmlift_Forms(Firmlift_Forms&&) noexcept;
+    Firmlift_Forms& operator=(Firmlift_Forms&&) noexcept;
 };
 
 // Creates and wires the forms; the main window's creation step (its timer on) runs last.
