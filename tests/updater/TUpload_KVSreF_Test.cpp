@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using sim::k_second;
 
 namespace {
@@ -55,10 +57,12 @@ protected:
 
     firmlift::Upload_Machine& machine() { return main->machine(); }
     void tick() { main->Timer1Timer(); }
-    // One tick once the instrument's answer is waiting at the link.
-    void tick_with_reply() {
-        ASSERT_TRUE(eventually([] { return LX_inQuery(1) > 0; }));
-        tick();
+    // Ticks whenever the instrument's answers wait at the link, until done() holds.
+    void tick_until(const std::function<bool()>& done) {
+        ASSERT_TRUE(eventually([&] {
+            if (!done() && LX_inQuery(1) > 0) tick();
+            return done();
+        }));
     }
     // Ticks of one second each, the instrument's clock moving with them.
     void seconds(int n) {
@@ -71,8 +75,7 @@ protected:
         tick(); // register
         tick(); // open
         tick(); // ask for the version
-        tick_with_reply();
-        ASSERT_EQ(machine().Upd_State, 200);
+        tick_until([&] { return machine().Upd_State == 200; });
     }
     QString write(const QString& name, const char* text) {
         const QString path = folder.filePath(name);
@@ -134,7 +137,7 @@ TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
     EXPECT_TRUE(instrument->link_present());
     tick(); // open again
     tick(); // ask for the new version
-    tick_with_reply();
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
     EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.16s")));
     EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
     EXPECT_EQ(main->StatusBar1->text(1), QStringLiteral("END"));
@@ -148,6 +151,8 @@ TEST_F(Firmlift, ARefusedUploadIsNeverReprogrammed) {
     instrument->set_upload_fault(sim::UploadFault::Refuse, 1);
     ui.files = {write(QStringLiteral("kv.sre"), Records)};
     main->SBt_Upgrade_SREClick();
+    // The refusals come back while the program waits before the reprogram request.
+    tick_until([&] { return log().contains(QStringLiteral(">Error # 40")); });
     seconds(30);
     EXPECT_TRUE(logged(QStringLiteral(">Error # 40Firmware line refused")));
     EXPECT_TRUE(log().contains(QStringLiteral("ERROR: The instrument refused the firmware")));
@@ -169,7 +174,7 @@ TEST_F(Firmlift, AnUploadBeforeTheLinkIsOpenWaitsForTheConnectionAndALateVersion
     EXPECT_EQ(machine().Upd_State, 8001);
     EXPECT_TRUE(main->Timer1_On);
     instrument->advance(3 * k_second);
-    tick_with_reply();
+    tick_until([&] { return machine().Upd_State == 4; });
     tick(); // the transfer
     EXPECT_EQ(instrument->firmware_lines().size(), 4u);
     EXPECT_EQ(machine().Upd_State, 5);
