@@ -389,8 +389,8 @@ private:
     bool multi_running_ = false;
     int reprograms_ = 0;
     std::vector<FirmwareLine> firmware_lines_;
-    bool image_closed_ = false;     // firmware_lines_ was programmed or refused
-    bool upload_refused_ = false;   // a line of this upload was refused
+    bool image_closed_ = false;   // firmware_lines_ was programmed or refused
+    bool upload_refused_ = false; // a line of this upload was refused
     bool reprogramming_ = false;
 
     // link

@@ -38,12 +38,14 @@ TUpload_KVSreF::TUpload_KVSreF(QWidget* parent) : QMainWindow(parent), machine_(
     resize(640, 420);
 
     File1 = named(menuBar()->addMenu(QStringLiteral("&File")), "File1");
-    ChangeCommPort1 = named(File1->addAction(QStringLiteral("&Change Comm Port")), "ChangeCommPort1");
+    ChangeCommPort1 =
+        named(File1->addAction(QStringLiteral("&Change Comm Port")), "ChangeCommPort1");
     Reconnect1 = named(File1->addAction(QStringLiteral("&Reconnect Quorvel")), "Reconnect1");
     File1->addSeparator();
     Exit1 = named(File1->addAction(QStringLiteral("&Exit")), "Exit1");
     Update1 = named(menuBar()->addMenu(QStringLiteral("&Update")), "Update1");
-    UpdateFirmware1 = named(Update1->addAction(QStringLiteral("Update Firmware")), "UpdateFirmware1");
+    UpdateFirmware1 =
+        named(Update1->addAction(QStringLiteral("Update Firmware")), "UpdateFirmware1");
     Help1 = named(menuBar()->addMenu(QStringLiteral("&Help")), "Help1");
     About2 = named(Help1->addAction(QStringLiteral("&About")), "About2");
     HelpOnFile1 = named(Help1->addAction(QStringLiteral("&Help on file")), "HelpOnFile1");
@@ -52,9 +54,10 @@ TUpload_KVSreF::TUpload_KVSreF(QWidget* parent) : QMainWindow(parent), machine_(
     auto* outer = new QVBoxLayout(central);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    SBt_Upgrade_SRE = named(new QPushButton(QStringLiteral("Update Firmware"), central),
-                            "SBt_Upgrade_SRE");
-    SBt_Help_File = named(new QPushButton(QStringLiteral("Help on file"), central), "SBt_Help_File");
+    SBt_Upgrade_SRE =
+        named(new QPushButton(QStringLiteral("Update Firmware"), central), "SBt_Upgrade_SRE");
+    SBt_Help_File =
+        named(new QPushButton(QStringLiteral("Help on file"), central), "SBt_Help_File");
     left->addWidget(SBt_Upgrade_SRE);
     left->addWidget(SBt_Help_File);
     left->addStretch();
@@ -115,7 +118,9 @@ void TUpload_KVSreF::close_if_asked() {
     close();
 }
 
-void TUpload_KVSreF::Timer2Timer() { StatusBar1->set_text(0, text_of(time_of_day())); }
+void TUpload_KVSreF::Timer2Timer() {
+    StatusBar1->set_text(0, text_of(time_of_day()));
+}
 
 void TUpload_KVSreF::SBt_Upgrade_SREClick() {
     if (machine_.transferring()) return;
@@ -130,7 +135,9 @@ void TUpload_KVSreF::SBt_Upgrade_SREClick() {
     close_if_asked();
 }
 
-void TUpload_KVSreF::Reconnect1Click() { machine_.reconnect(); }
+void TUpload_KVSreF::Reconnect1Click() {
+    machine_.reconnect();
+}
 
 void TUpload_KVSreF::ChangeCommPort1Click() {
     if (Show_Port_Dialog) Show_Port_Dialog();
@@ -144,7 +151,9 @@ void TUpload_KVSreF::About2Click() {
     if (Show_About) Show_About();
 }
 
-void TUpload_KVSreF::Exit1Click() { close(); }
+void TUpload_KVSreF::Exit1Click() {
+    close();
+}
 
 void TUpload_KVSreF::closeEvent(QCloseEvent* event) {
     if (closing_allowed_) {
@@ -171,18 +180,28 @@ void TUpload_KVSreF::closeEvent(QCloseEvent* event) {
 
 // ---- Upload_Port ---------------------------------------------------------------------------
 
-int16_t TUpload_KVSreF::LX_register() { return ::LX_register(this, 0); }
-int16_t TUpload_KVSreF::LX_Version(int16_t client) { return ::LX_Version(client, 0); }
+int16_t TUpload_KVSreF::LX_register() {
+    return ::LX_register(this, 0);
+}
+int16_t TUpload_KVSreF::LX_Version(int16_t client) {
+    return ::LX_Version(client, 0);
+}
 int32_t TUpload_KVSreF::LX_openDev(int16_t client, int16_t port) {
     return ::LX_openDev(client, port, 0, 26, 0);
 }
-void TUpload_KVSreF::LX_closeDev(int32_t device) { ::LX_closeDev(device); }
+void TUpload_KVSreF::LX_closeDev(int32_t device) {
+    ::LX_closeDev(device);
+}
 int16_t TUpload_KVSreF::LX_post(int32_t device, int16_t command, int16_t length,
                                 const uint8_t* data) {
     return ::LX_post(device, command, length, data, 1, 0);
 }
-int16_t TUpload_KVSreF::LX_outQuery(int32_t packet) { return ::LX_outQuery(packet); }
-int16_t TUpload_KVSreF::LX_inQuery(int16_t client) { return ::LX_inQuery(client); }
+int16_t TUpload_KVSreF::LX_outQuery(int32_t packet) {
+    return ::LX_outQuery(packet);
+}
+int16_t TUpload_KVSreF::LX_inQuery(int16_t client) {
+    return ::LX_inQuery(client);
+}
 int16_t TUpload_KVSreF::LX_pull(int16_t client, int16_t& command, int16_t& length,
                                 uint8_t* buffer) {
     int32_t device = 0;
@@ -193,11 +212,19 @@ std::string TUpload_KVSreF::LX_Error(int16_t code) {
     const int32_t n = ::LX_Error(code, 255, buffer);
     return std::string(buffer, static_cast<size_t>(std::clamp<int32_t>(n, 0, 255)));
 }
-void TUpload_KVSreF::LX_deregister(int16_t client) { ::LX_deregister(client, 0); }
+void TUpload_KVSreF::LX_deregister(int16_t client) {
+    ::LX_deregister(client, 0);
+}
 
-void TUpload_KVSreF::log(const std::string& line) { Memo1->appendPlainText(text_of(line)); }
-void TUpload_KVSreF::status(const std::string& text) { StatusBar1->set_text(1, text_of(text)); }
-void TUpload_KVSreF::progress(int percent) { ProgressBar1->setValue(std::clamp(percent, 0, 100)); }
+void TUpload_KVSreF::log(const std::string& line) {
+    Memo1->appendPlainText(text_of(line));
+}
+void TUpload_KVSreF::status(const std::string& text) {
+    StatusBar1->set_text(1, text_of(text));
+}
+void TUpload_KVSreF::progress(int percent) {
+    ProgressBar1->setValue(std::clamp(percent, 0, 100));
+}
 void TUpload_KVSreF::controls_enabled(bool enabled) {
     menuBar()->setEnabled(enabled);
     SBt_Upgrade_SRE->setEnabled(enabled);
@@ -210,8 +237,12 @@ void TUpload_KVSreF::timer(bool on) {
     else if (!Timer1->isActive())
         Timer1->start();
 }
-void TUpload_KVSreF::timer_interval(int ms) { Timer1->setInterval(ms); }
-void TUpload_KVSreF::process_events() { QCoreApplication::processEvents(); }
+void TUpload_KVSreF::timer_interval(int ms) {
+    Timer1->setInterval(ms);
+}
+void TUpload_KVSreF::process_events() {
+    QCoreApplication::processEvents();
+}
 std::string TUpload_KVSreF::time_of_day() {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
 }

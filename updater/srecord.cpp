@@ -16,15 +16,29 @@ int hex_digit(char c) {
 // Address width in bytes by record type; 0 for a type that does not exist (S4).
 int address_bytes(int type) {
     switch (type) {
-    case 0: case 1: case 5: case 9: return 2;
-    case 2: case 6: case 8: return 3;
-    case 3: case 7: return 4;
-    default: return 0;
+    case 0:
+    case 1:
+    case 5:
+    case 9:
+        return 2;
+    case 2:
+    case 6:
+    case 8:
+        return 3;
+    case 3:
+    case 7:
+        return 4;
+    default:
+        return 0;
     }
 }
 
-bool is_data(int type) { return type >= 1 && type <= 3; }
-bool is_termination(int type) { return type >= 7 && type <= 9; }
+bool is_data(int type) {
+    return type >= 1 && type <= 3;
+}
+bool is_termination(int type) {
+    return type >= 7 && type <= 9;
+}
 
 std::string trimmed_end(const std::string& line) {
     size_t end = line.size();

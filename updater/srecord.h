@@ -23,7 +23,7 @@
 namespace firmlift {
 
 constexpr int Max_Packets = 2000;
-constexpr int Packet_Size = 1024; // the room of one packet; a record needs at most 3 + 256
+constexpr int Packet_Size = 1024;       // the room of one packet; a record needs at most 3 + 256
 constexpr size_t Max_Line_Length = 514; // "S" + type + 256 byte pairs
 
 // The firmware file as it will be sent.

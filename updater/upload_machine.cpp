@@ -11,7 +11,9 @@ namespace {
 const char* const Banner = "Update Quorvel: Ver 1.61.70_USB";
 constexpr int Messages_Per_Tick = 256; // a flood of messages cannot hold a tick forever
 
-std::string num(long value) { return std::to_string(value); }
+std::string num(long value) {
+    return std::to_string(value);
+}
 
 int rounded_percent(long part, long whole) {
     return static_cast<int>(std::nearbyint(static_cast<double>(part) * 100.0 / whole));
@@ -390,7 +392,9 @@ void Upload_Machine::reconnect() {
     port_.timer(true);
 }
 
-void Upload_Machine::abort_transfer() { abort_ = true; }
+void Upload_Machine::abort_transfer() {
+    abort_ = true;
+}
 
 void Upload_Machine::shut_down() {
     abort_ = true;

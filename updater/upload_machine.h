@@ -49,8 +49,7 @@ public:
     virtual int16_t LX_inQuery(int16_t client) = 0;
     // Takes one message into buffer (Reply_Buffer bytes); command and length out. Returns
     // as LX_pull: above 0 when a message was taken.
-    virtual int16_t LX_pull(int16_t client, int16_t& command, int16_t& length,
-                            uint8_t* buffer) = 0;
+    virtual int16_t LX_pull(int16_t client, int16_t& command, int16_t& length, uint8_t* buffer) = 0;
     virtual std::string LX_Error(int16_t code) = 0;
     virtual void LX_deregister(int16_t client) = 0;
     // ---- the window ----
@@ -98,7 +97,7 @@ public:
     int16_t Upd_Counter = 0;
     int Upd_Lines_Read = 0, Upd_Lines_Sent = 0;
     int Upd_Retries = 0;
-    Firmware_Image Image; // the checked file being uploaded
+    Firmware_Image Image;        // the checked file being uploaded
     bool Upload_Pending = false; // a checked file waits for the connection
     int Version_Wait = 0;        // ticks spent in state 8001
     bool Refused = false;        // the instrument reported an error during this upgrade
@@ -111,7 +110,7 @@ private:
     void pull_message();
     void transfer();
     void finish(const std::string& why); // ends an upgrade that cannot go on
-    void finish_quietly_or_drop();        // a failed connection step
+    void finish_quietly_or_drop();       // a failed connection step
     void rest();                         // state 200 with the timer taking messages
 
     Upload_Port& port_;

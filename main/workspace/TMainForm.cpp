@@ -660,8 +660,8 @@ void TMainForm::DLECEC1Click() {
     // The shutdown has run (windows, instrument, settings): the program ends either way, but
     // says so when the updater did not start.
     if (!Start_Program(program, {}))
-        Ui().message(Msg_Kind::Error, QStringLiteral("Can not start \"") + program +
-                                          QStringLiteral("\""));
+        Ui().message(Msg_Kind::Error,
+                     QStringLiteral("Can not start \"") + program + QStringLiteral("\""));
     closing_allowed_ = true;
     close();
 }

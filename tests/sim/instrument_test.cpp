@@ -312,8 +312,8 @@ namespace {
 const Message line_s1 = hand::record({0x44, 0, 1, 0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA});
 const Message line_s9 = hand::record({0x44, 0, 9, 0x03, 0x00, 0x00, 0xFC});
 const Message reprogram = hand::record({0x45});
-const Message refused_line{10, 40, 0, 'F', 'i', 'r', 'm', 'w', 'a', 'r', 'e', ' ', 'l', 'i',
-                           'n',  'e', ' ', 'r', 'e', 'f', 'u', 's', 'e', 'd'};
+const Message refused_line{10,  40,  0,   'F', 'i', 'r', 'm', 'w', 'a', 'r', 'e', ' ',
+                           'l', 'i', 'n', 'e', ' ', 'r', 'e', 'f', 'u', 's', 'e', 'd'};
 
 } // namespace
 

@@ -201,8 +201,8 @@ TEST_F(Firmlift, FailedUploadsLeaveTheProgramUsable) {
     EXPECT_FALSE(usable());
     tick();
     EXPECT_TRUE(logged(QStringLiteral(">> Can NOT find Orvo - Quorvel (USB)")));
-    EXPECT_TRUE(
-        logged(QStringLiteral("ERROR: No connection to the instrument; the firmware was not sent")));
+    EXPECT_TRUE(logged(
+        QStringLiteral("ERROR: No connection to the instrument; the firmware was not sent")));
     EXPECT_TRUE(usable());
     EXPECT_TRUE(instrument->firmware_lines().empty());
 }
@@ -234,7 +234,8 @@ TEST_F(Firmlift, TheCloseQueryAndTheOtherForms) {
     // The About box shows its banner and opens the help viewer, which shows the page from
     // the program's folder, or keeps what it shows when there is none.
     platform::Set_Program_Folder(folder.path().toStdString());
-    write(QStringLiteral("Help_Orvo_Update.html"), "<html><body><h2>Firmware help</h2></body></html>");
+    write(QStringLiteral("Help_Orvo_Update.html"),
+          "<html><body><h2>Firmware help</h2></body></html>");
     QString banner;
     QString help;
     ui.on_modal = [&](QDialog& dialog) {

@@ -48,8 +48,8 @@ TEST(Srecord, BadLinesAreRefusedWithTheirReason) {
         {"SX070000AABBCCDDEA", "does not begin"},
         {"S", "does not begin"},
         {"S1", "byte count"},
-        {"S1030000FC", "does not suit"},       // a data record without data
-        {"S9040000AA51", "does not suit"},     // a termination record with data
+        {"S1030000FC", "does not suit"},   // a data record without data
+        {"S9040000AA51", "does not suit"}, // a termination record with data
         {"S1" + std::string(514, '0'), "longer"},
     };
     for (const Case& c : cases) {

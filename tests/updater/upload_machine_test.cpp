@@ -28,8 +28,8 @@ public:
     // ---- scripting ----
     int16_t register_result = 1;
     int16_t version_result = 103;
-    std::deque<int32_t> open_results; // default 0x01001A01
-    std::function<int16_t(const Post&)> on_post; // returns the post's result; default ids
+    std::deque<int32_t> open_results;             // default 0x01001A01
+    std::function<int16_t(const Post&)> on_post;  // returns the post's result; default ids
     std::function<int16_t(int32_t)> on_out_query; // default 1
     std::deque<std::pair<int16_t, Bytes>> inbox;
     Bytes version_reply{'5', '1', '2', 's', 2};
@@ -115,7 +115,9 @@ const std::string s9 = "S9030000FC";
 
 class Upload : public testing::Test {
 protected:
-    Upload() { dir_ = std::filesystem::temp_directory_path() / ("firmlift_" + std::to_string(::getpid())); }
+    Upload() {
+        dir_ = std::filesystem::temp_directory_path() / ("firmlift_" + std::to_string(::getpid()));
+    }
     void SetUp() override { std::filesystem::create_directories(dir_); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -153,17 +155,13 @@ protected:
 TEST_F(Upload, ConnectsAndShowsTheVersionWithTheWarning) {
     port.version_reply = {'3', '1', '2', 'b'};
     connect();
-    EXPECT_EQ(port.lines, (std::vector<std::string>{
-                              "Update Quorvel: Ver 1.61.70_USB - Please Wait .........",
-                              "* Client ID 1 - Travhub Ver. 1.03",
-                              "Checking for Orvo - Quorvel (USB)",
-                              "* Quorvel - connected and initialized",
-                              "* Current Firmware Version #: 2.13b",
-                              ">>> OK <<<",
-                              std::string(42, '='),
-                              "| WARNING : Do NOT turn off power to     |",
-                              "| instrument until upgrade is completed  |",
-                              std::string(42, '=')}));
+    EXPECT_EQ(port.lines,
+              (std::vector<std::string>{
+                  "Update Quorvel: Ver 1.61.70_USB - Please Wait .........",
+                  "* Client ID 1 - Travhub Ver. 1.03", "Checking for Orvo - Quorvel (USB)",
+                  "* Quorvel - connected and initialized", "* Current Firmware Version #: 2.13b",
+                  ">>> OK <<<", std::string(42, '='), "| WARNING : Do NOT turn off power to     |",
+                  "| instrument until upgrade is completed  |", std::string(42, '=')}));
     EXPECT_EQ(port.posts_of(1), 1);
     EXPECT_TRUE(port.timer_on);
     // A version reply when no upgrade is checked shows the box again.
@@ -272,7 +270,8 @@ TEST_F(Upload, BadOrMissingFilesSendNothing) {
     EXPECT_TRUE(port.logged("ERROR: Quorvel Firmware file(s) is(are) NOT available"));
     EXPECT_TRUE(port.controls);
     machine.upload(file("bad.sre", s1 + "\nS1070000AABBCCDDEB\n" + s9 + "\n"));
-    EXPECT_TRUE(port.logged("ERROR: The firmware file is not valid: line 2: the checksum is wrong"));
+    EXPECT_TRUE(
+        port.logged("ERROR: The firmware file is not valid: line 2: the checksum is wrong"));
     machine.upload(file("empty.sre", ""));
     EXPECT_TRUE(port.controls);
     ticks(40);
