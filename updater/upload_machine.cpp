@@ -339,6 +339,8 @@ void Upload_Machine::transfer() {
             if (posts > Packet_Posts) return end_with("ERROR: Can not send SRE file");
             if (idle > Packet_Idle_Polls) return end_with("ERROR: TRAV_Hub_Error");
             const int16_t s = port_.LX_outQuery(id);
+            // The window stays responsive (and can ask the transfer to end) between polls.
+            port_.process_events();
             if (s > 0) {
                 --Upd_Retries;
                 break;
@@ -347,7 +349,6 @@ void Upload_Machine::transfer() {
                 post();
             else
                 ++idle;
-            port_.process_events();
         }
         // The instrument says at once when it cannot take a line.
         for (int n = 0; n < Messages_Per_Tick && port_.LX_inQuery(Upd_Client) > 0; ++n)

@@ -207,6 +207,23 @@ TEST_F(Firmlift, FailedUploadsLeaveTheProgramUsable) {
     EXPECT_TRUE(instrument->firmware_lines().empty());
 }
 
+TEST_F(Firmlift, ClosingDuringTheTransferEndsItFirst) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    main->show();
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    ui.answers = {Answer::Yes};
+    // The close request comes while the transfer runs (its polls let the window work).
+    QTimer::singleShot(0, main, [this] { main->close(); });
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: The firmware transfer was aborted")));
+    EXPECT_LT(instrument->firmware_lines().size(), 4u);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(machine().Upd_Device, -1);
+    EXPECT_EQ(machine().Upd_Client, -1);
+    seconds(30);
+    EXPECT_EQ(reprogram_requests(), 0);
+}
+
 TEST_F(Firmlift, TheCloseQueryAndTheOtherForms) {
     ASSERT_NO_FATAL_FAILURE(connect());
     main->show();
