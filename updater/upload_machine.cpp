@@ -143,6 +143,11 @@ void Upload_Machine::tick() {
                                 "request");
     }
     if (!transferring_) port_.timer(true);
+    if (reconnect_asked_) {
+        reconnect_asked_ = false;
+        in_tick_ = false;
+        reconnect();
+    }
 }
 
 void Upload_Machine::register_client() {
@@ -384,6 +389,12 @@ void Upload_Machine::rest() {
 
 void Upload_Machine::reconnect() {
     if (transferring_) return;
+    if (in_tick_) {
+        // Asked for from a post's wait inside a tick: done once the tick is over, so the
+        // tick's own ending does not undo it.
+        reconnect_asked_ = true;
+        return;
+    }
     if (Upd_Device > 0) port_.LX_closeDev(Upd_Device);
     Upd_Device = -1;
     Upd_Counter = 0;

@@ -118,6 +118,7 @@ private:
     bool transferring_ = false;
     bool abort_ = false;
     bool in_tick_ = false;
+    bool reconnect_asked_ = false;
 };
 
 // The version text of a firmware reply: byte 2, ".", bytes 1, 0 and 3. Empty when the reply

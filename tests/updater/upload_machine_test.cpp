@@ -413,3 +413,20 @@ TEST_F(Upload, AReprogramRequestThatCannotBePostedEndsTheUpgrade) {
     ticks(30);
     EXPECT_EQ(port.closed, 0);
 }
+
+TEST_F(Upload, AReconnectAskedForDuringAPostIsDoneAfterTheTick) {
+    machine.start();
+    ticks(2);
+    bool asked = false;
+    port.on_post = [&](const Post&) -> int16_t {
+        if (!asked) machine.reconnect(); // the user, while the busy post is repeated
+        asked = true;
+        return Busy;
+    };
+    machine.tick();
+    EXPECT_EQ(port.closed, 1);
+    EXPECT_EQ(machine.Upd_State, -1);
+    port.on_post = nullptr;
+    ticks(3);
+    EXPECT_EQ(machine.Upd_Version, "2.15s");
+}
