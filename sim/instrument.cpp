@@ -219,6 +219,16 @@ void Instrument::set_version_after_reprogram(const std::string& version) {
     version_after_reprogram_ = version;
 }
 
+void Instrument::set_reprogram_time(Nanos duration) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    reprogram_time_ = std::max<Nanos>(duration, 0);
+}
+
+void Instrument::delay_version_reply(Nanos delay) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    version_reply_delay_ = std::max<Nanos>(delay, 0);
+}
+
 void Instrument::set_second_board(bool present) {
     std::lock_guard<std::mutex> hold(mutex_);
     second_board_ = present;
@@ -295,6 +305,14 @@ void Instrument::fault_data_packet(PacketFault fault, int skip, size_t keep) {
     packet_faults_.push_back(PacketFaultAt{fault, data_packets_ + std::max(skip, 0), keep});
 }
 
+void Instrument::set_upload_fault(UploadFault fault, int after_lines, int count) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    upload_fault_ = fault;
+    upload_fault_after_ = std::max(after_lines, 0);
+    upload_fault_count_ = count;
+    if (fault == UploadFault::Stall && upload_fault_after_ == 0) arm_upload_stall();
+}
+
 void Instrument::withhold_event(uint8_t event, bool withhold) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (withhold)
@@ -347,6 +365,7 @@ void Instrument::clear_faults() {
     withheld_.clear();
     delayed_.clear();
     vanish_at_packet_ = -1;
+    upload_fault_ = UploadFault::None;
     changed_.notify_all();
 }
 
@@ -631,7 +650,11 @@ void Instrument::receive_locked(const Message& message) {
         break;
     }
     case RecordKind::FirmwareRequest:
-        send_out(firmware_version_message(version_, second_board_));
+        if (version_reply_delay_ > 0)
+            schedule(now_ + version_reply_delay_,
+                     [this] { send_out(firmware_version_message(version_, second_board_)); });
+        else
+            send_out(firmware_version_message(version_, second_board_));
         break;
     case RecordKind::Operations:
         execute(std::get<OperationList>(record.body));
@@ -674,18 +697,85 @@ void Instrument::receive_locked(const Message& message) {
         start_multi_run();
         break;
     case RecordKind::FirmwareLine:
-        firmware_lines_.push_back(std::get<FirmwareLine>(record.body));
+        take_firmware_line(std::get<FirmwareLine>(record.body));
         break;
     case RecordKind::Reprogram:
-        if (firmware_lines_.empty()) error_locked("reprogram request without firmware lines");
-        ++reprograms_;
-        if (!version_after_reprogram_.empty()) version_ = version_after_reprogram_;
+        reprogram();
         break;
     }
     received_.push_back(std::move(record));
     // What the record started at this very moment happens now.
     run_until_locked(now_);
     current_message_ = nullptr;
+}
+
+namespace {
+
+// The updater reads an error's text from byte 2 on: the number, a zero, the text.
+Message firmware_error(const std::string& text) {
+    return error_message(k_error_firmware, std::string(1, '\0') + text);
+}
+
+} // namespace
+
+void Instrument::take_firmware_line(const FirmwareLine& line) {
+    if (image_closed_ || reprogramming_) {
+        // A new upload begins.
+        firmware_lines_.clear();
+        image_closed_ = false;
+        upload_refused_ = false;
+    }
+    if (upload_fault_ == UploadFault::Refuse && upload_fault_after_ == 0 &&
+        upload_fault_count_ != 0) {
+        if (upload_fault_count_ > 0) --upload_fault_count_;
+        upload_refused_ = true;
+        send_out(firmware_error("Firmware line refused"));
+        return;
+    }
+    if (upload_fault_after_ > 0 && --upload_fault_after_ == 0 &&
+        upload_fault_ == UploadFault::Stall)
+        arm_upload_stall();
+    firmware_lines_.push_back(line);
+}
+
+void Instrument::arm_upload_stall() {
+    write_fault_ = WriteFault::Stall;
+    write_fault_reports_ = upload_fault_count_;
+    write_fault_after_ = 0;
+    upload_fault_ = UploadFault::None;
+}
+
+void Instrument::reprogram() {
+    const bool loaded = !firmware_lines_.empty() && !image_closed_;
+    if (!loaded) error_locked("reprogram request without firmware lines");
+    const bool terminated =
+        loaded && firmware_lines_.back().type >= 7 && firmware_lines_.back().type <= 9;
+    if (!terminated || upload_refused_ || reprogramming_) {
+        // The image is dropped: the next line begins a new upload.
+        image_closed_ = true;
+        send_out(firmware_error("Reprogram refused: no complete firmware"));
+        return;
+    }
+    image_closed_ = true;
+    const std::string next = version_after_reprogram_.empty() ? version_ : version_after_reprogram_;
+    if (reprogram_time_ == 0) {
+        ++reprograms_;
+        version_ = next;
+        return;
+    }
+    // Off the bus while the new firmware is written; back as after a power cycle.
+    reprogramming_ = true;
+    reset_locked();
+    vanish_locked(true);
+    schedule(now_ + reprogram_time_, [this, next] {
+        ++reprograms_;
+        version_ = next;
+        reprogramming_ = false;
+        vanished_ = false;
+        reset_locked();
+        rebuild_cells_locked();
+        changed_.notify_all();
+    });
 }
 
 bool Instrument::channel_ok(const Operation& op, int limit) {
@@ -1130,15 +1220,16 @@ void Instrument::send_event(uint8_t event) {
 
 // ---------------------------------------------------------------- the HID device
 
-bool Instrument::link_present() const {
+bool Instrument::link_present() {
     std::lock_guard<std::mutex> hold(mutex_);
+    catch_up_locked(); // a reprogramming may have ended meanwhile
     return !vanished_;
 }
 
 bool Instrument::link_open() {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (vanished_ || open_) return false;
     catch_up_locked();
+    if (vanished_ || open_) return false;
     open_ = true;
     cancelled_ = false;
     granted_ = 0;

@@ -50,6 +50,7 @@ constexpr uint8_t k_msg_firmware_version = 1;
 constexpr uint8_t k_msg_start_in = 3;
 constexpr uint8_t k_msg_stop_in = 4;
 constexpr uint8_t k_msg_error = 10;
+constexpr uint8_t k_error_firmware = 40; // the error number of a refused upload or reprogramming
 constexpr uint8_t k_msg_answer = 55; // event, accessory answer or IR result by byte 0
 constexpr uint8_t k_msg_data = 255;
 constexpr uint8_t k_answer_event = 88;     // 'X'

@@ -68,6 +68,13 @@ enum class ClockMode {
 enum class HandshakeFault { None, WrongNumber, WrongLength, WrongCommand, Silent };
 // What happens to the reports the link writes.
 enum class WriteFault { None, Refuse, Stall };
+// What happens to a firmware upload.
+enum class UploadFault {
+    None,
+    Refuse, // firmware lines are answered with error message 10 and not kept; a reprogram
+            // request after a refused line is refused the same way
+    Stall,  // the instrument stops taking reports: each write of the link times out
+};
 // What happens to one data packet.
 enum class PacketFault {
     Drop,      // not sent
@@ -171,6 +178,12 @@ public:
     void set_firmware_version(const std::string& version);
     // The version the instrument has after its next reprogramming; empty: unchanged.
     void set_version_after_reprogram(const std::string& version);
+    // How long reprogramming takes. Meanwhile the instrument is off the bus (reads fail, it
+    // cannot be opened); then it is back, as after a power cycle, with its new version. 0
+    // (the default): at once, without leaving the bus.
+    void set_reprogram_time(Nanos duration);
+    // The firmware version reply goes out `delay` after the request (0: at once).
+    void delay_version_reply(Nanos delay);
     void set_second_board(bool present);
     void set_accessory_present(uint8_t accessory, bool present); // 4 HCB9, 6 RDE
     // The answer to the next IR-compensation tests; none: worked out from the cell.
@@ -195,6 +208,10 @@ public:
     // The data packet after the next `skip` ones gets `fault`; Truncate keeps `keep` data
     // bytes.
     void fault_data_packet(PacketFault fault, int skip = 0, size_t keep = 8);
+    // From the firmware line after the next `after_lines` on: Refuse refuses `count` lines
+    // (every one when negative); Stall leaves `count` reports of the link unaccepted (every
+    // one when negative).
+    void set_upload_fault(UploadFault fault, int after_lines = 0, int count = -1);
     // Events of this number are not sent (until withheld again with false).
     void withhold_event(uint8_t event, bool withhold = true);
     // Events of this number go out `delay` late (0: on time again).
@@ -214,6 +231,8 @@ public:
     std::vector<ProtocolError> protocol_errors() const;
     // Every message the instrument put out (after the packet faults), oldest first.
     std::vector<Message> sent() const;
+    // The firmware lines of the upload under way or, once reprogrammed, of the last one;
+    // a line after a reprogramming begins a new upload.
     std::vector<FirmwareLine> firmware_lines() const;
     InstrumentState state();
     int64_t data_packets_sent() const;
@@ -222,7 +241,7 @@ public:
     // ---------------------------------------------------------------- for the HID device
     uint16_t vendor_id() const { return options_.vendor_id; }
     uint16_t product_id() const { return options_.product_id; }
-    bool link_present() const;
+    bool link_present();
     bool link_open();
     void link_close();
     int link_set_buffers(int count);
@@ -315,6 +334,9 @@ private:
     void send_data(Message message);
     void send_event(uint8_t event);
     void vanish_locked(bool drop_queued);
+    void take_firmware_line(const FirmwareLine& line);
+    void arm_upload_stall();
+    void reprogram();
 
     Options options_;
     mutable std::mutex mutex_;
@@ -334,6 +356,8 @@ private:
     std::unique_ptr<DiffusionCell> cell_[2];
     std::string version_ = "2.15s";
     std::string version_after_reprogram_;
+    Nanos reprogram_time_ = 0;
+    Nanos version_reply_delay_ = 0;
     bool second_board_ = true;
     bool hcb9_present_ = false;
     bool rde_present_ = false;
@@ -365,6 +389,9 @@ private:
     bool multi_running_ = false;
     int reprograms_ = 0;
     std::vector<FirmwareLine> firmware_lines_;
+    bool image_closed_ = false;   // firmware_lines_ was programmed or refused
+    bool upload_refused_ = false; // a line of this upload was refused
+    bool reprogramming_ = false;
 
     // link
     bool open_ = false;
@@ -390,6 +417,9 @@ private:
     std::set<uint8_t> withheld_;
     std::map<uint8_t, Nanos> delayed_;
     int64_t vanish_at_packet_ = -1;
+    UploadFault upload_fault_ = UploadFault::None;
+    int upload_fault_after_ = 0; // lines still taken before the fault
+    int upload_fault_count_ = -1;
 
     // history
     size_t messages_received_ = 0;

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMdiArea>
@@ -637,15 +638,22 @@ void TMainForm::DLECEC1Click() {
     const std::string folder = platform::Program_Folder();
     main_settings::Set_Current_Folder(folder);
     const std::string updater = folder + "Firmlift";
-    if (!platform::File_Exists(updater)) {
-        Ui().message(Msg_Kind::Information, QStringLiteral("Can not find \"") + os_path(updater) +
-                                                QStringLiteral("\" file"));
+    const QString program = os_path(updater);
+    // A file the system cannot run is as good as none: finding that out only after the
+    // shutdown would end the program with no updater started.
+    if (!platform::File_Exists(updater) || !QFileInfo(program).isExecutable()) {
+        Ui().message(Msg_Kind::Information,
+                     QStringLiteral("Can not find \"") + program + QStringLiteral("\" file"));
         return;
     }
     Can_Close_Update = false;
     FormCloseQuery(Can_Close_Update);
     if (!Can_Close_Update) return;
-    Start_Program(os_path(updater), {});
+    // The shutdown has run (windows, instrument, settings): the program ends either way, but
+    // says so when the updater did not start.
+    if (!Start_Program(program, {}))
+        Ui().message(Msg_Kind::Error,
+                     QStringLiteral("Can not start \"") + program + QStringLiteral("\""));
     closing_allowed_ = true;
     close();
 }

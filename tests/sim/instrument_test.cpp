@@ -307,6 +307,67 @@ TEST_F(SimLink, FirmwareLinesThenReprogramming) {
     EXPECT_TRUE(instrument->protocol_errors().empty());
 }
 
+namespace {
+
+const Message line_s1 = hand::record({0x44, 0, 1, 0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA});
+const Message line_s9 = hand::record({0x44, 0, 9, 0x03, 0x00, 0x00, 0xFC});
+const Message reprogram = hand::record({0x45});
+const Message refused_line{10,  40,  0,   'F', 'i', 'r', 'm', 'w', 'a', 'r', 'e', ' ',
+                           'l', 'i', 'n', 'e', ' ', 'r', 'e', 'f', 'u', 's', 'e', 'd'};
+
+} // namespace
+
+TEST_F(SimLink, ReprogrammingTakesTheInstrumentOffTheBusUntilItIsDone) {
+    instrument->set_version_after_reprogram("2.16s");
+    instrument->set_reprogram_time(12 * k_second);
+    post_all({line_s1, line_s9, reprogram});
+    EXPECT_FALSE(instrument->link_present());
+    instrument->advance(11 * k_second);
+    EXPECT_FALSE(instrument->link_present());
+    EXPECT_EQ(instrument->state().reprograms, 0);
+    instrument->advance(1 * k_second);
+    EXPECT_TRUE(instrument->link_present());
+    const InstrumentState s = instrument->state();
+    EXPECT_EQ(s.reprograms, 1);
+    EXPECT_EQ(s.firmware_version, "2.16s");
+    EXPECT_EQ(instrument->firmware_lines().size(), 2u);
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
+TEST_F(SimLink, UploadFaultsRefuseOrStallFirmwareLines) {
+    // Refused: the second line is answered with an error and not kept, and the image cannot
+    // be programmed.
+    instrument->set_upload_fault(UploadFault::Refuse, 1, 1);
+    post_all({line_s1, line_s1, line_s9, reprogram});
+    const std::vector<Message> got = take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], refused_line);
+    EXPECT_EQ(got[1][0], 10);
+    EXPECT_EQ(instrument->firmware_lines().size(), 2u);
+    EXPECT_EQ(instrument->state().reprograms, 0);
+
+    // An incomplete image (no termination record) is refused too; a delayed version reply
+    // comes when its time has come.
+    instrument->clear_faults();
+    instrument->set_version_after_reprogram("2.17s");
+    instrument->delay_version_reply(3 * k_second);
+    post_all({line_s1, reprogram, {1}});
+    EXPECT_EQ(take().size(), 1u);
+    instrument->advance(3 * k_second);
+    EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
+    EXPECT_EQ(instrument->state().reprograms, 0);
+
+    // Stalled: after one more line the link's writes time out, for two reports; the upload
+    // goes on once they are taken again.
+    instrument->set_upload_fault(UploadFault::Stall, 1, 2);
+    post_all({line_s1});
+    EXPECT_EQ(post(line_s1), -1);
+    EXPECT_EQ(post(line_s1), -1);
+    post_all({line_s1, line_s9, reprogram});
+    EXPECT_EQ(instrument->state().reprograms, 1);
+    EXPECT_EQ(instrument->firmware_lines().size(), 3u);
+}
+
 // ---------------------------------------------------------------- requests and answers
 
 TEST_F(SimLink, TriggerErrorAndIrTestAnswers) {

@@ -50,8 +50,9 @@ public:
     void Stop_Sequencer() override { calls.push_back("Stop_Sequencer"); }
     bool Start_Program(const QString& program, const QStringList& arguments) override {
         started.emplace_back(program, arguments);
-        return true;
+        return start_result;
     }
+    bool start_result = true;
 };
 
 class Main_Fixture : public ::testing::Test {

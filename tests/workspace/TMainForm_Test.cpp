@@ -397,11 +397,19 @@ TEST_F(MainForm, UpdateHardwareNeedsAnOpenInstrumentAndTheUpdater) {
     EXPECT_EQ(platform::Current_Folder(), platform::Program_Folder());
     EXPECT_TRUE(main->started.empty());
 
-    // With the updater present, a window that refuses to close keeps the program running.
+    // A file that cannot be run is not the updater.
     {
         QFile f(QString::fromStdString(updater));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    ui.clear();
+    main->DLECEC1Click();
+    EXPECT_EQ(ui.count(QStringLiteral("message")), 1);
+    EXPECT_TRUE(main->started.empty());
+
+    // With the updater present, a window that refuses to close keeps the program running.
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(updater),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, {}));
     give_unsaved_data(0);
     ui.clear();
@@ -410,12 +418,17 @@ TEST_F(MainForm, UpdateHardwareNeedsAnOpenInstrumentAndTheUpdater) {
     EXPECT_TRUE(main->started.empty());
     EXPECT_EQ(used_slots(), std::vector<int>{0});
 
+    // An updater that does not start is reported; the shut-down program ends all the same.
     ui.answers = {Answer::No};
+    ui.clear();
+    main->start_result = false;
     main->DLECEC1Click();
     QFile::remove(QString::fromStdString(updater));
     ASSERT_EQ(main->started.size(), 1u);
     EXPECT_EQ(main->started[0].first, QString::fromStdString(updater));
     EXPECT_TRUE(main->started[0].second.isEmpty());
+    EXPECT_TRUE(ui.texts().contains(
+        QStringLiteral("Can not start \"%1\"").arg(QString::fromStdString(updater))));
     platform::Set_Program_Folder({});
     QDir::setCurrent(old_current);
 }

@@ -1,0 +1,285 @@
+// Firmlift's forms against the simulated instrument on its manual clock: the test runs the
+// main window's timer ticks itself and moves the instrument's clock, so a whole upgrade,
+// with its 27 seconds of waiting, is deterministic and takes no real time.
+#include "Firmlift_Forms.h"
+#include "TAboutF.h"
+#include "TCommPortF.h"
+#include "TREF.h"
+#include "TUpload_KVSreF.h"
+#include "api.h"
+#include "link/data_home.h"
+#include "sim_instrument.h"
+#include "support/Scripted_Ui_Services.h"
+#include "tunvex.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/platform_paths.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using sim::k_second;
+
+namespace {
+
+const char* const Records = "S00600004844521B\n"
+                            "S1070000AABBCCDDEA\n"
+                            "S1070004AABBCCDDE6\n"
+                            "S9030000FC\n";
+
+class Firmlift : public testing::Test {
+protected:
+    void SetUp() override {
+        tunvex::reset_library();
+        sim::install(instrument);
+        forms = Create_Firmlift_Forms();
+        main = forms.Upload_KVSreF.get();
+        // The test runs the ticks.
+        main->Timer_Driven = false;
+        main->Timer1->stop();
+        main->Timer2->stop();
+    }
+    void TearDown() override {
+        forms = Firmlift_Forms{};
+        sim::uninstall();
+        tunvex::reset_library();
+    }
+
+    firmlift::Upload_Machine& machine() { return main->machine(); }
+    void tick() { main->Timer1Timer(); }
+    // Ticks whenever the instrument's answers wait at the link, until done() holds.
+    void tick_until(const std::function<bool()>& done) {
+        ASSERT_TRUE(eventually([&] {
+            if (!done() && LX_inQuery(1) > 0) tick();
+            return done();
+        }));
+    }
+    // Ticks of one second each, the instrument's clock moving with them.
+    void seconds(int n) {
+        for (int i = 0; i < n; ++i) {
+            tick();
+            instrument->advance(k_second);
+        }
+    }
+    void connect() {
+        tick(); // register
+        tick(); // open
+        tick(); // ask for the version
+        tick_until([&] { return machine().Upd_State == 200; });
+    }
+    QString write(const QString& name, const char* text) {
+        const QString path = folder.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    QString log() const { return main->Memo1->toPlainText(); }
+    bool logged(const QString& line) const { return log().split('\n').contains(line); }
+    bool usable() const {
+        return main->menuBar()->isEnabled() && main->SBt_Upgrade_SRE->isEnabled() &&
+               main->SBt_Help_File->isEnabled();
+    }
+    int reprogram_requests() const {
+        int n = 0;
+        for (const sim::Record& r : instrument->received())
+            n += r.kind == sim::RecordKind::Reprogram;
+        return n;
+    }
+
+    DataHome home{false};
+    Scripted_Ui_Services ui;
+    QTemporaryDir folder;
+    std::shared_ptr<sim::Instrument> instrument =
+        std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
+    Firmlift_Forms forms;
+    TUpload_KVSreF* main = nullptr;
+};
+
+} // namespace
+
+TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
+    instrument->set_version_after_reprogram("2.16s");
+    instrument->set_reprogram_time(15 * k_second);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.15s")));
+    EXPECT_FALSE(main->ChangeCommPort1->isEnabled());
+
+    // The instrument keeps the link waiting for two reports of the second record: the
+    // record is posted again and the retries are counted.
+    instrument->set_upload_fault(sim::UploadFault::Stall, 1, 2);
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    ASSERT_EQ(ui.file_requests.size(), 1u);
+    EXPECT_EQ(ui.file_requests[0].title, QStringLiteral("Please select *.SRE file"));
+    EXPECT_EQ(ui.file_requests[0].file_name, QStringLiteral("*.sre"));
+    EXPECT_EQ(ui.file_requests[0].default_suffix, QStringLiteral("sre"));
+    EXPECT_EQ(instrument->firmware_lines().size(), 4u);
+    EXPECT_TRUE(logged(QStringLiteral("Retries = 2")));
+    EXPECT_EQ(main->StatusBar1->text(1), QStringLiteral("End of State 4 and went to 5 "));
+    EXPECT_FALSE(usable());
+
+    seconds(6); // then the reprogram request: the instrument leaves the bus
+    EXPECT_EQ(reprogram_requests(), 1);
+    EXPECT_FALSE(instrument->link_present());
+    seconds(21); // the link is closed; the instrument is back meanwhile
+    EXPECT_EQ(machine().Upd_State, 7);
+    EXPECT_TRUE(instrument->link_present());
+    tick(); // open again
+    tick(); // ask for the new version
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
+    EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.16s")));
+    EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
+    EXPECT_EQ(main->StatusBar1->text(1), QStringLiteral("END"));
+    EXPECT_TRUE(usable());
+    EXPECT_EQ(instrument->state().reprograms, 1);
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
+TEST_F(Firmlift, ARefusedUploadIsNeverReprogrammed) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    instrument->set_upload_fault(sim::UploadFault::Refuse, 1);
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    // The refusals come back while the program waits before the reprogram request.
+    tick_until([&] { return log().contains(QStringLiteral(">Error # 40")); });
+    seconds(30);
+    EXPECT_TRUE(logged(QStringLiteral(">Error # 40Firmware line refused")));
+    EXPECT_TRUE(log().contains(QStringLiteral("ERROR: The instrument refused the firmware")));
+    EXPECT_EQ(reprogram_requests(), 0);
+    EXPECT_EQ(machine().Upd_State, 200);
+    EXPECT_TRUE(usable());
+}
+
+TEST_F(Firmlift, AnUploadBeforeTheLinkIsOpenWaitsForTheConnectionAndALateVersion) {
+    instrument->delay_version_reply(3 * k_second);
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_FALSE(usable());
+    tick(); // register
+    tick(); // open
+    tick(); // ask for the version, which is late
+    tick();
+    tick();
+    EXPECT_EQ(machine().Upd_State, 8001);
+    EXPECT_TRUE(main->Timer1_On);
+    instrument->advance(3 * k_second);
+    tick_until([&] { return machine().Upd_State == 4; });
+    tick(); // the transfer
+    EXPECT_EQ(instrument->firmware_lines().size(), 4u);
+    EXPECT_EQ(machine().Upd_State, 5);
+}
+
+TEST_F(Firmlift, FailedUploadsLeaveTheProgramUsable) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // A missing file, then a damaged one: nothing is sent.
+    ui.files = {folder.filePath(QStringLiteral("none.sre")),
+                write(QStringLiteral("bad.sre"), "S1070000AABBCCDDEA\nS1070000AABB\n")};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: Quorvel Firmware file(s) is(are) NOT available")));
+    EXPECT_TRUE(usable());
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(log().contains(QStringLiteral("ERROR: The firmware file is not valid: line 2")));
+    EXPECT_TRUE(usable());
+    EXPECT_TRUE(instrument->firmware_lines().empty());
+
+    // With the instrument gone the upload is dropped once the connection fails.
+    instrument->vanish();
+    main->Reconnect1Click();
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_FALSE(usable());
+    tick();
+    EXPECT_TRUE(logged(QStringLiteral(">> Can NOT find Orvo - Quorvel (USB)")));
+    EXPECT_TRUE(logged(
+        QStringLiteral("ERROR: No connection to the instrument; the firmware was not sent")));
+    EXPECT_TRUE(usable());
+    EXPECT_TRUE(instrument->firmware_lines().empty());
+}
+
+TEST_F(Firmlift, ClosingDuringTheTransferEndsItFirst) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    main->show();
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    ui.answers = {Answer::Yes};
+    // The close request comes while the transfer runs (its polls let the window work).
+    QTimer::singleShot(0, main, [this] { main->close(); });
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: The firmware transfer was aborted")));
+    EXPECT_LT(instrument->firmware_lines().size(), 4u);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(machine().Upd_Device, -1);
+    EXPECT_EQ(machine().Upd_Client, -1);
+    seconds(30);
+    EXPECT_EQ(reprogram_requests(), 0);
+}
+
+TEST_F(Firmlift, TheCloseQueryAndTheOtherForms) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    main->show();
+    ui.answers = {Answer::No};
+    main->Exit1Click();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_GT(machine().Upd_Device, 0);
+    EXPECT_EQ(ui.texts().back(), QStringLiteral("Do you wish to exit?"));
+
+    // The port dialog: a port chosen, OK reconnects.
+    ui.on_modal = [&](QDialog& dialog) {
+        if (auto* port = qobject_cast<TCommPortF*>(&dialog)) {
+            EXPECT_EQ(port->windowTitle(), QStringLiteral("Comm - Port"));
+            port->ListBox1->setCurrentRow(2);
+            port->BitBtn1Click();
+        }
+        return 1;
+    };
+    main->ChangeCommPort1Click();
+    EXPECT_EQ(machine().Upd_Port, 3);
+    EXPECT_EQ(machine().Upd_State, -1);
+    tick();
+    EXPECT_EQ(machine().Upd_State, 0);
+
+    // The About box shows its banner and opens the help viewer, which shows the page from
+    // the program's folder, or keeps what it shows when there is none.
+    platform::Set_Program_Folder(folder.path().toStdString());
+    write(QStringLiteral("Help_Orvo_Update.html"),
+          "<html><body><h2>Firmware help</h2></body></html>");
+    QString banner;
+    QString help;
+    ui.on_modal = [&](QDialog& dialog) {
+        if (auto* about = qobject_cast<TAboutF*>(&dialog)) {
+            dialog.show();
+            banner = about->Panel2->text();
+            about->Label1Click();
+            dialog.hide();
+        } else if (auto* viewer = qobject_cast<TREF*>(&dialog)) {
+            dialog.show();
+            help = viewer->RichEdit1->toPlainText();
+            dialog.hide();
+        }
+        return 1;
+    };
+    main->About2Click();
+    EXPECT_EQ(banner, QStringLiteral("Update Quorvel: Ver 1.61.70_USB"));
+    EXPECT_EQ(help, QStringLiteral("Firmware help"));
+    QFile::remove(folder.filePath(QStringLiteral("Help_Orvo_Update.html")));
+    help.clear();
+    main->SBt_Help_FileClick();
+    EXPECT_EQ(help, QStringLiteral("Firmware help"));
+    platform::Set_Program_Folder({});
+
+    ui.answers = {Answer::Yes};
+    main->Exit1Click();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(machine().Upd_Device, -1);
+    EXPECT_EQ(machine().Upd_Client, -1);
+}
