@@ -1,6 +1,7 @@
 #include "instrument/receiver.h"
 
 #include "instrument/list_records.h"
+#include "techniques/run_options.h"
 #include "workspace/golb_var.h"
 
 #include <algorithm>
@@ -895,7 +896,8 @@ Cell_Report Cell_Report_Of(const Exp_Data& w) {
 std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int number, int tech) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    path += b.Base_Name + four_digits(number);
+    // The file stays in the folder whatever the name holds.
+    path += run_options::Safe_Base_Name(b.Base_Name) + four_digits(number);
     if (Valid_Tech(tech))
         path += std::string(".") + File_Types[static_cast<size_t>(tech)].Extension;
     return path;

@@ -2,10 +2,14 @@
 // dialogs so that they (and their tests) do not depend on the main and experiment windows.
 #include "techniques/TPara_Dialog.h"
 
+#include "techniques/TCell_CondF.h"
+#include "techniques/TIRC_NewF.h"
+#include "techniques/TMulRunF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
+#include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 
 namespace {
@@ -55,5 +59,14 @@ void Connect_Para_Dialogs_to_Program() {
         main->Save1Click();
         return G().Save_OK;
     };
-    // "Cell", "MR" and "IR-COMP" open forms that do not exist yet: their hooks stay empty.
+    // "Cell", "MR" and "IR-COMP": their dialogs, modally.
+    h.Show_Cell_Dialog = [] {
+        if (TCell_CondF* f = Forms().Cell_CondF) Ui().show_modal(*f);
+    };
+    h.Show_Run_Options = [] {
+        if (TMulRunF* f = Forms().MulRunF) Ui().show_modal(*f);
+    };
+    h.Show_IR_Comp = [] {
+        if (TIRC_NewF* f = Forms().IRC_NewF) Ui().show_modal(*f);
+    };
 }

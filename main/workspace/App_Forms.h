@@ -13,6 +13,12 @@ class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
 class TAbort_QT_DPTF;
+class TRest_EF;
+class TCell_CondF;
+class TIRC_NewF;
+class TCPE_RDF;
+class TMulRunF;
+class TMR_WaitF;
 class TChild_ExpF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
@@ -35,9 +41,18 @@ struct App_Forms {
     TLX_LinkF* LX_LinkF = nullptr;
     TCV_ParaF* CV_ParaF = nullptr;
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
-    // TAboutBox, TRest_EF come here.
+    // TAboutBox comes here.
+    TRest_EF* Rest_EF = nullptr;
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TMR_WaitF come here.
+    // TCA_RegF, … TCP_ParaF come here.
+    TCell_CondF* Cell_CondF = nullptr;
+    // TManual_IOF, … TCA_ParaF come here.
+    TIRC_NewF* IRC_NewF = nullptr;
+    // TKBDZF, … TCPE_ParaF come here.
+    TCPE_RDF* CPE_RDF = nullptr;
+    // TNP_ParaF, … TDPSV_ParaF come here.
+    TMulRunF* MulRunF = nullptr;
+    TMR_WaitF* MR_WaitF = nullptr;
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
     // TMCA_ParaF, … come here.
 
