@@ -442,7 +442,14 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
         ended = !rest->isVisible();
         sequencer();
     });
+    // Should the measurement never end, the main window's closing ends the run start's wait.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, main_, [this] { main_->hide(); });
+    guard.start(5000);
     main_->RunStopBtn->click();
+    guard.stop();
+    EXPECT_TRUE(main_->isVisible()) << "the run start waited for ever";
     EXPECT_TRUE(ended);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
