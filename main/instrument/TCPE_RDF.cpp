@@ -1,6 +1,7 @@
 #include "instrument/TCPE_RDF.h"
 
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/app_globals.h"
@@ -21,20 +22,9 @@ TCPE_RDF::TCPE_RDF(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     int row = 0;
     const auto line = [&](QLabel*& value, const char* name, const char* caption) {
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
-        value = new QLabel(this);
-        value->setObjectName(QString::fromLatin1(name));
+        value = New_Value_Label(this, name);
         value->setMinimumWidth(180);
-        value->setStyleSheet(QStringLiteral("QLabel { color: purple; }"));
-        QFont bold = value->font();
-        bold.setBold(true);
-        value->setFont(bold);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        value->setFocusPolicy(Qt::StrongFocus);
-        label->setBuddy(value);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(value, row, 1);
-        ++row;
+        Add_Caption_Row(grid, row++, name, QString::fromLatin1(caption), value);
     };
     line(CPE_Time, "CPE_Time", "Time Elapsed :");
     line(CPE_ICurent, "CPE_ICurent", "Initial Current  (A) :");

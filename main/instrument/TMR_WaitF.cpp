@@ -3,6 +3,7 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -63,13 +64,8 @@ TMR_WaitF::TMR_WaitF(QWidget* parent)
     auto* grid = new QGridLayout;
     int row = 0;
     const auto line = [&](QLabel*& value, const char* name, const char* caption) {
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
         value = new QLabel(this);
-        value->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(value);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(value, row, 1);
-        ++row;
+        Add_Caption_Row(grid, row++, name, QString::fromLatin1(caption), value);
     };
     line(L_Delay, "L_Delay", "Delay Time in Sec :");
     line(L_Runs, "L_Runs", "Number of Runs :");
@@ -77,22 +73,16 @@ TMR_WaitF::TMR_WaitF(QWidget* parent)
     line(L_Next, "L_Next", "Next Run Number :");
     column->addLayout(grid);
 
-    L9 = new QLabel(this);
-    L9->setObjectName(QStringLiteral("L9"));
+    L9 = New_Value_Label(this, "L9");
     L9->setAlignment(Qt::AlignCenter);
-    L9->setStyleSheet(QStringLiteral("QLabel { color: purple; }"));
     QFont big = L9->font();
     big.setPointSize(big.pointSize() + 8);
-    big.setBold(true);
     L9->setFont(big);
     column->addWidget(L9);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    Bt_Abort = new QPushButton(QStringLiteral("&Abort Run"), this);
-    Bt_Abort->setObjectName(QStringLiteral("Bt_Abort"));
-    Bt_Abort->setAutoDefault(false);
-    buttons->addWidget(Bt_Abort);
+    Bt_Abort = Add_Button(buttons, this, "Bt_Abort", QStringLiteral("&Abort Run"));
     buttons->addStretch(1);
     column->addLayout(buttons);
 

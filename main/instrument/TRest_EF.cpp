@@ -3,6 +3,7 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/receiver.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -29,14 +30,12 @@ TRest_EF::TRest_EF(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 12);
 
-    Label1 = new QLabel(QStringLiteral("Please Wait"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = New_Value_Label(this, "Label1");
+    Label1->setText(QStringLiteral("Please Wait"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setMinimumWidth(300);
-    Label1->setStyleSheet(QStringLiteral("QLabel { color: purple; }"));
     QFont font = Label1->font();
     font.setPointSize(font.pointSize() + 10);
-    font.setBold(true);
     Label1->setFont(font);
     column->addWidget(Label1);
 
@@ -57,9 +56,7 @@ TRest_EF::TRest_EF(QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    SBExit = new QPushButton(QStringLiteral("E&xit"), this);
-    SBExit->setObjectName(QStringLiteral("SBExit"));
-    row->addWidget(SBExit);
+    SBExit = Add_Button(row, this, "SBExit", QStringLiteral("E&xit"));
     row->addStretch(1);
     column->addLayout(row);
 

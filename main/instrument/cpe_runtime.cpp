@@ -10,17 +10,6 @@ namespace instrument {
 
 namespace {
 
-double charge_limit(const CPEParameters& p) {
-    switch (p.Charge_Unit) {
-    case 0:
-        return p.Charge_Limit * 1e-6;
-    case 1:
-        return p.Charge_Limit * 1e-3;
-    default:
-        return p.Charge_Limit;
-    }
-}
-
 double full_scale_amps(const CPEParameters& p, int16_t hcb9_setting) {
     const int index = p.Gain_Filter.FS_Index;
     if (hcb9_setting == 1)
@@ -31,6 +20,17 @@ double full_scale_amps(const CPEParameters& p, int16_t hcb9_setting) {
 }
 
 } // namespace
+
+double Charge_Limit_Coulombs(const CPEParameters& p) {
+    switch (p.Charge_Unit) {
+    case 0:
+        return p.Charge_Limit * 1e-6;
+    case 1:
+        return p.Charge_Limit * 1e-3;
+    default:
+        return p.Charge_Limit;
+    }
+}
 
 CPE_Runtime Begin_CPE_Runtime(Exp_Data& w, int16_t hcb9_setting) {
     CPE_Runtime r;
@@ -43,7 +43,7 @@ CPE_Runtime Begin_CPE_Runtime(Exp_Data& w, int16_t hcb9_setting) {
     r.Amps_Per_Count =
         w.Count_Span > 0 ? full_scale_amps(p, hcb9_setting) * 2.0 / w.Count_Span : 0.0;
     r.Coulombs_Per_Count_Sample = r.Sec_Per_Sample * r.Amps_Per_Count;
-    r.Charge_Limit_C = charge_limit(p);
+    r.Charge_Limit_C = Charge_Limit_Coulombs(p);
     w.CPEParameters.Last_Avg_Current = 0.0;
     w.CPEParameters.Run_Results[3] = 0.0;
     return r;

@@ -27,6 +27,9 @@ struct CPE_Runtime {
     int32_t Last_Index = 0;
 };
 
+// The CPE record's charge limit in coulombs (its unit: 0 µC, 1 mC, 2 C).
+double Charge_Limit_Coulombs(const CPEParameters& p);
+
 // The factors for the window's run: seconds per sample from its sample interval, amperes
 // per count from its full scale (the HCB9 ranges when hcb9_setting is 1) and count span, the
 // charge limit in coulombs. The window's average current and charge start at 0.

@@ -1,5 +1,6 @@
 #include "instrument/receiver.h"
 
+#include "instrument/cpe_runtime.h"
 #include "instrument/list_records.h"
 #include "techniques/run_options.h"
 #include "workspace/golb_var.h"
@@ -196,17 +197,6 @@ void check_overload_24(const Exp_Data& w, Receiver_State& r, Receiver_Port& port
 
 // ---- CPE ----
 
-double charge_limit_coulombs(const CPEParameters& p) {
-    switch (p.Charge_Unit) {
-    case 0:
-        return p.Charge_Limit * 1e-6;
-    case 1:
-        return p.Charge_Limit * 1e-3;
-    default:
-        return p.Charge_Limit;
-    }
-}
-
 // The CPE end condition of sample k, or nothing. One condition at a time, by End_Flags.
 const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
     const CPEParameters& p = w.CPEParameters;
@@ -222,7 +212,7 @@ const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
             return "End Run - Current Ratio (end/initial)";
         break;
     case 4:
-        if (std::fabs(p.Run_Results[3]) >= std::fabs(charge_limit_coulombs(p)))
+        if (std::fabs(p.Run_Results[3]) >= std::fabs(Charge_Limit_Coulombs(p)))
             return "End Run - Charge Limit";
         break;
     default:

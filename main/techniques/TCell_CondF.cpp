@@ -3,6 +3,7 @@
 #include "instrument/instrument_settings.h"
 #include "techniques/cell_condition.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
@@ -81,26 +82,16 @@ TCell_CondF::TCell_CondF(QWidget* parent) : QDialog(parent) {
     GB_RDE9 = new QGroupBox(QStringLiteral("RDE9 Rotation"), this);
     GB_RDE9->setObjectName(QStringLiteral("GB_RDE9"));
     auto* rde = new QGridLayout(GB_RDE9);
-    Label_RPM = new QLabel(QStringLiteral("&Rate (RPM - 0, 50-10000) "), GB_RDE9);
     ED_RPM = new QLineEdit(GB_RDE9);
-    ED_RPM->setObjectName(QStringLiteral("ED_RPM"));
-    Label_RPM->setBuddy(ED_RPM);
+    Label_RPM = Add_Caption_Row(rde, 0, "ED_RPM", QStringLiteral("&Rate (RPM - 0, 50-10000) "), ED_RPM);
     box(CB_R_QT_and_EXP, GB_RDE9, "CB_R_QT_and_EXP", "During &Quiet Time + Experiment");
-    rde->addWidget(Label_RPM, 0, 0);
-    rde->addWidget(ED_RPM, 0, 1);
     rde->addWidget(CB_R_QT_and_EXP, 1, 0, 1, 2);
     column->addWidget(GB_RDE9);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    SBApply = new QPushButton(QStringLiteral("&Apply"), this);
-    SBApply->setObjectName(QStringLiteral("SBApply"));
-    SBExit = new QPushButton(QStringLiteral("E&xit"), this);
-    SBExit->setObjectName(QStringLiteral("SBExit"));
-    SBApply->setAutoDefault(false);
-    SBExit->setAutoDefault(false);
-    buttons->addWidget(SBApply);
-    buttons->addWidget(SBExit);
+    SBApply = Add_Button(buttons, this, "SBApply", QStringLiteral("&Apply"));
+    SBExit = Add_Button(buttons, this, "SBExit", QStringLiteral("E&xit"));
     column->addLayout(buttons);
 
     const std::array<QCheckBox*, 4> ends{CB_E_Cell_Off, CB_E_ie, CB_E_fe, CB_E_any};

@@ -5,6 +5,7 @@
 #include "instrument/run_sequencer.h"
 #include "techniques/ir_compensation.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
@@ -38,13 +39,7 @@ TIRC_NewF::TIRC_NewF(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout;
     int row = 0;
     const auto labelled = [&](QWidget* w, const char* name, const char* caption) {
-        w->setObjectName(QString::fromLatin1(name));
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
-        label->setBuddy(w);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(w, row, 1);
-        ++row;
-        return label;
+        return Add_Caption_Row(grid, row++, name, QString::fromLatin1(caption), w);
     };
     CB_IRC_Type = new QComboBox(this);
     CB_IRC_Type->addItems({QStringLiteral("System will calculate"),
@@ -69,14 +64,9 @@ TIRC_NewF::TIRC_NewF(QWidget* parent) : QDialog(parent) {
 
     const auto result = [&](QLabel*& value, const char* name, const char* caption) {
         value = new QLabel(QStringLiteral("0"), this);
-        value->setObjectName(QString::fromLatin1(name));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         value->setFocusPolicy(Qt::StrongFocus);
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
-        label->setBuddy(value);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(value, row, 1);
-        ++row;
+        labelled(value, name, caption);
     };
     result(Tx_R, "Tx_R", "Calculated R (Ohm) :");
     result(Tx_RC, "Tx_RC", "RC-Time Cnst. (us) :");
@@ -85,15 +75,9 @@ TIRC_NewF::TIRC_NewF(QWidget* parent) : QDialog(parent) {
     column->addLayout(grid);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [&](QPushButton*& b, const char* name, const char* caption) {
-        b = new QPushButton(QString::fromLatin1(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    };
-    button(SBApply, "SBApply", "&Apply");
-    button(RunStopBtn, "RunStopBtn", "&Measure");
-    button(SBExit, "SBExit", "E&xit");
+    SBApply = Add_Button(buttons, this, "SBApply", QStringLiteral("&Apply"));
+    RunStopBtn = Add_Button(buttons, this, "RunStopBtn", QStringLiteral("&Measure"));
+    SBExit = Add_Button(buttons, this, "SBExit", QStringLiteral("E&xit"));
     column->addLayout(buttons);
     StatusBar1 = new Panel_Bar({360}, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -2,6 +2,7 @@
 
 #include "techniques/run_options.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
@@ -32,12 +33,8 @@ TMulRunF::TMulRunF(QWidget* parent) : QDialog(parent) {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(GroupBox1);
     const auto edit = [&](QLineEdit*& e, const char* name, const char* caption, int row) {
-        auto* label = new QLabel(QString::fromLatin1(caption), GroupBox1);
         e = new QLineEdit(GroupBox1);
-        e->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(e);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(e, row, 1);
+        Add_Caption_Row(grid, row, name, QString::fromLatin1(caption), e);
     };
     edit(Ed_DelayT, "Ed_DelayT", "&Delay Time in Sec ", 0);
     edit(ED_NRuns, "ED_NRuns", "&Number of Runs ", 1);
@@ -58,24 +55,15 @@ TMulRunF::TMulRunF(QWidget* parent) : QDialog(parent) {
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setMinimumWidth(260);
     Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    DirectoryListBox1 = new QPushButton(QStringLiteral("F&older..."), this);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setAutoDefault(false);
-    Label5->setBuddy(DirectoryListBox1);
     folder_row->addWidget(Label5, 1);
-    folder_row->addWidget(DirectoryListBox1);
+    DirectoryListBox1 = Add_Button(folder_row, this, "DirectoryListBox1", QStringLiteral("F&older..."));
+    Label5->setBuddy(DirectoryListBox1);
     column->addLayout(folder_row);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    SBApply = new QPushButton(QStringLiteral("Appl&y"), this);
-    SBApply->setObjectName(QStringLiteral("SBApply"));
-    SBExit = new QPushButton(QStringLiteral("E&xit"), this);
-    SBExit->setObjectName(QStringLiteral("SBExit"));
-    SBApply->setAutoDefault(false);
-    SBExit->setAutoDefault(false);
-    buttons->addWidget(SBApply);
-    buttons->addWidget(SBExit);
+    SBApply = Add_Button(buttons, this, "SBApply", QStringLiteral("Appl&y"));
+    SBExit = Add_Button(buttons, this, "SBExit", QStringLiteral("E&xit"));
     column->addLayout(buttons);
 
     connect(SBApply, &QPushButton::clicked, this, &TMulRunF::SBApplyClick);

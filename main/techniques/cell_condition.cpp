@@ -19,22 +19,19 @@ constexpr int Stand_RDE9 = 2;
 Apply_Outcome Apply_Cell_Condition(const Cell_Text& in, EXParameters& ex, StandParameters& stand) {
     Apply_Outcome out;
     long end_e = 0, rpm = 0;
-    if (!para_check::Text_to_Int(in.End_E, end_e)) {
+    if (auto message =
+            para_check::Check_Int(in.End_E, {-3275, 3275, Text_Potential_Range, {}, {}}, end_e)) {
         out.Failed = Field::End_E;
-        out.Message = para_check::Conversion_Message(in.End_E);
+        out.Message = *message;
         return out;
     }
-    if (para_check::Range_Message({-3275, 3275, Text_Potential_Range, {}, {}}, end_e)) {
-        out.Failed = Field::End_E;
-        out.Message = Text_Potential_Range;
-        return out;
-    }
-    if (!para_check::Text_to_Int(in.RPM, rpm)) {
+    // 0 stops the electrode; a turning one runs at 50 to 10000.
+    if (auto message = para_check::Check_Int(in.RPM, {0, 10000, Text_RPM_Range, {}, {}}, rpm)) {
         out.Failed = Field::RPM;
-        out.Message = para_check::Conversion_Message(in.RPM);
+        out.Message = *message;
         return out;
     }
-    if (rpm != 0 && (rpm < 50 || rpm > 10000)) {
+    if (rpm != 0 && rpm < 50) {
         out.Failed = Field::RPM;
         out.Message = Text_RPM_Range;
         return out;

@@ -26,12 +26,7 @@ Apply_Outcome Apply_IRC(const IRC_Text& in, IRCParameters& block) {
     };
     long values[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        if (!para_check::Text_to_Int(checks[i].Text, values[i])) {
-            out.Failed = checks[i].Which;
-            out.Message = para_check::Conversion_Message(checks[i].Text);
-            return out;
-        }
-        if (auto message = para_check::Range_Message(checks[i].Kind, values[i])) {
+        if (auto message = para_check::Check_Int(checks[i].Text, checks[i].Kind, values[i])) {
             out.Failed = checks[i].Which;
             out.Message = *message;
             return out;

@@ -32,14 +32,8 @@ Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b) {
     };
     long values[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        const Checked_Edit& e = edits[i];
-        if (!para_check::Text_to_Int(e.Text, values[i])) {
-            out.Failed = e.Which;
-            out.Message = para_check::Conversion_Message(e.Text);
-            return out;
-        }
-        if (auto message = para_check::Range_Message(e.Kind, values[i])) {
-            out.Failed = e.Which;
+        if (auto message = para_check::Check_Int(edits[i].Text, edits[i].Kind, values[i])) {
+            out.Failed = edits[i].Which;
             out.Message = *message;
             return out;
         }

@@ -16,7 +16,7 @@
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
 #include "transport.h"
-#include "watched_transport.h"
+#include "sim_run_fixture.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -53,9 +53,6 @@ using sim::k_second;
 using sim::Nanos;
 
 namespace {
-
-using e2e::Watched_Device;
-using e2e::Watched_Transport;
 
 // The main window with the open-circuit hook in the test's hands.
 class Run_Main_Form : public TMainForm {
@@ -109,89 +106,11 @@ const char* const k_run_names[] = {
     "COL_LED_ON",    "FW_Ver_N",   "OpenC_Abort",    "Set_Purge_and_Stir",
 };
 
-class Run_End_To_End : public testing::Test {
+class Run_End_To_End : public e2e::Sim_Run_Fixture {
 public:
     void SetUp() override {
-        Reset_Globals();
-        instrument::Reset_Instrument_Settings();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Run_Control();
-        instrument::Reset_Run_Records();
-        tunvex::reset_library();
-        sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
-        transport_ = std::make_shared<Watched_Transport>(sim_);
-        tunvex::set_transport_factory([t = transport_] { return t; });
         main_ = new Run_Main_Form;
-        Create_App_Forms(main_);
-        link_ = Forms().LX_LinkF;
-        // The forms' own timers stay quiet: the test runs the ticks.
-        main_->Main_Timer->stop();
-        link_->Timer2->stop();
-        main_->resize(1100, 800);
-        main_->show();
-    }
-
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        tunvex::reset_library();
-        tunvex::set_transport_factory(nullptr);
-        instrument::Reset_Run_Control();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Instrument_Settings();
-        Reset_Globals();
-    }
-
-    // ---- driving (public: the variants' table drives the run through these) ----
-
-    // Waits (in real time, briefly) until the link has everything the instrument sent.
-    void settle() {
-        Watched_Device* device = transport_->device();
-        if (!device) return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!device->settled(*sim_, Instr().Client_ID)) {
-            if (clock.elapsed() > 10000) {
-                ADD_FAILURE() << "the link did not take what the instrument sent";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-
-    // The sequencer's ticks until it is idle (its timer off).
-    void sequencer() {
-        for (int i = 0; i < 1000 && link_->Timer1->isActive(); ++i)
-            link_->Timer1Timer();
-        EXPECT_FALSE(link_->Timer1->isActive()) << "the sequencer does not come to rest";
-    }
-
-    // One receiver period: the clock moves on, the receiver takes what came, the sequencer
-    // carries out what that started.
-    void step(Nanos dt = 250 * k_millisecond) {
-        sim_->advance(dt);
-        settle();
-        link_->Timer2Timer();
-        sequencer();
-        settle();
-    }
-
-    // Steps until done() or until `limit` of instrument time has passed; true when done.
-    bool run_until(const std::function<bool()>& done, Nanos limit) {
-        const Nanos end = sim_->now() + limit;
-        while (!done()) {
-            if (sim_->now() >= end) return false;
-            step();
-        }
-        return true;
-    }
-
-    void connect_instrument() {
-        main_->Main_TimerTimer(); // the first tick starts the connection
-        sequencer();
-        ASSERT_TRUE(main_->Instrument_Open());
-        settle();
-        link_->Timer2Timer(); // the firmware version
+        Start_Program(main_);
     }
 
     TChild_ExpF* new_cv_window() {
@@ -258,11 +177,7 @@ public:
         }
     }
 
-    Scripted_Ui_Services ui_;
-    std::shared_ptr<sim::Instrument> sim_;
-    std::shared_ptr<Watched_Transport> transport_;
     Run_Main_Form* main_ = nullptr;
-    TLX_LinkF* link_ = nullptr;
 };
 
 } // namespace

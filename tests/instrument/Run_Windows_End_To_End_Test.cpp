@@ -22,7 +22,7 @@
 #include "techniques/ir_compensation.h"
 #include "techniques/run_options.h"
 #include "tunvex.h"
-#include "watched_transport.h"
+#include "sim_run_fixture.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
@@ -57,78 +57,15 @@ using sim::Nanos;
 
 namespace {
 
-class Run_Windows : public testing::Test {
+class Run_Windows : public e2e::Sim_Run_Fixture {
 public:
     void SetUp() override {
-        Reset_Globals();
-        instrument::Reset_Instrument_Settings();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Run_Control();
-        instrument::Reset_Run_Records();
-        tunvex::reset_library();
-        sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
-        transport_ = std::make_shared<e2e::Watched_Transport>(sim_);
-        tunvex::set_transport_factory([t = transport_] { return t; });
-        Create_App_Forms();
+        Start_Program(nullptr);
         main_ = Forms().MainForm;
-        link_ = Forms().LX_LinkF;
-        main_->Main_Timer->stop();
-        link_->Timer2->stop();
-        main_->resize(1100, 800);
-        main_->show();
         ASSERT_TRUE(folder_.isValid());
         golb::Folders().WorkingDir = QFile::encodeName(folder_.path()).toStdString();
     }
 
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        tunvex::reset_library();
-        tunvex::set_transport_factory(nullptr);
-        instrument::Reset_Run_Control();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Instrument_Settings();
-        Reset_Globals();
-    }
-
-    void settle() {
-        e2e::Watched_Device* device = transport_->device();
-        if (!device) return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!device->settled(*sim_, Instr().Client_ID)) {
-            if (clock.elapsed() > 10000) {
-                ADD_FAILURE() << "the link did not take what the instrument sent";
-                return;
-            }
-        }
-    }
-    void sequencer() {
-        for (int i = 0; i < 1000 && link_->Timer1->isActive(); ++i)
-            link_->Timer1Timer();
-    }
-    void step(Nanos dt = 250 * k_millisecond) {
-        sim_->advance(dt);
-        settle();
-        link_->Timer2Timer();
-        sequencer();
-        settle();
-    }
-    bool run_until(const std::function<bool()>& done, Nanos limit) {
-        const Nanos end = sim_->now() + limit;
-        while (!done()) {
-            if (sim_->now() >= end) return false;
-            step();
-        }
-        return true;
-    }
-    void connect_instrument() {
-        main_->Main_TimerTimer();
-        sequencer();
-        ASSERT_TRUE(main_->Instrument_Open());
-        settle();
-        link_->Timer2Timer();
-    }
     // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time (201 points).
     TChild_ExpF* new_cv_window() {
         EXPECT_TRUE(main_->Create_New(golb::Tech_CV, false, ""));
@@ -141,12 +78,8 @@ public:
         return w;
     }
 
-    Scripted_Ui_Services ui_;
     QTemporaryDir folder_;
-    std::shared_ptr<sim::Instrument> sim_;
-    std::shared_ptr<e2e::Watched_Transport> transport_;
     TMainForm* main_ = nullptr;
-    TLX_LinkF* link_ = nullptr;
 };
 
 } // namespace
