@@ -52,11 +52,21 @@ void TCPE_RDF::Add_Line(int kind, double x) {
     for (const instrument::CPE_Shown& shown : instrument::CPE_Add_Line(runtime_, *w, kind, x)) {
         QLabel* label = nullptr;
         switch (shown.Label) {
-        case instrument::CPE_Label::Time: label = CPE_Time; break;
-        case instrument::CPE_Label::Initial_Current: label = CPE_ICurent; break;
-        case instrument::CPE_Label::Current: label = CPE_CCurrent; break;
-        case instrument::CPE_Label::Ratio: label = CPE_Ratio; break;
-        case instrument::CPE_Label::Charge: label = CPE_Charge; break;
+        case instrument::CPE_Label::Time:
+            label = CPE_Time;
+            break;
+        case instrument::CPE_Label::Initial_Current:
+            label = CPE_ICurent;
+            break;
+        case instrument::CPE_Label::Current:
+            label = CPE_CCurrent;
+            break;
+        case instrument::CPE_Label::Ratio:
+            label = CPE_Ratio;
+            break;
+        case instrument::CPE_Label::Charge:
+            label = CPE_Charge;
+            break;
         }
         label->setText(To_Q(shown.Text));
     }
@@ -78,7 +88,6 @@ void TCPE_RDF::FormClose() {
     running_ = false;
     TChild_ExpF* w = Exp_Window(G().Run_Slot);
     if (!w) return;
-    for (const std::string& text :
-         instrument::CPE_Summary(runtime_, *w, To_S(CPE_Ratio->text())))
+    for (const std::string& text : instrument::CPE_Summary(runtime_, *w, To_S(CPE_Ratio->text())))
         if (w->Memo1) w->Memo1->appendPlainText(To_Q(text));
 }

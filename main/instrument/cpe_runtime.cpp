@@ -65,8 +65,7 @@ std::vector<CPE_Shown> CPE_Add_Line(CPE_Runtime& r, Exp_Data& w, int kind, doubl
         // No initial current: the ratio has no value (not an infinity on the screen).
         r.Ratio_Known = r.Initial_Counts != 0.0;
         r.Ratio = r.Ratio_Known ? std::fabs(x * 1000.0 / r.Initial_Counts) : 0.0;
-        return {{CPE_Label::Current, CPE_Number(r.End_A)},
-                {CPE_Label::Ratio, CPE_Ratio_Text(r)}};
+        return {{CPE_Label::Current, CPE_Number(r.End_A)}, {CPE_Label::Ratio, CPE_Ratio_Text(r)}};
     case 3:
         r.Charge_C += x * r.Coulombs_Per_Count_Sample;
         w.CPEParameters.Run_Results[3] = r.Charge_C;

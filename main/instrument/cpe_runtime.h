@@ -21,8 +21,8 @@ struct CPE_Runtime {
     double Initial_Counts = 0.0; // the initial current as the receiver gave it
     double Initial_A = 0.0;
     double End_A = 0.0;
-    double Ratio = 0.0;          // parts per thousand
-    bool Ratio_Known = false;    // an initial current other than 0 was given
+    double Ratio = 0.0;       // parts per thousand
+    bool Ratio_Known = false; // an initial current other than 0 was given
     double Charge_C = 0.0;
     int32_t Last_Index = 0;
 };

@@ -83,7 +83,8 @@ TCell_CondF::TCell_CondF(QWidget* parent) : QDialog(parent) {
     GB_RDE9->setObjectName(QStringLiteral("GB_RDE9"));
     auto* rde = new QGridLayout(GB_RDE9);
     ED_RPM = new QLineEdit(GB_RDE9);
-    Label_RPM = Add_Caption_Row(rde, 0, "ED_RPM", QStringLiteral("&Rate (RPM - 0, 50-10000) "), ED_RPM);
+    Label_RPM =
+        Add_Caption_Row(rde, 0, "ED_RPM", QStringLiteral("&Rate (RPM - 0, 50-10000) "), ED_RPM);
     box(CB_R_QT_and_EXP, GB_RDE9, "CB_R_QT_and_EXP", "During &Quiet Time + Experiment");
     rde->addWidget(CB_R_QT_and_EXP, 1, 0, 1, 2);
     column->addWidget(GB_RDE9);
@@ -199,8 +200,8 @@ void TCell_CondF::SBApplyClick() {
     t.Drops = CB_NPRD->currentIndex();
     t.Knock = CB_Knock->isChecked();
     t.Rotate_QT_Exp = CB_R_QT_and_EXP->isChecked();
-    const cc::Apply_Outcome out = cc::Apply_Cell_Condition(
-        t, w->EXParameters, G().Stand_Params[static_cast<size_t>(slot)]);
+    const cc::Apply_Outcome out =
+        cc::Apply_Cell_Condition(t, w->EXParameters, G().Stand_Params[static_cast<size_t>(slot)]);
     if (out.Failed != cc::Field::None) {
         Ui().message(Msg_Kind::Information, To_Q(out.Message));
         G().Para_OK = false;

@@ -20,8 +20,7 @@ public:
 
     // ---- controls ----
     QGroupBox* GB_End = nullptr; // "End of Experiment"
-    QCheckBox *CB_E_Cell_Off = nullptr, *CB_E_ie = nullptr, *CB_E_fe = nullptr,
-              *CB_E_any = nullptr;
+    QCheckBox *CB_E_Cell_Off = nullptr, *CB_E_ie = nullptr, *CB_E_fe = nullptr, *CB_E_any = nullptr;
     QLineEdit* EdExp_Any = nullptr;
     QGroupBox* GB_Cell = nullptr; // "Ext / Internal Cell"
     QCheckBox *CheckBox3 = nullptr, *CheckBox2 = nullptr, *CheckBox1 = nullptr;

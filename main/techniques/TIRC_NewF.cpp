@@ -14,13 +14,13 @@
 #include "workspace/app_globals.h"
 
 #include <QCheckBox>
-#include <QSignalBlocker>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,8 +42,8 @@ TIRC_NewF::TIRC_NewF(QWidget* parent) : QDialog(parent) {
         return Add_Caption_Row(grid, row++, name, QString::fromLatin1(caption), w);
     };
     CB_IRC_Type = new QComboBox(this);
-    CB_IRC_Type->addItems({QStringLiteral("System will calculate"),
-                           QStringLiteral("User assign value")});
+    CB_IRC_Type->addItems(
+        {QStringLiteral("System will calculate"), QStringLiteral("User assign value")});
     labelled(CB_IRC_Type, "CB_IRC_Type", "T&ype");
     Ed_TP = new QLineEdit(this);
     labelled(Ed_TP, "Ed_TP", "&Test Potential (mV):");

@@ -28,9 +28,9 @@ public:
     QLineEdit* Ed_PC = nullptr;       // "Percentage Compensation:"
     QLabel* Label_R = nullptr;        // "R (Ohm) :"
     QLineEdit* ED_IRC_R = nullptr;
-    QLabel* Label_Cap = nullptr;      // "Stabilization Cap"
-    QComboBox* CB_IRCap = nullptr;    // "NO Cap", "Small Cap", "Large Cap"
-    QCheckBox* CB_IRC_App = nullptr;  // "Run Experiment with  IR-COMP"
+    QLabel* Label_Cap = nullptr;     // "Stabilization Cap"
+    QComboBox* CB_IRCap = nullptr;   // "NO Cap", "Small Cap", "Large Cap"
+    QCheckBox* CB_IRC_App = nullptr; // "Run Experiment with  IR-COMP"
     QLabel *Tx_R = nullptr, *Tx_RC = nullptr, *Tx_UCR = nullptr, *Tx_2bC = nullptr;
     QPushButton* SBApply = nullptr;
     QPushButton* RunStopBtn = nullptr; // "Measure"

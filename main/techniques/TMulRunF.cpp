@@ -56,7 +56,8 @@ TMulRunF::TMulRunF(QWidget* parent) : QDialog(parent) {
     Label5->setMinimumWidth(260);
     Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
     folder_row->addWidget(Label5, 1);
-    DirectoryListBox1 = Add_Button(folder_row, this, "DirectoryListBox1", QStringLiteral("F&older..."));
+    DirectoryListBox1 =
+        Add_Button(folder_row, this, "DirectoryListBox1", QStringLiteral("F&older..."));
     Label5->setBuddy(DirectoryListBox1);
     column->addLayout(folder_row);
 
@@ -123,10 +124,10 @@ void TMulRunF::apply_checked() {
     if (out.Failed != run_options::Field::None) {
         Ui().message(Msg_Kind::Information, To_Q(out.Message));
         G().Para_OK = false;
-        QLineEdit* bad = out.Failed == run_options::Field::Delay  ? Ed_DelayT
-                         : out.Failed == run_options::Field::Runs ? ED_NRuns
+        QLineEdit* bad = out.Failed == run_options::Field::Delay              ? Ed_DelayT
+                         : out.Failed == run_options::Field::Runs             ? ED_NRuns
                          : out.Failed == run_options::Field::Start_Run_Number ? ED_SRNum
-                                                                               : ED_FileName;
+                                                                              : ED_FileName;
         bad->setFocus();
         return;
     }

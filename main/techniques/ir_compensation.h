@@ -10,11 +10,11 @@
 
 namespace ir_compensation {
 
-extern const char* const Text_Potential_Range;  // "Error: Potential range: -3275 to 3275 mV"
-extern const char* const Text_Overshoot_Range;  // "Error: Percentage overshoot range: 0 to 100"
-extern const char* const Text_Comp_Range;       // "Error: Percentage compensation range: 0 to 100"
-extern const char* const Text_Test_Running;     // "Please Wait: IR  Compensation Test is Running"
-extern const char* const Text_Test_Done;        // "DONE - IR  Compensation Test"
+extern const char* const Text_Potential_Range; // "Error: Potential range: -3275 to 3275 mV"
+extern const char* const Text_Overshoot_Range; // "Error: Percentage overshoot range: 0 to 100"
+extern const char* const Text_Comp_Range;      // "Error: Percentage compensation range: 0 to 100"
+extern const char* const Text_Test_Running;    // "Please Wait: IR  Compensation Test is Running"
+extern const char* const Text_Test_Done;       // "DONE - IR  Compensation Test"
 
 // The dialog's edits and lists as they stand.
 struct IRC_Text {

@@ -37,8 +37,7 @@ std::string Conversion_Message(const std::string& text);
 // An edit of the small dialogs, which check and convert in one step: the message when the
 // text is not a whole number (Conversion_Message) or lies outside the kind's range; nothing,
 // with value set, when it passes.
-std::optional<std::string> Check_Int(const std::string& text, const Range_Kind& kind,
-                                     long& value);
+std::optional<std::string> Check_Int(const std::string& text, const Range_Kind& kind, long& value);
 
 // Thrown by a dialog's controls-to-values step at the first edit whose text does not
 // convert; the Apply ends there and shows Conversion_Message(Text).

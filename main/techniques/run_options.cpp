@@ -27,7 +27,8 @@ Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b) {
     const Checked_Edit edits[] = {
         {Field::Delay, in.Delay, {2, 3600, Text_Delay_Range, {}, {}}},
         {Field::Runs, in.Runs, {0, 9999, Text_Runs_Range, {}, {}}},
-        {Field::Start_Run_Number, in.Start_Run_Number,
+        {Field::Start_Run_Number,
+         in.Start_Run_Number,
          {0, Start_Run_Number_Max, Text_Start_Range, {}, {}}},
     };
     long values[3] = {};
@@ -78,7 +79,8 @@ bool Base_Name_Is_Safe(const std::string& name) {
 
 std::string Safe_Base_Name(const std::string& name) {
     std::string safe = name;
-    std::replace_if(safe.begin(), safe.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    std::replace_if(
+        safe.begin(), safe.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     return safe;
 }
 

@@ -27,8 +27,8 @@ struct Run_Options_Text {
 enum class Field { None, Delay, Runs, Start_Run_Number, Base_Name };
 
 struct Apply_Outcome {
-    Field Failed = Field::None; // the edit that failed (the focus goes there)
-    std::string Message;        // what the user is told
+    Field Failed = Field::None;   // the edit that failed (the focus goes there)
+    std::string Message;          // what the user is told
     bool Runs_Set_To_One = false; // "Auto Save Data" with 0 runs: the runs edit shows "1"
 };
 

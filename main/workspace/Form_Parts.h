@@ -16,7 +16,6 @@ class QWidget;
 QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
                         QWidget* field);
 // A button named `name`, added to `row`; Enter on the dialog does not press it.
-QPushButton* Add_Button(QBoxLayout* row, QWidget* parent, const char* name,
-                        const QString& caption);
+QPushButton* Add_Button(QBoxLayout* row, QWidget* parent, const char* name, const QString& caption);
 // A value label named `name`: purple and bold, selectable and reachable by keyboard.
 QLabel* New_Value_Label(QWidget* parent, const char* name);

@@ -14,6 +14,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "sim_instrument.h"
+#include "sim_run_fixture.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
@@ -22,7 +23,6 @@
 #include "techniques/ir_compensation.h"
 #include "techniques/run_options.h"
 #include "tunvex.h"
-#include "sim_run_fixture.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
@@ -113,7 +113,8 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
     TMR_WaitF* wait = MR_WaitF();
     main_->RunStopBtn->click();
     for (int run = 0; run < 3; ++run) {
-        ASSERT_TRUE(G().Run_Active) << "run " << run << ": " << ui_.texts().join(" | ").toStdString();
+        ASSERT_TRUE(G().Run_Active)
+            << "run " << run << ": " << ui_.texts().join(" | ").toStdString();
         EXPECT_EQ(w->windowTitle(), QString("CW1 - Zn000%1.CV0").arg(7 + run));
         sequencer();
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second)) << "run " << run;

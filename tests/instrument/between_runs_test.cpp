@@ -88,7 +88,7 @@ TEST(BetweenRuns, AbortEndsTheSeriesWithTheTechniquesOwnAbort) {
         int tech;
         int16_t state;
     };
-    const Case cases[] = {{golb::Tech_CV, 400},  {golb::Tech_CPE, 401}, {golb::Tech_DA, 410},
+    const Case cases[] = {{golb::Tech_CV, 400},  {golb::Tech_CPE, 401},  {golb::Tech_DA, 410},
                           {golb::Tech_CP, 800},  {golb::Tech_DSCP, 800}, {golb::Tech_OP, 810},
                           {golb::Tech_MCCA, 400}};
     for (const Case& c : cases) {

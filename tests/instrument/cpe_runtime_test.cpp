@@ -42,8 +42,7 @@ TEST(CpeRuntime, ElapsedTimeAndTheNumbersAsShown) {
     // The first two intervals are kept with eight decimals: 1 / 0.01666666 s per sample.
     w.CPEParameters.Sample_Index = 0;
     r = instrument::Begin_CPE_Runtime(w, 0);
-    EXPECT_EQ(shown(instrument::CPE_Add_Line(r, w, 0, 1), instrument::CPE_Label::Time),
-              "00:01:00");
+    EXPECT_EQ(shown(instrument::CPE_Add_Line(r, w, 0, 1), instrument::CPE_Label::Time), "00:01:00");
 }
 
 TEST(CpeRuntime, RatioToTheInitialCurrentAndTheCharge) {

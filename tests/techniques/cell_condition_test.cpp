@@ -10,10 +10,10 @@ TEST(CellCondition, PotentialAndRateChecks) {
         cc::Field failed;
     };
     const Case cases[] = {
-        {"3275", "0", cc::Field::None},       {"-3275", "50", cc::Field::None},
-        {"0", "10000", cc::Field::None},      {"3276", "30", cc::Field::End_E},
-        {"0", "30", cc::Field::RPM},          {"0", "49", cc::Field::RPM},
-        {"0", "10001", cc::Field::RPM},       {"0", "-50", cc::Field::RPM},
+        {"3275", "0", cc::Field::None},  {"-3275", "50", cc::Field::None},
+        {"0", "10000", cc::Field::None}, {"3276", "30", cc::Field::End_E},
+        {"0", "30", cc::Field::RPM},     {"0", "49", cc::Field::RPM},
+        {"0", "10001", cc::Field::RPM},  {"0", "-50", cc::Field::RPM},
     };
     for (const Case& c : cases) {
         cc::Cell_Text t;
