@@ -396,7 +396,7 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
 
 // ---- end of experiment ---------------------------------------------------------------------
 
-TEST_F(Run_Windows, EndOfExperimentConditionFromTheCellButton) {
+TEST_F(Run_Windows, EndOfExperimentConditionFromTheCellButtonAppliesAtTheEndOfARun) {
     TChild_ExpF* w = new_cv_window();
     ASSERT_NE(w, nullptr);
     Instr().Cell_Stand_Type = instrument::Stand_RDE9;
@@ -419,6 +419,16 @@ TEST_F(Run_Windows, EndOfExperimentConditionFromTheCellButton) {
     cell->SBApply->click();
     EXPECT_EQ(w->EXParameters.End_State, 3);
     EXPECT_EQ(w->EXParameters.End_E, -250);
+
+    // The end of a run reports the cell as the condition asks.
+    Instr().Cell_Stand_Type = instrument::Stand_Q5;
+    connect_instrument();
+    main_->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    EXPECT_TRUE(w->Memo1->toPlainText().contains("* Cell ON @ -250"));
+    EXPECT_EQ(main_->Panel(1), "* Cell ON @ -250");
 
     // A dummy cell: "Cell Off" and the end-of-experiment group disabled.
     cell->CheckBox2->click();
