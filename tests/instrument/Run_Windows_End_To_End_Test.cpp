@@ -78,6 +78,19 @@ public:
         return w;
     }
 
+    // The instrument connected and a CV window whose run starts from the open-circuit
+    // potential ("Apply Open Circuit Potential for Initial E" checked and applied).
+    TChild_ExpF* connected_cv_window_from_open_circuit() {
+        connect_instrument();
+        TChild_ExpF* w = new_cv_window();
+        if (!w) return nullptr;
+        TCV_ParaF& cv = *Forms().CV_ParaF;
+        cv.CBResE->setChecked(true);
+        cv.SBApplyClick();
+        EXPECT_EQ(w->EXParameters.Use_OCP, 1);
+        return w;
+    }
+
     QTemporaryDir folder_;
     TMainForm* main_ = nullptr;
 };
@@ -330,13 +343,9 @@ TEST_F(Run_Windows, ClosingTheOpenCircuitWindowPutsTheYRangeBack) {
 
 // "Apply Open Circuit Potential for Initial E": the run starts from the measured potential.
 TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = connected_cv_window_from_open_circuit();
     ASSERT_NE(w, nullptr);
     TCV_ParaF& cv = *Forms().CV_ParaF;
-    cv.CBResE->setChecked(true);
-    cv.SBApplyClick();
-    ASSERT_EQ(w->EXParameters.Use_OCP, 1);
     TRest_EF* rest = Rest_EF();
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(rest->isVisible());
@@ -359,12 +368,8 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
 // A measurement from which nothing comes ends by itself, and the run does not start at a
 // potential an earlier measurement left.
 TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
-    connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = connected_cv_window_from_open_circuit();
     ASSERT_NE(w, nullptr);
-    TCV_ParaF& cv = *Forms().CV_ParaF;
-    cv.CBResE->setChecked(true);
-    cv.SBApplyClick();
     Recv().OCP_Value = 321;
     sim_->set_write_fault(sim::WriteFault::Refuse);
     TRest_EF* rest = Rest_EF();
