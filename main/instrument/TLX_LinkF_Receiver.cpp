@@ -272,15 +272,8 @@ void TLX_LinkF::Set_Please_Wait_Text(const QString& text) {
 }
 
 // The forms below come with their own parts; until then the receiver's calls do nothing.
-void TLX_LinkF::Show_OCP_Value(int16_t) {}
+// (The open-circuit, CPE, run-options, between-runs and IR windows: TLX_LinkF_Windows.cpp.)
 void TLX_LinkF::Eng_List_Line(int32_t, int32_t) {}
-void TLX_LinkF::CPE_Add_Line(int, double) {}
-void TLX_LinkF::CPE_Close() {}
 void TLX_LinkF::Sequence_Next_Step() {}
-void TLX_LinkF::Show_Run_Count(int16_t) {}
-void TLX_LinkF::Refresh_Run_Options() {}
-void TLX_LinkF::Show_Between_Runs(int) {}
-void TLX_LinkF::End_Between_Runs() {}
 void TLX_LinkF::Set_Stir_Captions(bool) {}
 void TLX_LinkF::HCB9_Box_Unchecked() {}
-void TLX_LinkF::Show_IR_Result(const instrument::IR_Result&) {}

@@ -1,6 +1,8 @@
 #include "instrument/receiver.h"
 
+#include "instrument/cpe_runtime.h"
 #include "instrument/list_records.h"
+#include "techniques/run_options.h"
 #include "workspace/golb_var.h"
 
 #include <algorithm>
@@ -209,17 +211,6 @@ void check_overload_24(const Exp_Data& w, Receiver_State& r, Receiver_Port& port
 
 // ---- CPE ----
 
-double charge_limit_coulombs(const CPEParameters& p) {
-    switch (p.Charge_Unit) {
-    case 0:
-        return p.Charge_Limit * 1e-6;
-    case 1:
-        return p.Charge_Limit * 1e-3;
-    default:
-        return p.Charge_Limit;
-    }
-}
-
 // The CPE end condition of sample k, or nothing. One condition at a time, by End_Flags.
 const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
     const CPEParameters& p = w.CPEParameters;
@@ -235,7 +226,7 @@ const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
             return "End Run - Current Ratio (end/initial)";
         break;
     case 4:
-        if (std::fabs(p.Run_Results[3]) >= std::fabs(charge_limit_coulombs(p)))
+        if (std::fabs(p.Run_Results[3]) >= std::fabs(Charge_Limit_Coulombs(p)))
             return "End Run - Charge Limit";
         break;
     default:
@@ -921,7 +912,8 @@ Cell_Report Cell_Report_Of(const Exp_Data& w) {
 std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int number, int tech) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    path += b.Base_Name + four_digits(number);
+    // The file stays in the folder whatever the name holds.
+    path += run_options::Safe_Base_Name(b.Base_Name) + four_digits(number);
     if (Valid_Tech(tech))
         path += std::string(".") + File_Types[static_cast<size_t>(tech)].Extension;
     return path;

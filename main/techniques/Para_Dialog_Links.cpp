@@ -3,10 +3,14 @@
 #include "techniques/TPara_Dialog.h"
 
 #include "instrument/receiver.h"
+#include "techniques/TCell_CondF.h"
+#include "techniques/TIRC_NewF.h"
+#include "techniques/TMulRunF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
+#include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 
 namespace {
@@ -57,5 +61,14 @@ void Connect_Para_Dialogs_to_Program() {
         return G().Save_OK;
     };
     h.Has_Ch2_Board = [] { return instrument::Recv().Has_Ch2_Board; };
-    // "Cell", "MR" and "IR-COMP" open forms that do not exist yet: their hooks stay empty.
+    // "Cell", "MR" and "IR-COMP": their dialogs, modally.
+    h.Show_Cell_Dialog = [] {
+        if (TCell_CondF* f = Forms().Cell_CondF) Ui().show_modal(*f);
+    };
+    h.Show_Run_Options = [] {
+        if (TMulRunF* f = Forms().MulRunF) Ui().show_modal(*f);
+    };
+    h.Show_IR_Comp = [] {
+        if (TIRC_NewF* f = Forms().IRC_NewF) Ui().show_modal(*f);
+    };
 }

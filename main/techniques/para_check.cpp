@@ -23,6 +23,11 @@ std::string Conversion_Message(const std::string& text) {
     return "'" + text + "' is not a valid integer value";
 }
 
+std::optional<std::string> Check_Int(const std::string& text, const Range_Kind& kind, long& value) {
+    if (!Text_to_Int(text, value)) return Conversion_Message(text);
+    return Range_Message(kind, value);
+}
+
 std::string File_Length_Message() {
     return "Error: File length can not exceed " + std::to_string(golb::Max_Points) + " points";
 }

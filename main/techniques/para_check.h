@@ -34,6 +34,11 @@ bool Text_to_Int(const std::string& text, long& value);
 // The platform's conversion message: "'" + text + "' is not a valid integer value".
 std::string Conversion_Message(const std::string& text);
 
+// An edit of the small dialogs, which check and convert in one step: the message when the
+// text is not a whole number (Conversion_Message) or lies outside the kind's range; nothing,
+// with value set, when it passes.
+std::optional<std::string> Check_Int(const std::string& text, const Range_Kind& kind, long& value);
+
 // Thrown by a dialog's controls-to-values step at the first edit whose text does not
 // convert; the Apply ends there and shows Conversion_Message(Text).
 struct Conversion_Error {

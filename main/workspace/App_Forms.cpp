@@ -2,13 +2,19 @@
 
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
+#include "instrument/TCPE_RDF.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/TMR_WaitF.h"
+#include "instrument/TRest_EF.h"
 #include "techniques/TCV_ParaF.h"
+#include "techniques/TCell_CondF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
+#include "techniques/TIRC_NewF.h"
+#include "techniques/TMulRunF.h"
 #include "workspace/TAboutBox.h"
-#include "workspace/TCommentF.h"
 #include "workspace/TChild_ExpF.h"
+#include "workspace/TCommentF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
@@ -27,8 +33,14 @@ void Create_App_Forms(TMainForm* main_form) {
                                   [cv] { cv->SBApplyClick(); }});
     f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
     f.AboutBox = new TAboutBox(f.MainForm);
+    f.Rest_EF = new TRest_EF(f.MainForm);
     f.FiFsF = new TFiFsF(f.MainForm);
+    f.Cell_CondF = new TCell_CondF(f.MainForm);
     f.CommentF = new TCommentF(f.MainForm);
+    f.IRC_NewF = new TIRC_NewF(f.MainForm);
+    f.CPE_RDF = new TCPE_RDF(f.MainForm);
+    f.MulRunF = new TMulRunF(f.MainForm);
+    f.MR_WaitF = new TMR_WaitF(f.MainForm);
     f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
 }
 
@@ -42,10 +54,22 @@ void Destroy_App_Forms() {
     f.SavePDFF = nullptr;
     delete f.Abort_QT_DPTF;
     f.Abort_QT_DPTF = nullptr;
+    delete f.MR_WaitF;
+    f.MR_WaitF = nullptr;
+    delete f.MulRunF;
+    f.MulRunF = nullptr;
+    delete f.CPE_RDF;
+    f.CPE_RDF = nullptr;
+    delete f.IRC_NewF;
+    f.IRC_NewF = nullptr;
     delete f.CommentF;
     f.CommentF = nullptr;
+    delete f.Cell_CondF;
+    f.Cell_CondF = nullptr;
     delete f.FiFsF;
     f.FiFsF = nullptr;
+    delete f.Rest_EF;
+    f.Rest_EF = nullptr;
     delete f.AboutBox;
     f.AboutBox = nullptr;
     delete f.Get_Exp_TypeF;

@@ -16,6 +16,12 @@ class TAbort_QT_DPTF;
 class TAboutBox;
 class TCommentF;
 class TSavePDFF;
+class TRest_EF;
+class TCell_CondF;
+class TIRC_NewF;
+class TCPE_RDF;
+class TMulRunF;
+class TMR_WaitF;
 class TChild_ExpF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
@@ -39,11 +45,19 @@ struct App_Forms {
     TCV_ParaF* CV_ParaF = nullptr;
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
     TAboutBox* AboutBox = nullptr;
-    // TRest_EF comes here.
+    TRest_EF* Rest_EF = nullptr;
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TEng_TestF come here.
+    // TCA_RegF, … TCP_ParaF come here.
+    TCell_CondF* Cell_CondF = nullptr;
+    // TManual_IOF, … TEng_TestF come here.
     TCommentF* CommentF = nullptr;
-    // TCA_ParaF, … TMR_WaitF come here.
+    // TCA_ParaF comes here.
+    TIRC_NewF* IRC_NewF = nullptr;
+    // TKBDZF, … TCPE_ParaF come here.
+    TCPE_RDF* CPE_RDF = nullptr;
+    // TNP_ParaF, … TDPSV_ParaF come here.
+    TMulRunF* MulRunF = nullptr;
+    TMR_WaitF* MR_WaitF = nullptr;
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
     // TMCA_ParaF, … come here.
 

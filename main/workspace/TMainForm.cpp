@@ -2,7 +2,10 @@
 
 #include "datafiles/File_Commands.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/TMR_WaitF.h"
+#include "instrument/TRest_EF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/receiver.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -630,7 +633,11 @@ void TMainForm::ManualSettings1Click() {
 
 void TMainForm::MeasureEquilibriumPotential1Click() {
     if (G().Run_Active || !Instrument_Open()) return;
-    // The open-circuit measurement starts here.
+    TRest_EF* window = Rest_EF();
+    TLX_LinkF* link = Forms().LX_LinkF;
+    if (!window || !link) return;
+    link->Start_Sequencer(TLX_LinkF::State_OCP_Measure);
+    window->Show_Measuring();
 }
 
 void TMainForm::DLECEC1Click() {
@@ -955,7 +962,8 @@ void TMainForm::Start_Link(std::function<void()> Link_Closed) {
 }
 
 bool TMainForm::Measurement_Busy() const {
-    return false;
+    const auto& r = instrument::Recv();
+    return r.OCP_Measuring || r.Accessory_Busy;
 }
 bool TMainForm::Instrument_Open() const {
     const TLX_LinkF* link = Forms().LX_LinkF;
@@ -973,6 +981,8 @@ void TMainForm::Send_Cell_Off() {
 }
 void TMainForm::Stop_Other_Timers() {
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Timers();
+    if (TRest_EF* f = Rest_EF()) f->Timer1->stop();
+    if (TMR_WaitF* f = MR_WaitF()) f->Timer1->stop();
 }
 // The manual I/O form's Stop comes first here once that form exists.
 void TMainForm::Close_Instrument() {

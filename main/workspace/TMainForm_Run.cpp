@@ -360,16 +360,8 @@ void TMainForm::stop_run() {
 
 // ---- hooks ---------------------------------------------------------------------------------
 
-// The open-circuit window starts the measurement here once it exists.
-bool TMainForm::Measure_Open_Circuit() {
-    return false;
-}
-// The run-options dialog applies its values here once it exists.
-void TMainForm::Apply_Run_Options() {}
-void TMainForm::Show_Run_Option_Numbers(int16_t, int16_t) {}
-// The CPE runtime-data window is shown and closed here once it exists.
-void TMainForm::Show_CPE_Runtime() {}
-void TMainForm::Close_CPE_Runtime() {}
+// Measure_Open_Circuit, Apply_Run_Options, Show_Run_Option_Numbers, Show_CPE_Runtime and
+// Close_CPE_Runtime: TMainForm_Run_Windows.cpp.
 // The sequence window's log and reset come here once it exists.
 void TMainForm::Sequence_Log(const QString&) {}
 void TMainForm::Reset_Sequence_After_Abort() {}

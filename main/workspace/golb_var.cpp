@@ -70,6 +70,8 @@ const std::array<double, FS_Count> FS_Unit_Values = {100.0, 10.0, 1.0, 100.0, 10
                                                      1.0,   100.0, 10.0, 1.0};
 const std::array<double, FS_Count> FS_Amps = {0.1,   0.01, 0.001, 0.0001, 1e-05,
                                               1e-06, 1e-07, 1e-08, 1e-09};
+const std::array<double, Sample_Rate_Count> Sample_Rates = {0.01666666, 0.03333333, 0.1, 0.2, 0.5,
+                                                            1.0,        2.0,        5.0, 10.0, 20.0};
 const std::array<Gain_Triple, FS_Count> FS_Gains = {{{100, -4, 1},
                                                      {10, -4, 1},
                                                      {1, -4, 1},

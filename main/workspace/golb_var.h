@@ -60,6 +60,11 @@ extern const std::array<double, HCB9_FS_Count> HCB9_FS_Unit_Values;
 extern const std::array<double, HCB9_FS_Count> HCB9_FS_Amps;
 extern const std::array<Gain_Triple, HCB9_FS_Count> HCB9_FS_Gains;
 
+// Samples per second of the ten sample intervals of the time techniques (CPE, DCPA, CP, OP;
+// MCA uses entries 5..9). The first two are kept with eight decimals, not as 1/60 and 1/30.
+constexpr int Sample_Rate_Count = 10;
+extern const std::array<double, Sample_Rate_Count> Sample_Rates;
+
 // value / 10^|exponent| (the sign of the exponent is ignored).
 double Div_by_Decade(int32_t value, int16_t exponent);
 

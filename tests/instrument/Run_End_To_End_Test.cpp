@@ -13,6 +13,7 @@
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "sim_instrument.h"
+#include "sim_run_fixture.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
 #include "transport.h"
@@ -52,89 +53,6 @@ using sim::k_second;
 using sim::Nanos;
 
 namespace {
-
-// ---- a transport that tells when the link has handed over everything ---------------------
-//
-// The link's reader thread reads the instrument's reports, assembles messages and hands them
-// over one by one; it reads again only once every message of the batch has been taken. The
-// device below lets the test see that moment: while the test holds its lock the reader is
-// never half-way through a read, so "nothing left at the instrument, and the reader back in
-// its read" means everything sent has been taken, and "nothing left at the instrument, and
-// messages waiting" means they are all waiting.
-
-class Watched_Device final : public tunvex::HidDevice {
-public:
-    // slot: where the transport keeps this device; emptied when the link closes it.
-    Watched_Device(std::unique_ptr<tunvex::HidDevice> inner, Watched_Device** slot)
-        : inner_(std::move(inner)), slot_(slot) {}
-    ~Watched_Device() override {
-        if (*slot_ == this) *slot_ = nullptr;
-    }
-
-    int set_input_buffers(int count) override { return inner_->set_input_buffers(count); }
-    int input_buffers() const override { return inner_->input_buffers(); }
-    int read_report(uint8_t* report, int timeout_ms) override {
-        return inner_->read_report(report, timeout_ms);
-    }
-    int read_reports(uint8_t* reports, int max_reports, int timeout_ms) override {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                in_read_ = true;
-                const int n = inner_->read_reports(reports, max_reports, 0);
-                if (n != 0) {
-                    in_read_ = false;
-                    if (n < 0) failed_ = true;
-                    return n;
-                }
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return 0;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    tunvex::WriteResult write_report(const uint8_t* report, int timeout_ms) override {
-        return inner_->write_report(report, timeout_ms);
-    }
-    void cancel() override { inner_->cancel(); }
-
-    // True when everything the instrument has sent has been taken or is waiting to be.
-    bool settled(sim::Instrument& instrument, int16_t client) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (failed_) return true;
-        if (!instrument.wait_until_delivered(std::chrono::milliseconds(0))) return false;
-        return in_read_ || LX_inQuery(client) > 0;
-    }
-
-private:
-    std::unique_ptr<tunvex::HidDevice> inner_;
-    Watched_Device** slot_;
-    std::mutex lock_;
-    bool in_read_ = false;
-    bool failed_ = false;
-};
-
-class Watched_Transport final : public tunvex::Transport {
-public:
-    explicit Watched_Transport(std::shared_ptr<sim::Instrument> instrument)
-        : inner_(sim::make_transport(std::move(instrument))) {}
-    bool enumerate(std::vector<tunvex::HidDeviceInfo>& devices) override {
-        return inner_->enumerate(devices);
-    }
-    std::unique_ptr<tunvex::HidDevice> open(const std::string& path) override {
-        auto device = inner_->open(path);
-        if (!device) return nullptr;
-        auto watched = std::make_unique<Watched_Device>(std::move(device), &device_);
-        device_ = watched.get();
-        return watched;
-    }
-    Watched_Device* device() const { return device_; }
-
-private:
-    std::shared_ptr<tunvex::Transport> inner_;
-    Watched_Device* device_ = nullptr;
-};
 
 // The main window with the open-circuit hook in the test's hands.
 class Run_Main_Form : public TMainForm {
@@ -188,89 +106,11 @@ const char* const k_run_names[] = {
     "COL_LED_ON",    "FW_Ver_N",   "OpenC_Abort",    "Set_Purge_and_Stir",
 };
 
-class Run_End_To_End : public testing::Test {
+class Run_End_To_End : public e2e::Sim_Run_Fixture {
 public:
     void SetUp() override {
-        Reset_Globals();
-        instrument::Reset_Instrument_Settings();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Run_Control();
-        instrument::Reset_Run_Records();
-        tunvex::reset_library();
-        sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
-        transport_ = std::make_shared<Watched_Transport>(sim_);
-        tunvex::set_transport_factory([t = transport_] { return t; });
         main_ = new Run_Main_Form;
-        Create_App_Forms(main_);
-        link_ = Forms().LX_LinkF;
-        // The forms' own timers stay quiet: the test runs the ticks.
-        main_->Main_Timer->stop();
-        link_->Timer2->stop();
-        main_->resize(1100, 800);
-        main_->show();
-    }
-
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        tunvex::reset_library();
-        tunvex::set_transport_factory(nullptr);
-        instrument::Reset_Run_Control();
-        instrument::Reset_Receiver_State();
-        instrument::Reset_Instrument_Settings();
-        Reset_Globals();
-    }
-
-    // ---- driving (public: the variants' table drives the run through these) ----
-
-    // Waits (in real time, briefly) until the link has everything the instrument sent.
-    void settle() {
-        Watched_Device* device = transport_->device();
-        if (!device) return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!device->settled(*sim_, Instr().Client_ID)) {
-            if (clock.elapsed() > 10000) {
-                ADD_FAILURE() << "the link did not take what the instrument sent";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-
-    // The sequencer's ticks until it is idle (its timer off).
-    void sequencer() {
-        for (int i = 0; i < 1000 && link_->Timer1->isActive(); ++i)
-            link_->Timer1Timer();
-        EXPECT_FALSE(link_->Timer1->isActive()) << "the sequencer does not come to rest";
-    }
-
-    // One receiver period: the clock moves on, the receiver takes what came, the sequencer
-    // carries out what that started.
-    void step(Nanos dt = 250 * k_millisecond) {
-        sim_->advance(dt);
-        settle();
-        link_->Timer2Timer();
-        sequencer();
-        settle();
-    }
-
-    // Steps until done() or until `limit` of instrument time has passed; true when done.
-    bool run_until(const std::function<bool()>& done, Nanos limit) {
-        const Nanos end = sim_->now() + limit;
-        while (!done()) {
-            if (sim_->now() >= end) return false;
-            step();
-        }
-        return true;
-    }
-
-    void connect_instrument() {
-        main_->Main_TimerTimer(); // the first tick starts the connection
-        sequencer();
-        ASSERT_TRUE(main_->Instrument_Open());
-        settle();
-        link_->Timer2Timer(); // the firmware version
+        Start_Program(main_);
     }
 
     TChild_ExpF* new_cv_window() {
@@ -363,11 +203,7 @@ public:
         }
     }
 
-    Scripted_Ui_Services ui_;
-    std::shared_ptr<sim::Instrument> sim_;
-    std::shared_ptr<Watched_Transport> transport_;
     Run_Main_Form* main_ = nullptr;
-    TLX_LinkF* link_ = nullptr;
 };
 
 } // namespace

@@ -1,0 +1,21 @@
+// Small builders the little dialogs share: a field with its caption label as buddy in a grid
+// row, a push button that Enter does not press, and the purple bold value labels of the
+// windows that accompany a run.
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The field gets the object name; its caption label (column 0) is its buddy, the field
+// stands in column 1. Returns the caption label.
+QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
+                        QWidget* field);
+// A button named `name`, added to `row`; Enter on the dialog does not press it.
+QPushButton* Add_Button(QBoxLayout* row, QWidget* parent, const char* name, const QString& caption);
+// A value label named `name`: purple and bold, selectable and reachable by keyboard.
+QLabel* New_Value_Label(QWidget* parent, const char* name);

@@ -1,0 +1,31 @@
+// The run's hooks on the windows that accompany a run: the open-circuit measurement before a
+// run that starts from it, the run options applied again at a run start and their numbers
+// after a stop, and the CPE runtime-data window.
+#include "workspace/TMainForm.h"
+
+#include "instrument/TCPE_RDF.h"
+#include "instrument/TRest_EF.h"
+#include "techniques/TMulRunF.h"
+#include "workspace/App_Forms.h"
+
+bool TMainForm::Measure_Open_Circuit() {
+    if (!Rest_EF() || !Forms().LX_LinkF) return false;
+    MeasureEquilibriumPotential1Click();
+    return Rest_EF()->isVisible();
+}
+
+void TMainForm::Apply_Run_Options() {
+    if (TMulRunF* f = MulRunF()) f->Apply_For_Run();
+}
+
+void TMainForm::Show_Run_Option_Numbers(int16_t start_run_number, int16_t runs) {
+    if (TMulRunF* f = MulRunF()) f->Show_Numbers(start_run_number, runs);
+}
+
+void TMainForm::Show_CPE_Runtime() {
+    if (TCPE_RDF* f = CPE_RDF()) f->Show_Runtime();
+}
+
+void TMainForm::Close_CPE_Runtime() {
+    if (TCPE_RDF* f = CPE_RDF()) f->Close_Runtime();
+}

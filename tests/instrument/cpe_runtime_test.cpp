@@ -1,0 +1,98 @@
+#include "instrument/cpe_runtime.h"
+
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A CPE window at 1 sample per second, full scale 1 mA, a 24-bit count span.
+Exp_Data cpe_window() {
+    Exp_Data w;
+    Init_New_Window(w, G(), golb::Tech_CPE);
+    w.CPEParameters.Sample_Index = 5;
+    w.CPEParameters.Gain_Filter.FS_Index = 2; // 1 mA
+    w.Count_Span = 16777215;
+    return w;
+}
+
+std::string shown(const std::vector<instrument::CPE_Shown>& lines, instrument::CPE_Label label) {
+    for (const auto& l : lines)
+        if (l.Label == label) return l.Text;
+    return "(none)";
+}
+
+} // namespace
+
+TEST(CpeRuntime, ElapsedTimeAndTheNumbersAsShown) {
+    Exp_Data w = cpe_window();
+    instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, 0);
+    EXPECT_DOUBLE_EQ(r.Sec_Per_Sample, 1.0);
+    EXPECT_DOUBLE_EQ(r.Amps_Per_Count, 0.001 * 2 / 16777215);
+    EXPECT_EQ(shown(instrument::CPE_Add_Line(r, w, 0, 65), instrument::CPE_Label::Time),
+              "00:01:05");
+    EXPECT_EQ(r.Last_Index, 65);
+    EXPECT_EQ(instrument::Sec_to_HMS(123 * 3600 + 4), "123:00:04");
+    EXPECT_EQ(instrument::CPE_Number(-2.5e-3), "-2.5000000E-0003");
+    EXPECT_EQ(instrument::CPE_Number(1.0), " 1.0000000E+0000");
+
+    // The first two intervals are kept with eight decimals: 1 / 0.01666666 s per sample.
+    w.CPEParameters.Sample_Index = 0;
+    r = instrument::Begin_CPE_Runtime(w, 0);
+    EXPECT_EQ(shown(instrument::CPE_Add_Line(r, w, 0, 1), instrument::CPE_Label::Time), "00:01:00");
+}
+
+TEST(CpeRuntime, RatioToTheInitialCurrentAndTheCharge) {
+    Exp_Data w = cpe_window();
+    instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, 0);
+    instrument::CPE_Add_Line(r, w, 1, -8000);
+    auto lines = instrument::CPE_Add_Line(r, w, 2, 800);
+    EXPECT_EQ(shown(lines, instrument::CPE_Label::Ratio), "100");
+    EXPECT_DOUBLE_EQ(r.Ratio, 100.0);
+    instrument::CPE_Add_Line(r, w, 3, 1000);
+    instrument::CPE_Add_Line(r, w, 3, 500);
+    EXPECT_DOUBLE_EQ(r.Charge_C, 1500 * r.Coulombs_Per_Count_Sample);
+    // The window keeps the charge: the receiver's charge limit reads it there.
+    EXPECT_DOUBLE_EQ(w.CPEParameters.Run_Results[3], r.Charge_C);
+}
+
+// With no initial current the ratio has no value: nothing is divided by zero.
+TEST(CpeRuntime, NoInitialCurrentGivesNoRatio) {
+    Exp_Data w = cpe_window();
+    instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, 0);
+    instrument::CPE_Add_Line(r, w, 1, 0);
+    const auto lines = instrument::CPE_Add_Line(r, w, 2, 500);
+    EXPECT_EQ(shown(lines, instrument::CPE_Label::Ratio), "---");
+    EXPECT_TRUE(std::isfinite(r.Ratio));
+    const auto summary = instrument::CPE_Summary(r, w, instrument::CPE_Ratio_Text(r));
+    EXPECT_EQ(summary[3], "End Ratio (PPT) = ---");
+    EXPECT_TRUE(std::isfinite(w.CPEParameters.Run_Results[2]));
+}
+
+TEST(CpeRuntime, SummaryTakesOffTheBackgroundOfTheLastFiveSamples) {
+    Exp_Data w = cpe_window();
+    instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, 0);
+    for (int i = 0; i <= 10; ++i)
+        w.Y_Data[static_cast<size_t>(i)] = i < 6 ? 0 : 100;
+    instrument::CPE_Add_Line(r, w, 1, 1000);
+    instrument::CPE_Add_Line(r, w, 3, 20000);
+    instrument::CPE_Add_Line(r, w, 0, 10);
+    auto lines = instrument::CPE_Summary(r, w, "12");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "--------------------------");
+    EXPECT_EQ(lines[3], "End Ratio (PPT) = 12");
+    EXPECT_EQ(lines[6], "--------------------------");
+    const double c = r.Coulombs_Per_Count_Sample;
+    EXPECT_DOUBLE_EQ(w.CPEParameters.Run_Results[4], 20000 * c - 100 * c * 10);
+    EXPECT_EQ(lines[5], "Net Charge (C) = " + instrument::CPE_Number(20000 * c - 1000 * c));
+
+    // Five samples or fewer: no background.
+    r = instrument::Begin_CPE_Runtime(w, 0);
+    instrument::CPE_Add_Line(r, w, 3, 300);
+    instrument::CPE_Add_Line(r, w, 0, 5);
+    instrument::CPE_Summary(r, w, "");
+    EXPECT_DOUBLE_EQ(w.CPEParameters.Run_Results[4], 300 * r.Coulombs_Per_Count_Sample);
+}

@@ -1,0 +1,214 @@
+// The program's forms against the simulated instrument on its manual clock, for the
+// end-to-end tests: the test moves the instrument's clock, waits (briefly, in real time)
+// until the link's reader has taken everything the instrument sent, then runs the
+// receiver's and the sequencer's ticks itself, so a whole run is deterministic and takes no
+// real time.
+#pragma once
+
+#include "api.h"
+#include "instrument/TLX_LinkF.h"
+#include "instrument/instrument_settings.h"
+#include "instrument/list_records.h"
+#include "instrument/receiver.h"
+#include "instrument/run_start.h"
+#include "sim_instrument.h"
+#include "support/Scripted_Ui_Services.h"
+#include "transport.h"
+#include "tunvex.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace e2e {
+
+// The link's reader thread reads the instrument's reports, assembles messages and hands them
+// over one by one; it reads again only once every message of the batch has been taken. The
+// device below lets the test see that moment: while the test holds its lock the reader is
+// never half-way through a read, so "nothing left at the instrument, and the reader back in
+// its read" means everything sent has been taken, and "nothing left at the instrument, and
+// messages waiting" means they are all waiting.
+
+class Watched_Device final : public tunvex::HidDevice {
+public:
+    // slot: where the transport keeps this device; emptied when the link closes it.
+    Watched_Device(std::unique_ptr<tunvex::HidDevice> inner, Watched_Device** slot)
+        : inner_(std::move(inner)), slot_(slot) {}
+    ~Watched_Device() override {
+        if (*slot_ == this) *slot_ = nullptr;
+    }
+
+    int set_input_buffers(int count) override { return inner_->set_input_buffers(count); }
+    int input_buffers() const override { return inner_->input_buffers(); }
+    int read_report(uint8_t* report, int timeout_ms) override {
+        return inner_->read_report(report, timeout_ms);
+    }
+    int read_reports(uint8_t* reports, int max_reports, int timeout_ms) override {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                in_read_ = true;
+                const int n = inner_->read_reports(reports, max_reports, 0);
+                if (n != 0) {
+                    in_read_ = false;
+                    if (n < 0) failed_ = true;
+                    return n;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    tunvex::WriteResult write_report(const uint8_t* report, int timeout_ms) override {
+        return inner_->write_report(report, timeout_ms);
+    }
+    void cancel() override { inner_->cancel(); }
+
+    // True when everything the instrument has sent has been taken or is waiting to be.
+    bool settled(sim::Instrument& instrument, int16_t client) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (failed_) return true;
+        if (!instrument.wait_until_delivered(std::chrono::milliseconds(0))) return false;
+        return in_read_ || LX_inQuery(client) > 0;
+    }
+
+private:
+    std::unique_ptr<tunvex::HidDevice> inner_;
+    Watched_Device** slot_;
+    std::mutex lock_;
+    bool in_read_ = false;
+    bool failed_ = false;
+};
+
+class Watched_Transport final : public tunvex::Transport {
+public:
+    explicit Watched_Transport(std::shared_ptr<sim::Instrument> instrument)
+        : inner_(sim::make_transport(std::move(instrument))) {}
+    bool enumerate(std::vector<tunvex::HidDeviceInfo>& devices) override {
+        return inner_->enumerate(devices);
+    }
+    std::unique_ptr<tunvex::HidDevice> open(const std::string& path) override {
+        auto device = inner_->open(path);
+        if (!device) return nullptr;
+        auto watched = std::make_unique<Watched_Device>(std::move(device), &device_);
+        device_ = watched.get();
+        return watched;
+    }
+    Watched_Device* device() const { return device_; }
+
+private:
+    std::shared_ptr<tunvex::Transport> inner_;
+    Watched_Device* device_ = nullptr;
+};
+
+// The program's forms over a Watched_Transport, with the driving steps.
+class Sim_Run_Fixture : public testing::Test {
+public:
+    void TearDown() override {
+        Destroy_App_Forms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tunvex::reset_library();
+        tunvex::set_transport_factory(nullptr);
+        instrument::Reset_Run_Control();
+        instrument::Reset_Receiver_State();
+        instrument::Reset_Instrument_Settings();
+        Reset_Globals();
+    }
+
+    // ---- driving ----
+
+    // Waits (in real time, briefly) until the link has everything the instrument sent.
+    void settle() {
+        Watched_Device* device = transport_->device();
+        if (!device) return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!device->settled(*sim_, instrument::Instr().Client_ID)) {
+            if (clock.elapsed() > 10000) {
+                ADD_FAILURE() << "the link did not take what the instrument sent";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    // The sequencer's ticks until it is idle (its timer off).
+    void sequencer() {
+        for (int i = 0; i < 1000 && link_->Timer1->isActive(); ++i)
+            link_->Timer1Timer();
+        EXPECT_FALSE(link_->Timer1->isActive()) << "the sequencer does not come to rest";
+    }
+
+    // One receiver period: the clock moves on, the receiver takes what came, the sequencer
+    // carries out what that started.
+    void step(sim::Nanos dt = 250 * sim::k_millisecond) {
+        sim_->advance(dt);
+        settle();
+        link_->Timer2Timer();
+        sequencer();
+        settle();
+    }
+
+    // Steps until done() or until `limit` of instrument time has passed; true when done.
+    bool run_until(const std::function<bool()>& done, sim::Nanos limit) {
+        const sim::Nanos end = sim_->now() + limit;
+        while (!done()) {
+            if (sim_->now() >= end) return false;
+            step();
+        }
+        return true;
+    }
+
+    void connect_instrument() {
+        program_->Main_TimerTimer(); // the first tick starts the connection
+        sequencer();
+        ASSERT_TRUE(program_->Instrument_Open());
+        settle();
+        link_->Timer2Timer(); // the firmware version
+    }
+
+protected:
+    // A fresh program over a fresh instrument; main_form: the main window (null: the
+    // program's own). The forms' own timers stay quiet: the test runs the ticks.
+    void Start_Program(TMainForm* main_form) {
+        Reset_Globals();
+        instrument::Reset_Instrument_Settings();
+        instrument::Reset_Receiver_State();
+        instrument::Reset_Run_Control();
+        instrument::Reset_Run_Records();
+        tunvex::reset_library();
+        sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
+        transport_ = std::make_shared<Watched_Transport>(sim_);
+        tunvex::set_transport_factory([t = transport_] { return t; });
+        Create_App_Forms(main_form);
+        program_ = Forms().MainForm;
+        link_ = Forms().LX_LinkF;
+        program_->Main_Timer->stop();
+        link_->Timer2->stop();
+        program_->resize(1100, 800);
+        program_->show();
+    }
+
+public:
+    Scripted_Ui_Services ui_;
+    std::shared_ptr<sim::Instrument> sim_;
+    std::shared_ptr<Watched_Transport> transport_;
+    TLX_LinkF* link_ = nullptr;
+
+private:
+    TMainForm* program_ = nullptr;
+};
+
+} // namespace e2e

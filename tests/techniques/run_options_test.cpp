@@ -1,0 +1,117 @@
+#include "techniques/run_options.h"
+
+#include "instrument/receiver.h"
+#include "techniques/para_check.h"
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+
+using run_options::Field;
+
+namespace {
+
+run_options::Run_Options_Text good() {
+    run_options::Run_Options_Text t;
+    t.Delay = "5";
+    t.Runs = "3";
+    t.Start_Run_Number = "7";
+    t.Base_Name = "Zn";
+    return t;
+}
+
+} // namespace
+
+TEST(RunOptions, EachEditIsCheckedInOrderAndNothingIsStoredOnAFailure) {
+    struct Case {
+        const char *delay, *runs, *start, *name;
+        Field failed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"1", "3", "7", "Zn", Field::Delay, "Error: Delay Time, range: 2 to 3600 Sec"},
+        {"3601", "99999", "7", "Zn", Field::Delay, "Error: Delay Time, range: 2 to 3600 Sec"},
+        {"2", "10000", "7", "Zn", Field::Runs, "Error: ,Number of Runs, range: 0 to 9999"},
+        {"2", "-1", "7", "Zn", Field::Runs, "Error: ,Number of Runs, range: 0 to 9999"},
+        {"3600", "9999", "30001", "Zn", Field::Start_Run_Number, run_options::Text_Start_Range},
+        {"3600", "9999", "-1", "Zn", Field::Start_Run_Number, run_options::Text_Start_Range},
+        {"x", "3", "7", "Zn", Field::Delay, para_check::Conversion_Message("x")},
+        {"5", "", "7", "Zn", Field::Runs, para_check::Conversion_Message("")},
+        {"5", "3", "7", "../up", Field::Base_Name, run_options::Text_Base_Name},
+        {"5", "3", "7", "a\\b", Field::Base_Name, run_options::Text_Base_Name},
+    };
+    for (const Case& c : cases) {
+        run_options::Run_Options_Text t = good();
+        t.Delay = c.delay;
+        t.Runs = c.runs;
+        t.Start_Run_Number = c.start;
+        t.Base_Name = c.name;
+        t.Auto_Save = true;
+        BetweenExp b;
+        b.Delay = 9;
+        b.Base_Name = "kept";
+        const auto out = run_options::Apply_Run_Options(t, b);
+        EXPECT_EQ(out.Failed, c.failed) << c.delay << " " << c.runs << " " << c.start;
+        EXPECT_EQ(out.Message, c.message);
+        EXPECT_EQ(b.Delay, 9);
+        EXPECT_EQ(b.Base_Name, "kept");
+        EXPECT_FALSE(b.Series_Armed);
+    }
+}
+
+TEST(RunOptions, AnApplyStoresEveryValueAndArmsTheSeriesWithAutoSave) {
+    run_options::Run_Options_Text t = good();
+    t.Stir = true;
+    t.Purge = false;
+    t.Auto_Save = true;
+    BetweenExp b;
+    b.Spare_Flag = true;
+    b.Purge = 1;
+    const auto out = run_options::Apply_Run_Options(t, b);
+    EXPECT_EQ(out.Failed, Field::None);
+    EXPECT_FALSE(out.Runs_Set_To_One);
+    EXPECT_EQ(b.Delay, 5);
+    EXPECT_EQ(b.Runs, 3);
+    EXPECT_EQ(b.Start_Run_Number, 7);
+    EXPECT_EQ(b.Base_Name, "Zn");
+    EXPECT_EQ(b.Stir, 1);
+    EXPECT_EQ(b.Purge, 0);
+    EXPECT_TRUE(b.Auto_Save);
+    EXPECT_TRUE(b.Series_Armed);
+    EXPECT_FALSE(b.Spare_Flag);
+
+    // The limits themselves are accepted; without Auto Save the series is not armed.
+    t = good();
+    t.Delay = "2";
+    t.Runs = "0";
+    t.Start_Run_Number = "30000";
+    EXPECT_EQ(run_options::Apply_Run_Options(t, b).Failed, Field::None);
+    EXPECT_EQ(b.Runs, 0);
+    EXPECT_EQ(b.Start_Run_Number, 30000);
+    EXPECT_FALSE(b.Series_Armed);
+    EXPECT_EQ(run_options::Run_Options_of(b).Start_Run_Number, "30000");
+}
+
+TEST(RunOptions, AutoSaveOfNoRunsStoresOneRun) {
+    run_options::Run_Options_Text t = good();
+    t.Runs = "0";
+    t.Auto_Save = true;
+    BetweenExp b;
+    const auto out = run_options::Apply_Run_Options(t, b);
+    EXPECT_TRUE(out.Runs_Set_To_One);
+    EXPECT_EQ(b.Runs, 1);
+}
+
+// A base name with a folder separator in it must not put the series' files elsewhere.
+TEST(RunOptions, ASeriesFileStaysInItsFolderWhateverTheBaseName) {
+    EXPECT_TRUE(run_options::Base_Name_Is_Safe("Zn-Cu .. run"));
+    EXPECT_FALSE(run_options::Base_Name_Is_Safe("../../etc/x"));
+    EXPECT_EQ(run_options::Safe_Base_Name("../../etc/x\\y"), ".._.._etc_x_y");
+
+    BetweenExp b;
+    b.Base_Name = "../../tmp/evil";
+    EXPECT_EQ(instrument::Series_File_Name("/data/runs", b, 7, golb::Tech_CV),
+              "/data/runs/.._.._tmp_evil0007.CV0");
+    b.Base_Name = "Zn";
+    EXPECT_EQ(instrument::Series_File_Name("/data/runs/", b, 12345, golb::Tech_CV),
+              "/data/runs/Zn12345.CV0");
+}
