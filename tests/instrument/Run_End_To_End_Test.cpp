@@ -136,7 +136,7 @@ public:
         w->BetweenExp.Series_Armed = true;
         w->BetweenExp.Start_Run_Number = 7;
         w->BetweenExp.Base_Name = "Zn";
-        w->BetweenExp.Delay = 1;
+        w->BetweenExp.Delay = 2; // the shortest delay the run options take
         return w;
     }
 
