@@ -108,6 +108,7 @@ constexpr int DA_Interval_Count = 20;   // DA_Intervals
 constexpr int Step_Interval_Count = 12; // Step_Intervals
 constexpr int Points_Choice_Count = 5;  // largest number of points in a step
 constexpr int Current_Unit_Count = 4;   // mA, µA, nA, pA
+constexpr int Cap_Count = 3;            // "NO Cap", "Small Cap", "Large Cap"
 constexpr int Max_Segments = Exp_Data::Seg_Ends_Size - 2;
 
 template <typename T> using Elem = std::decay_t<decltype(std::declval<T&>()[0])>;
@@ -1233,6 +1234,9 @@ private:
         Check_GFC(gfc.first, fs_last);
         Check_GFC(gfc.second, fs_last);
 
+        // The capacitor indexes are sent to the instrument as they stand.
+        In_Range(ex.IRC.Cap_Index, 0, Cap_Count - 1, "the IR-compensation capacitor index");
+
         const long samples = Sample_Rate_Count - 1;
         switch (tech) {
         case Tech_CV:
@@ -1251,6 +1255,8 @@ private:
             break;
         case Tech_CPE:
             In_Range(s_.CPEParameters.Sample_Index, 0, samples, "the sample index");
+            In_Range(s_.CPEParameters.Stab_Cap, 0, Cap_Count - 1,
+                     "the stabilization capacitor index");
             break;
         case Tech_DCPA:
             In_Range(s_.DCPAParameters.Sample_Index, 0, samples, "the sample index");

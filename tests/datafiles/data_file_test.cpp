@@ -886,6 +886,15 @@ TEST(DataFileMalformed, EachIsRefusedAndChangesNothing) {
         {"dscp interval", Stream().Version().Short_Item(1, Tech_DSCP).Short_Item(1110, 12).Bytes(),
          "interval index 12"},
         {"segments", cv().Short_Item(102, 10001).Bytes(), "segment count"},
+        // Both capacitor indexes go to the instrument as they stand.
+        {"ir capacitor", cv().Short_Item(16, 1).Short_Item(21, 3).Bytes(),
+         "capacitor index 3"},
+        {"ir capacitor of a technique without ir compensation",
+         Stream().Version().Short_Item(1, Tech_CA).Short_Item(21, -1).Bytes(),
+         "capacitor index -1"},
+        {"cpe stabilization capacitor",
+         Stream().Version().Short_Item(1, Tech_CPE).Short_Item(316, 3).Bytes(),
+         "stabilization capacitor index 3"},
         {"sign", cv().Short_Item(8001, 0).Bytes(), "sign convention 0"},
     };
     for (const auto& c : cases) {
