@@ -767,28 +767,65 @@ private:
         return in_.Long();
     }
 
-    int32_t Data_Index(const char* what) {
+    // A peak's point, start or end. A one-word value of an older file reads negative from
+    // point 32768 on: `beyond` is set and the caller leaves that peak out.
+    int32_t Data_Index(const char* what, bool& beyond) {
         const int32_t v = Read_Data_Val();
+        if (short_peak_values_ && v < 0) {
+            beyond = true;
+            return 0;
+        }
         if (v < 0 || v > Max_Points)
             Refuse(std::string("a peak's ") + what + " " + Str(v) + " lies outside the data");
         return v;
     }
 
-    void Read_Peak_Record(int e) {
+    // Reads the next peak record of the file into entry e; false when the peak is left out
+    // (the record is read whole either way, and entry e is then left as it was).
+    bool Read_Peak_Record(int e) {
         const auto i = static_cast<size_t>(e);
         const int16_t shape = s_.EXParameters.Peak_Shape;
         using Height = Elem<decltype(s_.Peak_Height)>;
-        s_.Peak_Height[i] = static_cast<Height>(in_.Short());
-        s_.Peak_Slope[i] = Real_Of(in_.Read_Str_Words());
-        s_.Peak_Point[i] = Data_Index("point");
-        s_.Peak_Dir[i] = in_.Short();
-        s_.Peak_Start[i] = Data_Index("start");
+        bool beyond = false;
+        const auto height = static_cast<Height>(in_.Short());
+        const double slope = Real_Of(in_.Read_Str_Words());
+        const int32_t point = Data_Index("point", beyond);
+        const int16_t dir = in_.Short();
+        const int32_t start = Data_Index("start", beyond);
         const int16_t segment = in_.Short();
         if (segment < 0 || segment > 255)
             Refuse("a peak's segment " + Str(segment) + " is outside 0..255");
+        const int32_t end = (shape == 1 || shape == 2) ? Data_Index("end", beyond) : 0;
+        const double end_slope = shape == 2 ? Real_Of(in_.Read_Str_Words()) : 0.0;
+        if (beyond) return false;
+        s_.Peak_Height[i] = height;
+        s_.Peak_Slope[i] = slope;
+        s_.Peak_Point[i] = point;
+        s_.Peak_Dir[i] = dir;
+        s_.Peak_Start[i] = start;
         s_.Peak_Segment[i] = segment;
-        if (shape == 1 || shape == 2) s_.Peak_End[i] = Data_Index("end");
-        if (shape == 2) s_.Peak_End_Slope[i] = Real_Of(in_.Read_Str_Words());
+        if (shape == 1 || shape == 2) s_.Peak_End[i] = end;
+        if (shape == 2) s_.Peak_End_Slope[i] = end_slope;
+        return true;
+    }
+
+    // The `count` peak records of one channel into the entries from first + 1 on, closing up
+    // over the peaks left out; `kept` gets one flag per record, for the areas. The number of
+    // peaks kept.
+    int16_t Read_Peak_Records(int count, int first, const char* channel, std::vector<bool>& kept) {
+        kept.assign(static_cast<size_t>(count), false);
+        int16_t n = 0;
+        for (int k = 1; k <= count; ++k) {
+            if (Read_Peak_Record(first + n + 1)) {
+                kept[static_cast<size_t>(k - 1)] = true;
+                ++n;
+            } else {
+                log_.push_back(std::string("Peak ") + Str(k) + channel +
+                               " left out: it lies beyond point 32767, which a file of a "
+                               "version before 2.01 cannot hold");
+            }
+        }
+        return n;
     }
 
     void Read_Peaks() {
@@ -797,30 +834,31 @@ private:
         const int16_t count = in_.Short();
         if (count < 0 || count > Peak_Ch1_Max(tech))
             Refuse("the peak count " + Str(count) + " does not fit the peak tables");
-        ex.Peak_Count = count;
-        for (int i = 1; i <= count; ++i)
-            Read_Peak_Record(i);
+        ex.Peak_Count = Read_Peak_Records(count, 0, "", kept_peaks_);
+        kept_peaks2_.clear();
         if (tech == Tech_MCCV) {
             const int16_t count2 = in_.Short();
             if (count2 < 0 || count2 > MCCV_Ch2_Max)
                 Refuse("the channel-2 peak count " + Str(count2) + " does not fit the peak tables");
-            ex.Peak_Count2 = count2;
-            for (int i = 1; i <= count2; ++i)
-                Read_Peak_Record(MCCV_Ch2_Offset + i);
+            ex.Peak_Count2 =
+                Read_Peak_Records(count2, MCCV_Ch2_Offset, " of channel 2", kept_peaks2_);
+        }
+    }
+
+    // The file holds one area text per peak record it holds; those of the peaks left out are
+    // read and passed over.
+    void Read_Area_Texts(const std::vector<bool>& kept, int first) {
+        int n = 0;
+        for (const bool keep : kept) {
+            const std::string text = in_.Read_Str_Words();
+            if (keep) s_.Peak_Area[static_cast<size_t>(first + ++n)] = Real_Of(text);
         }
     }
 
     void Read_Areas() {
-        const auto& ex = s_.EXParameters;
         in_.Word(); // the item's own count is not used
-        const int count = ex.Peak_Count;
-        const int count2 = ex.Tech == Tech_MCCV ? ex.Peak_Count2 : 0;
-        if (count < 0 || count > Peak_Last || count2 < 0 || count2 > MCCV_Ch2_Max)
-            Refuse("the peak counts do not fit the peak tables");
-        for (int i = 1; i <= count; ++i)
-            s_.Peak_Area[static_cast<size_t>(i)] = Real_Of(in_.Read_Str_Words());
-        for (int i = 1; i <= count2; ++i)
-            s_.Peak_Area[static_cast<size_t>(MCCV_Ch2_Offset + i)] = Real_Of(in_.Read_Str_Words());
+        Read_Area_Texts(kept_peaks_, 0);
+        Read_Area_Texts(kept_peaks2_, MCCV_Ch2_Offset);
     }
 
     void Read_Data_Arrays() {
@@ -1348,6 +1386,9 @@ private:
     bool arrays_written_ = false; // the data arrays hold values of this read
     bool cell_read_ = false;
     bool tech_read_ = false; // the technique item was read
+    // One flag per peak record of the last peak item (channel 1, MCCV channel 2): kept or
+    // left out. Item 36 reads one area text per record.
+    std::vector<bool> kept_peaks_, kept_peaks2_;
     std::vector<std::string> log_;
 };
 

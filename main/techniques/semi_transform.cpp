@@ -223,8 +223,10 @@ void Cal_XY(Exp_Data& w, int view) {
     //    semi-integral) gets 0.8 × its extreme on the zero side, where 1.2 × would cut it.
     //    Rounding never moves a bound inside the curve.
     if (n >= 1) {
-        w.Y_Min = std::min(round_to_int32(lowest - 0.2 * std::fabs(lowest)), floor_to_int32(lowest));
-        w.Y_Max = std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
+        w.Y_Min =
+            std::min(round_to_int32(lowest - 0.2 * std::fabs(lowest)), floor_to_int32(lowest));
+        w.Y_Max =
+            std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
     } else {
         w.Y_Min = round_to_int32(1.2 * lowest);
         w.Y_Max = round_to_int32(1.2 * highest);
