@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1460,24 +1461,39 @@ std::string Fixed_Text(double value) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     constexpr int Decimals = 20;
     constexpr int Significant = 18;
-    char buf[400];
     const double a = std::fabs(value);
     std::string digits; // significant digits, the first at power `exp10`
     int exp10 = 0;
+    // `a` in scientific notation with `precision` decimals: its digits and decimal exponent
+    // (to_chars, so the process locale never puts a comma in).
+    auto scientific = [a](int precision, std::string& out, int& exponent) {
+        char buf[64];
+        const auto [end, ec] =
+            std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision);
+        out.clear();
+        exponent = 0;
+        if (ec != std::errc()) return;
+        const char* e = std::find(buf, end, 'e');
+        for (const char* p = buf; p != e; ++p)
+            if (*p != '.') out.push_back(*p);
+        if (e != end) {
+            const char* from = e + 1;
+            if (from != end && *from == '+') ++from;
+            std::from_chars(from, end, exponent);
+        }
+    };
     if (a != 0.0) {
-        std::snprintf(buf, sizeof buf, "%.*e", Significant - 1, a);
-        exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+        scientific(Significant - 1, digits, exp10);
         const int keep = std::min(Significant, exp10 + Decimals + 1);
         if (keep >= 1) {
-            std::snprintf(buf, sizeof buf, "%.*e", keep - 1, a);
-            for (const char* p = buf; *p && *p != 'e'; ++p)
-                if (*p != '.') digits.push_back(*p);
-            exp10 = std::atoi(std::strchr(buf, 'e') + 1); // rounding may carry up
+            scientific(keep - 1, digits, exp10); // rounding may carry up
         } else {
-            // Below the last decimal: what %.20f rounds it to (0 or 1e-20).
-            std::snprintf(buf, sizeof buf, "%.*f", Decimals, a);
+            // Below the last decimal: 1e-20 when it rounds up to it, else 0.
+            char buf[64];
+            const auto [end, ec] =
+                std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, Decimals);
+            const std::string t = ec == std::errc() ? std::string(buf, end) : std::string("0");
             digits.clear();
-            const std::string t = buf;
             if (t.find_first_not_of("0.") != std::string::npos) {
                 digits = "1";
                 exp10 = -Decimals;

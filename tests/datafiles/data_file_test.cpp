@@ -1,8 +1,10 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -460,21 +462,55 @@ TEST(DataFileLayout, DataSectionWithSigmoidalPeaks) {
     EXPECT_EQ(std::vector<uint16_t>(words.begin() + at, words.end()), expected);
 }
 
+namespace {
+const std::vector<std::pair<double, std::string>> k_fixed_texts = {
+    {0.0, "0.00000000000000000000"},
+    {-0.25, "-0.25000000000000000000"},
+    {123.456, "123.45600000000000300000"},
+    {1.0 / 3.0, "0.33333333333333331500"},
+    {2.5e-7, "0.00000025000000000000"},
+    {1e-25, "0.00000000000000000000"},
+    {-1e20, "-100000000000000000000.00000000000000000000"},
+};
+} // namespace
+
 TEST(DataFileLayout, FixedTextAndLongs) {
-    const std::vector<std::pair<double, std::string>> cases = {
-        {0.0, "0.00000000000000000000"},
-        {-0.25, "-0.25000000000000000000"},
-        {123.456, "123.45600000000000300000"},
-        {1.0 / 3.0, "0.33333333333333331500"},
-        {2.5e-7, "0.00000025000000000000"},
-        {1e-25, "0.00000000000000000000"},
-        {-1e20, "-100000000000000000000.00000000000000000000"},
-    };
-    for (const auto& [v, text] : cases)
+    for (const auto& [v, text] : k_fixed_texts)
         EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0xFFFF), -1);
     EXPECT_EQ(ecfiles::Make_Long(0x0001, 0x8000), INT32_MIN + 1);
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0x0000), 65535);
+}
+
+// Under a locale with a decimal comma (a German user's environment) the file's real-number
+// texts are the same, and a file written and read there keeps its reals.
+TEST(DataFileLayout, TheProcessLocaleChangesNoText) {
+    test_support::Comma_Numeric_Locale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    for (const auto& [v, text] : k_fixed_texts)
+        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+
+    App_Globals g;
+    auto w = Filled(g, Tech_CA, 0);
+    w->EXParameters.Peak_Shape = 2;
+    w->EXParameters.Peak_Count = 1;
+    w->Peak_Point[1] = 3;
+    w->Peak_Slope[1] = -0.125;
+    w->Peak_End_Slope[1] = 2.5;
+    w->Peak_Area[1] = 1.5e-6;
+    const auto bytes = Encode(*w, g, 0);
+    App_Globals g2;
+    auto back = New_Window(g2, Tech_CV, 0);
+    const auto r = Decode(bytes, *back, g2, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(back->CAParameters.Run_Interval, w->CAParameters.Run_Interval);
+    for (size_t i = 0; i < w->CAParameters.Reg_Results.size(); ++i) {
+        const double v = w->CAParameters.Reg_Results[i]; // 15 significant digits are kept
+        EXPECT_NEAR(back->CAParameters.Reg_Results[i], v, 1e-14 * std::fabs(v)) << i;
+    }
+    EXPECT_EQ(back->Peak_Slope[1], -0.125);
+    EXPECT_EQ(back->Peak_End_Slope[1], 2.5);
+    EXPECT_EQ(back->Peak_Area[1], 1.5e-6);
 }
 
 // ---- round trips ----------------------------------------------------------------------------
