@@ -68,7 +68,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     Main_Timer->start();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // While this destructor runs the main window is still whole; its children (the experiment
+    // windows among them) are destroyed after it has stopped being a main window.
+    if (TPeakF* peak = PeakF()) peak->Main_Window_Closing(this);
+}
 
 // ---- controls ------------------------------------------------------------------------------
 
