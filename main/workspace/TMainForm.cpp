@@ -146,6 +146,10 @@ void TMainForm::create_menus() {
     item(Experiment1, DLECEC1, "DLECEC1", "&Update Hardware", &TMainForm::DLECEC1Click);
     item(Experiment1, ReconnectQuorvel1, "ReconnectQuorvel1", "Reconnect &Quorvel",
          &TMainForm::ReconnectQuorvel1Click);
+    item(Experiment1, ShowSendFiles1, "ShowSendFiles1", "ShowSendFiles",
+         &TMainForm::ShowSendFiles1Click);
+    ShowSendFiles1->setCheckable(true);
+    ShowSendFiles1->setChecked(instrument::Instr().Show_Send_Files);
 
     top(GraphDisplay1, "GraphDisplay1", "&Graph-Display");
     item(GraphDisplay1, AutoZoom1, "AutoZoom1", "&Auto Zoom", &TMainForm::AutoZoom1Click);
@@ -665,6 +669,10 @@ void TMainForm::DLECEC1Click() {
 void TMainForm::ReconnectQuorvel1Click() {
     if (G().Run_Active) return;
     Restart_Link();
+}
+
+void TMainForm::ShowSendFiles1Click() {
+    instrument::Instr().Show_Send_Files = ShowSendFiles1->isChecked();
 }
 
 void TMainForm::AutoZoom1Click() {
