@@ -786,6 +786,12 @@ bool Instrument::channel_ok(const Operation& op, int limit) {
 }
 
 void Instrument::execute(const OperationList& list) {
+    // Purge (33) and stir (32) come in two senses, as the program's records are laid out: a
+    // list of that one operation ("Set_Purge", "Set_Stir", sent at shutdown) switches on
+    // with 1; within a longer list ("Set_Purge_and_Stir", the initial conditions, the stop
+    // lists) 0 is on and 1 off.
+    const bool lone_operation = list.operations.size() == 1;
+    auto line_on = [lone_operation](uint8_t arg) { return lone_operation ? arg != 0 : arg == 0; };
     for (const Operation& op : list.operations) {
         const uint8_t* a = op.args.data();
         switch (op.code) {
@@ -822,10 +828,10 @@ void Instrument::execute(const OperationList& list) {
             ch_[a[0]].gain2 = static_cast<int8_t>(a[2]);
             break;
         case 32:
-            stir_ = a[0] != 0;
+            stir_ = line_on(a[0]);
             break;
         case 33:
-            purge_ = a[0] != 0;
+            purge_ = line_on(a[0]);
             break;
         case 34:
             abort_all();

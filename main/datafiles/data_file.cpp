@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,7 @@ constexpr int DA_Interval_Count = 20;   // DA_Intervals
 constexpr int Step_Interval_Count = 12; // Step_Intervals
 constexpr int Points_Choice_Count = 5;  // largest number of points in a step
 constexpr int Current_Unit_Count = 4;   // mA, µA, nA, pA
+constexpr int Cap_Count = 3;            // "NO Cap", "Small Cap", "Large Cap"
 constexpr int Max_Segments = Exp_Data::Seg_Ends_Size - 2;
 
 template <typename T> using Elem = std::decay_t<decltype(std::declval<T&>()[0])>;
@@ -766,28 +768,65 @@ private:
         return in_.Long();
     }
 
-    int32_t Data_Index(const char* what) {
+    // A peak's point, start or end. A one-word value of an older file reads negative from
+    // point 32768 on: `beyond` is set and the caller leaves that peak out.
+    int32_t Data_Index(const char* what, bool& beyond) {
         const int32_t v = Read_Data_Val();
+        if (short_peak_values_ && v < 0) {
+            beyond = true;
+            return 0;
+        }
         if (v < 0 || v > Max_Points)
             Refuse(std::string("a peak's ") + what + " " + Str(v) + " lies outside the data");
         return v;
     }
 
-    void Read_Peak_Record(int e) {
+    // Reads the next peak record of the file into entry e; false when the peak is left out
+    // (the record is read whole either way, and entry e is then left as it was).
+    bool Read_Peak_Record(int e) {
         const auto i = static_cast<size_t>(e);
         const int16_t shape = s_.EXParameters.Peak_Shape;
         using Height = Elem<decltype(s_.Peak_Height)>;
-        s_.Peak_Height[i] = static_cast<Height>(in_.Short());
-        s_.Peak_Slope[i] = Real_Of(in_.Read_Str_Words());
-        s_.Peak_Point[i] = Data_Index("point");
-        s_.Peak_Dir[i] = in_.Short();
-        s_.Peak_Start[i] = Data_Index("start");
+        bool beyond = false;
+        const auto height = static_cast<Height>(in_.Short());
+        const double slope = Real_Of(in_.Read_Str_Words());
+        const int32_t point = Data_Index("point", beyond);
+        const int16_t dir = in_.Short();
+        const int32_t start = Data_Index("start", beyond);
         const int16_t segment = in_.Short();
         if (segment < 0 || segment > 255)
             Refuse("a peak's segment " + Str(segment) + " is outside 0..255");
+        const int32_t end = (shape == 1 || shape == 2) ? Data_Index("end", beyond) : 0;
+        const double end_slope = shape == 2 ? Real_Of(in_.Read_Str_Words()) : 0.0;
+        if (beyond) return false;
+        s_.Peak_Height[i] = height;
+        s_.Peak_Slope[i] = slope;
+        s_.Peak_Point[i] = point;
+        s_.Peak_Dir[i] = dir;
+        s_.Peak_Start[i] = start;
         s_.Peak_Segment[i] = segment;
-        if (shape == 1 || shape == 2) s_.Peak_End[i] = Data_Index("end");
-        if (shape == 2) s_.Peak_End_Slope[i] = Real_Of(in_.Read_Str_Words());
+        if (shape == 1 || shape == 2) s_.Peak_End[i] = end;
+        if (shape == 2) s_.Peak_End_Slope[i] = end_slope;
+        return true;
+    }
+
+    // The `count` peak records of one channel into the entries from first + 1 on, closing up
+    // over the peaks left out; `kept` gets one flag per record, for the areas. The number of
+    // peaks kept.
+    int16_t Read_Peak_Records(int count, int first, const char* channel, std::vector<bool>& kept) {
+        kept.assign(static_cast<size_t>(count), false);
+        int16_t n = 0;
+        for (int k = 1; k <= count; ++k) {
+            if (Read_Peak_Record(first + n + 1)) {
+                kept[static_cast<size_t>(k - 1)] = true;
+                ++n;
+            } else {
+                log_.push_back(std::string("Peak ") + Str(k) + channel +
+                               " left out: it lies beyond point 32767, which a file of a "
+                               "version before 2.01 cannot hold");
+            }
+        }
+        return n;
     }
 
     void Read_Peaks() {
@@ -796,30 +835,31 @@ private:
         const int16_t count = in_.Short();
         if (count < 0 || count > Peak_Ch1_Max(tech))
             Refuse("the peak count " + Str(count) + " does not fit the peak tables");
-        ex.Peak_Count = count;
-        for (int i = 1; i <= count; ++i)
-            Read_Peak_Record(i);
+        ex.Peak_Count = Read_Peak_Records(count, 0, "", kept_peaks_);
+        kept_peaks2_.clear();
         if (tech == Tech_MCCV) {
             const int16_t count2 = in_.Short();
             if (count2 < 0 || count2 > MCCV_Ch2_Max)
                 Refuse("the channel-2 peak count " + Str(count2) + " does not fit the peak tables");
-            ex.Peak_Count2 = count2;
-            for (int i = 1; i <= count2; ++i)
-                Read_Peak_Record(MCCV_Ch2_Offset + i);
+            ex.Peak_Count2 =
+                Read_Peak_Records(count2, MCCV_Ch2_Offset, " of channel 2", kept_peaks2_);
+        }
+    }
+
+    // The file holds one area text per peak record it holds; those of the peaks left out are
+    // read and passed over.
+    void Read_Area_Texts(const std::vector<bool>& kept, int first) {
+        int n = 0;
+        for (const bool keep : kept) {
+            const std::string text = in_.Read_Str_Words();
+            if (keep) s_.Peak_Area[static_cast<size_t>(first + ++n)] = Real_Of(text);
         }
     }
 
     void Read_Areas() {
-        const auto& ex = s_.EXParameters;
         in_.Word(); // the item's own count is not used
-        const int count = ex.Peak_Count;
-        const int count2 = ex.Tech == Tech_MCCV ? ex.Peak_Count2 : 0;
-        if (count < 0 || count > Peak_Last || count2 < 0 || count2 > MCCV_Ch2_Max)
-            Refuse("the peak counts do not fit the peak tables");
-        for (int i = 1; i <= count; ++i)
-            s_.Peak_Area[static_cast<size_t>(i)] = Real_Of(in_.Read_Str_Words());
-        for (int i = 1; i <= count2; ++i)
-            s_.Peak_Area[static_cast<size_t>(MCCV_Ch2_Offset + i)] = Real_Of(in_.Read_Str_Words());
+        Read_Area_Texts(kept_peaks_, 0);
+        Read_Area_Texts(kept_peaks2_, MCCV_Ch2_Offset);
     }
 
     void Read_Data_Arrays() {
@@ -1233,6 +1273,9 @@ private:
         Check_GFC(gfc.first, fs_last);
         Check_GFC(gfc.second, fs_last);
 
+        // The capacitor indexes are sent to the instrument as they stand.
+        In_Range(ex.IRC.Cap_Index, 0, Cap_Count - 1, "the IR-compensation capacitor index");
+
         const long samples = Sample_Rate_Count - 1;
         switch (tech) {
         case Tech_CV:
@@ -1251,6 +1294,8 @@ private:
             break;
         case Tech_CPE:
             In_Range(s_.CPEParameters.Sample_Index, 0, samples, "the sample index");
+            In_Range(s_.CPEParameters.Stab_Cap, 0, Cap_Count - 1,
+                     "the stabilization capacitor index");
             break;
         case Tech_DCPA:
             In_Range(s_.DCPAParameters.Sample_Index, 0, samples, "the sample index");
@@ -1342,6 +1387,9 @@ private:
     bool arrays_written_ = false; // the data arrays hold values of this read
     bool cell_read_ = false;
     bool tech_read_ = false; // the technique item was read
+    // One flag per peak record of the last peak item (channel 1, MCCV channel 2): kept or
+    // left out. Item 36 reads one area text per record.
+    std::vector<bool> kept_peaks_, kept_peaks2_;
     std::vector<std::string> log_;
 };
 
@@ -1413,24 +1461,39 @@ std::string Fixed_Text(double value) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     constexpr int Decimals = 20;
     constexpr int Significant = 18;
-    char buf[400];
     const double a = std::fabs(value);
     std::string digits; // significant digits, the first at power `exp10`
     int exp10 = 0;
+    // `a` in scientific notation with `precision` decimals: its digits and decimal exponent
+    // (to_chars, so the process locale never puts a comma in).
+    auto scientific = [a](int precision, std::string& out, int& exponent) {
+        char buf[64];
+        const auto [end, ec] =
+            std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision);
+        out.clear();
+        exponent = 0;
+        if (ec != std::errc()) return;
+        const char* e = std::find(buf, end, 'e');
+        for (const char* p = buf; p != e; ++p)
+            if (*p != '.') out.push_back(*p);
+        if (e != end) {
+            const char* from = e + 1;
+            if (from != end && *from == '+') ++from;
+            std::from_chars(from, end, exponent);
+        }
+    };
     if (a != 0.0) {
-        std::snprintf(buf, sizeof buf, "%.*e", Significant - 1, a);
-        exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+        scientific(Significant - 1, digits, exp10);
         const int keep = std::min(Significant, exp10 + Decimals + 1);
         if (keep >= 1) {
-            std::snprintf(buf, sizeof buf, "%.*e", keep - 1, a);
-            for (const char* p = buf; *p && *p != 'e'; ++p)
-                if (*p != '.') digits.push_back(*p);
-            exp10 = std::atoi(std::strchr(buf, 'e') + 1); // rounding may carry up
+            scientific(keep - 1, digits, exp10); // rounding may carry up
         } else {
-            // Below the last decimal: what %.20f rounds it to (0 or 1e-20).
-            std::snprintf(buf, sizeof buf, "%.*f", Decimals, a);
+            // Below the last decimal: 1e-20 when it rounds up to it, else 0.
+            char buf[64];
+            const auto [end, ec] =
+                std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, Decimals);
+            const std::string t = ec == std::errc() ? std::string(buf, end) : std::string("0");
             digits.clear();
-            const std::string t = buf;
             if (t.find_first_not_of("0.") != std::string::npos) {
                 digits = "1";
                 exp10 = -Decimals;

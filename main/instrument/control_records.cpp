@@ -60,6 +60,10 @@ bool Build_RDE_RPM(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     return w.finish();
 }
 
+// Purge (operation 33) and stir (32) in two senses, and both are kept exactly so: the
+// instrument relies on these bytes. "Set_Purge" and "Set_Stir" (sent only at shutdown) send
+// 1 for on; "Set_Purge_and_Stir" sends 0 for on, as do the initial conditions and the stop
+// lists, which send 1 to keep both off. Do not "fix" either sense to match the other.
 bool Build_Set_Purge(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     return fixed(buf, {49, 33, s.Settings.Purge_On ? 1 : 0});
 }

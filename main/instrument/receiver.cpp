@@ -4,6 +4,7 @@
 #include "instrument/list_records.h"
 #include "techniques/run_options.h"
 #include "workspace/golb_var.h"
+#include "workspace/real_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,10 +252,10 @@ std::optional<Firmware_Reply> Parse_Firmware_Reply(const Link_Buf& m) {
     Firmware_Reply reply;
     reply.Version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
                     static_cast<char>(m[0]);
-    // The C locale's decimal point, whatever the characters are.
-    char* end = nullptr;
-    const double number = std::strtod(reply.Version.c_str(), &end);
-    reply.Number = (end != reply.Version.c_str() && std::isfinite(number)) ? number : 0.0;
+    // The number the version text begins with, read with a decimal point whatever the
+    // process locale; 0 when the characters are no number.
+    double number = 0.0;
+    reply.Number = golb::parse_leading_real(reply.Version, number) ? number : 0.0;
     reply.Has_Ch2_Board = n >= 5 && (m[4] & 2) != 0;
     return reply;
 }

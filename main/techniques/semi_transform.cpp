@@ -157,6 +157,14 @@ int32_t round_to_int32(double v) {
     return static_cast<int32_t>(std::clamp(std::nearbyint(v), lo, hi));
 }
 
+int32_t floor_to_int32(double v) {
+    return round_to_int32(std::isfinite(v) ? std::floor(v) : v);
+}
+
+int32_t ceil_to_int32(double v) {
+    return round_to_int32(std::isfinite(v) ? std::ceil(v) : v);
+}
+
 } // namespace
 
 void Cal_XY(Exp_Data& w, int view) {
@@ -184,8 +192,9 @@ void Cal_XY(Exp_Data& w, int view) {
     for (int i = 1; i <= n; ++i)
         w.Alt_Y[i] = root_h * sums[i];
 
-    // 4. The semi-derivative in Alt_X from index 2 on.
-    for (int k = 2; k <= n; ++k)
+    // 4. The semi-derivative in Alt_X, from the first point on: S[0] is 0, so D[1] = S[1] / h
+    //    (leaving the weight 1 there would put a dot of the wrong size and sign at the start).
+    for (int k = 1; k <= n; ++k)
         w.Alt_X[k] = root_h > 0 ? (w.Alt_Y[k] - w.Alt_Y[k - 1]) / h : 0.0;
     if (view == 2)
         for (int k = 1; k <= n; ++k)
@@ -209,7 +218,17 @@ void Cal_XY(Exp_Data& w, int view) {
         } while (!(e > 1));
     }
 
-    // 6. The y range.
-    w.Y_Min = round_to_int32(1.2 * lowest);
-    w.Y_Max = round_to_int32(1.2 * highest);
+    // 6. The y range: a fifth of each extreme beyond it, away from the curve. With values of
+    //    both signs that is 1.2 × min and 1.2 × max; a curve of one sign (an all-positive
+    //    semi-integral) gets 0.8 × its extreme on the zero side, where 1.2 × would cut it.
+    //    Rounding never moves a bound inside the curve.
+    if (n >= 1) {
+        w.Y_Min =
+            std::min(round_to_int32(lowest - 0.2 * std::fabs(lowest)), floor_to_int32(lowest));
+        w.Y_Max =
+            std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
+    } else {
+        w.Y_Min = round_to_int32(1.2 * lowest);
+        w.Y_Max = round_to_int32(1.2 * highest);
+    }
 }

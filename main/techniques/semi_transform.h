@@ -31,10 +31,11 @@ void Semi_Sums(const int32_t* y, int n, std::vector<double>& out);
 // Cal_XY(view): view 1 the semi-integral, view 2 the semi-derivative of the window's Y_Data
 // over its Points_Expected points, with h = Dt × 10.
 //   X_Label := "Potential (mV)"; Y_Label := "Semi-Integral" or "Semi-Derivative".
-//   Alt_X: the weights, then from index 2 on the semi-derivative D[k] = (S[k] − S[k−1]) / h.
-//   Alt_Y: S (view 1), or D for k = 1..N (view 2; index 1 keeps the weight 1).
+//   Alt_X: the weights, then the semi-derivative D[k] = (S[k] − S[k−1]) / h for k = 1..N.
+//   Alt_Y: S (view 1), or D (view 2).
 //   Display scaling: while the largest magnitude over 1..N is below 1, Alt_Y is multiplied by
-//   1000 until it exceeds 1; Y_Min := round(1.2 × min), Y_Max := round(1.2 × max).
+//   1000 until it exceeds 1; Y_Min := round(min − 0.2·|min|), Y_Max := round(max + 0.2·|max|)
+//   (1.2 × min and 1.2 × max for a curve of both signs), never inside the curve.
 // All-zero values are left unscaled (the scaling could never reach 1), as are values that
 // are not finite. N is taken within the arrays (a refused run can hold 64010); a step time
 // h ≤ 0 (a record without its interval) gives zero values. Any other view does nothing.

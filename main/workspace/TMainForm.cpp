@@ -72,7 +72,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     Main_Timer->start();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // While this destructor runs the main window is still whole; its children (the experiment
+    // windows among them) are destroyed after it has stopped being a main window.
+    if (TPeakF* peak = PeakF()) peak->Main_Window_Closing(this);
+}
 
 // ---- controls ------------------------------------------------------------------------------
 
@@ -146,6 +150,10 @@ void TMainForm::create_menus() {
     item(Experiment1, DLECEC1, "DLECEC1", "&Update Hardware", &TMainForm::DLECEC1Click);
     item(Experiment1, ReconnectQuorvel1, "ReconnectQuorvel1", "Reconnect &Quorvel",
          &TMainForm::ReconnectQuorvel1Click);
+    item(Experiment1, ShowSendFiles1, "ShowSendFiles1", "ShowSendFiles",
+         &TMainForm::ShowSendFiles1Click);
+    ShowSendFiles1->setCheckable(true);
+    ShowSendFiles1->setChecked(instrument::Instr().Show_Send_Files);
 
     top(GraphDisplay1, "GraphDisplay1", "&Graph-Display");
     item(GraphDisplay1, AutoZoom1, "AutoZoom1", "&Auto Zoom", &TMainForm::AutoZoom1Click);
@@ -668,6 +676,10 @@ void TMainForm::DLECEC1Click() {
 void TMainForm::ReconnectQuorvel1Click() {
     if (G().Run_Active) return;
     Restart_Link();
+}
+
+void TMainForm::ShowSendFiles1Click() {
+    instrument::Instr().Show_Send_Files = ShowSendFiles1->isChecked();
 }
 
 void TMainForm::AutoZoom1Click() {

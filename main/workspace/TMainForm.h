@@ -56,7 +56,7 @@ public:
     QAction *Run1 = nullptr, *CellOff = nullptr, *SelectNEWExperiment1 = nullptr,
             *ChangeParameters1 = nullptr, *FileSubtraction1 = nullptr, *Notes1 = nullptr,
             *ManualSettings1 = nullptr, *MeasureEquilibriumPotential1 = nullptr, *DLECEC1 = nullptr,
-            *ReconnectQuorvel1 = nullptr;
+            *ReconnectQuorvel1 = nullptr, *ShowSendFiles1 = nullptr;
     QMenu *GraphDisplay1 = nullptr, *SmoothData1 = nullptr, *ChangeDisplayType1 = nullptr,
           *Grid1 = nullptr;
     QAction *AutoZoom1 = nullptr, *ZoomOut1 = nullptr, *ManualZoom1 = nullptr,
@@ -133,6 +133,8 @@ public slots:
     void MeasureEquilibriumPotential1Click();
     void DLECEC1Click();
     void ReconnectQuorvel1Click();
+    // "ShowSendFiles": toggles its check mark; while it is checked the link logs every send.
+    void ShowSendFiles1Click();
     void AutoZoom1Click();
     void ZoomOut1Click();
     void ManualZoom1Click();

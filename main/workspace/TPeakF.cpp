@@ -230,6 +230,8 @@ void TPeakF::create_controls() {
 // ---- opening and showing -----------------------------------------------------------------
 
 void TPeakF::Open_For(const Peak_Host& host) {
+    if (host_.owner && host_.owner != host.owner)
+        disconnect(host_.owner, &QObject::destroyed, this, &TPeakF::Owner_Destroyed);
     host_ = host;
     if (host_.owner)
         connect(host_.owner, &QObject::destroyed, this, &TPeakF::Owner_Destroyed,
@@ -597,6 +599,15 @@ void TPeakF::Owner_Destroyed(QObject* owner) {
 void TPeakF::Detach(const Exp_Data* window) {
     if (!window || host_.window != window) return;
     set_main_window_enabled(true);
+    host_ = Peak_Host();
+    hide();
+}
+
+void TPeakF::Main_Window_Closing(const QMainWindow* main) {
+    if (!main || host_.main_window != main) return;
+    // Disconnect first: the window is destroyed as one of the main window's children, after
+    // the main window has stopped being one, and its end must not reach the menus.
+    if (host_.owner) disconnect(host_.owner, &QObject::destroyed, this, &TPeakF::Owner_Destroyed);
     host_ = Peak_Host();
     hide();
 }

@@ -96,6 +96,11 @@ public:
     const Peak_Host& host() const { return host_; }
     // The window is going away: the dialog lets go of it without touching it and hides.
     void Detach(const Exp_Data* window);
+    // The main window is being destroyed: the dialog stops listening for its window's end
+    // and lets go of both without touching either (the main window's menus and the window go
+    // before the main window's own end is signalled). Called first in the main window's
+    // destructor.
+    void Main_Window_Closing(const QMainWindow* main);
 
     // Lists the window's peaks offset + 1 .. offset + count: mode 1 into the window's log
     // (with its header), 2 into PVList (cleared first), 3 both.

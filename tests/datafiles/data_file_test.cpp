@@ -1,8 +1,10 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -460,21 +462,55 @@ TEST(DataFileLayout, DataSectionWithSigmoidalPeaks) {
     EXPECT_EQ(std::vector<uint16_t>(words.begin() + at, words.end()), expected);
 }
 
+namespace {
+const std::vector<std::pair<double, std::string>> k_fixed_texts = {
+    {0.0, "0.00000000000000000000"},
+    {-0.25, "-0.25000000000000000000"},
+    {123.456, "123.45600000000000300000"},
+    {1.0 / 3.0, "0.33333333333333331500"},
+    {2.5e-7, "0.00000025000000000000"},
+    {1e-25, "0.00000000000000000000"},
+    {-1e20, "-100000000000000000000.00000000000000000000"},
+};
+} // namespace
+
 TEST(DataFileLayout, FixedTextAndLongs) {
-    const std::vector<std::pair<double, std::string>> cases = {
-        {0.0, "0.00000000000000000000"},
-        {-0.25, "-0.25000000000000000000"},
-        {123.456, "123.45600000000000300000"},
-        {1.0 / 3.0, "0.33333333333333331500"},
-        {2.5e-7, "0.00000025000000000000"},
-        {1e-25, "0.00000000000000000000"},
-        {-1e20, "-100000000000000000000.00000000000000000000"},
-    };
-    for (const auto& [v, text] : cases)
+    for (const auto& [v, text] : k_fixed_texts)
         EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0xFFFF), -1);
     EXPECT_EQ(ecfiles::Make_Long(0x0001, 0x8000), INT32_MIN + 1);
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0x0000), 65535);
+}
+
+// Under a locale with a decimal comma (a German user's environment) the file's real-number
+// texts are the same, and a file written and read there keeps its reals.
+TEST(DataFileLayout, TheProcessLocaleChangesNoText) {
+    test_support::Comma_Numeric_Locale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    for (const auto& [v, text] : k_fixed_texts)
+        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+
+    App_Globals g;
+    auto w = Filled(g, Tech_CA, 0);
+    w->EXParameters.Peak_Shape = 2;
+    w->EXParameters.Peak_Count = 1;
+    w->Peak_Point[1] = 3;
+    w->Peak_Slope[1] = -0.125;
+    w->Peak_End_Slope[1] = 2.5;
+    w->Peak_Area[1] = 1.5e-6;
+    const auto bytes = Encode(*w, g, 0);
+    App_Globals g2;
+    auto back = New_Window(g2, Tech_CV, 0);
+    const auto r = Decode(bytes, *back, g2, 0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(back->CAParameters.Run_Interval, w->CAParameters.Run_Interval);
+    for (size_t i = 0; i < w->CAParameters.Reg_Results.size(); ++i) {
+        const double v = w->CAParameters.Reg_Results[i]; // 15 significant digits are kept
+        EXPECT_NEAR(back->CAParameters.Reg_Results[i], v, 1e-14 * std::fabs(v)) << i;
+    }
+    EXPECT_EQ(back->Peak_Slope[1], -0.125);
+    EXPECT_EQ(back->Peak_End_Slope[1], 2.5);
+    EXPECT_EQ(back->Peak_Area[1], 1.5e-6);
 }
 
 // ---- round trips ----------------------------------------------------------------------------
@@ -706,6 +742,79 @@ TEST(DataFileReading, PeakValuesOfOlderFilesAreOneWord) {
     }
 }
 
+// A file before version 2.01 holds a peak's point, start and end in one word each, so a peak
+// at point 32768 or beyond reads negative: that peak is left out with a line in the log, and
+// the rest of the file (the other peaks and their areas among them) is loaded.
+TEST(DataFileReading, AnOldPeakBeyondOneWordIsLeftOutAndTheRestLoads) {
+    const std::string old = "Orvo Quorvel-EC - Ver. 2.00.01_USB";
+    // height, slope, point, direction, start, segment, end (shape 1)
+    auto peak = [](Stream& s, int height, uint16_t point, uint16_t start, uint16_t end) {
+        s.Word(static_cast<uint16_t>(height)).Str("0.5").Word(point).Word(1).Word(start);
+        s.Word(1).Word(end);
+    };
+    {
+        Stream s;
+        s.Version(old).Short_Item(1, Tech_CV).Short_Item(32, 1).Short_Item(6, 4);
+        peak(s, 11, 40, 30, 50);
+        peak(s, 22, 40000, 39990, 40010); // its point, start and end read negative
+        peak(s, 33, 900, 890, 33000);     // only its end is beyond
+        peak(s, 44, 32767, 32700, 32767);
+        s.Short_Item(36, 4).Str("1.5").Str("2.5").Str("3.5").Str("4.5");
+        s.Short_Item(2005, 1);
+        App_Globals g;
+        auto w = New_Window(g, Tech_CV, 0);
+        const auto r = Decode(s.Bytes(), *w, g, 0);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w->EXParameters.Peak_Count, 2);
+        EXPECT_EQ(w->Peak_Height[1], 11);
+        EXPECT_EQ(w->Peak_Point[1], 40);
+        EXPECT_EQ(w->Peak_Area[1], 1.5);
+        EXPECT_EQ(w->Peak_Height[2], 44);
+        EXPECT_EQ(w->Peak_Point[2], 32767);
+        EXPECT_EQ(w->Peak_End[2], 32767);
+        EXPECT_EQ(w->Peak_Area[2], 4.5);
+        EXPECT_EQ(w->Peak_Height[3], 0);
+        EXPECT_EQ(w->Peak_Area[3], 0.0);
+        EXPECT_EQ(w->EXParameters.Cell, 1); // what follows the peaks is read too
+        int lines = 0;
+        for (const auto& line : r.log)
+            if (line.find("left out") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, 2);
+    }
+    {
+        // MCCV: the channel-2 peaks and their areas close up the same way.
+        Stream s;
+        s.Version(old).Short_Item(1, Tech_MCCV).Short_Item(32, 0).Short_Item(6, 1);
+        s.Word(5).Str("0.5").Word(10).Word(1).Word(5).Word(1);
+        s.Word(2);
+        s.Word(6).Str("0.5").Word(50000).Word(1).Word(40).Word(1);
+        s.Word(7).Str("0.5").Word(70).Word(1).Word(60).Word(1);
+        s.Short_Item(36, 1).Str("1.5").Str("2.5").Str("3.5");
+        App_Globals g;
+        auto w = New_Window(g, Tech_CV, 0);
+        const auto r = Decode(s.Bytes(), *w, g, 0);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w->EXParameters.Peak_Count, 1);
+        EXPECT_EQ(w->EXParameters.Peak_Count2, 1);
+        EXPECT_EQ(w->Peak_Height[128], 7);
+        EXPECT_EQ(w->Peak_Point[128], 70);
+        EXPECT_EQ(w->Peak_Area[1], 1.5);
+        EXPECT_EQ(w->Peak_Area[128], 3.5);
+        EXPECT_EQ(w->Peak_Height[129], 0);
+    }
+    {
+        // A file of two-word values with a negative point is malformed, as before.
+        Stream s;
+        s.Version().Short_Item(1, Tech_CV).Short_Item(32, 0).Short_Item(6, 1);
+        s.Word(5).Str("0.5").Long(-5).Word(1).Long(1).Word(1);
+        App_Globals g;
+        auto w = New_Window(g, Tech_CV, 0);
+        const auto r = Decode(s.Bytes(), *w, g, 0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("point -5"), std::string::npos) << r.error;
+    }
+}
+
 TEST(DataFileReading, ItemRules) {
     Stream s;
     s.Version();
@@ -886,6 +995,14 @@ TEST(DataFileMalformed, EachIsRefusedAndChangesNothing) {
         {"dscp interval", Stream().Version().Short_Item(1, Tech_DSCP).Short_Item(1110, 12).Bytes(),
          "interval index 12"},
         {"segments", cv().Short_Item(102, 10001).Bytes(), "segment count"},
+        // Both capacitor indexes go to the instrument as they stand.
+        {"ir capacitor", cv().Short_Item(16, 1).Short_Item(21, 3).Bytes(), "capacitor index 3"},
+        {"ir capacitor of a technique without ir compensation",
+         Stream().Version().Short_Item(1, Tech_CA).Short_Item(21, -1).Bytes(),
+         "capacitor index -1"},
+        {"cpe stabilization capacitor",
+         Stream().Version().Short_Item(1, Tech_CPE).Short_Item(316, 3).Bytes(),
+         "stabilization capacitor index 3"},
         {"sign", cv().Short_Item(8001, 0).Bytes(), "sign convention 0"},
     };
     for (const auto& c : cases) {

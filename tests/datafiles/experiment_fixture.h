@@ -68,10 +68,10 @@ inline void Fill_Record(Exp_Data& w, int16_t tech) {
     case Tech_CPE: {
         auto& r = w.CPEParameters;
         Distinct({&r.E_Applied, &r.Time_Limit, &r.End_Ratio, &r.Min_Current, &r.Min_Current_Unit,
-                  &r.Charge_Limit, &r.Charge_Unit, &r.Time_Unit, &r.End_Flags, &r.Stab_Cap,
-                  &r.Cap_Auto},
+                  &r.Charge_Limit, &r.Charge_Unit, &r.Time_Unit, &r.End_Flags, &r.Cap_Auto},
                  31);
         r.Sample_Index = 8;
+        r.Stab_Cap = 1;
         r.Run_Results = {1.25e-6, -3.5e-8, 28.5, 0.0125, -6.75e-4};
         Fill_GFC(r.Gain_Filter, 4, 3, true, true);
         break;

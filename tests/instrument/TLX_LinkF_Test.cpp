@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -471,6 +472,34 @@ TEST_F(Link_With_Main_Window, CellOffSendsCellOffNew) {
     EXPECT_EQ(commands(*unit), (std::vector<Message>{{48, 49, 68, 0, 93, 0, 1, 93, 1, 1}}));
     EXPECT_EQ(main->Panel(1), "Cell is OFF");
     EXPECT_EQ(main->CellOff->shortcut(), QKeySequence(Qt::Key_F9));
+}
+
+// The main window's "ShowSendFiles" item: while it is checked every send is logged.
+TEST_F(Link_With_Main_Window, ShowSendFilesLogsEverySendWhileChecked) {
+    auto unit = add_instrument();
+    TLX_LinkF& link = form_link();
+    link.Register_Client();
+    link.Open_Device();
+    auto* item = main->menuBar()->findChild<QAction*>(QStringLiteral("ShowSendFiles1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("ShowSendFiles"));
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    auto logged = [&] {
+        return link.Memo1->toPlainText().contains(QStringLiteral(">>Send file = Cell_1off"));
+    };
+
+    ASSERT_TRUE(link.Send_File("Cell_1off", false));
+    EXPECT_FALSE(logged());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    ASSERT_TRUE(link.Send_File("Cell_1off", false));
+    EXPECT_TRUE(logged());
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    link.Memo1->clear();
+    ASSERT_TRUE(link.Send_File("Cell_1off", false));
+    EXPECT_FALSE(logged());
 }
 
 TEST_F(Link_With_Main_Window, ShutdownClosesTheDeviceAndDeregisters) {

@@ -4,7 +4,7 @@
 #include "instrument/receiver.h"
 
 #include "instrument/run_start.h"
-
+#include "support/comma_locale.h"
 #include "workspace/golb_var.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +328,16 @@ TEST(Receiver_Parse, FirmwareVersionAndItsWarning) {
     EXPECT_TRUE(Firmware_Needs_Warning(9.00, false));
     EXPECT_FALSE(Firmware_Needs_Warning(9.00, true));
     EXPECT_TRUE(Firmware_Needs_Warning(0.0, true)); // characters that are no number
+}
+
+// Under a German locale (a decimal comma) the version is still 2.15, and no warning comes.
+TEST(Receiver_Parse, FirmwareVersionWhateverTheProcessLocale) {
+    test_support::Comma_Numeric_Locale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    const auto reply = Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m);
+    ASSERT_TRUE(reply);
+    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
+    EXPECT_FALSE(Firmware_Needs_Warning(reply->Number, false));
 }
 
 TEST(Receiver_Parse, ErrorAndIRResult) {

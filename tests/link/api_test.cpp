@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace tunvex;
 
@@ -32,6 +36,69 @@ protected:
     DataHome home;
     std::shared_ptr<SimTransport> transport = std::make_shared<SimTransport>();
 };
+
+// A transport over the test's simulated units that counts the looks for devices and
+// watches the reads: whether one failed, and how many came after it. `on_enumerate` runs
+// before each look (a test adds a unit there).
+class Watching_Transport final : public Transport {
+public:
+    explicit Watching_Transport(std::shared_ptr<SimTransport> inner) : inner_(std::move(inner)) {}
+
+    std::atomic<int> enumerations{0};
+    std::atomic<bool> read_failed{false};
+    std::atomic<int> reads_after_failure{0};
+    std::function<void(int)> on_enumerate;
+
+    bool enumerate(std::vector<HidDeviceInfo>& devices) override {
+        const int n = ++enumerations;
+        if (on_enumerate) on_enumerate(n);
+        return inner_->enumerate(devices);
+    }
+    std::unique_ptr<HidDevice> open(const std::string& path) override {
+        auto device = inner_->open(path);
+        if (!device) return nullptr;
+        return std::make_unique<Watched>(std::move(device), *this);
+    }
+
+private:
+    class Watched final : public HidDevice {
+    public:
+        Watched(std::unique_ptr<HidDevice> inner, Watching_Transport& t)
+            : inner_(std::move(inner)), t_(t) {}
+        int set_input_buffers(int count) override { return inner_->set_input_buffers(count); }
+        int input_buffers() const override { return inner_->input_buffers(); }
+        int read_report(uint8_t* report, int timeout_ms) override {
+            return read_reports(report, 1, timeout_ms);
+        }
+        int read_reports(uint8_t* reports, int max_reports, int timeout_ms) override {
+            if (t_.read_failed) ++t_.reads_after_failure;
+            const int n = inner_->read_reports(reports, max_reports, timeout_ms);
+            if (n < 0) t_.read_failed = true;
+            return n;
+        }
+        WriteResult write_report(const uint8_t* report, int timeout_ms) override {
+            return inner_->write_report(report, timeout_ms);
+        }
+        void cancel() override { inner_->cancel(); }
+
+    private:
+        std::unique_ptr<HidDevice> inner_;
+        Watching_Transport& t_;
+    };
+
+    std::shared_ptr<SimTransport> inner_;
+};
+
+// True when `condition` holds throughout a short while (the library's reader would have
+// acted within it).
+bool stays(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!condition()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
 
 std::string error_text(int16_t code, int16_t length = 100) {
     std::vector<char> buffer(static_cast<size_t>(length) + 1, '#');
@@ -121,10 +188,21 @@ TEST_F(LinkLibrary, OpenChecksAndDeviceIdSerials) {
 }
 
 TEST_F(LinkLibrary, OpenWithoutInstrumentGivesUpAfterRetrying) {
+    auto watch = std::make_shared<Watching_Transport>(transport);
+    set_transport_factory([watch] { return watch; });
     EXPECT_EQ(LX_register(k_window, 0), 1);
     EXPECT_EQ(open_instrument(), -27);
+    EXPECT_GE(watch->enumerations, 2); // it looked again before giving up
     const std::string log = home.read_log("travic.txt");
     EXPECT_NE(log.find("LX_openDev()\nLX_openDev(): ERR_BADDEV\n"), std::string::npos) << log;
+
+    // An instrument plugged in while the open looks again is opened.
+    watch->enumerations = 0;
+    watch->on_enumerate = [this](int n) {
+        if (n == 2) transport->add_instrument();
+    };
+    EXPECT_EQ(open_instrument(), k_first_instrument_id);
+    EXPECT_EQ(watch->enumerations, 2);
 }
 
 TEST_F(LinkLibrary, NoFreeDeviceIdClosesTheDeviceJustOpened) {
@@ -286,16 +364,22 @@ TEST_F(LinkLibrary, LibraryLogLines) {
 }
 
 TEST_F(LinkLibrary, ReaderFailureLeavesTheDeviceOpenAndSilent) {
+    auto watch = std::make_shared<Watching_Transport>(transport);
+    set_transport_factory([watch] { return watch; });
     auto unit = transport->add_instrument();
     const int32_t id = open_instrument();
     ASSERT_GT(id, 0);
     unit->fail_reads();
-    ASSERT_TRUE(eventually([&] { return unit->queued_reports() == 0; }));
-    EXPECT_EQ(LX_inQuery(1), 0);
+    ASSERT_TRUE(eventually([&] { return watch->read_failed.load(); }));
+    // The reader has stopped: what the device holds afterwards is never read or handed on.
+    unit->push_message({55, 88, 101});
+    EXPECT_TRUE(stays([&] { return watch->reads_after_failure == 0 && LX_inQuery(1) == 0; }));
+    EXPECT_EQ(unit->queued_reports(), 1u);
     int16_t length = 0;
     EXPECT_EQ(LX_pull(1, nullptr, nullptr, &length, nullptr), 0);
     const uint8_t byte = 1;
     EXPECT_EQ(LX_post(id, 3, 1, &byte, 0, 0), 65); // writing still works
+    EXPECT_TRUE(unit->is_open());
 }
 
 class LinkLibraryWithoutLogFolder : public LinkLibrary {

@@ -82,6 +82,34 @@ TEST_F(SimLink, AnswersHandshakeFirmwareAndTheConnectionSequence) {
     EXPECT_TRUE(instrument->protocol_errors().empty());
 }
 
+// Operations 33 (purge) and 32 (stir) carry their state in two senses: the shutdown's
+// "Set_Purge" and "Set_Stir", a list of that one operation, send 1 for on; "Set_Purge_and_Stir"
+// and the run's initial conditions send 0 for on.
+TEST_F(SimLink, PurgeAndStirFollowTheSenseOfTheirRecord) {
+    const struct {
+        const char* name;
+        Message record;
+        bool purge, stir;
+    } steps[] = {
+        {"Set_Purge_and_Stir, both on", hand::immediate({33, 0, 32, 0}), true, true},
+        {"Set_Purge, off", hand::immediate({33, 0}), false, true},
+        {"Set_Stir, off", hand::immediate({32, 0}), false, false},
+        {"Set_Purge, on", hand::immediate({33, 1}), true, false},
+        {"Set_Stir, on", hand::immediate({32, 1}), true, true},
+        {"Set_Purge_and_Stir, both off", hand::immediate({33, 1, 32, 1}), false, false},
+        {"Set_Purge_and_Stir, purge on", hand::immediate({33, 0, 32, 1}), true, false},
+        {"initial conditions: both off", hand::init_cond(0, 100, 249, 1, 100, 0), false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        post_all({step.record});
+        const InstrumentState s = instrument->state();
+        EXPECT_EQ(s.purge, step.purge);
+        EXPECT_EQ(s.stir, step.stir);
+    }
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
 struct HandshakeCase {
     const char* name;
     HandshakeFault fault;

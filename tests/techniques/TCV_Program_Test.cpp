@@ -77,7 +77,17 @@ TEST_F(CVInProgram, ApplyOfUnsavedRunDataSavesThroughTheMainWindow) {
 TEST_F(CVInProgram, IrCompNeedsAnOpenInstrument) {
     ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
     TCV_ParaF* cv = Forms().CV_ParaF;
-    cv->Bt_IRC->click();  // closed: nothing, and the IR dialog does not exist yet anyway
+    // The IR-compensation dialog comes later; a stand-in counts its showings.
+    int shown = 0;
+    const auto kept = Para_Hooks().Show_IR_Comp;
+    Para_Hooks().Show_IR_Comp = [&] { ++shown; };
+    main->instrument_open = false;
+    cv->Bt_IRC->click(); // closed: nothing
+    EXPECT_EQ(shown, 0);
     EXPECT_TRUE(modal.empty());
     EXPECT_TRUE(ui.shown.empty());
+    main->instrument_open = true;
+    cv->Bt_IRC->click();
+    EXPECT_EQ(shown, 1);
+    Para_Hooks().Show_IR_Comp = kept;
 }

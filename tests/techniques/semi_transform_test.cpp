@@ -78,19 +78,60 @@ TEST(CalXY, SemiIntegralViewScalesAndSetsTheRange) {
     EXPECT_DOUBLE_EQ(w.Alt_Y[0], 0.0);
     const double top = *std::max_element(w.Alt_Y.begin() + 1, w.Alt_Y.begin() + 401);
     EXPECT_EQ(w.Y_Max, static_cast<int32_t>(std::nearbyint(1.2 * top)));
-    // The semi-derivative went into Alt_X from index 2, the weight 1 stays at index 1.
-    EXPECT_DOUBLE_EQ(w.Alt_X[1], 1.0);
+    // The semi-derivative went into Alt_X, from the first point on (S[0] = 0).
+    EXPECT_NEAR(w.Alt_X[1], 100.0 / 0.01, 1e-6);
     EXPECT_NEAR(w.Alt_X[2], (150.0 - 100.0) / 0.01, 1e-6);
 }
 
-TEST(CalXY, SemiDerivativeViewKeepsTheWeightAtIndexOne) {
+TEST(CalXY, SemiDerivativeStartsFromTheFirstPointNotAWeight) {
     Exp_Data w;
+    // h = 0.01 s: sqrt(h) = 0.1. The first point 1000 counts gives S[1] = 100, D[1] = 10000;
+    // its sign follows the data (a weight of 1 would be a positive dot at the curve's start).
     window_with(w, 300, 0.001, [](int i) { return i % 7 == 0 ? 500 : -200; });
+    w.Y_Data[1] = -1000;
     Cal_XY(w, 2);
     EXPECT_EQ(w.Y_Label, "Semi-Derivative");
-    EXPECT_DOUBLE_EQ(w.Alt_Y[1], 1.0);
-    for (int k = 2; k <= 300; ++k)
+    EXPECT_NEAR(w.Alt_Y[1], -100.0 / 0.01, 1e-6);
+    EXPECT_NEAR(w.Alt_Y[2], (0.1 * (-1000 * 0.5 - 200) + 100.0) / 0.01, 1e-6);
+    for (int k = 1; k <= 300; ++k)
         ASSERT_DOUBLE_EQ(w.Alt_Y[k], w.Alt_X[k]) << k;
+}
+
+// The y range holds the whole curve, whatever the signs of its values: 1.2 times the
+// extremes away from zero, and never inside the curve (a curve of one sign keeps a margin of
+// a fifth of its extreme toward zero).
+TEST(CalXY, TheRangeHoldsTheWholeCurve) {
+    struct Case {
+        const char* name;
+        int view;
+        int32_t (*y)(int);
+        int32_t y_min, y_max; // expected, or 0/0 for "just holds the curve"
+    };
+    const Case cases[] = {
+        // S of a constant 1000 rises from 100 (sqrt(h) = 0.1).
+        {"positive semi-integral", 1, [](int) { return 1000; }, 80, 0},
+        {"negative semi-integral", 1, [](int) { return -1000; }, 0, -80},
+        {"two signs", 1, [](int i) { return i <= 2 ? 1000 : -1000; }, 0, 180},
+        {"positive semi-derivative", 2, [](int i) { return 1000 + i; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exp_Data w;
+        window_with(w, 400, 0.001, c.y);
+        Cal_XY(w, c.view);
+        const double low = *std::min_element(w.Alt_Y.begin() + 1, w.Alt_Y.begin() + 401);
+        const double high = *std::max_element(w.Alt_Y.begin() + 1, w.Alt_Y.begin() + 401);
+        EXPECT_LE(w.Y_Min, low);
+        EXPECT_GE(w.Y_Max, high);
+        EXPECT_LT(w.Y_Min, w.Y_Max);
+        if (c.y_min != 0) EXPECT_EQ(w.Y_Min, c.y_min);
+        if (c.y_max != 0) EXPECT_EQ(w.Y_Max, c.y_max);
+        // Where the curve has both signs the range stays 1.2 times the extremes.
+        if (low < 0 && high > 0) {
+            EXPECT_EQ(w.Y_Min, static_cast<int32_t>(std::nearbyint(1.2 * low)));
+            EXPECT_EQ(w.Y_Max, static_cast<int32_t>(std::nearbyint(1.2 * high)));
+        }
+    }
 }
 
 TEST(CalXY, SmallValuesAreScaledByThousandsUntilAboveOne) {
@@ -127,6 +168,7 @@ TEST(CalXY, RefusedRunLengthAndMissingIntervalStayInBounds) {
     EXPECT_EQ(w.Y_Max, 0);
     EXPECT_DOUBLE_EQ(w.Alt_Y[64000], 0.0);
     Cal_XY(w, 2);
-    EXPECT_EQ(w.Y_Max, 1); // only the weight 1 at index 1
+    EXPECT_EQ(w.Y_Max, 0);
+    EXPECT_DOUBLE_EQ(w.Alt_Y[1], 0.0);
     EXPECT_DOUBLE_EQ(w.Alt_Y[64000], 0.0);
 }

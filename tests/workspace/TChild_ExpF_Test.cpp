@@ -1,7 +1,9 @@
 #include "Main_Test_Support.h"
+#include "workspace/TPeakF.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 using ExpWindow = Main_Fixture;
@@ -140,4 +142,24 @@ TEST_F(ExpWindow, NewWindowShowsItsConventionCellLogAndDisabledViews) {
     EXPECT_EQ(cv->Plot_Right, 360);
     EXPECT_EQ(cv->Plot_Bottom, 230);
     EXPECT_DOUBLE_EQ(cv->X_Scale, (360.0 - 80.0) / (cv->X_Max - cv->X_Min));
+}
+
+// The main window destroyed with an experiment window and its peak dialog still open (its
+// children go with it): the dialog lets go of the window without reaching the main window's
+// menus, which are half gone by then.
+TEST_F(ExpWindow, ThePeakDialogLetsGoOfAMainWindowBeingDestroyed) {
+    auto* main = make_main();
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, {}));
+    TChild_ExpF* w = window(0);
+    w->Has_Data = true;
+    w->EXParameters.Peak_Shape = 0;
+    w->Open_Peak_Dialog();
+    ASSERT_NE(PeakF(), nullptr);
+    ASSERT_TRUE(PeakF()->isVisible());
+    ASSERT_FALSE(main->menuBar()->actions().at(0)->isEnabled());
+
+    delete main; // the other forms are its children
+    EXPECT_EQ(PeakF(), nullptr);
+    EXPECT_EQ(Exp_Window(0), nullptr);
+    Forms() = App_Forms{};
 }

@@ -63,6 +63,7 @@ TEST_F(MainForm, MenuItemsCaptionsAndShortcuts) {
         {"MeasureEquilibriumPotential1", "Me&asure Equilibrium Potential", {}},
         {"DLECEC1", "&Update Hardware", {}},
         {"ReconnectQuorvel1", "Reconnect &Quorvel", {}},
+        {"ShowSendFiles1", "ShowSendFiles", {}},
         {"AutoZoom1", "&Auto Zoom", {}},
         {"ZoomOut1", "&Zoom Out", {}},
         {"ManualZoom1", "&Manual Zoom", {}},

@@ -1,3 +1,4 @@
+#include "support/comma_locale.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 
@@ -207,4 +208,39 @@ TEST(RealText, RoundTripsAndRefusesJunk) {
     EXPECT_FALSE(parse_int("4.2", n));
     EXPECT_FALSE(parse_int("99999999999", n));
     EXPECT_FALSE(parse_int("", n));
+}
+
+TEST(RealText, LeadingNumberAsTheCLibraryReadsIt) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"2.15", 2.15}, {" 2.1b", 2.1}, {"+3.5E2x", 350.0}, {"-0.5", -0.5}, {"9", 9.0}};
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_TRUE(parse_leading_real(c.text, v)) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    for (const char* bad : {"", " ", "x2", ".", "inf", "nan", "1e999"}) {
+        double v = 7;
+        EXPECT_FALSE(parse_leading_real(bad, v)) << bad;
+        EXPECT_EQ(v, 7) << bad;
+    }
+}
+
+// A user whose locale writes a decimal comma (Qt takes the process locale from the
+// environment): the program's real-number text is written and read with a point all the same.
+TEST(RealText, TheProcessLocaleChangesNothing) {
+    test_support::Comma_Numeric_Locale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
+    EXPECT_EQ(format_real(1.5), " 1.50000000000000E+0000");
+    EXPECT_EQ(format_real(-0.002), "-2.00000000000000E-0003");
+    double v = 0;
+    ASSERT_TRUE(parse_real(" 2.5E-0003", v));
+    EXPECT_EQ(v, 2.5e-3);
+    EXPECT_FALSE(parse_real("2,5", v));
+    ASSERT_TRUE(parse_leading_real("2.15", v));
+    EXPECT_EQ(v, 2.15);
+    long n = 0;
+    ASSERT_TRUE(parse_int("-42", n));
+    EXPECT_EQ(n, -42);
 }
