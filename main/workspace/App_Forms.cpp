@@ -5,6 +5,9 @@
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
+#include "techniques/TLSSV_ParaF.h"
+#include "techniques/TLSV_ParaF.h"
+#include "techniques/TMCCV_ParaF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 
@@ -18,12 +21,14 @@ void Create_App_Forms(TMainForm* main_form) {
     f.MainForm = main_form ? main_form : new TMainForm();
     f.LX_LinkF = new TLX_LinkF(f.MainForm);
     Connect_Para_Dialogs_to_Program();
-    TCV_ParaF* cv = f.CV_ParaF = new TCV_ParaF(f.MainForm);
-    Register_Technique_Dialog(0, {cv, [cv] { cv->from_CV_Values_to_Label(); },
-                                  [cv] { cv->SBApplyClick(); }});
+    // Each technique dialog enters itself in Technique_Dialogs as it is made.
+    f.CV_ParaF = new TCV_ParaF(f.MainForm);
     f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
     f.FiFsF = new TFiFsF(f.MainForm);
+    f.LSSV_ParaF = new TLSSV_ParaF(f.MainForm);
+    f.LSV_ParaF = new TLSV_ParaF(f.MainForm);
     f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
+    f.MCCV_ParaF = new TMCCV_ParaF(f.MainForm);
 }
 
 void Destroy_App_Forms() {
@@ -32,8 +37,14 @@ void Destroy_App_Forms() {
         delete window; // clears its own entry
         window = nullptr;
     }
+    delete f.MCCV_ParaF;
+    f.MCCV_ParaF = nullptr;
     delete f.Abort_QT_DPTF;
     f.Abort_QT_DPTF = nullptr;
+    delete f.LSV_ParaF;
+    f.LSV_ParaF = nullptr;
+    delete f.LSSV_ParaF;
+    f.LSSV_ParaF = nullptr;
     delete f.FiFsF;
     f.FiFsF = nullptr;
     delete f.Get_Exp_TypeF;

@@ -12,6 +12,9 @@ class TLX_LinkF;
 class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
+class TLSSV_ParaF;
+class TLSV_ParaF;
+class TMCCV_ParaF;
 class TAbort_QT_DPTF;
 class TChild_ExpF;
 
@@ -37,15 +40,20 @@ struct App_Forms {
     TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
     // TAboutBox, TRest_EF come here.
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TMR_WaitF come here.
+    // TCA_RegF, … TOP_ParaF come here.
+    TLSSV_ParaF* LSSV_ParaF = nullptr;
+    TLSV_ParaF* LSV_ParaF = nullptr;
+    // TDCPA_ParaF, … TMR_WaitF come here.
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
-    // TMCA_ParaF, … come here.
+    // TMCA_ParaF, TSCP_ParaF come here.
+    TMCCV_ParaF* MCCV_ParaF = nullptr;
+    // TOverlayF, … come here.
 
     // The experiment windows by slot; null for a free slot.
     std::array<TChild_ExpF*, Slot_Count> Exp_Windows{};
 
     // The parameter dialog of each technique code (17 never has one). Each technique
-    // dialog registers itself here when it is created.
+    // dialog registers itself here when it is created (TPara_Dialog::Register).
     std::array<Technique_Dialog, Tech_Count> Technique_Dialogs{};
 };
 
