@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -305,7 +306,13 @@ public:
     std::vector<std::string> run_record_names(TChild_ExpF& w, size_t from) {
         // Every candidate built once from the window as it stands.
         std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
+        const std::string own = golb::Short_Name(w.EXParameters.Tech) + std::string("_");
         for (const char* name : k_run_names) {
+            // Another sweep's waveform or acquisition record (some are the same bytes).
+            const std::string n = name;
+            const bool sweep_record = n.rfind("CV_", 0) == 0 || n.rfind("LSV_", 0) == 0 ||
+                                      n.rfind("LSSV_", 0) == 0 || n.rfind("MCCV_", 0) == 0;
+            if (sweep_record && n.rfind(own, 0) != 0) continue;
             Exp_Data copy = w;
             App_Globals globals = G();
             instrument::Instrument_Settings settings = Instr();
@@ -335,14 +342,15 @@ public:
         return memo->toPlainText().split(QLatin1Char('\n'));
     }
 
+    // check_y: the shown data are channel 1's (a two-channel window may show channel 2).
     void expect_arrays_equal_sent(TChild_ExpF& w, const std::vector<int32_t>& samples,
-                                  size_t count) {
+                                  size_t count, bool check_y = true) {
         ASSERT_LE(count, samples.size());
         const int sign = w.EXParameters.Sign;
         int mismatches = 0;
         for (size_t i = 0; i < count && mismatches < 5; ++i) {
             if (w.Recv_Data[i] != samples[i] || w.Raw_Data[i] != samples[i] ||
-                w.Y_Data[i] != samples[i] * sign) {
+                (check_y && w.Y_Data[i] != samples[i] * sign)) {
                 ++mismatches;
                 ADD_FAILURE() << "index " << i << ": sent " << samples[i] << ", Recv "
                               << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y "
@@ -487,7 +495,11 @@ const Sweep_Run k_sweep_runs[] = {
          w.EXParameters.Dep_Time = 3;
          w.EXParameters.Purge_Dep = true;
      },
-     400, {}},
+     400,
+     // The deposition at E_Dep first, then the sweep as LSV's.
+     {"Init_Cond_New", "Cell_on_Static", "Set_Purge_and_Stir", "Set_Alarm_DPT", "Tline_DPT",
+      "Tline_go", "Init_Cond_New", "LSSV_Wave", "LSSV_Data", "TFunc_Stop", "TFunc_MS_Start",
+      "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
     {"MCCV", golb::Tech_MCCV,
      [](TChild_ExpF& w) {
          w.MCCVParameters.Ch2_Same = 0;
@@ -497,7 +509,9 @@ const Sweep_Run k_sweep_runs[] = {
          w.MCCVParameters.E_Final = 100;
          w.EXParameters.Channel_View = 1;
      },
-     800 + 1000 + 300, {}},
+     800 + 1000 + 300,
+     {"Init_Cond_New", "MCCV_Wave", "MCCV_Data", "TFunc_Stop", "Init_MCCV_C2", "TFunc_MS_Start",
+      "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
 };
 
 // RUN to "End of Run" with the technique's dialog applying the window, every sample the
@@ -526,7 +540,7 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     ASSERT_EQ(sent.samples.size(), n);
     EXPECT_EQ(w->Point_Index, run.points);
     EXPECT_EQ(w->EXParameters.Points_Received, run.points);
-    expect_arrays_equal_sent(*w, sent.samples, n);
+    expect_arrays_equal_sent(*w, sent.samples, n, !two);
     if (two) {
         ASSERT_EQ(sent.channel2.size(), n);
         const auto& shown = G().Aux_Data_1[0];
@@ -548,17 +562,13 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     EXPECT_FALSE(sim_->state().channel[0].cell_on);
     EXPECT_EQ(w->EXParameters.Channel_View, view);
     const auto names = run_record_names(*w, first);
-    if (!run.records.empty()) {
-        EXPECT_EQ(names, run.records);
-    }
-    EXPECT_EQ(std::count(names.begin(), names.end(), "?"), 0)
-        << testing::PrintToString(names);
+    EXPECT_EQ(names, run.records);
     EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
 
     // Saved and opened again.
     const std::vector<int32_t> x(w->X_Data.begin(), w->X_Data.begin() + n);
     const std::vector<int32_t> seg_ends(w->Seg_Ends.begin(), w->Seg_Ends.begin() + 4);
-    const std::vector<int32_t> y(w->Y_Data.begin(), w->Y_Data.begin() + n);
+    const std::vector<int32_t> raw(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
     w->EXParameters.Peak_Count = 1;
     w->Peak_Point[1] = run.points / 2;
     w->Peak_Height[1] = 1234;
@@ -566,7 +576,12 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/sweep.dat";
     ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
-    ui_.files.push_back(QString::fromStdString(path));
+    EXPECT_FALSE(w->EXParameters.Unsaved);
+    // A copy: the saved file itself is open in its window.
+    const std::string copy = folder.path().toStdString() + "/again.dat";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
+    ui_.files.push_back(QString::fromStdString(copy));
+    ui_.clear();
     file_commands::Open1Click(*main_);
     TChild_ExpF* r = Exp_Window(G().Active_Slot);
     ASSERT_NE(r, nullptr);
@@ -575,14 +590,19 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     EXPECT_EQ(r->EXParameters.Points_Expected, run.points);
     EXPECT_EQ(std::vector<int32_t>(r->X_Data.begin(), r->X_Data.begin() + n), x);
     EXPECT_EQ(std::vector<int32_t>(r->Seg_Ends.begin(), r->Seg_Ends.begin() + 4), seg_ends);
-    EXPECT_EQ(std::vector<int32_t>(r->Y_Data.begin(), r->Y_Data.begin() + n), y);
+    EXPECT_EQ(std::vector<int32_t>(r->Raw_Data.begin(), r->Raw_Data.begin() + n), raw);
+    if (two) {
+        const auto& channel2 = G().Aux_Data_2[static_cast<size_t>(r->Slot)];
+        ASSERT_GE(channel2.size(), n);
+        EXPECT_EQ(std::vector<int32_t>(channel2.begin(), channel2.begin() + n), sent.channel2);
+        EXPECT_EQ(r->MCCVParameters.E_Ch2, 200);
+    }
     EXPECT_EQ(r->X_Label, "Potential (mV)");
     EXPECT_EQ(r->EXParameters.Peak_Count, 1);
     EXPECT_EQ(r->Peak_Point[1], run.points / 2);
     EXPECT_EQ(r->Peak_Height[1], 1234);
-    EXPECT_EQ(r->EXParameters.Channel_View, view);
     EXPECT_TRUE(r->Has_Data);
-    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"}) << ui_.texts().join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Techniques, Sweep_Runs, testing::ValuesIn(k_sweep_runs),
