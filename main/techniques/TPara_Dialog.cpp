@@ -543,12 +543,12 @@ void TPara_Dialog::Frame_Step(Exp_Data& w) {
 void TPara_Dialog::SBApplyClick() {
     Exp_Data* w = Window();
     if (!w) return;
-    G().Para_OK = true;                // 1.
-    if (!Run_Range_Checks()) return;   // 2.
-    Clear_Window_Data(*w);             // 3.
-    if (!Copy_Controls()) return;      // 4.
-    if (!Consistency_Step(*w)) return; // 5.
-    Sweep_Step(*w);                    // 6.
+    G().Para_OK = true;                            // 1.
+    if (!Run_Range_Checks()) return;               // 2.
+    Clear_Window_Data(*w);                         // 3.
+    if (!Copy_Controls()) return;                  // 4.
+    if (!Consistency_Step(*w)) return;             // 5.
+    Sweep_Step(*w);                                // 6.
     const Run_Data_Result r = Set_All_on_Active(); // 7.
     if (r.Error) {
         // A record the derivation refuses: its message, and no run.
@@ -556,9 +556,9 @@ void TPara_Dialog::SBApplyClick() {
         G().Para_OK = false;
         return;
     }
-    Data_Range_Step(*w);       // 8.
-    Point_Limit_Step(*w, r);   // 9.
-    Frame_Step(*w);            // 10.
+    Data_Range_Step(*w);     // 8.
+    Point_Limit_Step(*w, r); // 9.
+    Frame_Step(*w);          // 10.
 }
 
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but

@@ -128,8 +128,8 @@ bool Build_Cyclic_Sweep(Exp_Data& w, const Cyclic_Sweep& cv) {
 Run_Data_Result Set_All_CV_Para_to_Run_the_Exp(Exp_Data& w) {
     const CVParameters& cv = w.CVParameters;
     Run_Data_Result result;
-    if (!Build_Cyclic_Sweep(w, {cv.Segments, cv.E_Initial, cv.E_Switch1, cv.E_Switch2,
-                                cv.E_Final})) {
+    if (!Build_Cyclic_Sweep(w,
+                            {cv.Segments, cv.E_Initial, cv.E_Switch1, cv.E_Switch2, cv.E_Final})) {
         result.Too_Long = true;
         return result;
     }

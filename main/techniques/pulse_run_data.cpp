@@ -24,8 +24,8 @@ Run_Data_Result Set_Staircase(Exp_Data& w, int16_t e_initial, int16_t e_final, i
 
     const int32_t span = static_cast<int32_t>(e_final) - e_initial;
     // At most 65535 mV / 1 mV: within the arrays whatever a record holds.
-    const int32_t n =
-        std::min<int32_t>(std::abs(span) / std::abs(static_cast<int32_t>(step_e)), golb::Max_Points);
+    const int32_t n = std::min<int32_t>(std::abs(span) / std::abs(static_cast<int32_t>(step_e)),
+                                        golb::Max_Points);
     w.EXParameters.Points_Expected = n;
     w.X_Label = "Potential (mV)";
     w.X_Data[0] = e_initial;
@@ -45,34 +45,31 @@ Run_Data_Result Set_Staircase(Exp_Data& w, int16_t e_initial, int16_t e_final, i
     return r;
 }
 
+namespace {
+
+template <class Rec> Run_Data_Result Staircase_Of(Exp_Data& w, const Rec& p, bool zero_at_end) {
+    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index, zero_at_end);
+}
+
+} // namespace
+
 Run_Data_Result Set_All_SW_Para_to_Run_the_Exp(Exp_Data& w) {
-    const SWParameters& p = w.SWParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index);
+    return Staircase_Of(w, w.SWParameters, false);
 }
-
 Run_Data_Result Set_All_SWSV_Para_to_Run_the_Exp(Exp_Data& w) {
-    const SWSVParameters& p = w.SWSVParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index);
+    return Staircase_Of(w, w.SWSVParameters, false);
 }
-
 Run_Data_Result Set_All_NP_Para_to_Run_the_Exp(Exp_Data& w) {
-    const NPParameters& p = w.NPParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index, true);
+    return Staircase_Of(w, w.NPParameters, true);
 }
-
 Run_Data_Result Set_All_DP_Para_to_Run_the_Exp(Exp_Data& w) {
-    const DPParameters& p = w.DPParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index);
+    return Staircase_Of(w, w.DPParameters, false);
 }
-
 Run_Data_Result Set_All_DPSV_Para_to_Run_the_Exp(Exp_Data& w) {
-    const DPSVParameters& p = w.DPSVParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index);
+    return Staircase_Of(w, w.DPSVParameters, false);
 }
-
 Run_Data_Result Set_All_SCP_Para_to_Run_the_Exp(Exp_Data& w) {
-    const SCPParameters& p = w.SCPParameters;
-    return Set_Staircase(w, p.E_Initial, p.E_Final, p.Step_E, p.Gain_Filter.FS_Index);
+    return Staircase_Of(w, w.SCPParameters, false);
 }
 
 int32_t Pulse_Scan_Rate(int16_t step_e, int16_t period_ms) {

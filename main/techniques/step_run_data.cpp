@@ -11,8 +11,8 @@
 
 namespace step_tables {
 
-const std::array<double, Interval_Count> Step_Intervals = {
-    2e-5, 5e-5, 1e-4, 2e-4, 5e-4, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1};
+const std::array<double, Interval_Count> Step_Intervals = {2e-5,  5e-5,  1e-4, 2e-4, 5e-4, 0.001,
+                                                           0.002, 0.005, 0.01, 0.02, 0.05, 0.1};
 
 const std::array<const char*, Interval_Count> Step_Interval_Labels = {
     "20 us ", "50 us ", "100 us", "200 us", "500 us", "1 ms  ",
@@ -28,8 +28,7 @@ const std::array<std::array<int32_t, Interval_Count>, Points_Choice_Count> Step_
 
 const std::array<int16_t, Points_Choice_Count> Step_Last_Index = {11, 10, 9, 8, 7};
 
-const std::array<int32_t, Points_Choice_Count> Step_Point_Caps = {4000, 8000, 16000, 32000,
-                                                                  64000};
+const std::array<int32_t, Points_Choice_Count> Step_Point_Caps = {4000, 8000, 16000, 32000, 64000};
 
 } // namespace step_tables
 
@@ -40,35 +39,37 @@ const char* const Zero_Step_Time_Message = "Error: Total Run time OR First Step 
 namespace {
 
 int16_t Table_Choice(int points_choice) {
-    return static_cast<int16_t>(
-        points_choice >= 0 && points_choice < Points_Choice_Count ? points_choice
-                                                                  : Points_Choice_Count - 1);
+    return static_cast<int16_t>(points_choice >= 0 && points_choice < Points_Choice_Count
+                                    ? points_choice
+                                    : Points_Choice_Count - 1);
 }
 
 std::string Time_X_Label(int16_t time_unit) {
     return time_unit == 0 ? "Time (mSec)" : "Time (Sec)";
 }
 
-// The plan in the window: its index axis and the parts every step technique shares.
-Run_Data_Result Apply_Plan(Exp_Data& w, const Step_Run& plan, int16_t time_unit) {
-    para_check::Set_Index_Axis(w, plan.Points);
-    w.X_Label = Time_X_Label(time_unit);
+// The part every step technique shares: the times checked, the plan stored in the record
+// (Points_Choice, Interval_Index, Base_Interval, Run_Interval) and the index axis, X_Label,
+// interval caption and sign panel; `labels` then sets what is the technique's own. Times
+// that make no run change nothing.
+template <class Rec, class Labels>
+Run_Data_Result Step_Derivation(Exp_Data& w, Rec& rec, bool floor_50us, Labels labels) {
     Run_Data_Result r;
-    r.Interval_Caption = Step_Interval_Caption(plan.Interval_Index);
-    r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
-    return r;
-}
-
-template <class Rec> void Store_Plan(Rec& rec, const Step_Run& plan) {
+    const Step_Times t{rec.T1, rec.T2, rec.Time_Unit};
+    if (!Step_Times_OK(t)) {
+        r.Error = Zero_Step_Time_Message;
+        return r;
+    }
+    const Step_Run plan = Plan_Step_Run(t, rec.Points_Choice, floor_50us);
     rec.Points_Choice = plan.Points_Choice;
     rec.Interval_Index = plan.Interval_Index;
     rec.Base_Interval = plan.Base_Interval;
     rec.Run_Interval = plan.Run_Interval;
-}
-
-Run_Data_Result Refused() {
-    Run_Data_Result r;
-    r.Error = Zero_Step_Time_Message;
+    para_check::Set_Index_Axis(w, plan.Points);
+    w.X_Label = Time_X_Label(rec.Time_Unit);
+    labels();
+    r.Interval_Caption = Step_Interval_Caption(plan.Interval_Index);
+    r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
     return r;
 }
 
@@ -130,12 +131,9 @@ std::string Step_Interval_Caption(int16_t interval_index) {
 
 Run_Data_Result Set_All_CA_Para_to_Run_the_Exp(Exp_Data& w) {
     CAParameters& r = w.CAParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, false);
-    Store_Plan(r, plan);
-    w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, r.Gain_Filter.FS_Index);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, false, [&] {
+        w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, r.Gain_Filter.FS_Index);
+    });
 }
 
 void Set_Ylabels_and_FSR1(Exp_Data& w) {
@@ -146,21 +144,13 @@ void Set_Ylabels_and_FSR1(Exp_Data& w) {
 
 Run_Data_Result Set_All_MCCA_Para_to_Run_the_Exp(Exp_Data& w) {
     MCCAParameters& r = w.MCCAParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, true);
-    Store_Plan(r, plan);
-    w.Y_Label = golb::Current_Label(r.Gain_Filter.FS_Index);
-    Set_Ylabels_and_FSR1(w);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, true, [&] {
+        w.Y_Label = golb::Current_Label(r.Gain_Filter.FS_Index);
+        Set_Ylabels_and_FSR1(w);
+    });
 }
 
 Run_Data_Result Set_All_DSCP_Para_to_Run_the_Exp(Exp_Data& w) {
     DSCPParameters& r = w.DSCPParameters;
-    const Step_Times t{r.T1, r.T2, r.Time_Unit};
-    if (!Step_Times_OK(t)) return Refused();
-    const Step_Run plan = Plan_Step_Run(t, r.Points_Choice, false);
-    Store_Plan(r, plan);
-    w.FS_Value = Potential_Range_FS_Value(r.E_Range);
-    return Apply_Plan(w, plan, r.Time_Unit);
+    return Step_Derivation(w, r, false, [&] { w.FS_Value = Potential_Range_FS_Value(r.E_Range); });
 }

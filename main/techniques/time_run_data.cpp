@@ -60,8 +60,8 @@ Run_Data_Result Timed_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t 
     return r;
 }
 
-Run_Data_Result Current_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit,
-                                 int16_t sample_index, int16_t fs_index) {
+Run_Data_Result Current_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t sample_index,
+                                 int16_t fs_index) {
     Run_Data_Result r = Timed_Run(w, time, time_unit, sample_index);
     if (r.Error) return r;
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, fs_index);
@@ -130,15 +130,23 @@ double DA_Seconds(const DAParameters& r) {
     return r.Time;
 }
 
+double DA_Interval_Of(int16_t sample_index) {
+    if (sample_index < 0 || sample_index >= DA_Interval_Count) return 0.0;
+    return DA_Intervals[static_cast<size_t>(sample_index)];
+}
+
 int32_t DA_Point_Count(const DAParameters& r) {
-    if (!(r.Run_Interval > 0.0) || !std::isfinite(r.Run_Interval)) return 0;
-    return Sampled_Points(1.0, DA_Seconds(r) / r.Run_Interval);
+    const double interval = DA_Interval_Of(r.Sample_Index);
+    if (interval <= 0.0) return 0;
+    return Sampled_Points(1.0, DA_Seconds(r) / interval);
 }
 
 Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board) {
-    const DAParameters& p = w.DAParameters;
-    if (!(p.Run_Interval > 0.0) || !std::isfinite(p.Run_Interval))
-        return Error("Error: Sample Interval can NOT be 0");
+    DAParameters& p = w.DAParameters;
+    // The interval of the record's choice, as the dialog stores it and the instrument is sent
+    // it (a data file does not keep Run_Interval: a loaded window holds 0 there).
+    const double interval = DA_Interval_Of(p.Sample_Index);
+    if (interval <= 0.0) return Error(Interval_Message);
     static const char* const Units[] = {"Min", "Sec", "mSec"};
     const int unit = p.Time_Unit == 0 ? 0 : (p.Time_Unit == 2 ? 2 : 1);
     if (p.Time < 0) return Error(std::string("Error: Time range: 1 to 32000 ") + Units[unit]);
@@ -148,6 +156,7 @@ Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board) 
     const bool ten_volts = own_range || p.E_Range == 0;
     w.Y_Label = ten_volts ? "Potential +/- 10 V" : "Potential +/- 1 V";
     w.FS_Value = ten_volts ? 10.0 : 1.0;
+    p.Run_Interval = interval;
     const int32_t n = DA_Point_Count(p);
     Run_Data_Result r = Time_Axis(w, n);
     r.Interval_Caption = std::to_string(n) + " points / Run";

@@ -62,15 +62,17 @@ Run_Data_Result Set_All_MCA_Para_to_Run_the_Exp(Exp_Data& w);
 
 // The seconds of a DA run: Time × 60 ("Min", unit 0), Time / 1000 ("mSes", unit 2), else Time.
 double DA_Seconds(const DAParameters& r);
-// The points of a DA run: round(seconds / Run_Interval); 0 for an interval that is not
-// above 0.
+// The DA_Intervals entry of a sample index; 0.0 outside the table.
+double DA_Interval_Of(int16_t sample_index);
+// The points of a DA run: round(seconds / the interval of Sample_Index); 0 for an index
+// outside the table.
 int32_t DA_Point_Count(const DAParameters& r);
 
 // Set_All_DA_Para_to_Run_the_Exp: X_Label "Time (Min)", "Time (Sec)" or "Time (mSec)" by
 // unit 0, 1, 2; Y_Label "Potential +/- 10 V" or "Potential +/- 1 V" by channel 1's range,
 // unless the second board is there, channel 2 has its own settings (Ch2_Same ≠ 1) and the
 // two ranges differ, which gives "Potential +/- 10 V"; FS_Value 10.0 or 1.0 by that label;
-// N := DA_Point_Count capped at 64000 with Too_Long; the index axis; the caption
-// N + " points / Run". The sign panel is not touched. A Run_Interval that is not above 0 or
-// a negative time changes nothing and returns an error.
+// Run_Interval := the interval of Sample_Index; N := DA_Point_Count capped at 64000 with
+// Too_Long; the index axis; the caption N + " points / Run". The sign panel is not touched.
+// A Sample_Index outside the table or a negative time changes nothing and returns an error.
 Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board);

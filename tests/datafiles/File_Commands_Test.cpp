@@ -2,12 +2,14 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "support/Scripted_Ui_Services.h"
+#include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/peak_search.h"
 #include "workspace/platform_paths.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -158,7 +161,7 @@ TEST_F(File_Commands_Test, OpenLoadsTheFileIntoANewWindowOfItsTechnique) {
     EXPECT_FALSE(w->EXParameters.Unsaved);
     EXPECT_EQ(w->SWParameters.Step_E, -89);
     EXPECT_EQ(G().Aux_Data_2[0][100], -7000 + 300);
-    // No SW dialog exists here: the points are shown by number.
+    // This file's records do not make its 100 points: they are shown by number.
     EXPECT_EQ(w->X_Data[57], 57);
     EXPECT_EQ(w->Panel(1), "");
 
@@ -174,6 +177,100 @@ TEST_F(File_Commands_Test, OpenLoadsTheFileIntoANewWindowOfItsTechnique) {
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     EXPECT_LT(log.indexOf("HCB9 = OFF"), log.indexOf(expected[1]));
     EXPECT_EQ(log.filter(QStringLiteral("   [")).size(), 3);
+}
+
+// A run saved by the program reopens, with no dialog of its technique, on the x axis and
+// segments its records make, and its peaks survive the next smoothing and peak search.
+TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
+    struct Case {
+        int16_t tech;
+        const char* name;
+        int32_t n;        // the records' point count
+        int32_t at, x_at; // one point of the axis
+        int32_t segment_end;
+        int16_t init_dir;
+        const char* x_label;
+        bool peaks;
+    };
+    // LSV 0 → 800 mV by 1 mV, SW 0 → 800 mV by 4 mV, CA 2 × 100 ms at 50 us: new windows.
+    const Case cases[] = {
+        {Tech_LSV, "run.LSV0", 800, 250, 250, 801, 1, "Potential (mV)", true},
+        {Tech_SW, "run.SW0", 200, 50, 200, 200, 1, "Potential (mV)", true},
+        {Tech_CA, "run.CA0", 4000, 4000, 4000, 4000, 0, "Time (mSec)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t peak_point = 0;
+        int16_t peak_count = 0;
+        std::string path;
+        {
+            App_Globals g;
+            auto w = fixture::New_Window(g, c.tech, 0);
+            ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(*w).Error.has_value());
+            ASSERT_EQ(w->EXParameters.Points_Expected, c.n);
+            fixture::Fill_Data(*w, g, 0, c.n);
+            w->Peak_Min_Width = 20;
+            w->Peak_Min_Height = 300;
+            if (c.peaks) w->EXParameters.Peak_Shape = 1;
+            // A symmetrical peak in the peak search's direction for this sweep.
+            for (int32_t i = 0; i <= c.n; ++i) {
+                const double u = (i - 0.6 * c.n) / (0.04 * c.n);
+                const auto v = static_cast<int32_t>(-20000.0 * std::exp(-u * u));
+                w->Raw_Data[static_cast<size_t>(i)] = v;
+                w->Y_Data[static_cast<size_t>(i)] = w->EXParameters.Sign * v;
+            }
+            w->Has_Data = true;
+            ::Find_Peaks(*w, g, c.n);
+            peak_count = w->EXParameters.Peak_Count;
+            if (c.peaks) ASSERT_GE(peak_count, 1);
+            peak_point = w->Peak_Point[1];
+            path = Path(c.name);
+            ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+        }
+        Open(path);
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->Data_Path, path);
+        EXPECT_EQ(w->EXParameters.Points_Expected, c.n);
+        EXPECT_EQ(w->X_Data[static_cast<size_t>(c.at)], c.x_at);
+        EXPECT_EQ(w->Seg_Ends[0], 0);
+        EXPECT_EQ(w->Seg_Ends[1], c.segment_end);
+        if (c.init_dir != 0) EXPECT_EQ(w->EXParameters.Init_Dir, c.init_dir);
+        EXPECT_EQ(w->X_Label, c.x_label);
+        EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
+        EXPECT_FALSE(ui.texts().join(" ").contains("Error")) << ui.texts().join("|").toStdString();
+
+        w->Smooth_MPA(2);
+        EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
+        w->Find_Peaks(w->EXParameters.Points_Expected);
+        EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
+        if (c.peaks) EXPECT_NEAR(w->Peak_Point[1], peak_point, 3);
+        w->EXParameters.Unsaved = false;
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A file whose records make no run (a zero step) still opens: its data by point number and
+// the reason in a message.
+TEST_F(File_Commands_Test, RecordsThatMakeNoRunStillOpenByPointNumber) {
+    std::string path;
+    {
+        App_Globals g;
+        auto w = fixture::New_Window(g, Tech_DP, 0);
+        fixture::Fill_Data(*w, g, 0, 200);
+        w->DPParameters.Step_E = 0;
+        path = Path("flat.DP0");
+        ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+    }
+    Open(path);
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_EQ(w->EXParameters.Points_Expected, 200);
+    EXPECT_EQ(w->X_Data[120], 120);
+    EXPECT_EQ(w->Seg_Ends[1], 200);
+    EXPECT_TRUE(ui.texts().contains("Error: Step E can NOT be 0"));
 }
 
 TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {

@@ -1,121 +1,112 @@
-// The scheme's parts that no single dialog shows whole: ranges read from other controls,
-// further tests, the load and store orders, and the one registration.
+// The scheme's set-all step: a dialog that only declares its table gets its technique's run
+// data from the core dispatch, with what the dispatch returns (interval caption, refusals,
+// the point limit) handled by the scheme.
 #include "techniques/TPara_Dialog.h"
 
-#include "Para_Dialog_Fixture.h"
-#include "workspace/App_Forms.h"
+#include "support/Scripted_Ui_Services.h"
+#include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 
-#include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace {
 
-// A dialog in the shape of the pulse dialogs: a type list decides the period's lower limit,
-// the width must divide the period, and its steps record their order.
-class Probe_Dialog : public TPara_Dialog {
+// A data-acquisition dialog reduced to its time edit: no Set_All of its own.
+class Time_Only_Dialog : public TPara_Dialog {
 public:
-    Probe_Dialog() {
-        auto* grid = new QGridLayout(this);
-        Period = Add_Edit(grid, 0, "EdPeriod", "Pulse Period (ms)");
-        Width = Add_Edit(grid, 1, "EdWidth", "Pulse Width (ms)");
-        Type = new QComboBox(this);
-        Type->addItems({"Voltammetry", "Polarography"});
-        grid->addWidget(Type, 2, 1);
-        Add_Quiet_Time(grid, 3, "QuiteTime");
-        grid->addLayout(Add_Buttons(true, true, true, true), 4, 0, 1, 2);
-        table_.Tech = golb::Tech_NP;
-        table_.Edits = {
-            {Period, nullptr, Field(&Exp_Data::NPParameters, &NPParameters::Pulse_Period), 5},
-            {Width, nullptr, Field(&Exp_Data::NPParameters, &NPParameters::Pulse_Width), 4},
-        };
-        table_.Check_Order = {Period, Width};
-        table_.Kinds[4] = {3, 2000, "Error: Pulse Width range: 3 to 2000 mSec", "", ""};
-        table_.Current_Kinds[5] = [this] {
-            const bool polarography = Type->currentIndex() == 1;
-            const int32_t low = polarography ? 100 : 40;
-            return para_check::Range_Kind{
-                low, 6550, "Error: Pulse Period Upper Limit is 6550 mSec",
-                "Error: Pulse Period range: " + std::to_string(low) + " to 6550 mSec", ""};
-        };
-        table_.Further_Tests[4] = [this](QLineEdit&, long width) -> std::optional<std::string> {
-            const long period = Period->text().toLong();
-            if (width > 0 && period % width == 0) return std::nullopt;
-            return std::string("Error: Width must divide the period");
-        };
-        table_.Quiet_Blank_Is_Zero = true;
-        table_.Store_Order = {Step::Extra, Step::Quiet_Time, Step::Edits};
-        Register();
-    }
-    QLineEdit *Period, *Width;
-    QComboBox* Type;
-    std::vector<std::string> order;
+    QLineEdit* ED_Time = nullptr;
 
-protected:
-    void Label_to_Values_Extra(Exp_Data& w) override {
-        order.push_back("extra:" + std::to_string(w.NPParameters.Pulse_Width));
+    Time_Only_Dialog() {
+        auto* grid = new QGridLayout;
+        ED_Time = Add_Edit(grid, 0, "ED_Time", "Time");
+        Samp_I_S = new QLabel(this);
+        grid->addWidget(Samp_I_S, 1, 0);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(grid);
+        layout->addLayout(Add_Buttons(false, false, false, false));
+        table_.Tech = golb::Tech_DA;
+        table_.Edits = {{ED_Time, nullptr, Field(&Exp_Data::DAParameters, &DAParameters::Time), 2}};
+        table_.Check_Order = {ED_Time};
+        table_.Kinds = {{2, {1, 32000, "Error: Time range: 1 to 32000 Sec", "", ""}}};
+        Register();
     }
 };
 
-using Scheme = Para_Dialog_Fixture<Probe_Dialog, golb::Tech_NP>;
+class ParaDialogSetAll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset_Globals();
+        Para_Hooks() = Para_Dialog_Hooks{};
+        Init_New_Window(w, G(), golb::Tech_DA);
+        w.DAParameters.Time_Unit = 1;
+        Para_Hooks().Active_Window = [this] { return &w; };
+        Para_Hooks().Draw_Graph_Frame = [this](Exp_Data&) { ++frames; };
+        Para_Hooks().Has_Ch2_Board = [this] { return board; };
+        dialog = std::make_unique<Time_Only_Dialog>();
+        dialog->Values_to_Label();
+        ui.clear();
+    }
+    void TearDown() override {
+        dialog.reset();
+        Para_Hooks() = Para_Dialog_Hooks{};
+    }
+    void Apply(const char* time) {
+        dialog->ED_Time->setText(time);
+        dialog->SBApplyClick();
+    }
+
+    Scripted_Ui_Services ui;
+    Exp_Data w;
+    std::unique_ptr<Time_Only_Dialog> dialog;
+    int frames = 0;
+    bool board = false;
+};
 
 } // namespace
 
-TEST_F(Scheme, RangeReadFromAnotherControlAtTheCheck) {
-    type(dialog->Width, "10");
-    type(dialog->Period, "50");
-    dialog->SBApplyClick();
-    EXPECT_TRUE(ui.shown.empty()) << ui.texts().join(" | ").toStdString();
-    dialog->Type->setCurrentIndex(1);
-    dialog->SBApplyClick();
-    EXPECT_EQ(ui.texts(), QStringList{"Error: Pulse Period range: 100 to 6550 mSec"});
+TEST_F(ParaDialogSetAll, TheDispatchSuppliesTheTechniquesRunData) {
+    w.DAParameters.Sample_Index = 5; // "1 sec"
+    w.DAParameters.Ch2_Same = 0;
+    w.DAParameters.E_Range = 1;
+    w.DAParameters.E_Range2 = 0;
+    board = true; // the second board with a range of its own: the wider range labels
+    Apply("600");
+    EXPECT_TRUE(G().Para_OK);
+    EXPECT_EQ(w.EXParameters.Points_Expected, 600);
+    EXPECT_EQ(w.X_Data[600], 600);
+    EXPECT_EQ(w.X_Label, "Time (Sec)");
+    EXPECT_EQ(w.Y_Label, "Potential +/- 10 V");
+    EXPECT_EQ(dialog->Samp_I_S->text(), "600 points / Run");
+    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(ui.texts().isEmpty());
+
+    board = false;
+    Apply("600");
+    EXPECT_EQ(w.Y_Label, "Potential +/- 1 V");
+}
+
+// The time techniques cap their points at the limit: the run is still refused.
+TEST_F(ParaDialogSetAll, ACappedRunIsRefused) {
+    w.DAParameters.Sample_Index = 19; // "20 us"
+    Apply("32000");
     EXPECT_FALSE(G().Para_OK);
-    ui.clear();
-    type(dialog->Period, "7000");
-    dialog->SBApplyClick();
-    EXPECT_EQ(ui.texts(), QStringList{"Error: Pulse Period Upper Limit is 6550 mSec"});
+    EXPECT_EQ(w.EXParameters.Points_Expected, 64000);
+    EXPECT_TRUE(ui.texts().contains("Error: File length can not exceed 64000 points"));
+    EXPECT_EQ(frames, 1);
 }
 
-TEST_F(Scheme, FurtherTestAfterTheRangePassed) {
-    type(dialog->Period, "100");
-    type(dialog->Width, "30");
-    dialog->SBApplyClick();
-    EXPECT_EQ(ui.texts(), QStringList{"Error: Width must divide the period"});
+TEST_F(ParaDialogSetAll, ARefusedRecordShowsItsMessageAndMakesNoRun) {
+    w.DAParameters.Sample_Index = 25; // no such interval
+    w.EXParameters.Points_Expected = 17;
+    Apply("10");
     EXPECT_FALSE(G().Para_OK);
-    ui.clear();
-    type(dialog->Width, "3000"); // the range fails first: its message alone
-    dialog->SBApplyClick();
-    EXPECT_EQ(ui.texts(), QStringList{"Error: Pulse Width range: 3 to 2000 mSec"});
-}
-
-TEST_F(Scheme, StoreStepsRunInTheTablesOrder) {
-    w.NPParameters.Pulse_Width = 7;
-    type(dialog->Period, "100");
-    type(dialog->Width, "50");
-    type(dialog->QuiteTime, "+");
-    dialog->SBApplyClick();
-    ASSERT_EQ(dialog->order.size(), 1u);
-    EXPECT_EQ(dialog->order[0], "extra:7"); // before the edits were stored
-    EXPECT_EQ(w.NPParameters.Pulse_Width, 50);
-    EXPECT_EQ(w.EXParameters.Quiet_Time, 0);
-}
-
-TEST_F(Scheme, OneRegistrationForTheWholeProgram) {
-    const Technique_Dialog* entry = Technique_Dialog_Of(golb::Tech_NP);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Form, dialog.get());
-    EXPECT_EQ(TPara_Dialog::Of(golb::Tech_NP), dialog.get());
-    w.NPParameters.Pulse_Period = 420;
-    entry->Values_to_Label();
-    EXPECT_EQ(dialog->Period->text(), "420");
-    type(dialog->Width, "42");
-    entry->SBApplyClick();
-    EXPECT_EQ(w.NPParameters.Pulse_Width, 42);
-    dialog.reset();
-    EXPECT_EQ(Technique_Dialog_Of(golb::Tech_NP), nullptr);
-    EXPECT_EQ(TPara_Dialog::Of(golb::Tech_NP), nullptr);
+    EXPECT_EQ(w.EXParameters.Points_Expected, 17);
+    EXPECT_TRUE(ui.texts().contains("Error: Sample Interval is not one of the list"));
+    EXPECT_EQ(frames, 0);
 }

@@ -1,0 +1,209 @@
+#include "techniques/time_run_data.h"
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace golb;
+
+namespace {
+
+struct Timed {
+    int16_t tech, time, unit, sample_index;
+};
+
+Run_Data_Result Derive(Exp_Data& w, const Timed& t) {
+    w.EXParameters.Tech = t.tech;
+    switch (t.tech) {
+    case Tech_CPE:
+        w.CPEParameters.Time_Limit = t.time;
+        w.CPEParameters.Time_Unit = t.unit;
+        w.CPEParameters.Sample_Index = t.sample_index;
+        return Set_All_CPE_Para_to_Run_the_Exp(w);
+    case Tech_DCPA:
+        w.DCPAParameters.Time_Limit = t.time;
+        w.DCPAParameters.Time_Unit = t.unit;
+        w.DCPAParameters.Sample_Index = t.sample_index;
+        return Set_All_DCPA_Para_to_Run_the_Exp(w);
+    case Tech_CP:
+        w.CPParameters.Time = t.time;
+        w.CPParameters.Time_Unit = t.unit;
+        w.CPParameters.Sample_Index = t.sample_index;
+        return Set_All_CP_Para_to_Run_the_Exp(w);
+    case Tech_OP:
+        w.OPParameters.Time = t.time;
+        w.OPParameters.Time_Unit = t.unit;
+        w.OPParameters.Sample_Index = t.sample_index;
+        return Set_All_OP_Para_to_Run_the_Exp(w);
+    case Tech_MCA:
+        w.MCAParameters.Time_Limit = t.time;
+        w.MCAParameters.Sample_Index = t.sample_index;
+        return Set_All_MCA_Para_to_Run_the_Exp(w);
+    default:
+        w.DAParameters.Time = t.time;
+        w.DAParameters.Time_Unit = t.unit;
+        w.DAParameters.Sample_Index = t.sample_index;
+        return Set_All_DA_Para_to_Run_the_Exp(w, false);
+    }
+}
+
+} // namespace
+
+TEST(TimeRunData, PointCountsAndAxes) {
+    struct Case {
+        Timed t;
+        int32_t n;
+        bool too_long;
+        const char* x_label;
+    };
+    const Case cases[] = {
+        {{Tech_CPE, 60, 1, 5}, 60, false, "Time (Sec)"},
+        {{Tech_CPE, 3200, 1, 9}, 64000, false, "Time (Sec)"},
+        {{Tech_CPE, 3201, 1, 9}, 64000, true, "Time (Sec)"},
+        {{Tech_DCPA, 2, 0, 0}, 2, false, "Time (Min)"}, // round(0.01666666 × 120)
+        {{Tech_DCPA, 32000, 0, 0}, 32000, false, "Time (Min)"},
+        {{Tech_CP, 100, 1, 1}, 3, false, "Time (Sec)"}, // round(3.333333)
+        {{Tech_OP, 0, 1, 5}, 0, false, "Time (Sec)"},
+        {{Tech_OP, 32767, 0, 9}, 64000, true, "Time (Min)"},
+        {{Tech_MCA, 3200, 0, 4}, 64000, false, "Time (Sec)"},
+        {{Tech_MCA, 3201, 0, 4}, 64000, true, "Time (Sec)"},
+        {{Tech_MCA, 10, 0, 0}, 10, false, "Time (Sec)"},
+        {{Tech_DA, 10, 1, 5}, 10, false, "Time (Sec)"},
+        {{Tech_DA, 1, 2, 19}, 50, false, "Time (mSec)"}, // 0.001 s / 20 us
+        {{Tech_DA, 3, 0, 0}, 3, false, "Time (Min)"},
+        {{Tech_DA, 32000, 1, 19}, 64000, true, "Time (Sec)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Short_Name(c.t.tech) + " " + std::to_string(c.t.time) + " unit " +
+                     std::to_string(c.t.unit) + " interval " + std::to_string(c.t.sample_index));
+        auto w = std::make_unique<Exp_Data>();
+        w->EXParameters.Sign = 1;
+        const Run_Data_Result r = Derive(*w, c.t);
+        EXPECT_FALSE(r.Error.has_value());
+        EXPECT_EQ(r.Too_Long, c.too_long);
+        EXPECT_EQ(w->EXParameters.Points_Expected, c.n);
+        EXPECT_EQ(w->X_Data[static_cast<size_t>(c.n)], c.n);
+        EXPECT_EQ(w->X_Data[c.n / 2], c.n / 2);
+        EXPECT_EQ(w->X_Min, 0);
+        EXPECT_EQ(w->X_Max, c.n);
+        EXPECT_EQ(w->Zero_Index, 0);
+        EXPECT_EQ(w->Seg_Ends[1], c.n);
+        EXPECT_EQ(w->X_Label, c.x_label);
+        // OP and DA leave the sign panel alone.
+        const bool panel = c.t.tech != Tech_OP && c.t.tech != Tech_DA;
+        EXPECT_EQ(r.Sign_Panel.has_value(), panel);
+        if (panel) EXPECT_EQ(*r.Sign_Panel, "POLAROGRAPHIC");
+    }
+}
+
+TEST(TimeRunData, LabelsAndScales) {
+    auto w = std::make_unique<Exp_Data>();
+    // CPE and DCPA: current label by index, high-current by the window's flag.
+    w->CPEParameters.Gain_Filter.FS_Index = 0;
+    w->EXParameters.HCB9_Flag = 1;
+    Derive(*w, {Tech_CPE, 10, 1, 5});
+    EXPECT_EQ(w->Y_Label, "Current (Amp)");
+    w->EXParameters.HCB9_Flag = 0;
+    w->DCPAParameters.Gain_Filter.FS_Index = 4;
+    Derive(*w, {Tech_DCPA, 10, 1, 5});
+    EXPECT_EQ(w->Y_Label, "Current (uA)");
+
+    // CP and OP: the potential range's scale, no y label.
+    w->Y_Label = "Potential (V)";
+    w->CPParameters.E_Range = 1;
+    Derive(*w, {Tech_CP, 10, 1, 5});
+    EXPECT_DOUBLE_EQ(w->FS_Value, 1.0);
+    w->OPParameters.E_Range = 0;
+    Derive(*w, {Tech_OP, 10, 1, 5});
+    EXPECT_DOUBLE_EQ(w->FS_Value, 10.0);
+    EXPECT_EQ(w->Y_Label, "Potential (V)");
+
+    // MCA: its own full-scale index, taken into the table.
+    w->MCAParameters.FS_Index = 6;
+    Derive(*w, {Tech_MCA, 10, 0, 0});
+    EXPECT_EQ(w->Y_Label, "Current (nA)");
+    EXPECT_DOUBLE_EQ(w->FS_Value, 100.0);
+    w->MCAParameters.FS_Index = 12;
+    Derive(*w, {Tech_MCA, 10, 0, 0});
+    EXPECT_EQ(w->Y_Label, "Current (pA)");
+    EXPECT_DOUBLE_EQ(w->FS_Value, 1.0);
+}
+
+TEST(DARunData, RangesAndPointCaption) {
+    struct Case {
+        bool board;
+        int16_t same, range1, range2;
+        const char* label;
+        double fs;
+    };
+    const Case cases[] = {
+        {false, 0, 1, 0, "Potential +/- 1 V", 1.0},  {true, 1, 1, 0, "Potential +/- 1 V", 1.0},
+        {true, 0, 1, 1, "Potential +/- 1 V", 1.0},   {true, 0, 1, 0, "Potential +/- 10 V", 10.0},
+        {true, 0, 0, 1, "Potential +/- 10 V", 10.0}, {false, 0, 0, 1, "Potential +/- 10 V", 10.0},
+    };
+    for (const Case& c : cases) {
+        auto w = std::make_unique<Exp_Data>();
+        auto& r = w->DAParameters;
+        r.Time = 10;
+        r.Time_Unit = 1;
+        r.Sample_Index = 5; // "1 sec"
+        r.Ch2_Same = c.same;
+        r.E_Range = c.range1;
+        r.E_Range2 = c.range2;
+        const Run_Data_Result result = Set_All_DA_Para_to_Run_the_Exp(*w, c.board);
+        EXPECT_EQ(w->Y_Label, c.label) << c.board << c.same << c.range1 << c.range2;
+        EXPECT_DOUBLE_EQ(w->FS_Value, c.fs);
+        EXPECT_EQ(result.Interval_Caption, "10 points / Run");
+        // The interval of the choice, whatever the record held (a file keeps none).
+        EXPECT_DOUBLE_EQ(r.Run_Interval, 1.0);
+    }
+    DAParameters r;
+    r.Time = 9;
+    r.Time_Unit = 1;
+    r.Sample_Index = 5;
+    EXPECT_EQ(DA_Point_Count(r), 9);
+    r.Sample_Index = 20;
+    EXPECT_EQ(DA_Point_Count(r), 0);
+}
+
+// Records from files: an interval outside its table or a negative time is refused and the
+// window stays as it was.
+TEST(TimeRunData, RecordsThatMakeNoRunAreRefused) {
+    struct Case {
+        Timed t;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{Tech_CPE, 60, 1, 10}, "Error: Sample Interval is not one of the list"},
+        {{Tech_DCPA, 60, 1, -1}, "Error: Sample Interval is not one of the list"},
+        {{Tech_CPE, -60, 1, 5}, "Error: Step Time range: 0 to 32000 Sec"},
+        {{Tech_CP, -1, 0, 5}, "Error: Step Time range: 0 to 32000 Min"},
+        {{Tech_OP, 10, 1, 12}, "Error: Sample Interval is not one of the list"},
+        {{Tech_MCA, 10, 0, 5}, "Error: Sample Interval is not one of the list"},
+        {{Tech_MCA, -10, 0, 2}, "Error: Time range: 5 to 32000 Sec"},
+        {{Tech_DA, 10, 1, 20}, "Error: Sample Interval is not one of the list"},
+        {{Tech_DA, -10, 2, 3}, "Error: Time range: 1 to 32000 mSec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Short_Name(c.t.tech));
+        auto w = std::make_unique<Exp_Data>();
+        w->EXParameters.Points_Expected = 44;
+        w->X_Data[2] = 77;
+        w->X_Label = "old";
+        const Run_Data_Result r = Derive(*w, c.t);
+        ASSERT_TRUE(r.Error.has_value());
+        EXPECT_EQ(*r.Error, c.message);
+        EXPECT_EQ(w->EXParameters.Points_Expected, 44);
+        EXPECT_EQ(w->X_Data[2], 77);
+        EXPECT_EQ(w->X_Label, "old");
+    }
+}
+
+TEST(TimeDialogNumbers, WholeMultipleOfTheInterval) {
+    EXPECT_FALSE(Whole_Multiple_OK(90, 1, 0));
+    EXPECT_TRUE(Whole_Multiple_OK(120, 1, 0));
+    EXPECT_TRUE(Whole_Multiple_OK(90, 0, 0)); // minutes are whole multiples
+    EXPECT_FALSE(Whole_Multiple_OK(7, 1, 4));
+    EXPECT_TRUE(Whole_Multiple_OK(7, 1, 5)); // the shorter intervals take any time
+}
