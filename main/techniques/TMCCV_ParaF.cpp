@@ -64,15 +64,15 @@ TMCCV_ParaF::TMCCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Quiet_Time_Kind = Quiet_Time;
     // The segment count is checked on Apply too, not only while it is typed: a count loaded
     // from a file or a sequence never passed the edit's handler.
-    table_.Check_Order = {EdMCCVSR, EdMCCVE1, EdMCCVE4, EdMCCVE2,
+    table_.Check_Order = {EdMCCVSR, EdMCCVE1,  EdMCCVE4,   EdMCCVE2,
                           EdMCCVE3, QuiteTime, EDMCCV_C2E, EDNS};
     table_.Kinds = {
         {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
         {Quiet_Time, {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""}},
         {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
         {Segments,
-         {1, Max_Segments, "Error: # of Segments  range: 1 to " + std::to_string(Max_Segments),
-          "", "1"}},
+         {1, Max_Segments, "Error: # of Segments  range: 1 to " + std::to_string(Max_Segments), "",
+          "1"}},
     };
     table_.Focus_Edit = EDNS;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
@@ -103,28 +103,8 @@ void TMCCV_ParaF::FormCreate() {
     CBResE->setChecked(false);
 }
 
-void TMCCV_ParaF::enable_switching(long segments) {
-    const bool first = segments >= 2;
-    const bool second = segments >= 3;
-    EdMCCVE2->setEnabled(first);
-    Label_EdMCCVE2->setEnabled(first);
-    EdMCCVE3->setEnabled(second);
-    Label_EdMCCVE3->setEnabled(second);
-}
-
 void TMCCV_ParaF::EDNSChange() {
-    const QString text = EDNS->text();
-    if (text.isEmpty() || text == " ") return;
-    long count = 0;
-    if (!para_check::Text_to_Int(To_S(text), count)) count = 1;
-    const QString number = QString::number(count);
-    if (number != text) {
-        EDNS->setText(number); // runs this handler again with the number
-        return;
-    }
-    Check_Range(EDNS, Segments);
-    if (EDNS->text() != number) return; // reset to "1": the handler has run for it
-    enable_switching(count);
+    Segment_Count_Change(EDNS, Segments, EdMCCVE2, Label_EdMCCVE2, EdMCCVE3, Label_EdMCCVE3);
 }
 
 void TMCCV_ParaF::CB_C2SameE1Click() {

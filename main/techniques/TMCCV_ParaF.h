@@ -38,7 +38,4 @@ protected:
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
-
-private:
-    void enable_switching(long segments);
 };

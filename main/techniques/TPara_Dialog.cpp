@@ -57,8 +57,8 @@ void TPara_Dialog::Register() {
     // A code without a set-all derivation (17) has no dialog.
     if (!golb::Valid_Tech(table_.Tech) || !Set_All_Of(table_.Tech)) return;
     dialogs()[static_cast<size_t>(table_.Tech)] = this;
-    Register_Technique_Dialog(table_.Tech, {this, [this] { Values_to_Label(); },
-                                            [this] { SBApplyClick(); }});
+    Register_Technique_Dialog(table_.Tech,
+                              {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); }});
     registered_ = true;
 }
 
@@ -215,6 +215,27 @@ void TPara_Dialog::Load_Text(QLineEdit* edit, const QString& text) {
     }
     const auto it = change_handlers_.find(edit);
     if (it != change_handlers_.end()) it->second();
+}
+
+void TPara_Dialog::Segment_Count_Change(QLineEdit* count, int kind, QLineEdit* switch1,
+                                        QLabel* label1, QLineEdit* switch2, QLabel* label2) {
+    const QString text = count->text();
+    if (text.isEmpty() || text == " ") return;
+    long segments = 0;
+    if (!para_check::Text_to_Int(To_S(text), segments)) segments = 1;
+    const QString number = QString::number(segments);
+    if (number != text) {
+        count->setText(number); // runs the handler again with the number
+        return;
+    }
+    Check_Range(count, kind);
+    if (count->text() != number) return; // reset: the handler has run for the new text
+    const bool first = segments >= 2;
+    const bool second = segments >= 3;
+    switch1->setEnabled(first);
+    label1->setEnabled(first);
+    switch2->setEnabled(second);
+    label2->setEnabled(second);
 }
 
 // ---- sample-period boxes ----------------------------------------------------------------------

@@ -119,12 +119,12 @@ public:
 
     // The steps of values to controls and of controls to values.
     enum class Step {
-        Edits,       // the table's edits, in table order
-        Full_Scale,  // load: the full-scale lists; store: gains and filter of each channel
-        Extra,       // Values_to_Label_Extra / Label_to_Values_Extra
-        Quiet_Time,  // the quiet-time edit (EXParameters.Quiet_Time)
-        Deposition,  // CB_IPDE, CB_Stir, CB_Purge (Ei_As_Dep_E, Stir_Dep, Purge_Dep)
-        Common,      // CBResE (Use_OCP) and CBExtIn_Run (Ext_Trigger)
+        Edits,      // the table's edits, in table order
+        Full_Scale, // load: the full-scale lists; store: gains and filter of each channel
+        Extra,      // Values_to_Label_Extra / Label_to_Values_Extra
+        Quiet_Time, // the quiet-time edit (EXParameters.Quiet_Time)
+        Deposition, // CB_IPDE, CB_Stir, CB_Purge (Ei_As_Dep_E, Stir_Dep, Purge_Dep)
+        Common,     // CBResE (Use_OCP) and CBExtIn_Run (Ext_Trigger)
     };
 
     // The range of a kind as the dialog's other controls make it at the time of the check.
@@ -295,6 +295,12 @@ protected:
     void Load_Text(QLineEdit* edit, const QString& text);
     // Connects an edit's change handler (run by typing and by Load_Text).
     void On_Change(QLineEdit* edit, std::function<void()> handler);
+    // A cyclic sweep's segment-count edit while it is typed (CV, MCCV): a text that is
+    // neither empty nor a single blank and does not convert becomes "1", the text is
+    // rewritten as the number and checked as `kind`; then the switching edits follow the
+    // count: 1 segment disables both, 2 enables the first, 3 or more enable both.
+    void Segment_Count_Change(QLineEdit* count, int kind, QLineEdit* switch1, QLabel* label1,
+                              QLineEdit* switch2, QLabel* label2);
     // The three sample-period boxes: the box of a stored code, clicked.
     void Load_Sample_Period(int16_t code);
 

@@ -146,4 +146,3 @@ TEST_F(LSSVDialog, ApplyBuildsTheSweepWithItsOwnLabels) {
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: in Potential(s)"});
 }
-
