@@ -72,28 +72,8 @@ void TCV_ParaF::FormCreate() {
     HCB9_Listed = 0;
 }
 
-void TCV_ParaF::enable_switching(long segments) {
-    const bool first = segments >= 2;
-    const bool second = segments >= 3;
-    EdCVE2->setEnabled(first);
-    Label_EdCVE2->setEnabled(first);
-    EdCVE3->setEnabled(second);
-    Label_EdCVE3->setEnabled(second);
-}
-
 void TCV_ParaF::EDNSChange() {
-    const QString text = EDNS->text();
-    if (text.isEmpty() || text == " ") return;
-    long count = 0;
-    if (!para_check::Text_to_Int(To_S(text), count)) count = 1;
-    const QString number = QString::number(count);
-    if (number != text) {
-        EDNS->setText(number); // runs this handler again with the number
-        return;
-    }
-    Check_Range(EDNS, Segments);
-    if (EDNS->text() != number) return; // reset to "1": the handler has run for it
-    enable_switching(count);
+    Segment_Count_Change(EDNS, Segments, EdCVE2, Label_EdCVE2, EdCVE3, Label_EdCVE3);
 }
 
 std::optional<std::string> TCV_ParaF::Consistency_Error(const Exp_Data& w) {

@@ -32,7 +32,4 @@ public slots:
 protected:
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
-
-private:
-    void enable_switching(long segments);
 };

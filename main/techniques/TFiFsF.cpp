@@ -30,8 +30,16 @@ Exp_Data* active_window() {
     return hook ? hook() : nullptr;
 }
 
-bool two_channels(int tech) {
-    return tech == golb::Tech_MCCV || tech == golb::Tech_MCCA;
+// A technique with a second channel's gain block (MCCV, MCCA) chooses the channel shown:
+// the technique's dialog says which block is which, the core's accessor where it has none.
+Gain_Filter_Cap* channel_record(Exp_Data& w, int channel) {
+    if (const TPara_Dialog* dialog = TPara_Dialog::Of(w.EXParameters.Tech))
+        return dialog->Gain_Filter_of_Channel(w, channel);
+    return Gain_Filter_Of(w, channel);
+}
+
+bool two_channels(Exp_Data& w) {
+    return channel_record(w, 1) != nullptr;
 }
 
 // The techniques whose dialog has the "Filter / F.S." button.
@@ -191,8 +199,7 @@ void TFiFsF::fill_gain_lists(Gain_Lists kind) {
 }
 
 Gain_Filter_Cap* TFiFsF::shown_record(Exp_Data& w) {
-    const int tech = w.EXParameters.Tech;
-    return Gain_Filter_Of(w, two_channels(tech) ? Channel() : 0);
+    return channel_record(w, two_channels(w) ? Channel() : 0);
 }
 
 void TFiFsF::showEvent(QShowEvent* event) {
@@ -211,8 +218,9 @@ void TFiFsF::FormShow() {
     if (needed != lists_) fill_gain_lists(needed);
     // 2. The channel.
     if (!switching_channel_) {
-        RG_Channel->setEnabled(two_channels(tech));
-        const int channel = two_channels(tech) ? w->EXParameters.Channel_View % 2 : 0;
+        const bool two = two_channels(*w);
+        RG_Channel->setEnabled(two);
+        const int channel = two ? w->EXParameters.Channel_View % 2 : 0;
         (channel == 1 ? RB_Channel2 : RB_Channel1)->setChecked(true);
         CB_FS_Automatic->setFocus();
     }
@@ -271,7 +279,7 @@ void TFiFsF::SBApplyClick() {
     // The re-applied parameters hide the window's data: ask to save it first.
     if (!Confirm_Data_Loss(*w)) return;
     // 1. The channel.
-    if (two_channels(tech)) w->EXParameters.Channel_View = static_cast<int16_t>(Channel());
+    if (two_channels(*w)) w->EXParameters.Channel_View = static_cast<int16_t>(Channel());
     // 2. Filter and gains of the record.
     Gain_Filter_Cap* r = shown_record(*w);
     if (!r) return;

@@ -3,6 +3,8 @@
 #include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
 #include "techniques/run_data.h"
+#include "techniques/sweep_run_data.h"
+#include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
@@ -41,8 +43,10 @@ bool sequence_showing() {
 TPara_Dialog::TPara_Dialog(QWidget* parent) : QDialog(parent) {}
 
 TPara_Dialog::~TPara_Dialog() {
-    if (registered_ && Of(table_.Tech) == this)
-        dialogs()[static_cast<size_t>(table_.Tech)] = nullptr;
+    if (!registered_) return;
+    if (Of(table_.Tech) == this) dialogs()[static_cast<size_t>(table_.Tech)] = nullptr;
+    const Technique_Dialog* entry = Technique_Dialog_Of(table_.Tech);
+    if (entry && entry->Form == this) Register_Technique_Dialog(table_.Tech, {});
 }
 
 TPara_Dialog* TPara_Dialog::Of(int tech) {
@@ -50,9 +54,18 @@ TPara_Dialog* TPara_Dialog::Of(int tech) {
 }
 
 void TPara_Dialog::Register() {
-    if (!golb::Valid_Tech(table_.Tech)) return;
+    // A code without a set-all derivation (17) has no dialog.
+    if (!golb::Valid_Tech(table_.Tech) || !Set_All_Of(table_.Tech)) return;
     dialogs()[static_cast<size_t>(table_.Tech)] = this;
+    Register_Technique_Dialog(table_.Tech,
+                              {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); }});
     registered_ = true;
+}
+
+Gain_Filter_Cap* TPara_Dialog::Gain_Filter_of_Channel(Exp_Data& w, int channel) const {
+    const auto& record = channel == 0 ? table_.Gain_Filter : table_.Gain_Filter2;
+    if (channel != 0 && channel != 1) return nullptr;
+    return record ? &record(w) : nullptr;
 }
 
 Exp_Data* TPara_Dialog::Window() const {
@@ -79,17 +92,51 @@ QLineEdit* TPara_Dialog::Add_Edit(QGridLayout* grid, int row, const char* name,
     return e;
 }
 
-void TPara_Dialog::Add_Full_Scale_List(QGridLayout* grid, int row) {
-    Label_CR = new QLabel("Full Scale (+/-)", this);
-    Label_CR->setObjectName("Label_CR");
-    CB_CR = new QComboBox(this);
-    CB_CR->setObjectName("CB_CR");
-    Label_CR->setBuddy(CB_CR);
-    for (const char* label : golb::FS_Labels)
-        CB_CR->addItem(label);
-    CB_CR->setCurrentIndex(0);
-    grid->addWidget(Label_CR, row, 0);
-    grid->addWidget(CB_CR, row, 1);
+void TPara_Dialog::Add_Full_Scale_List(QGridLayout* grid, int row, int channel) {
+    const char* name = channel == 0 ? "CB_CR" : "CB_C2CR";
+    QLabel*& label = channel == 0 ? Label_CR : Label_C2CR;
+    QComboBox*& list = channel == 0 ? CB_CR : CB_C2CR;
+    label = new QLabel("Full Scale (+/-)", this);
+    label->setObjectName(channel == 0 ? "Label_CR" : "Label_C2CR");
+    list = new QComboBox(this);
+    list->setObjectName(name);
+    label->setBuddy(list);
+    for (const char* text : golb::FS_Labels)
+        list->addItem(text);
+    list->setCurrentIndex(0);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(list, row, 1);
+}
+
+void TPara_Dialog::Add_Deposition_Group(QGridLayout* grid, int row, QLineEdit* deposition_edit,
+                                        QLabel* deposition_label, QLineEdit* initial_edit) {
+    deposition_edit_ = deposition_edit;
+    deposition_label_ = deposition_label;
+    initial_edit_ = initial_edit;
+    const auto make = [&](QCheckBox*& box, const char* name, const char* text) {
+        box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        grid->addWidget(box, row++, 0, 1, 2);
+    };
+    make(CB_IPDE, "CB_IPDE", "Use  Initial E as Deposition E");
+    // The stand's wording ("Rotate" or "Stir") is set by the manual I/O form.
+    make(CB_Stir, "CB_Stir", "Rotate during Deposition");
+    make(CB_Purge, "CB_Purge", "Purge during Deposition");
+    // toggled: loading the stored state runs the handler as a click does.
+    connect(CB_IPDE, &QCheckBox::toggled, this, &TPara_Dialog::CB_IPDEClick);
+    // The initial-potential edit's change handler: the deposition edit follows it.
+    connect(initial_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (CB_IPDE->isChecked()) deposition_edit_->setText(text);
+    });
+    CB_IPDEClick();
+}
+
+void TPara_Dialog::CB_IPDEClick() {
+    if (!CB_IPDE || !deposition_edit_) return;
+    const bool follow = CB_IPDE->isChecked();
+    deposition_edit_->setEnabled(!follow);
+    if (deposition_label_) deposition_label_->setEnabled(!follow);
+    if (follow && initial_edit_) deposition_edit_->setText(initial_edit_->text());
 }
 
 void TPara_Dialog::Add_Quiet_Time(QGridLayout* grid, int row, const char* name) {
@@ -170,6 +217,27 @@ void TPara_Dialog::Load_Text(QLineEdit* edit, const QString& text) {
     if (it != change_handlers_.end()) it->second();
 }
 
+void TPara_Dialog::Segment_Count_Change(QLineEdit* count, int kind, QLineEdit* switch1,
+                                        QLabel* label1, QLineEdit* switch2, QLabel* label2) {
+    const QString text = count->text();
+    if (text.isEmpty() || text == " ") return;
+    long segments = 0;
+    if (!para_check::Text_to_Int(To_S(text), segments)) segments = 1;
+    const QString number = QString::number(segments);
+    if (number != text) {
+        count->setText(number); // runs the handler again with the number
+        return;
+    }
+    Check_Range(count, kind);
+    if (count->text() != number) return; // reset: the handler has run for the new text
+    const bool first = segments >= 2;
+    const bool second = segments >= 3;
+    switch1->setEnabled(first);
+    label1->setEnabled(first);
+    switch2->setEnabled(second);
+    label2->setEnabled(second);
+}
+
 // ---- sample-period boxes ----------------------------------------------------------------------
 
 void TPara_Dialog::sample_box_clicked(QCheckBox* box, int16_t code) {
@@ -231,11 +299,15 @@ void TPara_Dialog::FormShow() {
     if (table_.Focus_Edit) table_.Focus_Edit->setFocus();
     // 3. Controls from the window.
     Values_to_Label();
-    // 4. With automatic full scale off the gains are set in the gain dialog instead.
-    if (CB_CR && table_.Gain_Filter) {
-        const bool automatic = table_.Gain_Filter(*w).Auto_FS;
-        CB_CR->setEnabled(automatic);
-        if (Label_CR) Label_CR->setEnabled(automatic);
+    // 4. With automatic full scale off the gains are set in the gain dialog instead: each
+    // channel's list by its own block.
+    for (int channel : {0, 1}) {
+        QComboBox* list = channel == 0 ? CB_CR : CB_C2CR;
+        QLabel* label = channel == 0 ? Label_CR : Label_C2CR;
+        const Gain_Filter_Cap* r = Gain_Filter_of_Channel(*w, channel);
+        if (!list || !r) continue;
+        list->setEnabled(r->Auto_FS);
+        if (label) label->setEnabled(r->Auto_FS);
     }
     // 5. Buttons while the sequence window shows.
     const bool free = !sequence_showing();
@@ -249,18 +321,42 @@ void TPara_Dialog::FormShow() {
 void TPara_Dialog::Values_to_Label() {
     Exp_Data* w = Window();
     if (!w) return;
-    for (const Edit_Entry& e : table_.Edits)
-        Load_Text(e.Edit, QString::number(e.Value.Load(*w)));
-    if (CB_CR && table_.Gain_Filter) {
-        // A stored index beyond the list (a high-current list of 3 rows and an index from
-        // the standard table) shows the nearest row rather than nothing.
-        const int index = table_.Gain_Filter(*w).FS_Index;
-        CB_CR->setCurrentIndex(std::clamp(index, 0, std::max(CB_CR->count() - 1, 0)));
+    for (Step step : table_.Load_Order)
+        load_step(step, *w);
+}
+
+void TPara_Dialog::load_step(Step step, Exp_Data& w) {
+    switch (step) {
+    case Step::Edits:
+        for (const Edit_Entry& e : table_.Edits)
+            Load_Text(e.Edit, QString::number(e.Value.Load(w)));
+        break;
+    case Step::Full_Scale:
+        for (int channel : {0, 1}) {
+            QComboBox* list = channel == 0 ? CB_CR : CB_C2CR;
+            const Gain_Filter_Cap* r = Gain_Filter_of_Channel(w, channel);
+            if (!list || !r) continue;
+            // A stored index beyond the list (a high-current list of 3 rows and an index
+            // from the standard table) shows the nearest row rather than nothing.
+            list->setCurrentIndex(std::clamp<int>(r->FS_Index, 0, std::max(list->count() - 1, 0)));
+        }
+        break;
+    case Step::Extra:
+        Values_to_Label_Extra(w);
+        break;
+    case Step::Quiet_Time:
+        if (QuiteTime) Load_Text(QuiteTime, QString::number(w.EXParameters.Quiet_Time));
+        break;
+    case Step::Deposition:
+        if (CB_IPDE) CB_IPDE->setChecked(w.EXParameters.Ei_As_Dep_E);
+        if (CB_Stir) CB_Stir->setChecked(w.EXParameters.Stir_Dep);
+        if (CB_Purge) CB_Purge->setChecked(w.EXParameters.Purge_Dep);
+        break;
+    case Step::Common:
+        if (CBResE) CBResE->setChecked(w.EXParameters.Use_OCP == 1);
+        if (CBExtIn_Run) CBExtIn_Run->setChecked(w.EXParameters.Ext_Trigger);
+        break;
     }
-    Values_to_Label_Extra(*w);
-    if (QuiteTime) Load_Text(QuiteTime, QString::number(w->EXParameters.Quiet_Time));
-    if (CBResE) CBResE->setChecked(w->EXParameters.Use_OCP == 1);
-    if (CBExtIn_Run) CBExtIn_Run->setChecked(w->EXParameters.Ext_Trigger);
 }
 
 void TPara_Dialog::Values_to_Label_Extra(Exp_Data&) {}
@@ -275,15 +371,23 @@ long TPara_Dialog::Edit_Value(const QLineEdit* edit) {
 }
 
 void TPara_Dialog::Check_Range(QLineEdit* edit, int kind) {
-    const auto it = table_.Kinds.find(kind);
-    if (!edit || it == table_.Kinds.end()) return;
+    if (!edit) return;
+    std::optional<para_check::Range_Kind> range;
+    if (const auto current = table_.Current_Kinds.find(kind); current != table_.Current_Kinds.end())
+        range = current->second();
+    else if (const auto fixed = table_.Kinds.find(kind); fixed != table_.Kinds.end())
+        range = fixed->second;
+    const auto further = table_.Further_Tests.find(kind);
+    if (!range && further == table_.Further_Tests.end()) return;
     long value = 0;
     // A text that does not convert passes here; the copy step reports it.
     if (!para_check::Text_to_Int(To_S(edit->text()), value)) return;
-    const auto message = para_check::Range_Message(it->second, value);
+    std::optional<std::string> message;
+    if (range) message = para_check::Range_Message(*range, value);
+    if (!message && further != table_.Further_Tests.end()) message = further->second(*edit, value);
     if (!message) return;
     Show_Message(*message);
-    if (!it->second.Reset_Text.empty()) edit->setText(To_Q(it->second.Reset_Text));
+    if (range && !range->Reset_Text.empty()) edit->setText(To_Q(range->Reset_Text));
     G().Para_OK = false;
 }
 
@@ -292,25 +396,73 @@ void TPara_Dialog::Check_Range(QLineEdit* edit, int kind) {
 void TPara_Dialog::Label_to_Values() {
     Exp_Data* w = Window();
     if (!w) return;
-    // The edits first: the automatic filter follows the timing they hold.
-    for (const Edit_Entry& e : table_.Edits)
-        e.Value.Store(*w, Edit_Value(e.Edit));
-    if (table_.Gain_Filter) {
-        Gain_Filter_Cap& r = table_.Gain_Filter(*w);
-        const int list_index = CB_CR ? std::max(CB_CR->currentIndex(), 0) : r.FS_Index;
-        if (table_.HCB9_Gains && G().HCB9_Setting == 1) {
-            r.Gain1_Index = static_cast<int16_t>(list_index);
-            r.Gain2_Index = 0;
-            Set_Gains_val_HCB9(r, w->FS_Value, true, list_index, r.Gain1_Index, r.Gain2_Index);
-        } else if (r.Auto_FS) {
-            Set_Gains_val(r, w->FS_Value, r.Auto_FS, list_index, r.Gain1_Index, r.Gain2_Index);
+    for (Step step : table_.Store_Order)
+        store_step(step, *w);
+}
+
+void TPara_Dialog::store_step(Step step, Exp_Data& w) {
+    switch (step) {
+    case Step::Edits:
+        for (const Edit_Entry& e : table_.Edits)
+            e.Value.Store(w, Edit_Value(e.Edit));
+        break;
+    case Step::Full_Scale:
+        store_gains(w);
+        break;
+    case Step::Extra:
+        Label_to_Values_Extra(w);
+        break;
+    case Step::Quiet_Time:
+        if (!QuiteTime) break;
+        if (table_.Quiet_Blank_Is_Zero) {
+            const QString text = QuiteTime->text();
+            if (text.isEmpty() || text == "-" || text == "+") QuiteTime->setText("0");
         }
-        if (r.Auto_Filter) Set_Filter_Val(*w, r, true, 0);
+        w.EXParameters.Quiet_Time = static_cast<int16_t>(Edit_Value(QuiteTime));
+        break;
+    case Step::Deposition:
+        if (CB_IPDE) w.EXParameters.Ei_As_Dep_E = CB_IPDE->isChecked();
+        if (CB_Stir) w.EXParameters.Stir_Dep = CB_Stir->isChecked();
+        if (CB_Purge) w.EXParameters.Purge_Dep = CB_Purge->isChecked();
+        break;
+    case Step::Common:
+        if (CBResE) w.EXParameters.Use_OCP = CBResE->isChecked() ? 1 : 0;
+        if (CBExtIn_Run) w.EXParameters.Ext_Trigger = CBExtIn_Run->isChecked();
+        break;
     }
-    Label_to_Values_Extra(*w);
-    if (QuiteTime) w->EXParameters.Quiet_Time = static_cast<int16_t>(Edit_Value(QuiteTime));
-    if (CBResE) w->EXParameters.Use_OCP = CBResE->isChecked() ? 1 : 0;
-    if (CBExtIn_Run) w->EXParameters.Ext_Trigger = CBExtIn_Run->isChecked();
+}
+
+// Each channel by its own list: the high-current table (where the dialog offers it and the
+// program uses the accessor), else the gains of the chosen full scale when automatic; then
+// the automatic filter. With two channels the larger full scale (lower index) is set last,
+// channel 2 last on equal indexes.
+void TPara_Dialog::store_gains(Exp_Data& w) {
+    const auto list_index = [&](int channel, const Gain_Filter_Cap& r) {
+        const QComboBox* list = channel == 0 ? CB_CR : CB_C2CR;
+        return list ? std::max(list->currentIndex(), 0) : static_cast<int>(r.FS_Index);
+    };
+    const auto apply = [&](int channel) {
+        Gain_Filter_Cap* r = Gain_Filter_of_Channel(w, channel);
+        if (!r) return;
+        const int index = list_index(channel, *r);
+        if (channel == 0 && table_.HCB9_Gains && G().HCB9_Setting == 1) {
+            r->Gain1_Index = static_cast<int16_t>(index);
+            r->Gain2_Index = 0;
+            Set_Gains_val_HCB9(*r, w.FS_Value, true, index, r->Gain1_Index, r->Gain2_Index);
+        } else if (r->Auto_FS) {
+            Set_Gains_val(*r, w.FS_Value, r->Auto_FS, index, r->Gain1_Index, r->Gain2_Index);
+        }
+        if (r->Auto_Filter) Set_Filter_Val(w, *r, true, 0);
+    };
+    Gain_Filter_Cap* first = Gain_Filter_of_Channel(w, 0);
+    Gain_Filter_Cap* second = Gain_Filter_of_Channel(w, 1);
+    if (first && second && list_index(0, *first) < list_index(1, *second)) {
+        apply(1);
+        apply(0);
+    } else {
+        apply(0);
+        apply(1);
+    }
 }
 
 void TPara_Dialog::Label_to_Values_Extra(Exp_Data&) {}
@@ -365,6 +517,11 @@ void TPara_Dialog::Sweep_Step(Exp_Data& w) {
     int16_t& rate = table_.Scan_Rate(w);
     rate = Check_dt(w.EXParameters, rate);
     if (table_.Scan_Rate_Edit) Load_Text(table_.Scan_Rate_Edit, QString::number(rate));
+}
+
+std::optional<std::string> TPara_Dialog::Linear_Sweep_Rate_Test(QLineEdit& edit, long rate) {
+    edit.setText(QString::number(Linear_Sweep_Rate_Shown(static_cast<int16_t>(rate))));
+    return std::nullopt;
 }
 
 Run_Data_Result TPara_Dialog::Set_All(Exp_Data& w) {

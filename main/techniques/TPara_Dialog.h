@@ -5,22 +5,31 @@
 // technique record and common fields, checks what the user typed, stores it back and derives
 // the window's run data.
 //
-// A technique dialog derives from TPara_Dialog, creates its controls with the helpers below
-// (Add_Edit, Add_Full_Scale_List, Add_Common_Boxes, Add_Buttons, Add_Sample_Period_Boxes) and
-// declares its table in its constructor:
-//   - table_.Tech: the technique code;
-//   - table_.Edits: every numeric edit with its caption label, the record field it shows and
-//     stores (Field(&Exp_Data::CVParameters, &CVParameters::E_Initial)) and its range kind;
-//   - table_.Check_Order: the edits Apply checks, in its order;
-//   - table_.Kinds: the range, message and reset text of each kind;
-//   - table_.Focus_Edit, table_.Gain_Filter (the record's gain/filter block), the flags
-//     HCB9_List / HCB9_Gains / IRC_With_Sequence, and for sweeps Scan_Rate_Edit and Scan_Rate;
-// and overrides what is its own: Consistency_Error (step 5) and, where needed,
-// Values_to_Label_Extra / Label_to_Values_Extra, Check_Range (a kind with a test of its own),
-// or SBApplyClick itself (dialogs whose Apply departs from the fixed order reuse the protected
-// steps). The set-all step (the run data) is the technique's derivation in the core dispatch
-// (techniques/run_data.h), which file load and the other window rebuilds use too; a dialog
-// overrides Set_All only to add what is its own.
+// Writing a technique dialog: derive from TPara_Dialog, create the controls with the helpers
+// below (Add_Edit, Add_Quiet_Time, Add_Full_Scale_List for channel 1 and 2,
+// Add_Deposition_Group, Add_Common_Boxes, Add_Buttons, Add_Sample_Period_Boxes), fill table_
+// and call Register() last. The table holds:
+//   - Tech: the technique code (its set-all derivation is the core dispatch's entry for it);
+//   - Edits: every numeric edit with its caption label, the field it shows and stores
+//     (Field(&Exp_Data::CVParameters, &CVParameters::E_Initial), also EXParameters fields)
+//     and its range kind;
+//   - Check_Order: the edits Apply checks, in its order; Kinds: each kind's range, message and
+//     reset text; Current_Kinds: kinds whose range is read from other controls at the time of
+//     the check (a type list, a unit box); Further_Tests: a test run after a kind's range
+//     passed (a multiple of an interval, a value rewritten in its edit);
+//   - Load_Order / Store_Order: the order of the steps of values to controls and controls
+//     to values (edits, full-scale lists and gains, the dialog's Extra step, quiet time,
+//     deposition group, common boxes);
+//   - Quiet_Time_Kind, Quiet_Blank_Is_Zero (a quiet time "", "-" or "+" is stored as 0);
+//   - Focus_Edit; Gain_Filter and, for two channels, Gain_Filter2 (applied larger range
+//     last); HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and
+//     Scan_Rate.
+// The hooks a dialog may override: Consistency_Error (Apply step 5), Values_to_Label_Extra /
+// Label_to_Values_Extra (the Extra step of each order), Set_All (to add to the derivation),
+// Check_Range, and SBApplyClick itself (dialogs whose Apply departs from the fixed order
+// reuse the protected steps). Register() enters the dialog once for the whole program: in
+// TPara_Dialog::Of (the gain dialog) and in the form registry's technique table (the main
+// window's Change Parameters, window activation, file load and RUN).
 #pragma once
 
 #include "techniques/para_check.h"
@@ -109,18 +118,52 @@ public:
         int Kind = 0; // 0: no range
     };
 
+    // The steps of values to controls and of controls to values.
+    enum class Step {
+        Edits,      // the table's edits, in table order
+        Full_Scale, // load: the full-scale lists; store: gains and filter of each channel
+        Extra,      // Values_to_Label_Extra / Label_to_Values_Extra
+        Quiet_Time, // the quiet-time edit (EXParameters.Quiet_Time)
+        Deposition, // CB_IPDE, CB_Stir, CB_Purge (Ei_As_Dep_E, Stir_Dep, Purge_Dep)
+        Common,     // CBResE (Use_OCP) and CBExtIn_Run (Ext_Trigger)
+    };
+
+    // The range of a kind as the dialog's other controls make it at the time of the check.
+    using Current_Kind = std::function<para_check::Range_Kind()>;
+    // A test after the range passed: the edit and its value; a message fails the check. It
+    // may rewrite the edit's text (a value rounded as the instrument takes it).
+    using Further_Test = std::function<std::optional<std::string>(QLineEdit&, long)>;
+
     struct Technique_Table {
         int16_t Tech = 0;
-        // Values to controls and controls to values, in this order.
+        // Every numeric edit, in the order of the Edits step.
         std::vector<Edit_Entry> Edits;
         // Apply's range checks, in this order.
         std::vector<QLineEdit*> Check_Order;
         std::map<int, para_check::Range_Kind> Kinds;
+        // Kinds whose range the dialog's controls decide (used instead of Kinds' entry).
+        std::map<int, Current_Kind> Current_Kinds;
+        std::map<int, Further_Test> Further_Tests;
+        // The order of values to controls and of controls to values. The edits come before
+        // the gains in the store: the automatic filter follows the timing they hold.
+        // The deposition boxes load first: while "Use  Initial E as Deposition E" is
+        // checked the deposition edit copies the initial potential as that loads, and an
+        // unchecked box must let the stored deposition potential show.
+        std::vector<Step> Load_Order = {Step::Deposition, Step::Edits,      Step::Full_Scale,
+                                        Step::Extra,      Step::Quiet_Time, Step::Common};
+        std::vector<Step> Store_Order = {Step::Edits,      Step::Full_Scale, Step::Extra,
+                                         Step::Quiet_Time, Step::Deposition, Step::Common};
         // The kind of the quiet-time edit (EXParameters.Quiet_Time), when the dialog has one.
         int Quiet_Time_Kind = 0;
+        // A quiet time of "", "-" or "+" is stored as 0 (the edit then shows "0").
+        bool Quiet_Blank_Is_Zero = false;
         QLineEdit* Focus_Edit = nullptr;
         // The record's gain/filter block; empty for dialogs without one.
         std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;
+        // Channel 2's block (list CB_C2CR). The two channels' gains are set with the larger
+        // full scale (lower index) last, channel 2 last on equal indexes: the window's
+        // FS_Value is left by the channel set last.
+        std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter2;
         // The full-scale list follows the window's HCB9_Flag (3 high-current or 9 rows).
         bool HCB9_List = false;
         // With the program's HCB9 setting the gains come from the high-current table.
@@ -138,6 +181,8 @@ public:
     // The dialog of a technique code, or null (dialogs register themselves when created).
     static TPara_Dialog* Of(int tech);
     int16_t Tech() const { return table_.Tech; }
+    // The gain/filter block of a channel (0, 1) as this dialog edits it, or null.
+    Gain_Filter_Cap* Gain_Filter_of_Channel(Exp_Data& w, int channel) const;
 
     // ---- controls (present where the dialog has them) ----
     QPushButton* RunStopBtn = nullptr;
@@ -150,10 +195,16 @@ public:
     QPushButton* HelpBitBtn4 = nullptr;
     QComboBox* CB_CR = nullptr;
     QLabel* Label_CR = nullptr;
+    QComboBox* CB_C2CR = nullptr; // channel 2's full-scale list
+    QLabel* Label_C2CR = nullptr;
     QLineEdit* QuiteTime = nullptr; // the quiet-time edit, whatever its name
     QLabel* Label_QuiteTime = nullptr;
     QCheckBox* CBResE = nullptr;
     QCheckBox* CBExtIn_Run = nullptr;
+    // The deposition group (stripping techniques).
+    QCheckBox* CB_IPDE = nullptr;
+    QCheckBox* CB_Stir = nullptr;
+    QCheckBox* CB_Purge = nullptr;
     QCheckBox* CB_1point = nullptr;
     QCheckBox* CB_1msec = nullptr;
     QCheckBox* CB_1Line = nullptr;
@@ -188,6 +239,10 @@ public slots:
     // The Apply button: asks to save the window's unsaved run data first (see the .cpp).
     void SBApply_Pressed();
 
+    // "Use  Initial E as Deposition E": the deposition edit disabled and following the
+    // initial-potential edit while checked.
+    void CB_IPDEClick();
+
     void CB_1pointClick();
     void CB_1msecClick();
     void CB_1LineClick();
@@ -215,16 +270,25 @@ protected:
     // ---- building the form ----
     QLineEdit* Add_Edit(QGridLayout* grid, int row, const char* name, const QString& caption,
                         QLabel** label = nullptr);
-    void Add_Full_Scale_List(QGridLayout* grid, int row);
+    // "Full Scale (+/-)" of channel 1 (CB_CR) or channel 2 (CB_C2CR), the 9 standard rows.
+    void Add_Full_Scale_List(QGridLayout* grid, int row, int channel = 0);
     // The quiet-time edit "Quiet Time (Sec)" (objectName `name`), stored after the gains.
     void Add_Quiet_Time(QGridLayout* grid, int row, const char* name);
     void Add_Common_Boxes(QGridLayout* grid, int row, bool open_circuit, bool trigger);
+    // The deposition group: CB_IPDE, CB_Stir, CB_Purge in rows row..row+2. While CB_IPDE is
+    // checked the deposition edit and its label are disabled and the edit shows the
+    // initial-potential edit's text. The handler runs once here, so the edit follows the box
+    // from the start.
+    void Add_Deposition_Group(QGridLayout* grid, int row, QLineEdit* deposition_edit,
+                              QLabel* deposition_label, QLineEdit* initial_edit);
     // The button row: RUN, Apply, Exit and, where the flags ask, "Filter / F.S.", "Cell",
     // "MR", "IR-COMP"; Help is created hidden.
     QHBoxLayout* Add_Buttons(bool filter, bool cell, bool multi_run, bool irc);
     // The three sample-period boxes with the dialog's codes of "1 Point" and "1 mSecond".
     void Add_Sample_Period_Boxes(QGridLayout* grid, int row, int16_t point_code, int16_t msec_code);
-    // Registers the dialog for its technique code (call at the end of the constructor).
+    // Registers the dialog for its technique code, once for the whole program (call at the
+    // end of the constructor): TPara_Dialog::Of, and the form registry's entry (the form,
+    // its values to controls and its Apply). Its set-all step is the core dispatch's.
     void Register();
 
     // Sets an edit's text and runs its change handler even when the text stays the same, as
@@ -232,6 +296,12 @@ protected:
     void Load_Text(QLineEdit* edit, const QString& text);
     // Connects an edit's change handler (run by typing and by Load_Text).
     void On_Change(QLineEdit* edit, std::function<void()> handler);
+    // A cyclic sweep's segment-count edit while it is typed (CV, MCCV): a text that is
+    // neither empty nor a single blank and does not convert becomes "1", the text is
+    // rewritten as the number and checked as `kind`; then the switching edits follow the
+    // count: 1 segment disables both, 2 enables the first, 3 or more enable both.
+    void Segment_Count_Change(QLineEdit* count, int kind, QLineEdit* switch1, QLabel* label1,
+                              QLineEdit* switch2, QLabel* label2);
     // The three sample-period boxes: the box of a stored code, clicked.
     void Load_Sample_Period(int16_t code);
 
@@ -249,6 +319,9 @@ protected:
     bool Consistency_Step(Exp_Data& w);
     // Step 6 (sweeps): Check_dt and the scan rate written back into record and edit.
     void Sweep_Step(Exp_Data& w);
+    // The linear sweeps' further test of the scan rate: a rate that passed is at once shown
+    // as the rate a whole number of 10 us ticks per mV gives (Linear_Sweep_Rate_Shown).
+    static std::optional<std::string> Linear_Sweep_Rate_Test(QLineEdit& edit, long rate);
     // Steps 8 to 10.
     static void Data_Range_Step(Exp_Data& w);
     // Step 9: the set-all step's Too_Long (or a point count beyond the limit) clears Para_OK
@@ -268,6 +341,13 @@ protected:
 
 private:
     void sample_box_clicked(QCheckBox* box, int16_t code);
+    void load_step(Step step, Exp_Data& w);
+    void store_step(Step step, Exp_Data& w);
+    void store_gains(Exp_Data& w);
+
+    QLineEdit* deposition_edit_ = nullptr;
+    QLabel* deposition_label_ = nullptr;
+    QLineEdit* initial_edit_ = nullptr;
 
     std::map<QLineEdit*, std::function<void()>> change_handlers_;
     int16_t point_code_ = 1, msec_code_ = 50;

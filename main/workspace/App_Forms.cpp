@@ -11,6 +11,9 @@
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "techniques/TIRC_NewF.h"
+#include "techniques/TLSSV_ParaF.h"
+#include "techniques/TLSV_ParaF.h"
+#include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
 #include "workspace/TAboutBox.h"
 #include "workspace/TChild_ExpF.h"
@@ -18,30 +21,56 @@
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
+#include <functional>
+#include <vector>
+
 App_Forms& Forms() {
     static App_Forms forms;
     return forms;
 }
 
+namespace {
+
+// How to destroy each application-wide form made by Create_App_Forms, in creation order.
+std::vector<std::function<void()>>& destroyers() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+// Makes one application-wide form (its parent is the main window) and remembers how to
+// destroy it, so that Destroy_App_Forms undoes the creation order exactly.
+template <class Form>
+void make(Form*& slot) {
+    slot = new Form(Forms().MainForm);
+    destroyers().push_back([&slot] {
+        delete slot;
+        slot = nullptr;
+    });
+}
+
+} // namespace
+
 void Create_App_Forms(TMainForm* main_form) {
     App_Forms& f = Forms();
     f.MainForm = main_form ? main_form : new TMainForm();
-    f.LX_LinkF = new TLX_LinkF(f.MainForm);
+    make(f.LX_LinkF);
     Connect_Para_Dialogs_to_Program();
-    TCV_ParaF* cv = f.CV_ParaF = new TCV_ParaF(f.MainForm);
-    Register_Technique_Dialog(0, {cv, [cv] { cv->from_CV_Values_to_Label(); },
-                                  [cv] { cv->SBApplyClick(); }});
-    f.Get_Exp_TypeF = new TGet_Exp_TypeF(f.MainForm);
-    f.AboutBox = new TAboutBox(f.MainForm);
-    f.Rest_EF = new TRest_EF(f.MainForm);
-    f.FiFsF = new TFiFsF(f.MainForm);
-    f.Cell_CondF = new TCell_CondF(f.MainForm);
-    f.CommentF = new TCommentF(f.MainForm);
-    f.IRC_NewF = new TIRC_NewF(f.MainForm);
-    f.CPE_RDF = new TCPE_RDF(f.MainForm);
-    f.MulRunF = new TMulRunF(f.MainForm);
-    f.MR_WaitF = new TMR_WaitF(f.MainForm);
-    f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
+    // Each technique dialog enters itself in Technique_Dialogs as it is made.
+    make(f.CV_ParaF);
+    make(f.Get_Exp_TypeF);
+    make(f.AboutBox);
+    make(f.Rest_EF);
+    make(f.FiFsF);
+    make(f.Cell_CondF);
+    make(f.LSSV_ParaF);
+    make(f.LSV_ParaF);
+    make(f.CommentF);
+    make(f.IRC_NewF);
+    make(f.CPE_RDF);
+    make(f.MulRunF);
+    make(f.MR_WaitF);
+    make(f.Abort_QT_DPTF);
+    make(f.MCCV_ParaF);
 }
 
 void Destroy_App_Forms() {
@@ -52,32 +81,11 @@ void Destroy_App_Forms() {
     }
     delete f.SavePDFF;
     f.SavePDFF = nullptr;
-    delete f.Abort_QT_DPTF;
-    f.Abort_QT_DPTF = nullptr;
-    delete f.MR_WaitF;
-    f.MR_WaitF = nullptr;
-    delete f.MulRunF;
-    f.MulRunF = nullptr;
-    delete f.CPE_RDF;
-    f.CPE_RDF = nullptr;
-    delete f.IRC_NewF;
-    f.IRC_NewF = nullptr;
-    delete f.CommentF;
-    f.CommentF = nullptr;
-    delete f.Cell_CondF;
-    f.Cell_CondF = nullptr;
-    delete f.FiFsF;
-    f.FiFsF = nullptr;
-    delete f.Rest_EF;
-    f.Rest_EF = nullptr;
-    delete f.AboutBox;
-    f.AboutBox = nullptr;
-    delete f.Get_Exp_TypeF;
-    f.Get_Exp_TypeF = nullptr;
-    delete f.CV_ParaF;
-    f.CV_ParaF = nullptr;
-    delete f.LX_LinkF;
-    f.LX_LinkF = nullptr;
+    auto& list = destroyers();
+    while (!list.empty()) {
+        list.back()();
+        list.pop_back();
+    }
     delete f.MainForm;
     f.MainForm = nullptr;
     f.Technique_Dialogs = {};

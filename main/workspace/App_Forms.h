@@ -12,6 +12,25 @@ class TLX_LinkF;
 class TGet_Exp_TypeF;
 class TCV_ParaF;
 class TFiFsF;
+// The technique dialogs (each made once, in the program's creation order).
+class TLSV_ParaF;
+class TLSSV_ParaF;
+class TMCCV_ParaF;
+class TSW_ParaF;
+class TSWSV_ParaF;
+class TNP_ParaF;
+class TDP_ParaF;
+class TDPSV_ParaF;
+class TSCP_ParaF;
+class TCA_ParaF;
+class TMCCA_ParaF;
+class TCPE_ParaF;
+class TDCPA_ParaF;
+class TCP_ParaF;
+class TDSCP_ParaF;
+class TOP_ParaF;
+class TMCA_ParaF;
+class TDA_ParaF;
 class TAbort_QT_DPTF;
 class TAboutBox;
 class TCommentF;
@@ -47,19 +66,37 @@ struct App_Forms {
     TAboutBox* AboutBox = nullptr;
     TRest_EF* Rest_EF = nullptr;
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TCP_ParaF come here.
+    // TCA_RegF, … TPeakF come here.
+    TCP_ParaF* CP_ParaF = nullptr;
     TCell_CondF* Cell_CondF = nullptr;
-    // TManual_IOF, … TEng_TestF come here.
+    // TManual_IOF comes here.
+    TOP_ParaF* OP_ParaF = nullptr;
+    TLSSV_ParaF* LSSV_ParaF = nullptr;
+    TLSV_ParaF* LSV_ParaF = nullptr;
+    TDCPA_ParaF* DCPA_ParaF = nullptr;
+    // TEng_TestF comes here.
     TCommentF* CommentF = nullptr;
-    // TCA_ParaF comes here.
+    TCA_ParaF* CA_ParaF = nullptr;
     TIRC_NewF* IRC_NewF = nullptr;
-    // TKBDZF, … TCPE_ParaF come here.
+    // TKBDZF comes here.
+    TSW_ParaF* SW_ParaF = nullptr;
+    TCPE_ParaF* CPE_ParaF = nullptr;
     TCPE_RDF* CPE_RDF = nullptr;
-    // TNP_ParaF, … TDPSV_ParaF come here.
+    TNP_ParaF* NP_ParaF = nullptr;
+    TDSCP_ParaF* DSCP_ParaF = nullptr;
+    TDP_ParaF* DP_ParaF = nullptr;
+    TSWSV_ParaF* SWSV_ParaF = nullptr;
+    TDPSV_ParaF* DPSV_ParaF = nullptr;
     TMulRunF* MulRunF = nullptr;
     TMR_WaitF* MR_WaitF = nullptr;
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
-    // TMCA_ParaF, … come here.
+    TMCA_ParaF* MCA_ParaF = nullptr;
+    TSCP_ParaF* SCP_ParaF = nullptr;
+    TMCCV_ParaF* MCCV_ParaF = nullptr;
+    // TOverlayF, TOSetopF, TSqn_RunF come here.
+    TMCCA_ParaF* MCCA_ParaF = nullptr;
+    TDA_ParaF* DA_ParaF = nullptr;
+    // TDisCVSegF comes here.
 
     // The PDF-report form: made on first need (Save_PDF_Form), not at start.
     TSavePDFF* SavePDFF = nullptr;
@@ -68,7 +105,7 @@ struct App_Forms {
     std::array<TChild_ExpF*, Slot_Count> Exp_Windows{};
 
     // The parameter dialog of each technique code (17 never has one). Each technique
-    // dialog registers itself here when it is created.
+    // dialog registers itself here when it is created (TPara_Dialog::Register).
     std::array<Technique_Dialog, Tech_Count> Technique_Dialogs{};
 };
 

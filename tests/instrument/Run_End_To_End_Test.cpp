@@ -4,6 +4,7 @@
 // instrument sent, and runs the receiver's and the sequencer's ticks itself, so a whole run
 // is deterministic and takes no real time. One smoke test at the end runs on real timers.
 #include "api.h"
+#include "datafiles/File_Commands.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
@@ -28,12 +29,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,11 +70,12 @@ public:
 // before it (the same start index) is counted once.
 struct Sent_Data {
     std::vector<int32_t> samples;
+    std::vector<int32_t> channel2; // two-channel packets only
     int packets = 0;
     int repeats = 0;
 };
 
-Sent_Data sent_16bit_data(const std::vector<sim::Message>& sent) {
+Sent_Data sent_16bit_data(const std::vector<sim::Message>& sent, bool two_channels = false) {
     Sent_Data out;
     int previous = -1;
     for (const auto& m : sent) {
@@ -87,6 +91,12 @@ Sent_Data sent_16bit_data(const std::vector<sim::Message>& sent) {
         previous = start;
         for (int i = 0; i < count; ++i)
             out.samples.push_back(static_cast<int16_t>(d[8 + 2 * i] | d[9 + 2 * i] << 8));
+        // Channel 2 follows channel 1's samples after 6 bytes.
+        if (two_channels)
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* q = d + 14 + 2 * count + 2 * i;
+                out.channel2.push_back(static_cast<int16_t>(q[0] | q[1] << 8));
+            }
     }
     return out;
 }
@@ -104,6 +114,9 @@ const char* const k_run_names[] = {
     "CV_Data",       "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",        "Set_Alarm_QT",
     "Tline_QT",      "Tline_ld",   "Tline_go",       "EC_Abort_New",       "Cell_Off_New",
     "COL_LED_ON",    "FW_Ver_N",   "OpenC_Abort",    "Set_Purge_and_Stir",
+    "LSV_Wave",      "LSV_Data",   "LSSV_Wave",      "LSSV_Data",          "MCCV_Wave",
+    "MCCV_Data",     "Init_MCCV_C2", "Set_Alarm_DPT", "Tline_DPT",         "Cell_on_Static",
+    "RDE_Purge_ON",  "RDE_Purge_Off", "BP_C2",       "BP_Run",             "Init_Cond_New_C2",
 };
 
 class Run_End_To_End : public e2e::Sim_Run_Fixture {
@@ -113,8 +126,10 @@ public:
         Start_Program(main_);
     }
 
-    TChild_ExpF* new_cv_window() {
-        EXPECT_TRUE(main_->Create_New(golb::Tech_CV, false, ""));
+    TChild_ExpF* new_cv_window() { return new_window(golb::Tech_CV); }
+
+    TChild_ExpF* new_window(int16_t tech) {
+        EXPECT_TRUE(main_->Create_New(tech, false, ""));
         TChild_ExpF* w = Exp_Window(G().Active_Slot);
         EXPECT_NE(w, nullptr);
         return w;
@@ -157,7 +172,13 @@ public:
     std::vector<std::string> run_record_names(TChild_ExpF& w, size_t from) {
         // Every candidate built once from the window as it stands.
         std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
+        const std::string own = golb::Short_Name(w.EXParameters.Tech) + std::string("_");
         for (const char* name : k_run_names) {
+            // Another sweep's waveform or acquisition record (some are the same bytes).
+            const std::string n = name;
+            const bool sweep_record = n.rfind("CV_", 0) == 0 || n.rfind("LSV_", 0) == 0 ||
+                                      n.rfind("LSSV_", 0) == 0 || n.rfind("MCCV_", 0) == 0;
+            if (sweep_record && n.rfind(own, 0) != 0) continue;
             Exp_Data copy = w;
             App_Globals globals = G();
             instrument::Instrument_Settings settings = Instr();
@@ -187,14 +208,15 @@ public:
         return memo->toPlainText().split(QLatin1Char('\n'));
     }
 
+    // check_y: the shown data are channel 1's (a two-channel window may show channel 2).
     void expect_arrays_equal_sent(TChild_ExpF& w, const std::vector<int32_t>& samples,
-                                  size_t count) {
+                                  size_t count, bool check_y = true) {
         ASSERT_LE(count, samples.size());
         const int sign = w.EXParameters.Sign;
         int mismatches = 0;
         for (size_t i = 0; i < count && mismatches < 5; ++i) {
             if (w.Recv_Data[i] != samples[i] || w.Raw_Data[i] != samples[i] ||
-                w.Y_Data[i] != samples[i] * sign) {
+                (check_y && w.Y_Data[i] != samples[i] * sign)) {
                 ++mismatches;
                 ADD_FAILURE() << "index " << i << ": sent " << samples[i] << ", Recv "
                               << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y "
@@ -307,6 +329,148 @@ TEST_F(Run_End_To_End, CyclicVoltammetryFromRunToEndOfRun) {
     EXPECT_FALSE(please_wait->isVisible());
     EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
 }
+
+// ---- the other sweeps ---------------------------------------------------------------------------
+
+struct Sweep_Run {
+    const char* name;
+    int16_t tech;
+    std::function<void(TChild_ExpF&)> before;
+    int32_t points; // N
+    std::vector<std::string> records;
+};
+
+void PrintTo(const Sweep_Run& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class Sweep_Runs : public Run_End_To_End, public testing::WithParamInterface<Sweep_Run> {};
+
+const Sweep_Run k_sweep_runs[] = {
+    {"LSV", golb::Tech_LSV, [](TChild_ExpF& w) { w.LSVParameters.E_Final = -600; }, 600,
+     {"Init_Cond_New", "LSV_Wave", "LSV_Data", "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",
+      "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
+    {"LSSV", golb::Tech_LSSV,
+     [](TChild_ExpF& w) {
+         w.LSSVParameters.Scan_Rate = 200;
+         w.LSSVParameters.E_Initial = -400;
+         w.EXParameters.Dep_Time = 3;
+         w.EXParameters.Purge_Dep = true;
+     },
+     400,
+     // The deposition at E_Dep first, then the sweep as LSV's.
+     {"Init_Cond_New", "Cell_on_Static", "Set_Purge_and_Stir", "Set_Alarm_DPT", "Tline_DPT",
+      "Tline_go", "Init_Cond_New", "LSSV_Wave", "LSSV_Data", "TFunc_Stop", "TFunc_MS_Start",
+      "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
+    {"MCCV", golb::Tech_MCCV,
+     [](TChild_ExpF& w) {
+         w.MCCVParameters.Ch2_Same = 0;
+         w.MCCVParameters.E_Ch2 = 200;
+         w.MCCVParameters.Segments = 3;
+         w.MCCVParameters.E_Switch2 = -200;
+         w.MCCVParameters.E_Final = 100;
+         w.EXParameters.Channel_View = 1;
+     },
+     800 + 1000 + 300,
+     {"Init_Cond_New", "MCCV_Wave", "MCCV_Data", "TFunc_Stop", "Init_MCCV_C2", "TFunc_MS_Start",
+      "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
+};
+
+// RUN to "End of Run" with the technique's dialog applying the window, every sample the
+// instrument sent in the window's arrays (channel 2's too), then the data saved and opened
+// again into a window of its own: the x axis, the segments and the peaks come back.
+TEST_P(Sweep_Runs, RunSaveAndReopen) {
+    const Sweep_Run& run = GetParam();
+    connect_instrument();
+    TChild_ExpF* w = new_window(run.tech);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->EXParameters.Tech, run.tech);
+    if (run.before) run.before(*w);
+    const int16_t view = w->EXParameters.Channel_View;
+    const size_t first = sim_->received().size();
+    press_run();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Expected, run.points);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 120 * k_second));
+    for (int i = 0; i < 8; ++i)
+        step();
+
+    const bool two = run.tech == golb::Tech_MCCV;
+    const Sent_Data sent = sent_16bit_data(sim_->sent(), two);
+    const size_t n = static_cast<size_t>(run.points) + 1;
+    ASSERT_EQ(sent.samples.size(), n);
+    EXPECT_EQ(w->Point_Index, run.points);
+    EXPECT_EQ(w->EXParameters.Points_Received, run.points);
+    expect_arrays_equal_sent(*w, sent.samples, n, !two);
+    if (two) {
+        ASSERT_EQ(sent.channel2.size(), n);
+        const auto& shown = G().Aux_Data_1[0];
+        const auto& received = G().Aux_Data_2[0];
+        ASSERT_GE(shown.size(), n);
+        int mismatches = 0;
+        for (size_t i = 0; i < n && mismatches < 5; ++i)
+            if (shown[i] != sent.channel2[i] || received[i] != sent.channel2[i]) {
+                ++mismatches;
+                ADD_FAILURE() << "channel 2, index " << i << ": sent " << sent.channel2[i]
+                              << ", shown " << shown[i] << ", received " << received[i];
+            }
+        // Channel 2 held its own potential while channel 1 swept.
+        EXPECT_NE(sent.channel2, sent.samples);
+    }
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+    EXPECT_EQ(w->Panel(1), "End of Run");
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_FALSE(sim_->state().channel[0].cell_on);
+    EXPECT_EQ(w->EXParameters.Channel_View, view);
+    const auto names = run_record_names(*w, first);
+    EXPECT_EQ(names, run.records);
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+
+    // Saved and opened again.
+    const std::vector<int32_t> x(w->X_Data.begin(), w->X_Data.begin() + n);
+    const std::vector<int32_t> seg_ends(w->Seg_Ends.begin(), w->Seg_Ends.begin() + 4);
+    const std::vector<int32_t> raw(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    w->EXParameters.Peak_Count = 1;
+    w->Peak_Point[1] = run.points / 2;
+    w->Peak_Height[1] = 1234;
+    w->Peak_Area[1] = 0.5;
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/sweep.dat";
+    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
+    EXPECT_FALSE(w->EXParameters.Unsaved);
+    // A copy: the saved file itself is open in its window.
+    const std::string copy = folder.path().toStdString() + "/again.dat";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
+    ui_.files.push_back(QString::fromStdString(copy));
+    ui_.clear();
+    file_commands::Open1Click(*main_);
+    TChild_ExpF* r = Exp_Window(G().Active_Slot);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r, w);
+    EXPECT_EQ(r->EXParameters.Tech, run.tech);
+    EXPECT_EQ(r->EXParameters.Points_Expected, run.points);
+    EXPECT_EQ(std::vector<int32_t>(r->X_Data.begin(), r->X_Data.begin() + n), x);
+    EXPECT_EQ(std::vector<int32_t>(r->Seg_Ends.begin(), r->Seg_Ends.begin() + 4), seg_ends);
+    EXPECT_EQ(std::vector<int32_t>(r->Raw_Data.begin(), r->Raw_Data.begin() + n), raw);
+    if (two) {
+        const auto& channel2 = G().Aux_Data_2[static_cast<size_t>(r->Slot)];
+        ASSERT_GE(channel2.size(), n);
+        EXPECT_EQ(std::vector<int32_t>(channel2.begin(), channel2.begin() + n), sent.channel2);
+        EXPECT_EQ(r->MCCVParameters.E_Ch2, 200);
+    }
+    EXPECT_EQ(r->X_Label, "Potential (mV)");
+    EXPECT_EQ(r->EXParameters.Peak_Count, 1);
+    EXPECT_EQ(r->Peak_Point[1], run.points / 2);
+    EXPECT_EQ(r->Peak_Height[1], 1234);
+    EXPECT_TRUE(r->Has_Data);
+    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"}) << ui_.texts().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, Sweep_Runs, testing::ValuesIn(k_sweep_runs),
+                         [](const testing::TestParamInfo<Sweep_Run>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- the variants
 // ---------------------------------------------------------------------------------

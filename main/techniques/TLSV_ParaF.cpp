@@ -1,0 +1,81 @@
+#include "techniques/TLSV_ParaF.h"
+
+#include "techniques/cv_run_data.h"
+#include "techniques/sweep_run_data.h"
+#include "workspace/golb_var.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Kind { Potential = 1, Quiet_Time = 2, Scan_Rate = 3 };
+
+} // namespace
+
+TLSV_ParaF::TLSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
+    setObjectName("TLSV_ParaF");
+    setWindowTitle("Linear Sweep Voltammetry Parameters");
+
+    auto* grid = new QGridLayout;
+    EdLSVE0 = Add_Edit(grid, 0, "EdLSVE0", "Initial Potential (mV)", &Label_EdLSVE0);
+    EdLSVE1 = Add_Edit(grid, 1, "EdLSVE1", "Final Potential (mV)", &Label_EdLSVE1);
+    EdLSVSR = Add_Edit(grid, 2, "EdLSVSR", "Scan Rate (mV/s)", &Label_EdLSVSR);
+    Add_Quiet_Time(grid, 3, "EDQuiteTime");
+    Add_Full_Scale_List(grid, 4);
+    Add_Common_Boxes(grid, 5, true, true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(Add_Buttons(true, true, true, true));
+
+    table_.Tech = golb::Tech_LSV;
+    table_.Edits = {
+        {EdLSVE0, Label_EdLSVE0, Field(&Exp_Data::LSVParameters, &LSVParameters::E_Initial),
+         Potential},
+        {EdLSVE1, Label_EdLSVE1, Field(&Exp_Data::LSVParameters, &LSVParameters::E_Final),
+         Potential},
+        {EdLSVSR, Label_EdLSVSR, Field(&Exp_Data::LSVParameters, &LSVParameters::Scan_Rate),
+         Scan_Rate},
+    };
+    table_.Quiet_Time_Kind = Quiet_Time;
+    table_.Quiet_Blank_Is_Zero = true;
+    table_.Check_Order = {EdLSVSR, EdLSVE0, EdLSVE1, QuiteTime};
+    table_.Kinds = {
+        {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
+        {Quiet_Time, {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""}},
+        {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
+    };
+    table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
+    table_.Focus_Edit = EdLSVE0;
+    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
+        return w.LSVParameters.Gain_Filter;
+    };
+    table_.HCB9_List = true;
+    table_.HCB9_Gains = true;
+    table_.IRC_With_Sequence = true;
+    table_.Scan_Rate_Edit = EdLSVSR;
+    table_.Scan_Rate = [](Exp_Data& w) -> int16_t& { return w.LSVParameters.Scan_Rate; };
+
+    FormCreate();
+    Register();
+}
+
+void TLSV_ParaF::FormCreate() {
+    HelpBitBtn4->hide();
+    HCB9_Listed = 0;
+}
+
+std::optional<std::string> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
+    if (w.LSVParameters.E_Initial != w.LSVParameters.E_Final) return std::nullopt;
+    return std::string(Potentials_Message);
+}
+
+// The label of the ranges the window's data were (or will be) taken with: the window's own
+// high-current flag, as the set-all step does, so the two never disagree.
+void TLSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
+    w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.LSVParameters.Gain_Filter.FS_Index);
+}
