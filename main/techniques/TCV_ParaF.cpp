@@ -49,9 +49,9 @@ TCV_ParaF::TCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     // The switching potentials are checked even while disabled.
     table_.Check_Order = {EdCVSR, EdCVE1, EdCVE4, EdCVE2, EdCVE3, QuiteTime, EDNS};
     table_.Kinds = {
-        {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
-        {Quiet_Time, {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""}},
-        {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
+        {Potential, para_check::Potential_Range()},
+        {Quiet_Time, para_check::Quiet_Time_Range()},
+        {Scan_Rate, para_check::Scan_Rate_Range()},
         {Segments, {1, 999, "Error: # of Segments  range: 1 to 999", "", "1"}},
     };
     table_.Focus_Edit = EDNS;

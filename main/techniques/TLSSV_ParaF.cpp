@@ -51,9 +51,9 @@ TLSSV_ParaF::TLSSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Quiet_Time_Kind = Time;
     table_.Check_Order = {EdLSSVSR, EdLSSVE1, EdLSSVE2, QuiteTime, Ed_dp_time, EdLSSVE0};
     table_.Kinds = {
-        {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
-        {Time, {0, 3600, "Error: Time range: 0 to 3600 Sec", "", ""}},
-        {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
+        {Potential, para_check::Potential_Range()},
+        {Time, para_check::Time_Range()},
+        {Scan_Rate, para_check::Scan_Rate_Range()},
     };
     table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
     table_.Focus_Edit = EdLSSVE1;

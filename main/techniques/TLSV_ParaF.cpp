@@ -45,9 +45,9 @@ TLSV_ParaF::TLSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Quiet_Blank_Is_Zero = true;
     table_.Check_Order = {EdLSVSR, EdLSVE0, EdLSVE1, QuiteTime};
     table_.Kinds = {
-        {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
-        {Quiet_Time, {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""}},
-        {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
+        {Potential, para_check::Potential_Range()},
+        {Quiet_Time, para_check::Quiet_Time_Range()},
+        {Scan_Rate, para_check::Scan_Rate_Range()},
     };
     table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
     table_.Focus_Edit = EdLSVE0;

@@ -67,9 +67,9 @@ TMCCV_ParaF::TMCCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Check_Order = {EdMCCVSR, EdMCCVE1,  EdMCCVE4,   EdMCCVE2,
                           EdMCCVE3, QuiteTime, EDMCCV_C2E, EDNS};
     table_.Kinds = {
-        {Potential, {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""}},
-        {Quiet_Time, {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""}},
-        {Scan_Rate, {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""}},
+        {Potential, para_check::Potential_Range()},
+        {Quiet_Time, para_check::Quiet_Time_Range()},
+        {Scan_Rate, para_check::Scan_Rate_Range()},
         {Segments,
          {1, Max_Segments, "Error: # of Segments  range: 1 to " + std::to_string(Max_Segments), "",
           "1"}},

@@ -9,6 +9,22 @@
 
 namespace para_check {
 
+Range_Kind Potential_Range() {
+    return {-3275, 3275, "Error: Potential range: -3275 to 3275 mV", "", ""};
+}
+
+Range_Kind Scan_Rate_Range() {
+    return {1, 25000, "Error: Scan Rate range: 1 to 25000 mV/Sec", "", ""};
+}
+
+Range_Kind Quiet_Time_Range() {
+    return {0, 3600, "Error: Quiet Time range: 0 to 3600 Sec", "", ""};
+}
+
+Range_Kind Time_Range() {
+    return {0, 3600, "Error: Time range: 0 to 3600 Sec", "", ""};
+}
+
 std::optional<std::string> Range_Message(const Range_Kind& kind, long value) {
     if (value < kind.Low) return kind.Low_Message.empty() ? kind.Message : kind.Low_Message;
     if (value > kind.High) return kind.Message;

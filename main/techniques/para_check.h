@@ -24,6 +24,14 @@ struct Range_Kind {
     std::string Reset_Text;
 };
 
+// The ranges many dialogs share: a potential (-3275..3275 mV), a sweep's scan rate
+// (1..25000 mV/s), the quiet time (0..3600 s, "Quiet Time" wording) and a time of the
+// stripping dialogs (0..3600 s, "Time" wording).
+Range_Kind Potential_Range();
+Range_Kind Scan_Rate_Range();
+Range_Kind Quiet_Time_Range();
+Range_Kind Time_Range();
+
 // The message for a value outside the kind's range; nothing when it lies inside.
 std::optional<std::string> Range_Message(const Range_Kind& kind, long value);
 
