@@ -268,6 +268,13 @@ void TPara_Dialog::Load_Sample_Period(int16_t code) {
         CB_1LineClick();
 }
 
+void TPara_Dialog::Set_Sample_Boxes(const Sample_Boxes& boxes) {
+    if (CB_1point) CB_1point->setEnabled(boxes.Point);
+    if (CB_1msec) CB_1msec->setEnabled(boxes.Msec);
+    if (CB_1Line) CB_1Line->setEnabled(boxes.Line);
+    if (boxes.Choice != Sample_Choice) Load_Sample_Period(boxes.Choice);
+}
+
 // ---- showing ----------------------------------------------------------------------------------
 
 void TPara_Dialog::showEvent(QShowEvent* event) {

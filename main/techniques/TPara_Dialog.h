@@ -33,6 +33,7 @@
 #pragma once
 
 #include "techniques/para_check.h"
+#include "techniques/sample_period.h"
 #include "workspace/exp_data.h"
 
 #include <QDialog>
@@ -304,6 +305,12 @@ protected:
                               QLineEdit* switch2, QLabel* label2);
     // The three sample-period boxes: the box of a stored code, clicked.
     void Load_Sample_Period(int16_t code);
+    // The dialog's codes of "1 Point" and "1 mSecond".
+    Sample_Period_Codes Sample_Codes() const { return {point_code_, msec_code_}; }
+    // The boxes after the timing changed (the rule of the dialog's family, sample_period.h):
+    // each enabled as `boxes` allows, and the box of boxes.Choice clicked when the choice
+    // was corrected, so that Sample_Choice holds it.
+    void Set_Sample_Boxes(const Sample_Boxes& boxes);
 
     // The full-scale list's rows for a high-current flag (refilled when it differs).
     void Fill_Full_Scale_List(int16_t hcb9_flag);

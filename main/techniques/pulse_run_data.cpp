@@ -8,6 +8,7 @@
 #include <limits>
 
 const char* const Zero_Step_Message = "Error: Step E can NOT be 0";
+const int16_t No_Zero_Point = -20000;
 
 Run_Data_Result Set_Staircase(Exp_Data& w, int16_t e_initial, int16_t e_final, int16_t step_e,
                               int16_t fs_index, bool zero_at_end) {
@@ -37,10 +38,9 @@ Run_Data_Result Set_Staircase(Exp_Data& w, int16_t e_initial, int16_t e_final, i
     w.Seg_Ends[0] = 0;
     w.Seg_Ends[1] = n;
     w.Y_Label = golb::Current_Label(fs_index);
-    if (zero_at_end)
-        para_check::Set_Zero_Index(w, n + 1, 0);
-    else
-        para_check::Set_Zero_Index(w, n, -20000);
+    // Every point of NP counts, its last one too; no 0 mV point is "none" for the zero line
+    // in either case (a 0 would draw it at the first point).
+    para_check::Set_Zero_Index(w, zero_at_end ? n + 1 : n, No_Zero_Point);
     r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
     return r;
 }

@@ -11,6 +11,8 @@
 
 // "Error: Step E can NOT be 0": a record with a zero step makes no staircase.
 extern const char* const Zero_Step_Message;
+// Zero_Index when no point lies at 0 mV (the window draws no zero line for a negative one).
+extern const int16_t No_Zero_Point;
 
 // The staircase of the window from e_initial to e_final by step_e:
 //   X_Min/X_Max from the smaller and larger potential by the sign convention (the smaller at
@@ -19,8 +21,8 @@ extern const char* const Zero_Step_Message;
 //   x[0] := e_initial and, when N > 0, x[i] := x[i−1] + (e_final − e_initial) div N (so the
 //   plotted step exceeds Step_E when the span is not a multiple of it);
 //   Seg_Ends entries 0 and 1 := 0 and N;
-//   Zero_Index: the first index among 0..N−1 at 0 mV, or −20000 (with zero_at_end, as NP
-//   has it: the first index among 0..N, or 0);
+//   Zero_Index: the first index among 0..N−1 at 0 mV (with zero_at_end, as NP has it:
+//   among 0..N), or No_Zero_Point;
 //   Y_Label by the full-scale index ("Current (mA)" 0..2, "(uA)" 3..5, "(nA)" 6..8, "(pA)"
 //   from 9); the sign panel.
 // A zero step_e (only a record from a file can hold one) changes nothing and returns

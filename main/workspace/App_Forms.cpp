@@ -8,6 +8,8 @@
 #include "instrument/TRest_EF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
+#include "techniques/TDPSV_ParaF.h"
+#include "techniques/TDP_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "techniques/TIRC_NewF.h"
@@ -15,6 +17,10 @@
 #include "techniques/TLSV_ParaF.h"
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
+#include "techniques/TNP_ParaF.h"
+#include "techniques/TSCP_ParaF.h"
+#include "techniques/TSWSV_ParaF.h"
+#include "techniques/TSW_ParaF.h"
 #include "workspace/TAboutBox.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
@@ -66,10 +72,16 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.LSV_ParaF);
     make(f.CommentF);
     make(f.IRC_NewF);
+    make(f.SW_ParaF);
     make(f.CPE_RDF);
+    make(f.NP_ParaF);
+    make(f.DP_ParaF);
+    make(f.SWSV_ParaF);
+    make(f.DPSV_ParaF);
     make(f.MulRunF);
     make(f.MR_WaitF);
     make(f.Abort_QT_DPTF);
+    make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
 }
 

@@ -101,8 +101,8 @@ TEST(StaircaseRunData, ZeroPointAndLabels) {
         // 0 mV only at the last point: none among 0..N−1, but NP looks at every point.
         {Tech_DP, {100, 0, 10, 5}, -20000, "Current (uA)"},
         {Tech_NP, {100, 0, 10, 6}, 10, "Current (nA)"},
-        // No 0 mV point at all: NP has 0.
-        {Tech_NP, {-100, -50, 10, 9}, 0, "Current (pA)"},
+        // No 0 mV point at all: "none" for NP too, so no zero line at the first point.
+        {Tech_NP, {-100, -50, 10, 9}, -20000, "Current (pA)"},
         {Tech_SCP, {-100, -50, 10, 8}, -20000, "Current (nA)"},
     };
     for (const Case& c : cases) {
