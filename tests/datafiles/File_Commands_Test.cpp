@@ -270,7 +270,9 @@ TEST_F(File_Commands_Test, RecordsThatMakeNoRunStillOpenByPointNumber) {
     EXPECT_EQ(w->EXParameters.Points_Expected, 200);
     EXPECT_EQ(w->X_Data[120], 120);
     EXPECT_EQ(w->Seg_Ends[1], 200);
-    EXPECT_TRUE(ui.texts().contains("Error: Step E can NOT be 0"));
+    // The technique's dialog shows the file's records and refuses the step itself.
+    EXPECT_TRUE(ui.texts().contains("Error: Step Potential range: 1 to 40 mV"))
+        << ui.texts().join(" | ").toStdString();
 }
 
 TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {

@@ -56,6 +56,7 @@ TEST_F(TechniqueTree, SelectMakesAWindowOfTheTechniqueAndCloses) {
     EXPECT_EQ(window(0)->windowTitle(), QStringLiteral("CW1 - Test1.SW0"));
 
     // The sequence set-up needs its window; until it exists nothing is asked or made.
+    ui.clear(); // the SW window's dialog was shown
     main->SelectNEWExperiment1Click();
     tree->TreeView1->setCurrentItem(tree->Node(26));
     give_unsaved_data(0);
