@@ -3,9 +3,12 @@
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TCPE_RDF.h"
+#include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
+#include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
 #include "techniques/TFiFsF.h"
@@ -36,12 +39,15 @@ void Create_App_Forms(TMainForm* main_form) {
     f.Rest_EF = new TRest_EF(f.MainForm);
     f.FiFsF = new TFiFsF(f.MainForm);
     f.Cell_CondF = new TCell_CondF(f.MainForm);
+    f.Manual_IOF = new TManual_IOF(f.MainForm);
+    f.Eng_TestF = new TEng_TestF(f.MainForm);
     f.CommentF = new TCommentF(f.MainForm);
     f.IRC_NewF = new TIRC_NewF(f.MainForm);
     f.CPE_RDF = new TCPE_RDF(f.MainForm);
     f.MulRunF = new TMulRunF(f.MainForm);
     f.MR_WaitF = new TMR_WaitF(f.MainForm);
     f.Abort_QT_DPTF = new TAbort_QT_DPTF(f.MainForm);
+    f.Sqn_RunF = new TSqn_RunF(f.MainForm);
 }
 
 void Destroy_App_Forms() {
@@ -52,6 +58,8 @@ void Destroy_App_Forms() {
     }
     delete f.SavePDFF;
     f.SavePDFF = nullptr;
+    delete f.Sqn_RunF;
+    f.Sqn_RunF = nullptr;
     delete f.Abort_QT_DPTF;
     f.Abort_QT_DPTF = nullptr;
     delete f.MR_WaitF;
@@ -64,6 +72,10 @@ void Destroy_App_Forms() {
     f.IRC_NewF = nullptr;
     delete f.CommentF;
     f.CommentF = nullptr;
+    delete f.Eng_TestF;
+    f.Eng_TestF = nullptr;
+    delete f.Manual_IOF;
+    f.Manual_IOF = nullptr;
     delete f.Cell_CondF;
     f.Cell_CondF = nullptr;
     delete f.FiFsF;

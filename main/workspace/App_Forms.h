@@ -21,6 +21,9 @@ class TCell_CondF;
 class TIRC_NewF;
 class TCPE_RDF;
 class TMulRunF;
+class TManual_IOF;
+class TEng_TestF;
+class TSqn_RunF;
 class TMR_WaitF;
 class TChild_ExpF;
 
@@ -49,7 +52,9 @@ struct App_Forms {
     TFiFsF* FiFsF = nullptr;
     // TCA_RegF, … TCP_ParaF come here.
     TCell_CondF* Cell_CondF = nullptr;
-    // TManual_IOF, … TEng_TestF come here.
+    TManual_IOF* Manual_IOF = nullptr;
+    // TOP_ParaF, TLSSV_ParaF, TLSV_ParaF, TDCPA_ParaF come here.
+    TEng_TestF* Eng_TestF = nullptr;
     TCommentF* CommentF = nullptr;
     // TCA_ParaF comes here.
     TIRC_NewF* IRC_NewF = nullptr;
@@ -59,7 +64,9 @@ struct App_Forms {
     TMulRunF* MulRunF = nullptr;
     TMR_WaitF* MR_WaitF = nullptr;
     TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
-    // TMCA_ParaF, … come here.
+    // TMCA_ParaF, TSCP_ParaF, TMCCV_ParaF, TOverlayF, TOSetopF come here.
+    TSqn_RunF* Sqn_RunF = nullptr;
+    // TMCCA_ParaF, TDA_ParaF, TDisCVSegF come here.
 
     // The PDF-report form: made on first need (Save_PDF_Form), not at start.
     TSavePDFF* SavePDFF = nullptr;
