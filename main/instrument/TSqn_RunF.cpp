@@ -655,7 +655,7 @@ void TSqn_RunF::DirectoryListBox1Click() {
 // ---- files -----------------------------------------------------------------------------
 
 bool TSqn_RunF::Save_Setup(const QString& path) {
-    sequence::Setup setup;
+    sequence::Seq_Setup setup;
     setup.Total_Sets = Seq.Total_Sets;
     setup.Continuous = CB_CRunning->isChecked();
     for (int i = 0; i < Seq.Count; ++i) {

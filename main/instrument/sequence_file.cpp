@@ -297,7 +297,7 @@ bool Step_Values::operator==(const Step_Values& o) const {
            Inc_Mode == o.Inc_Mode;
 }
 
-std::string Write_Setup(const Setup& setup) {
+std::string Write_Setup(const Seq_Setup& setup) {
     std::string out;
     out += std::to_string(setup.Total_Sets) + "\r\n";
     out += std::string(setup.Continuous ? "1" : "0") + "\r\n";
@@ -329,7 +329,7 @@ Read_Result Read_Setup(const std::string& text) {
         }
         if (!line.empty()) in.lines.push_back(std::move(line));
     }
-    Setup& setup = result.Value;
+    Seq_Setup& setup = result.Value;
     std::vector<std::string> t;
     int16_t continuous = 0, last = 0;
     const bool header = in.tokens(t, 1) && in.int16(t[0], setup.Total_Sets, 1, 9999) &&

@@ -66,19 +66,19 @@ struct File_Step {
     Step_Records Records;
 };
 
-struct Setup {
+struct Seq_Setup {
     int16_t Total_Sets = 1;
     bool Continuous = false;
     std::vector<File_Step> Steps;
 };
 
 // The file's text (CR LF line ends).
-std::string Write_Setup(const Setup& setup);
+std::string Write_Setup(const Seq_Setup& setup);
 
 struct Read_Result {
     bool Ok = false;
     std::string Error; // "Line n: reason" when not Ok
-    Setup Value;
+    Seq_Setup Value;
 };
 Read_Result Read_Setup(const std::string& text);
 
