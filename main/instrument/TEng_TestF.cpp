@@ -67,6 +67,9 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    auto* list_caption = new QLabel(QStringLiteral("Co&mmand files"), this);
+    list_caption->setBuddy(ListBox1);
+    left->addWidget(list_caption);
     left->addWidget(ListBox1, 1);
 
     auto* options = new QHBoxLayout;
@@ -76,6 +79,9 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
     ENG_CB = new QComboBox(this);
     ENG_CB->setObjectName(QStringLiteral("ENG_CB"));
     ENG_CB->addItems({QStringLiteral("16 bit data"), QStringLiteral("24 bit data")});
+    auto* layout_caption = new QLabel(QStringLiteral("La&yout"), this);
+    layout_caption->setBuddy(ENG_CB);
+    options->addWidget(layout_caption);
     options->addWidget(ENG_CB);
     left->addLayout(options);
 
@@ -142,15 +148,21 @@ void TEng_TestF::List_Line(int32_t index, int32_t value) {
     Memo1->appendPlainText(QStringLiteral("%1, %2").arg(index).arg(value));
 }
 
-void TEng_TestF::Edit1Change() {
-    ListBox1->clear();
-    const std::string path = To_S(Edit1->text());
-    std::ifstream in(path, std::ios::binary);
+bool TEng_TestF::read_list(std::vector<std::string>& lines) {
+    std::ifstream in(To_S(Edit1->text()), std::ios::binary);
     if (!in) {
         Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
-        return;
+        return false;
     }
-    for (const std::string& line : manual_io::Read_Command_List(in))
+    lines = manual_io::Read_Command_List(in);
+    return true;
+}
+
+void TEng_TestF::Edit1Change() {
+    ListBox1->clear();
+    std::vector<std::string> lines;
+    if (!read_list(lines)) return;
+    for (const std::string& line : lines)
         ListBox1->addItem(To_Q(line));
 }
 
@@ -197,15 +209,11 @@ void TEng_TestF::Bt_SendClick() {
         return;
     }
     Memo1->clear();
-    const std::string path = To_S(Edit1->text());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
-        return;
-    }
+    std::vector<std::string> lines;
+    if (!read_list(lines)) return;
     TLX_LinkF* link = Forms().LX_LinkF;
     if (!link) return;
-    for (const std::string& line : manual_io::Read_Command_List(in)) {
+    for (const std::string& line : lines) {
         if (instrument::Find_Command(line) < 0 && !QFileInfo(To_Q(line)).isFile()) continue;
         link->Send_File(line, false);
     }

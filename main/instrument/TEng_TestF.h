@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -58,6 +60,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The lines of the list file named in Edit1; false, with a message, when it cannot be read.
+    bool read_list(std::vector<std::string>& lines);
     QString selected_file_;
 };
 

@@ -1,8 +1,8 @@
 #include "instrument/TManual_IOF.h"
 
 #include "instrument/TLX_LinkF.h"
-#include "instrument/instrument_settings.h"
 #include "instrument/TSqn_RunF.h"
+#include "instrument/instrument_settings.h"
 #include "techniques/TMulRunF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
@@ -41,18 +41,6 @@ public:
     }
 };
 
-QCheckBox* new_box(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QCheckBox(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QLineEdit* new_edit(QWidget* parent, const char* name, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 } // namespace
 
 TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
@@ -67,10 +55,11 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // Cell.
     GB_Cell = new QGroupBox(QStringLiteral("Current Cell Status"), this);
     auto* cell = new QGridLayout(GB_Cell);
-    CB_Cell_On = new_box(GB_Cell, "CB_Cell_On", "Cell &On");
+    CB_Cell_On = New_Check_Box(GB_Cell, "CB_Cell_On", "Cell &On");
     cell->addWidget(CB_Cell_On, 0, 0, 1, 2);
-    EdExpCP = new_edit(GB_Cell, "EdExpCP", "0");
-    Label_Potential = Add_Caption_Row(cell, 1, "EdExpCP", QStringLiteral("@ &Potential (mV)"), EdExpCP);
+    EdExpCP = New_Line_Edit(GB_Cell, "EdExpCP", "0");
+    Label_Potential =
+        Add_Caption_Row(cell, 1, "EdExpCP", QStringLiteral("@ &Potential (mV)"), EdExpCP);
     auto* cell_buttons = new QHBoxLayout;
     SBApply1 = Add_Button(cell_buttons, GB_Cell, "SBApply1", QStringLiteral("&Apply"));
     cell->addLayout(cell_buttons, 2, 0, 1, 2);
@@ -79,15 +68,15 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // Purge, stir, rotation.
     GB_Purge = new QGroupBox(QStringLiteral("Purge / Stir / RDE-9"), this);
     auto* purge = new QGridLayout(GB_Purge);
-    CB_Purge = new_box(GB_Purge, "CB_Purge", "P&urge (sec)");
-    EDMPT = new_edit(GB_Purge, "EDMPT", "0");
+    CB_Purge = New_Check_Box(GB_Purge, "CB_Purge", "P&urge (sec)");
+    EDMPT = New_Line_Edit(GB_Purge, "EDMPT", "0");
     purge->addWidget(CB_Purge, 0, 0);
     purge->addWidget(EDMPT, 0, 1);
-    CB_Stir = new_box(GB_Purge, "CB_Stir", "&Stir/Rotate (sec)");
-    EDMST = new_edit(GB_Purge, "EDMST", "0");
+    CB_Stir = New_Check_Box(GB_Purge, "CB_Stir", "&Stir/Rotate (sec)");
+    EDMST = New_Line_Edit(GB_Purge, "EDMST", "0");
     purge->addWidget(CB_Stir, 1, 0);
     purge->addWidget(EDMST, 1, 1);
-    ED_R_Speed = new_edit(GB_Purge, "ED_R_Speed", "0");
+    ED_R_Speed = New_Line_Edit(GB_Purge, "ED_R_Speed", "0");
     Label_RPM = Add_Caption_Row(purge, 2, "ED_R_Speed", QStringLiteral("RDE9 - &RPM"), ED_R_Speed);
     auto* purge_buttons = new QHBoxLayout;
     Stop1 = Add_Button(purge_buttons, GB_Purge, "Stop1", QStringLiteral("S&top"));
@@ -98,8 +87,8 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // External input and output.
     GB_Ext = new QGroupBox(QStringLiteral("External E and I"), this);
     auto* ext = new QHBoxLayout(GB_Ext);
-    CB_ExtEIn = new_box(GB_Ext, "CB_ExtEIn", "External &E In");
-    CB_ExtIOut = new_box(GB_Ext, "CB_ExtIOut", "External &I Out");
+    CB_ExtEIn = New_Check_Box(GB_Ext, "CB_ExtEIn", "External &E In");
+    CB_ExtIOut = New_Check_Box(GB_Ext, "CB_ExtIOut", "External &I Out");
     ext->addWidget(CB_ExtEIn);
     ext->addWidget(CB_ExtIOut);
     SBApply4 = Add_Button(ext, GB_Ext, "SBApply4", QStringLiteral("Appl&y"));
@@ -108,8 +97,8 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // Line frequency and display type.
     GB_Line = new QGroupBox(QStringLiteral("Line freq (50/60 Hz)"), this);
     auto* line = new QGridLayout(GB_Line);
-    CB_50_Hz = new_box(GB_Line, "CB_50_Hz", "&50 Hz");
-    CB_60_Hz = new_box(GB_Line, "CB_60_Hz", "&60 Hz");
+    CB_50_Hz = New_Check_Box(GB_Line, "CB_50_Hz", "&50 Hz");
+    CB_60_Hz = New_Check_Box(GB_Line, "CB_60_Hz", "&60 Hz");
     line->addWidget(CB_50_Hz, 0, 0);
     line->addWidget(CB_60_Hz, 0, 1);
     CB_Display = new QComboBox(GB_Line);
@@ -123,10 +112,10 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // Relays.
     GB_Relays = new QGroupBox(QStringLiteral("Back Panel Events On/Off"), this);
     auto* relays = new QGridLayout(GB_Relays);
-    Relay1 = new_box(GB_Relays, "Relay1", "Relay&1");
-    Relay2 = new_box(GB_Relays, "Relay2", "Relay&2");
-    Relay3 = new_box(GB_Relays, "Relay3", "Relay&3");
-    Relay4 = new_box(GB_Relays, "Relay4", "Relay&4");
+    Relay1 = New_Check_Box(GB_Relays, "Relay1", "Relay&1");
+    Relay2 = New_Check_Box(GB_Relays, "Relay2", "Relay&2");
+    Relay3 = New_Check_Box(GB_Relays, "Relay3", "Relay&3");
+    Relay4 = New_Check_Box(GB_Relays, "Relay4", "Relay&4");
     relays->addWidget(Relay1, 0, 0);
     relays->addWidget(Relay2, 0, 1);
     relays->addWidget(Relay3, 1, 0);
@@ -139,10 +128,10 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     // Stand and accessory.
     GB_Stand = new QGroupBox(QStringLiteral("Cell Stand / Accessories"), this);
     auto* stand = new QVBoxLayout(GB_Stand);
-    CB_Q5 = new_box(GB_Stand, "CB_Q5", "Q5 - Cell Stand");
-    CB_QDME_SMDE = new_box(GB_Stand, "CB_QDME_SMDE", "QDME SMDE Mode");
-    CB_RED_9 = new_box(GB_Stand, "CB_RED_9", "RDE-9");
-    CB_HCB_9 = new_box(GB_Stand, "CB_HCB_9", "HCB_9 Connected");
+    CB_Q5 = New_Check_Box(GB_Stand, "CB_Q5", "Q5 - Cell Stand");
+    CB_QDME_SMDE = New_Check_Box(GB_Stand, "CB_QDME_SMDE", "QDME SMDE Mode");
+    CB_RED_9 = New_Check_Box(GB_Stand, "CB_RED_9", "RDE-9");
+    CB_HCB_9 = New_Check_Box(GB_Stand, "CB_HCB_9", "HCB_9 Connected");
     for (QCheckBox* b : {CB_Q5, CB_QDME_SMDE, CB_RED_9, CB_HCB_9})
         stand->addWidget(b);
     auto* stand_buttons = new QHBoxLayout;
@@ -223,7 +212,8 @@ void TManual_IOF::Show_Run_State() {
     CB_Cell_On->setEnabled(idle && !dummy);
     SBApply1->setEnabled(idle && !dummy);
     EdExpCP->setEnabled(idle && CB_Cell_On->isChecked());
-    for (QWidget* c : std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Relays, GB_Stand})
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Relays, GB_Stand})
         c->setEnabled(idle);
     EDMPT->setEnabled(idle && CB_Purge->isChecked());
     EDMST->setEnabled(idle && CB_Stir->isChecked());
@@ -256,8 +246,8 @@ void TManual_IOF::failed(const manual_io::Apply_Failure& f) {
 
 void TManual_IOF::SBApply1Click() {
     Link_Manual_Port port;
-    failed(manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(),
-                                 To_S(EdExpCP->text())));
+    failed(
+        manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(), To_S(EdExpCP->text())));
 }
 
 void TManual_IOF::SBApply2Click() {

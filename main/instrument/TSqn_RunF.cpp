@@ -44,7 +44,9 @@ namespace {
 class Form_Runner_Port final : public sequence::Runner_Port {
 public:
     explicit Form_Runner_Port(TSqn_RunF& form) : form_(form) {}
-    Exp_Data* Window(int slot) override { return slot >= 0 && slot < 6 ? Exp_Window(slot) : nullptr; }
+    Exp_Data* Window(int slot) override {
+        return slot >= 0 && slot < 6 ? Exp_Window(slot) : nullptr;
+    }
     bool Save_Step(int slot, const std::string& path) override {
         TMainForm* main = Forms().MainForm;
         if (!main || !Exp_Window(slot)) return false;
@@ -92,18 +94,6 @@ public:
 private:
     TSqn_RunF& form_;
 };
-
-QCheckBox* new_box(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QCheckBox(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QLineEdit* new_edit(QWidget* parent, const char* name, const char* text) {
-    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 // Asks to save the window of `slot` when it holds unsaved data: false when the user
 // cancelled or the save failed (nothing is to be closed then).
@@ -171,15 +161,17 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     steps->addLayout(tech_row, 6, 0, 1, 2);
 
     auto* file_grid = new QGridLayout;
-    ED_FN = new_edit(Panel_Step, "ED_FN", "Test");
+    ED_FN = New_Line_Edit(Panel_Step, "ED_FN", "Test");
     Add_Caption_Row(file_grid, 0, "ED_FN", QStringLiteral("File &Name :"), ED_FN);
     Lb_Path = new QLabel(Panel_Step);
     Lb_Path->setObjectName(QStringLiteral("Lb_Path"));
     Lb_Path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     file_grid->addWidget(Lb_Path, 1, 0, 1, 2);
     auto* folder_row = new QHBoxLayout;
-    DirectoryListBox1 = Add_Button(folder_row, Panel_Step, "DirectoryListBox1", QStringLiteral("F&older..."));
-    Bt_Change_Save = Add_Button(folder_row, Panel_Step, "Bt_Change_Save", QStringLiteral("Sa&ve Data"));
+    DirectoryListBox1 =
+        Add_Button(folder_row, Panel_Step, "DirectoryListBox1", QStringLiteral("F&older..."));
+    Bt_Change_Save =
+        Add_Button(folder_row, Panel_Step, "Bt_Change_Save", QStringLiteral("Sa&ve Data"));
     file_grid->addLayout(folder_row, 2, 0, 1, 2);
     steps->addLayout(file_grid, 7, 0, 1, 2);
 
@@ -198,35 +190,35 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
 
     auto* between = new QGroupBox(QStringLiteral("Between Runs"), Panel_Step);
     auto* delay = new QGridLayout(between);
-    Ed_Delay = new_edit(between, "Ed_Delay", "0");
+    Ed_Delay = New_Line_Edit(between, "Ed_Delay", "0");
     Add_Caption_Row(delay, 0, "Ed_Delay", QStringLiteral("&Delay"), Ed_Delay);
     Bt_Delay = new QPushButton(QStringLiteral("Appl&y"), between);
     Bt_Delay->setObjectName(QStringLiteral("Bt_Delay"));
     Bt_Delay->setAutoDefault(false);
     delay->addWidget(Bt_Delay, 0, 2);
-    CB_Stir = new_box(between, "CB_Stir", "S&tir");
-    CB_Purge = new_box(between, "CB_Purge", "Pur&ge");
+    CB_Stir = New_Check_Box(between, "CB_Stir", "S&tir");
+    CB_Purge = New_Check_Box(between, "CB_Purge", "Pur&ge");
     delay->addWidget(CB_Stir, 1, 0);
     delay->addWidget(CB_Purge, 1, 1);
     steps->addWidget(between, 9, 0, 1, 2);
 
-    CB_CRunning = new_box(Panel_Step, "CB_CRunning", "&Continuous Run");
+    CB_CRunning = New_Check_Box(Panel_Step, "CB_CRunning", "&Continuous Run");
     steps->addWidget(CB_CRunning, 10, 0, 1, 2);
     Panel2 = new QWidget(Panel_Step);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* inc = new QGridLayout(Panel2);
-    Ed_Runs = new_edit(Panel2, "Ed_Runs", "1");
+    Ed_Runs = New_Line_Edit(Panel2, "Ed_Runs", "1");
     Label_Runs = Add_Caption_Row(inc, 0, "Ed_Runs", QStringLiteral("Total &Runs "), Ed_Runs);
     Label_Inc = new QLabel(QStringLiteral("Increments:"), Panel2);
     inc->addWidget(Label_Inc, 1, 0);
-    CB_SR125 = new_box(Panel2, "CB_SR125", "SR by &1,2,5");
+    CB_SR125 = New_Check_Box(Panel2, "CB_SR125", "SR by &1,2,5");
     inc->addWidget(CB_SR125, 2, 0, 1, 2);
-    CB_SRmv = new_box(Panel2, "CB_SRmv", "SR b&y");
-    ED_SRmv = new_edit(Panel2, "ED_SRmv", "0");
+    CB_SRmv = New_Check_Box(Panel2, "CB_SRmv", "SR b&y");
+    ED_SRmv = New_Line_Edit(Panel2, "ED_SRmv", "0");
     inc->addWidget(CB_SRmv, 3, 0);
     inc->addWidget(ED_SRmv, 3, 1);
-    CB_EInc = new_box(Panel2, "CB_EInc", "&E by");
-    ED_EInc = new_edit(Panel2, "ED_EInc", "0");
+    CB_EInc = New_Check_Box(Panel2, "CB_EInc", "&E by");
+    ED_EInc = New_Line_Edit(Panel2, "ED_EInc", "0");
     inc->addWidget(CB_EInc, 4, 0);
     inc->addWidget(ED_EInc, 4, 1);
     Bt_Apply = new QPushButton(QStringLiteral("Appl&y"), Panel2);
@@ -346,9 +338,9 @@ void TSqn_RunF::Set_Step_Text(int index) {
 void TSqn_RunF::Set_Step_Enab() {
     const bool any = Seq.Count > 0;
     Bt_Add->setEnabled(Seq.Count < sequence::Max_Steps);
-    for (QWidget* c : std::initializer_list<QWidget*>{Bt_Delete, Bt_Para, Bt_Save, RunStopBtn, RG_Event1,
-                                           Bt_Event, Ed_Delay, Bt_Delay, CB_Purge, CB_Stir,
-                                           Bt_Change_Save, CB_CRunning})
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             Bt_Delete, Bt_Para, Bt_Save, RunStopBtn, RG_Event1, Bt_Event, Ed_Delay, Bt_Delay,
+             CB_Purge, CB_Stir, Bt_Change_Save, CB_CRunning})
         c->setEnabled(any);
 }
 
@@ -422,22 +414,22 @@ void TSqn_RunF::Bt_DeleteClick() {
     ListBox1Click();
 }
 
-void TSqn_RunF::Bt_UpClick() {
-    const int from = Seq.Step_Index;
-    if (!sequence::Move_Up(Seq)) return;
+void TSqn_RunF::moved(int from, bool done) {
+    if (!done) return;
     Set_Step_Text(from);
     Set_Step_Text(Seq.Step_Index);
     ListBox1->setCurrentRow(Seq.Step_Index);
     ListBox1Click();
 }
 
+void TSqn_RunF::Bt_UpClick() {
+    const int from = Seq.Step_Index;
+    moved(from, sequence::Move_Up(Seq));
+}
+
 void TSqn_RunF::Bt_DownClick() {
     const int from = Seq.Step_Index;
-    if (!sequence::Move_Down(Seq)) return;
-    Set_Step_Text(from);
-    Set_Step_Text(Seq.Step_Index);
-    ListBox1->setCurrentRow(Seq.Step_Index);
-    ListBox1Click();
+    moved(from, sequence::Move_Down(Seq));
 }
 
 void TSqn_RunF::Bt_Change_SaveClick() {
@@ -736,7 +728,8 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
     const bool filled = Fill_Step_List() != 0;
     if (filled) {
         for (int i = 0; i < Seq.Count && i < static_cast<int>(read.Value.Steps.size()); ++i) {
-            Seq.Steps[static_cast<size_t>(i)].Values = read.Value.Steps[static_cast<size_t>(i)].Values;
+            Seq.Steps[static_cast<size_t>(i)].Values =
+                read.Value.Steps[static_cast<size_t>(i)].Values;
             Set_Step_Text(i);
         }
     }

@@ -124,6 +124,8 @@ private:
     int16_t tech_of(int index) const;
     void set_folder(const std::string& folder);
     void show_idle();
+    // The lines and the selection after a step moved from `from` (done: it did move).
+    void moved(int from, bool done);
     bool guard_ = false; // the increment boxes' re-entry guard
 };
 

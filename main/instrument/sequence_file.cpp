@@ -47,8 +47,8 @@ template <class R> Lines technique_lines(R& r, int tech) {
     case golb::Tech_CV: {
         auto& p = r.CVParameters;
         add_gains(f, p.Gain_Filter);
-        f.insert(f.end(), {&p.E_Initial, &p.E_Switch1, &p.E_Switch2, &p.E_Final, &p.Segments,
-                           &p.Scan_Rate});
+        f.insert(f.end(),
+                 {&p.E_Initial, &p.E_Switch1, &p.E_Switch2, &p.E_Final, &p.Segments, &p.Scan_Rate});
         break;
     }
     case golb::Tech_LSV: {
@@ -68,9 +68,9 @@ template <class R> Lines technique_lines(R& r, int tech) {
     case golb::Tech_CPE: {
         auto& p = r.CPEParameters;
         add_gains(f, p.Gain_Filter);
-        f.insert(f.end(), {&p.E_Applied, &p.Time_Limit, &p.Time_Unit, &p.End_Ratio,
-                           &p.Sample_Index, &p.Min_Current, &p.Min_Current_Unit, &p.Charge_Limit,
-                           &p.Charge_Unit, &p.End_Flags});
+        f.insert(f.end(), {&p.E_Applied, &p.Time_Limit, &p.Time_Unit, &p.End_Ratio, &p.Sample_Index,
+                           &p.Min_Current, &p.Min_Current_Unit, &p.Charge_Limit, &p.Charge_Unit,
+                           &p.End_Flags});
         for (double& result : p.Run_Results)
             out.push_back({{&result}, true});
         out.push_back({{&p.Stab_Cap, &p.Cap_Auto}, false});
@@ -84,9 +84,9 @@ template <class R> Lines technique_lines(R& r, int tech) {
     }
     case golb::Tech_CP: {
         auto& p = r.CPParameters;
-        f = {&p.I_Applied, &p.I_Unit,      &p.Time,     &p.Time_Unit,
+        f = {&p.I_Applied, &p.I_Unit,       &p.Time,         &p.Time_Unit,
              &p.E_Range,   &p.Sample_Index, &p.Filter_Index, &p.Sample_Copy,
-             &p.Upper_On,  &p.Lower_On,    &p.E_Upper,  &p.E_Lower};
+             &p.Upper_On,  &p.Lower_On,     &p.E_Upper,      &p.E_Lower};
         break;
     }
     case golb::Tech_OP: {
@@ -104,15 +104,23 @@ template <class R> Lines technique_lines(R& r, int tech) {
     case golb::Tech_NP: {
         auto& p = r.NPParameters;
         add_gains(f, p.Gain_Filter);
-        f.insert(f.end(), {&p.E_Initial, &p.E_Final, &p.Step_E, &p.Sample_Period,
-                           &p.Pulse_Period, &p.Pulse_Width, &p.NP_Type});
+        f.insert(f.end(), {&p.E_Initial, &p.E_Final, &p.Step_E, &p.Sample_Period, &p.Pulse_Period,
+                           &p.Pulse_Width, &p.NP_Type});
         break;
     }
     case golb::Tech_DSCP: {
         auto& p = r.DSCPParameters;
-        f = {&p.I_Step1,      &p.I_Step2,       &p.I_Unit,         &p.T1,
-             &p.T2,           &p.Time_Unit,     &p.E_Range,        &p.Filter_Index,
-             &p.Points_Choice, &p.Interval_Index, &p.Auto_Filter};
+        f = {&p.I_Step1,
+             &p.I_Step2,
+             &p.I_Unit,
+             &p.T1,
+             &p.T2,
+             &p.Time_Unit,
+             &p.E_Range,
+             &p.Filter_Index,
+             &p.Points_Choice,
+             &p.Interval_Index,
+             &p.Auto_Filter};
         break;
     }
     case golb::Tech_LSSV: {
@@ -124,8 +132,8 @@ template <class R> Lines technique_lines(R& r, int tech) {
     case golb::Tech_DP: {
         auto& p = r.DPParameters;
         add_gains(f, p.Gain_Filter);
-        f.insert(f.end(), {&p.E_Initial, &p.E_Final, &p.Step_E, &p.Pulse_Amplitude,
-                           &p.Pulse_Period, &p.Pulse_Width, &p.Sample_Period, &p.DP_Type});
+        f.insert(f.end(), {&p.E_Initial, &p.E_Final, &p.Step_E, &p.Pulse_Amplitude, &p.Pulse_Period,
+                           &p.Pulse_Width, &p.Sample_Period, &p.DP_Type});
         break;
     }
     case golb::Tech_SWSV: {
@@ -144,7 +152,7 @@ template <class R> Lines technique_lines(R& r, int tech) {
     }
     case golb::Tech_MCA: {
         auto& p = r.MCAParameters;
-        f = {&p.E_Ch1,        &p.E_Ch2,         &p.Ch2_Same, &p.Time_Limit,
+        f = {&p.E_Ch1,        &p.E_Ch2,        &p.Ch2_Same, &p.Time_Limit,
              &p.Sample_Index, &p.Filter_Index, &p.FS_Index};
         break;
     }
@@ -159,11 +167,10 @@ template <class R> Lines technique_lines(R& r, int tech) {
         auto& p = r.MCCVParameters;
         auto& g1 = p.Gain_Filter;
         auto& g2 = p.Gain_Filter2;
-        f = {&g1.FS_Index,    &g1.Filter_Index, &g1.Gain1_Index,  &g1.Gain2_Index,
-             &g2.FS_Index,    &g2.Filter_Index, &g2.Gain1_Index,  &g2.Gain2_Index,
-             &g1.Auto_FS,     &g2.Auto_FS,      &g1.Auto_Filter,  &g2.Auto_Filter,
-             &p.E_Initial,    &p.E_Switch1,     &p.E_Switch2,     &p.E_Final,
-             &p.E_Ch2,        &p.Segments,      &p.Scan_Rate,     &p.Ch2_Same};
+        f = {&g1.FS_Index,     &g1.Filter_Index, &g1.Gain1_Index, &g1.Gain2_Index, &g2.FS_Index,
+             &g2.Filter_Index, &g2.Gain1_Index,  &g2.Gain2_Index, &g1.Auto_FS,     &g2.Auto_FS,
+             &g1.Auto_Filter,  &g2.Auto_Filter,  &p.E_Initial,    &p.E_Switch1,    &p.E_Switch2,
+             &p.E_Final,       &p.E_Ch2,         &p.Segments,     &p.Scan_Rate,    &p.Ch2_Same};
         break;
     }
     default:
@@ -224,8 +231,8 @@ void put_line(std::string& out, const Line& line) {
 
 std::vector<std::string> step_values_text(int16_t tech, const Step_Values& v) {
     std::vector<std::string> t;
-    for (int16_t x : {tech, v.Delay, v.Save, v.Event, v.Stir, v.Purge, v.SR_Inc, v.E_Inc, v.Base,
-                      v.Inc_Mode})
+    for (int16_t x :
+         {tech, v.Delay, v.Save, v.Event, v.Stir, v.Purge, v.SR_Inc, v.E_Inc, v.Base, v.Inc_Mode})
         t.push_back(std::to_string(x));
     return t;
 }
@@ -266,7 +273,8 @@ struct Reader {
         long x = 0;
         if (!golb::parse_int(text, x)) return fail("'" + text + "' is not a whole number");
         if (x < low || x > high)
-            return fail(text + " lies outside " + std::to_string(low) + " .. " + std::to_string(high));
+            return fail(text + " lies outside " + std::to_string(low) + " .. " +
+                        std::to_string(high));
         v = static_cast<int16_t>(x);
         return true;
     }
@@ -344,12 +352,12 @@ Read_Result Read_Setup(const std::string& text) {
         File_Step s;
         std::string name;
         Step_Values& v = s.Values;
-        const bool ok =
-            in.take(name) && in.tokens(t, 10) && in.int16(t[0], s.Tech, 0, Max_Tech) &&
-            in.int16(t[1], v.Delay, 0, 3600) && in.int16(t[2], v.Save, 0, 1) &&
-            in.int16(t[3], v.Event, 0, 2) && in.int16(t[4], v.Stir, 0, 1) &&
-            in.int16(t[5], v.Purge, 0, 1) && in.int16(t[6], v.SR_Inc) && in.int16(t[7], v.E_Inc) &&
-            in.int16(t[8], v.Base) && in.int16(t[9], v.Inc_Mode, 0, 3);
+        const bool ok = in.take(name) && in.tokens(t, 10) && in.int16(t[0], s.Tech, 0, Max_Tech) &&
+                        in.int16(t[1], v.Delay, 0, 3600) && in.int16(t[2], v.Save, 0, 1) &&
+                        in.int16(t[3], v.Event, 0, 2) && in.int16(t[4], v.Stir, 0, 1) &&
+                        in.int16(t[5], v.Purge, 0, 1) && in.int16(t[6], v.SR_Inc) &&
+                        in.int16(t[7], v.E_Inc) && in.int16(t[8], v.Base) &&
+                        in.int16(t[9], v.Inc_Mode, 0, 3);
         if (!ok) {
             result.Error = in.error;
             return result;

@@ -19,7 +19,8 @@ const std::array<int16_t, 13> SR_125 = {1,   2,   5,    10,   20,   50,   100,
 const char* const Text_Delay_Range = "Error: Time Delay Range: 1 to 3600 Sec";
 const char* const Text_Runs_Range = "Error: Total number of runs Range: 2 to 9999";
 const char* const Text_Inc_Range = "Error: E Range: -1000 to 1000";
-const char* const Text_No_Window = "Please prepare minimum of 1 EC experiment to run in this setup.";
+const char* const Text_No_Window =
+    "Please prepare minimum of 1 EC experiment to run in this setup.";
 
 namespace {
 
@@ -35,8 +36,8 @@ Step* selected(State& st) {
     return &st.Steps[static_cast<size_t>(st.Step_Index)];
 }
 
-std::optional<std::string> check(const std::string& text, long low, long high,
-                                 const char* message, long& value) {
+std::optional<std::string> check(const std::string& text, long low, long high, const char* message,
+                                 long& value) {
     if (!para_check::Text_to_Int(text, value)) return para_check::Conversion_Message(text);
     if (value < low || value > high) return std::string(message);
     return std::nullopt;
@@ -211,20 +212,25 @@ int Delete_Step(State& st) {
     return next;
 }
 
-bool Move_Up(State& st) {
-    if (!selected(st) || st.Step_Index == 0) return false;
-    std::swap(st.Steps[static_cast<size_t>(st.Step_Index)],
-              st.Steps[static_cast<size_t>(st.Step_Index - 1)]);
-    --st.Step_Index;
+namespace {
+
+// The selected step trades places with its neighbour `by` positions away.
+bool move_by(State& st, int by) {
+    const int to = st.Step_Index + by;
+    if (!selected(st) || to < 0 || to >= st.Count) return false;
+    std::swap(st.Steps[static_cast<size_t>(st.Step_Index)], st.Steps[static_cast<size_t>(to)]);
+    st.Step_Index = static_cast<int16_t>(to);
     return true;
 }
 
+} // namespace
+
+bool Move_Up(State& st) {
+    return move_by(st, -1);
+}
+
 bool Move_Down(State& st) {
-    if (!selected(st) || st.Step_Index >= st.Count - 1) return false;
-    std::swap(st.Steps[static_cast<size_t>(st.Step_Index)],
-              st.Steps[static_cast<size_t>(st.Step_Index + 1)]);
-    ++st.Step_Index;
-    return true;
+    return move_by(st, 1);
 }
 
 // ---- the settings of the selected step ----
@@ -264,18 +270,25 @@ void Reset_Continuous(State& st) {
 
 int16_t* Scan_Rate_Of(Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case golb::Tech_CV: return &w.CVParameters.Scan_Rate;
-    case golb::Tech_LSV: return &w.LSVParameters.Scan_Rate;
-    case golb::Tech_LSSV: return &w.LSSVParameters.Scan_Rate;
-    default: return nullptr;
+    case golb::Tech_CV:
+        return &w.CVParameters.Scan_Rate;
+    case golb::Tech_LSV:
+        return &w.LSVParameters.Scan_Rate;
+    case golb::Tech_LSSV:
+        return &w.LSSVParameters.Scan_Rate;
+    default:
+        return nullptr;
     }
 }
 
 int16_t* E_Applied_Of(Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case golb::Tech_CPE: return &w.CPEParameters.E_Applied;
-    case golb::Tech_DCPA: return &w.DCPAParameters.E_Applied;
-    default: return nullptr;
+    case golb::Tech_CPE:
+        return &w.CPEParameters.E_Applied;
+    case golb::Tech_DCPA:
+        return &w.DCPAParameters.E_Applied;
+    default:
+        return nullptr;
     }
 }
 
@@ -320,8 +333,8 @@ std::string Step_File_Name(const std::string& folder, const std::string& name, i
     std::snprintf(number, sizeof number, "%04d", static_cast<int>(set_no));
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    const char* ext = golb::Valid_Tech(tech) ? golb::File_Types[static_cast<size_t>(tech)].Extension
-                                             : "";
+    const char* ext =
+        golb::Valid_Tech(tech) ? golb::File_Types[static_cast<size_t>(tech)].Extension : "";
     return path + name + "_" + std::to_string(slot + 1) + "_" + number + "." + ext;
 }
 

@@ -3,10 +3,10 @@
 #include "datafiles/File_Commands.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
-#include "instrument/TManual_IOF.h"
-#include "instrument/TSqn_RunF.h"
 #include "instrument/TMR_WaitF.h"
+#include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "techniques/TGet_Exp_TypeF.h"
@@ -22,8 +22,8 @@
 #include "workspace/platform_paths.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>

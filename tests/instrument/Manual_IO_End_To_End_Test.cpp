@@ -136,8 +136,8 @@ TEST_F(Manual_IO_End_To_End, ARunningExperimentIsLeftAlone) {
 
 TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
     // Ctrl+Alt+Shift in the link's log opens it.
-    EXPECT_TRUE(link_->Memo1KeyDown(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier |
-                                                    Qt::ShiftModifier));
+    EXPECT_TRUE(
+        link_->Memo1KeyDown(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     TEng_TestF& e = eng();
     EXPECT_TRUE(e.isVisible());
     EXPECT_TRUE(instrument::Recv().Eng_Display);
@@ -146,8 +146,8 @@ TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
     const std::string list = dir.filePath("test.pelmo").toStdString();
     {
         std::ofstream out(list, std::ios::binary);
-        out << "Cell_Off_New\r\n\r\n" << dir.filePath("missing.cmd").toStdString()
-            << "\r\nCOL_LED_ON\r\n";
+        out << "Cell_Off_New\r\n\r\n"
+            << dir.filePath("missing.cmd").toStdString() << "\r\nCOL_LED_ON\r\n";
     }
     e.Edit1->setText(QString::fromStdString(list));
     e.Edit1Change();

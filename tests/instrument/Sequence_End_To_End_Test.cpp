@@ -83,8 +83,7 @@ public:
 
 TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     connect_instrument();
-    std::array<TChild_ExpF*, 3> w = {cv_window(200, 100), cv_window(400, 200),
-                                     cv_window(-300, 50)};
+    std::array<TChild_ExpF*, 3> w = {cv_window(200, 100), cv_window(400, 200), cv_window(-300, 50)};
     for (auto* x : w)
         ASSERT_NE(x, nullptr);
     show_sequence();
@@ -103,9 +102,9 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     run_step();
 
     const QStringList log = seq().Memo1->toPlainText().split('\n');
-    EXPECT_EQ(log, (QStringList{"Active window - CW1:", "Save data", "Active window - CW2:",
-                                "Save data", "Active window - CW3:", "Save data",
-                                "<<End, set 1 of 1>>", "-END-"}));
+    EXPECT_EQ(log,
+              (QStringList{"Active window - CW1:", "Save data", "Active window - CW2:", "Save data",
+                           "Active window - CW3:", "Save data", "<<End, set 1 of 1>>", "-END-"}));
     EXPECT_FALSE(seq().Seq.Seq_Running);
     EXPECT_EQ(seq().RunStopBtn->text(), "Run");
     EXPECT_TRUE(seq().Panel_Step->isEnabled());

@@ -170,8 +170,8 @@ TEST_F(Sequence_Runner, ScanRateStepsThroughOneTwoFive) {
         run_ends();
         rates.push_back(w.CVParameters.Scan_Rate);
     }
-    EXPECT_EQ(rates, (std::vector<int16_t>{200, 500, 1000, 2000, 5000, 10000, 10000, 10000,
-                                           10000, 10000, 10000, 10000}));
+    EXPECT_EQ(rates, (std::vector<int16_t>{200, 500, 1000, 2000, 5000, 10000, 10000, 10000, 10000,
+                                           10000, 10000, 10000}));
     EXPECT_EQ(port.log[1], "<<End, set 1 of 13>>");
     EXPECT_EQ(port.log[2], ">>Start, set 2 of 13<<");
     EXPECT_EQ(port.log[3], "-Parameters Changing-");
@@ -257,9 +257,9 @@ TEST_F(Sequence_Runner, AStepsDelayWithPurgeStirAndPulse) {
     EXPECT_EQ(port.events, std::vector<std::string>{"start 0"});
     port.events.clear();
     run_ends();
-    EXPECT_EQ(port.events, (std::vector<std::string>{"save 0 /data/Test_1_0001.CV0",
-                                                     "Set_Bk_Pan_Relays 1",
-                                                     "Set_Purge_and_Stir purge=1 stir=1"}));
+    EXPECT_EQ(port.events,
+              (std::vector<std::string>{"save 0 /data/Test_1_0001.CV0", "Set_Bk_Pan_Relays 1",
+                                        "Set_Purge_and_Stir purge=1 stir=1"}));
     EXPECT_EQ(st.Steps[0].Path, "/data/Test_1_0001.CV0");
     EXPECT_TRUE(port.timer_on);
     port.events.clear();
@@ -267,9 +267,9 @@ TEST_F(Sequence_Runner, AStepsDelayWithPurgeStirAndPulse) {
     EXPECT_TRUE(port.events.empty());
     delay_ticks(1);
     EXPECT_FALSE(port.timer_on);
-    EXPECT_EQ(port.events, (std::vector<std::string>{"Set_Bk_Pan_Relays 0",
-                                                     "Set_Purge_and_Stir purge=0 stir=0",
-                                                     "select 1", "start 3"}));
+    EXPECT_EQ(port.events,
+              (std::vector<std::string>{"Set_Bk_Pan_Relays 0", "Set_Purge_and_Stir purge=0 stir=0",
+                                        "select 1", "start 3"}));
     EXPECT_EQ(port.log, (std::vector<std::string>{"Active window - CW1:", "Save data",
                                                   "Event1 - State Change", "End Delay",
                                                   "Event1 - End Pulse", "Active window - CW4:"}));
@@ -288,10 +288,9 @@ TEST_F(Sequence_Runner, TheNextStepsRotationIsNotStopped) {
     run_ends();
     delay_ticks(1);
     EXPECT_EQ(port.events,
-              (std::vector<std::string>{"start 0", "RDE_RPM 800",
-                                        "Set_Purge_and_Stir purge=0 stir=1", "RDE_RPM 0",
-                                        "Set_Purge_and_Stir purge=0 stir=0", "RDE_RPM 0",
-                                        "select 1", "start 1"}));
+              (std::vector<std::string>{
+                  "start 0", "RDE_RPM 800", "Set_Purge_and_Stir purge=0 stir=1", "RDE_RPM 0",
+                  "Set_Purge_and_Stir purge=0 stir=0", "RDE_RPM 0", "select 1", "start 1"}));
     EXPECT_EQ(port.events.back(), "start 1"); // nothing after the start
 }
 
@@ -321,9 +320,9 @@ TEST_F(Sequence_Runner, AStopBetweenRunsStartsNothing) {
     delay_ticks(6);
     EXPECT_EQ(starts(), 1);
     EXPECT_EQ(port.events.back(), "idle");
-    EXPECT_NE(std::find(port.events.begin(), port.events.end(),
-                        "Set_Purge_and_Stir purge=0 stir=0"),
-              port.events.end());
+    EXPECT_NE(
+        std::find(port.events.begin(), port.events.end(), "Set_Purge_and_Stir purge=0 stir=0"),
+        port.events.end());
     EXPECT_FALSE(settings.Purge_On);
     EXPECT_EQ(port.log.back(), "# Abort #");
 }
