@@ -907,6 +907,8 @@ void TMainForm::Main_TimerTimer() {
         Link_Started = true;
         Start_Link([this] { SpeedBar->setEnabled(true); });
     }
+    // The manual settings that would change a run follow the run's start and end.
+    if (TManual_IOF* f = Manual_IOF(); f && f->isVisible()) f->Show_Run_State();
     if (G().Run_Active || Measurement_Busy()) {
         ORV_Animate_E->Play();
     } else {
