@@ -4,6 +4,7 @@
 // a stop between two steps; the set-up file saved and loaded.
 #include "instrument/TSqn_RunF.h"
 #include "sim_run_fixture.h"
+#include "techniques/TCV_ParaF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -202,4 +203,39 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     EXPECT_EQ(seq().ListBox1->item(1)->text(), "CW2 : CV, Save Data, 3 Sec Delay");
     seq().close();
     golb::Folders().WorkingDir.clear();
+}
+
+// Stop during a step's run aborts it and ends the sequence; while the sequence window shows,
+// a technique dialog cannot start a run of its own.
+TEST_F(Sequence_End_To_End, StopDuringAStepEndsTheSequence) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 100), nullptr);
+    ASSERT_NE(cv_window(200, 100), nullptr);
+    show_sequence();
+    TCV_ParaF& dialog = *Forms().CV_ParaF;
+    dialog.show();
+    EXPECT_FALSE(dialog.RunStopBtn->isEnabled());
+    EXPECT_FALSE(dialog.Button1->isEnabled());
+    EXPECT_FALSE(dialog.Bt_IRC->isEnabled());
+    dialog.close();
+
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    step();
+    seq().RunStopBtn->click();
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(seq().RunStopBtn->text(), "Run");
+    EXPECT_TRUE(seq().Memo1->toPlainText().endsWith("# Abort #"));
+    for (int i = 0; i < 20; ++i) {
+        step();
+        seq().Timer2Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(G().Run_Slot, 0);
+    seq().close();
 }
