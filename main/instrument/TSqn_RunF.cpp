@@ -301,6 +301,22 @@ void TSqn_RunF::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+// However the window goes (Exit, its close box, Escape), a running sequence ends with it:
+// hidden, it would no longer hear of its runs' ends.
+void TSqn_RunF::hideEvent(QHideEvent* event) {
+    if (Seq.Seq_Running) {
+        if (G().Run_Active) {
+            RunStopBtnClick();
+        } else {
+            Form_Runner_Port port(*this);
+            Timer2->stop();
+            sequence::Stop_Between_Runs(Seq, context(), port);
+        }
+    }
+    FormClose();
+    QDialog::hideEvent(event);
+}
+
 void TSqn_RunF::Add_Log(const QString& text) {
     Memo1->appendPlainText(text);
 }
@@ -608,14 +624,9 @@ void TSqn_RunF::Ti_DelayTimer() {
     sequence::Delay_Tick(Seq, context(), port);
 }
 
+// A running sequence is stopped as the window hides (hideEvent): its run aborted, or, between
+// two runs, the sequence ended without starting another.
 void TSqn_RunF::Bt_ExitClick() {
-    if (G().Run_Active && Seq.Seq_Running) {
-        RunStopBtnClick();
-    } else if (Seq.Seq_Running) {
-        Form_Runner_Port port(*this);
-        Timer2->stop();
-        sequence::Stop_Between_Runs(Seq, context(), port);
-    }
     close();
 }
 
