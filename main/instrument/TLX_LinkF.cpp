@@ -1,5 +1,8 @@
 #include "instrument/TLX_LinkF.h"
 
+#include "instrument/TEng_TestF.h"
+#include "instrument/TManual_IOF.h"
+
 #include "instrument/command_catalog.h"
 #include "instrument/command_file.h"
 #include "instrument/instrument_settings.h"
@@ -402,8 +405,9 @@ void TLX_LinkF::Set_About_Firmware(const QString& text) {
     About_Firmware = text;
 }
 
-// The manual I/O dialog selects the Q5 stand once it exists.
-void TLX_LinkF::Select_Q5_Stand() {}
+void TLX_LinkF::Select_Q5_Stand() {
+    if (TManual_IOF* f = Manual_IOF()) f->CB_Q5Click();
+}
 
 // The PDF-report form is made at the first open-device step (when a printer was found at
 // start); later users make it on first need.
@@ -411,8 +415,9 @@ void TLX_LinkF::Create_Report_Form() {
     Save_PDF_Form();
 }
 
-// The engineering window opens here once it exists.
-void TLX_LinkF::Show_Eng_Window() {}
+void TLX_LinkF::Show_Eng_Window() {
+    if (TEng_TestF* f = Eng_TestF()) f->show();
+}
 
 void* TLX_LinkF::Client_Window() {
     if (auto* main = Forms().MainForm) return main;

@@ -4,6 +4,10 @@
 #include "datafiles/File_Commands.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
+
+#include "instrument/TEng_TestF.h"
+#include "instrument/TManual_IOF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "tunvex.h"
@@ -16,6 +20,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -273,7 +278,15 @@ void TLX_LinkF::Set_Please_Wait_Text(const QString& text) {
 
 // The forms below come with their own parts; until then the receiver's calls do nothing.
 // (The open-circuit, CPE, run-options, between-runs and IR windows: TLX_LinkF_Windows.cpp.)
-void TLX_LinkF::Eng_List_Line(int32_t, int32_t) {}
-void TLX_LinkF::Sequence_Next_Step() {}
-void TLX_LinkF::Set_Stir_Captions(bool) {}
-void TLX_LinkF::HCB9_Box_Unchecked() {}
+void TLX_LinkF::Eng_List_Line(int32_t index, int32_t value) {
+    if (TEng_TestF* f = Eng_TestF()) f->List_Line(index, value);
+}
+void TLX_LinkF::Sequence_Next_Step() {
+    if (TSqn_RunF* f = Sqn_RunF()) f->Run_Ended();
+}
+void TLX_LinkF::Set_Stir_Captions(bool rde) {
+    if (TManual_IOF* f = Manual_IOF()) f->Set_Stir_Captions(rde);
+}
+void TLX_LinkF::HCB9_Box_Unchecked() {
+    if (TManual_IOF* f = Manual_IOF()) f->CB_HCB_9->setChecked(false);
+}

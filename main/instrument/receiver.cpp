@@ -786,13 +786,19 @@ Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const L
     App_Globals& g = c.Globals;
     Data_Packet p;
 
+    // The engineering window lists every packet; a run in progress still stores its own, so
+    // opening that window never costs a run its data.
     if (r.Eng_Display) {
-        if (r.Eng_Layout != 0 && r.Eng_Layout != 1) return Packet_Fate::Listed;
-        const auto layout = r.Eng_Layout == 0 ? Packet_Layout::Bits16 : Packet_Layout::Bits24;
-        if (!Parse_Data_Packet(m, layout, false, p)) return Packet_Fate::Rejected;
-        for (size_t i = 0; i < p.Ch1.size(); ++i)
-            port.Eng_Line(static_cast<int32_t>(p.Index + i), p.Ch1[i]);
-        return Packet_Fate::Listed;
+        if (r.Eng_Layout == 0 || r.Eng_Layout == 1) {
+            const auto layout = r.Eng_Layout == 0 ? Packet_Layout::Bits16 : Packet_Layout::Bits24;
+            Data_Packet listed;
+            if (Parse_Data_Packet(m, layout, false, listed))
+                for (size_t i = 0; i < listed.Ch1.size(); ++i)
+                    port.Eng_Line(static_cast<int32_t>(listed.Index + i), listed.Ch1[i]);
+            else if (!g.Run_Active)
+                return Packet_Fate::Rejected;
+        }
+        if (!g.Run_Active) return Packet_Fate::Listed;
     }
 
     if (r.OCP_Measuring) {

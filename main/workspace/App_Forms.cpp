@@ -3,9 +3,12 @@
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TCPE_RDF.h"
+#include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
+#include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
 #include "techniques/TDPSV_ParaF.h"
@@ -68,8 +71,10 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Rest_EF);
     make(f.FiFsF);
     make(f.Cell_CondF);
+    make(f.Manual_IOF);
     make(f.LSSV_ParaF);
     make(f.LSV_ParaF);
+    make(f.Eng_TestF);
     make(f.CommentF);
     make(f.IRC_NewF);
     make(f.SW_ParaF);
@@ -83,6 +88,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Abort_QT_DPTF);
     make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
+    make(f.Sqn_RunF);
 }
 
 void Destroy_App_Forms() {

@@ -40,6 +40,9 @@ class TCell_CondF;
 class TIRC_NewF;
 class TCPE_RDF;
 class TMulRunF;
+class TManual_IOF;
+class TEng_TestF;
+class TSqn_RunF;
 class TMR_WaitF;
 class TChild_ExpF;
 
@@ -69,12 +72,12 @@ struct App_Forms {
     // TCA_RegF, … TPeakF come here.
     TCP_ParaF* CP_ParaF = nullptr;
     TCell_CondF* Cell_CondF = nullptr;
-    // TManual_IOF comes here.
+    TManual_IOF* Manual_IOF = nullptr;
     TOP_ParaF* OP_ParaF = nullptr;
     TLSSV_ParaF* LSSV_ParaF = nullptr;
     TLSV_ParaF* LSV_ParaF = nullptr;
     TDCPA_ParaF* DCPA_ParaF = nullptr;
-    // TEng_TestF comes here.
+    TEng_TestF* Eng_TestF = nullptr;
     TCommentF* CommentF = nullptr;
     TCA_ParaF* CA_ParaF = nullptr;
     TIRC_NewF* IRC_NewF = nullptr;
@@ -93,7 +96,8 @@ struct App_Forms {
     TMCA_ParaF* MCA_ParaF = nullptr;
     TSCP_ParaF* SCP_ParaF = nullptr;
     TMCCV_ParaF* MCCV_ParaF = nullptr;
-    // TOverlayF, TOSetopF, TSqn_RunF come here.
+    // TOverlayF, TOSetopF come here.
+    TSqn_RunF* Sqn_RunF = nullptr;
     TMCCA_ParaF* MCCA_ParaF = nullptr;
     TDA_ParaF* DA_ParaF = nullptr;
     // TDisCVSegF comes here.

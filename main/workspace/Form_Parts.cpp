@@ -1,9 +1,11 @@
 #include "workspace/Form_Parts.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
@@ -35,4 +37,16 @@ QLabel* New_Value_Label(QWidget* parent, const char* name) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFocusPolicy(Qt::StrongFocus);
     return label;
+}
+
+QCheckBox* New_Check_Box(QWidget* parent, const char* name, const char* caption) {
+    auto* b = new QCheckBox(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLineEdit* New_Line_Edit(QWidget* parent, const char* name, const char* text) {
+    auto* e = new QLineEdit(QString::fromLatin1(text), parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
 }

@@ -6,7 +6,9 @@
 #include <QString>
 
 class QBoxLayout;
+class QCheckBox;
 class QGridLayout;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -19,3 +21,6 @@ QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QStr
 QPushButton* Add_Button(QBoxLayout* row, QWidget* parent, const char* name, const QString& caption);
 // A value label named `name`: purple and bold, selectable and reachable by keyboard.
 QLabel* New_Value_Label(QWidget* parent, const char* name);
+// A check box and a line edit named `name` (member name and objectName alike).
+QCheckBox* New_Check_Box(QWidget* parent, const char* name, const char* caption);
+QLineEdit* New_Line_Edit(QWidget* parent, const char* name, const char* text);

@@ -1,9 +1,12 @@
 #include "workspace/TMainForm.h"
 
 #include "datafiles/File_Commands.h"
+#include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
+#include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "techniques/TGet_Exp_TypeF.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
@@ -636,7 +640,7 @@ void TMainForm::ChangeParameters1Click() {
 
 void TMainForm::ManualSettings1Click() {
     if (Refused_While_Running()) return;
-    // The manual I/O form is shown here.
+    if (TManual_IOF* f = Manual_IOF()) Ui().show_modal(*f);
 }
 
 void TMainForm::MeasureEquilibriumPotential1Click() {
@@ -903,6 +907,8 @@ void TMainForm::Main_TimerTimer() {
         Link_Started = true;
         Start_Link([this] { SpeedBar->setEnabled(true); });
     }
+    // The manual settings that would change a run follow the run's start and end.
+    if (TManual_IOF* f = Manual_IOF(); f && f->isVisible()) f->Show_Run_State();
     if (G().Run_Active || Measurement_Busy()) {
         ORV_Animate_E->Play();
     } else {
@@ -987,24 +993,28 @@ void TMainForm::Show_Link_Dialog() {
 void TMainForm::Restart_Link() {
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Reconnect();
 }
-// The manual I/O form's "Cell On" box is unchecked here too once that form exists.
 void TMainForm::Send_Cell_Off() {
+    if (TManual_IOF* f = Manual_IOF()) f->CB_Cell_On->setChecked(false);
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File("Cell_Off_New", false);
 }
 void TMainForm::Stop_Other_Timers() {
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Timers();
     if (TRest_EF* f = Rest_EF()) f->Timer1->stop();
     if (TMR_WaitF* f = MR_WaitF()) f->Timer1->stop();
+    if (TSqn_RunF* f = Sqn_RunF()) f->Ti_Delay->stop();
+    if (TEng_TestF* f = Eng_TestF()) f->Timer1->stop();
 }
-// The manual I/O form's Stop comes first here once that form exists.
 void TMainForm::Close_Instrument() {
+    // The manual countdowns end first; the link then switches purge and stir off and sends
+    // the external input and output again.
+    if (TManual_IOF* f = Manual_IOF()) f->Timer1->stop();
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Close_Instrument();
 }
 void TMainForm::Stop_Sequencer() {
     if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Sequencer();
 }
 bool TMainForm::Sequence_Showing() const {
-    return false;
+    return Sqn_RunF() && Sqn_RunF()->isVisible();
 }
 bool TMainForm::Overlay_Showing() const {
     return false;
@@ -1019,9 +1029,11 @@ QDialog* TMainForm::Overlay_Form() const {
     return nullptr;
 }
 bool TMainForm::Sequence_Window_Exists() const {
-    return false;
+    return Sqn_RunF() != nullptr;
 }
-void TMainForm::Show_New_Sequence() {}
+void TMainForm::Show_New_Sequence() {
+    if (TSqn_RunF* f = Sqn_RunF()) f->New_Setup();
+}
 
 bool TMainForm::Start_Program(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);

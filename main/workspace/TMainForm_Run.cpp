@@ -6,6 +6,7 @@
 
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
@@ -363,5 +364,9 @@ void TMainForm::stop_run() {
 // Measure_Open_Circuit, Apply_Run_Options, Show_Run_Option_Numbers, Show_CPE_Runtime and
 // Close_CPE_Runtime: TMainForm_Run_Windows.cpp.
 // The sequence window's log and reset come here once it exists.
-void TMainForm::Sequence_Log(const QString&) {}
-void TMainForm::Reset_Sequence_After_Abort() {}
+void TMainForm::Sequence_Log(const QString& text) {
+    if (TSqn_RunF* f = Sqn_RunF()) f->Add_Log(text);
+}
+void TMainForm::Reset_Sequence_After_Abort() {
+    if (TSqn_RunF* f = Sqn_RunF()) f->Reset_After_Abort();
+}

@@ -458,7 +458,8 @@ TEST_F(Link_With_Main_Window, FirstTickConnectsAndTheToolBarFollowsTheDialog) {
     EXPECT_TRUE(main->Instrument_Open());
     EXPECT_EQ(main->windowTitle(), "Orvo Quorvel-EC - Ver. 2.12.76_USB");
     EXPECT_EQ(main->Panel(1), "Orvo Quorvel - EC - OK");
-    EXPECT_EQ(main->Panel(2), "USB");
+    // The last step selects the Q5 stand in the manual I/O dialog, which shows the stand.
+    EXPECT_EQ(main->Panel(2), "USB, Q5, HCB9-Off");
 }
 
 TEST_F(Link_With_Main_Window, CellOffSendsCellOffNew) {

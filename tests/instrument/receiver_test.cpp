@@ -712,11 +712,26 @@ TEST_F(Receiver, OpenCircuitPacketsAreAveragedNotStored) {
 
 TEST_F(Receiver, TheEngineeringWindowListsPackets) {
     start(Tech_CV, 100);
+    g.Run_Active = false;
     r.Eng_Display = true;
     r.Eng_Layout = 1;
     EXPECT_EQ(feed(packet24(7, {-3, 4})), Packet_Fate::Listed);
     EXPECT_EQ(port.lines, (std::vector<std::string>{"eng 7, -3", "eng 8, 4"}));
     EXPECT_EQ(w.Point_Index, -1);
+}
+
+// The engineering window opened during a run lists the packets and the run still stores
+// them: its data are not lost to the listing.
+TEST_F(Receiver, ARunKeepsItsDataWhileTheEngineeringWindowLists) {
+    start(Tech_CV, 100);
+    r.Eng_Display = true;
+    r.Eng_Layout = 0;
+    EXPECT_EQ(feed(packet16(0, {5, 6, 7})), Packet_Fate::Stored);
+    EXPECT_TRUE(port.has("eng 0, 5"));
+    EXPECT_TRUE(port.has("eng 2, 7"));
+    EXPECT_EQ(w.Recv_Data[0], 5);
+    EXPECT_EQ(w.Recv_Data[2], 7);
+    EXPECT_GE(w.Point_Index, 2);
 }
 
 TEST_F(Receiver, DataWithoutARunAreIgnored) {

@@ -55,12 +55,14 @@ TEST_F(TechniqueTree, SelectMakesAWindowOfTheTechniqueAndCloses) {
     EXPECT_EQ(window(0)->EXParameters.Tech, golb::Tech_SW);
     EXPECT_EQ(window(0)->windowTitle(), QStringLiteral("CW1 - Test1.SW0"));
 
-    // The sequence set-up needs its window; until it exists nothing is asked or made.
     ui.clear(); // the SW window's dialog was shown
+    // The sequence set-up: unsaved data are offered for saving, no window is made, and the
+    // sequence window is shown with the open window as its step.
     main->SelectNEWExperiment1Click();
     tree->TreeView1->setCurrentItem(tree->Node(26));
     give_unsaved_data(0);
+    ui.clear();
     tree->BB_OkClick();
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ui.texts(), (QStringList{"CW1 - Do you wish to save this data file?", "Sqn_RunF"}));
     EXPECT_EQ(used_slots(), std::vector<int>{0});
 }

@@ -1,0 +1,25 @@
+// Fuzzes the ".seq" set-up reader: any text must be refused with a line and a reason, or read
+// into at most six steps of the techniques a sequence can run, which then write and read
+// back to the same set-up, without a crash, an overrun or a hang.
+#include "instrument/sequence_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const sequence::Read_Result r = sequence::Read_Setup(text);
+    if (!r.Ok) {
+        if (r.Error.rfind("Line ", 0) != 0) std::abort(); // a refusal says where and why
+        return 0;
+    }
+    if (r.Value.Steps.size() > static_cast<size_t>(sequence::Max_Steps)) std::abort();
+    for (const auto& s : r.Value.Steps)
+        if (s.Tech < 0 || s.Tech > sequence::Max_Tech) std::abort();
+    const std::string written = sequence::Write_Setup(r.Value);
+    const sequence::Read_Result again = sequence::Read_Setup(written);
+    if (!again.Ok || sequence::Write_Setup(again.Value) != written) std::abort();
+    return 0;
+}

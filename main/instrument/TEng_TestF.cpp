@@ -1,0 +1,231 @@
+#include "instrument/TEng_TestF.h"
+
+#include "instrument/TLX_LinkF.h"
+#include "instrument/command_catalog.h"
+#include "instrument/manual_io.h"
+#include "instrument/receiver.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+TEng_TestF* Eng_TestF() {
+    return Forms().Eng_TestF;
+}
+
+namespace {
+
+bool write_text(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(text.toLatin1());
+    return file.commit();
+}
+
+} // namespace
+
+TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Eng_TestF"));
+    setWindowTitle(QStringLiteral("Eng_TestF"));
+    auto* columns = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    columns->addLayout(left, 1);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setPlainText(QStringLiteral("This is a test line"));
+    left->addWidget(Memo1, 2);
+
+    auto* file_row = new QGridLayout;
+    Edit1 = new QLineEdit(QStringLiteral("*.pelmo"), this);
+    Add_Caption_Row(file_row, 0, "Edit1", QStringLiteral("&List file"), Edit1);
+    Bt_Browse = new QPushButton(QStringLiteral("&Browse..."), this);
+    Bt_Browse->setObjectName(QStringLiteral("Bt_Browse"));
+    file_row->addWidget(Bt_Browse, 0, 2);
+    left->addLayout(file_row);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    auto* list_caption = new QLabel(QStringLiteral("Co&mmand files"), this);
+    list_caption->setBuddy(ListBox1);
+    left->addWidget(list_caption);
+    left->addWidget(ListBox1, 1);
+
+    auto* options = new QHBoxLayout;
+    CB_Auto_Delete = new QCheckBox(QStringLiteral("&Auto Delete"), this);
+    CB_Auto_Delete->setObjectName(QStringLiteral("CB_Auto_Delete"));
+    options->addWidget(CB_Auto_Delete);
+    ENG_CB = new QComboBox(this);
+    ENG_CB->setObjectName(QStringLiteral("ENG_CB"));
+    ENG_CB->addItems({QStringLiteral("16 bit data"), QStringLiteral("24 bit data")});
+    auto* layout_caption = new QLabel(QStringLiteral("La&yout"), this);
+    layout_caption->setBuddy(ENG_CB);
+    options->addWidget(layout_caption);
+    options->addWidget(ENG_CB);
+    left->addLayout(options);
+
+    auto* buttons = new QHBoxLayout;
+    Bt_Save_Data = Add_Button(buttons, this, "Bt_Save_Data", QStringLiteral("Save &Data"));
+    Bt_Save_Text = Add_Button(buttons, this, "Bt_Save_Text", QStringLiteral("Save &Text"));
+    Bt_Send = Add_Button(buttons, this, "Bt_Send", QStringLiteral("&Send"));
+    Bt_Close = Add_Button(buttons, this, "Bt_Close", QStringLiteral("&Close"));
+    left->addLayout(buttons);
+
+    Memo3 = new QPlainTextEdit(this);
+    Memo3->setObjectName(QStringLiteral("Memo3"));
+    Memo3->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo3->setPlainText(QStringLiteral("Text File"));
+    columns->addWidget(Memo3, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connect(Edit1, &QLineEdit::editingFinished, this, &TEng_TestF::Edit1Change);
+    connect(Bt_Browse, &QPushButton::clicked, this, &TEng_TestF::Bt_BrowseClick);
+    connect(ListBox1, &QListWidget::itemClicked, this, &TEng_TestF::ListBox1Click);
+    connect(Bt_Save_Text, &QPushButton::clicked, this, &TEng_TestF::Bt_Save_TextClick);
+    connect(Bt_Save_Data, &QPushButton::clicked, this, &TEng_TestF::Bt_Save_DataClick);
+    connect(Bt_Send, &QPushButton::clicked, this, &TEng_TestF::Bt_SendClick);
+    connect(Bt_Close, &QPushButton::clicked, this, &QDialog::close);
+    connect(ENG_CB, &QComboBox::currentIndexChanged, this, &TEng_TestF::ENG_CBChange);
+    connect(Timer1, &QTimer::timeout, this, &TEng_TestF::Timer1Timer);
+}
+
+void TEng_TestF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TEng_TestF::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TEng_TestF::hideEvent(QHideEvent* event) {
+    FormClose();
+    QDialog::hideEvent(event);
+}
+
+void TEng_TestF::FormShow() {
+    instrument::Recv().Eng_Display = true;
+    ENG_CB->setCurrentIndex(0);
+    instrument::Recv().Eng_Layout = 0;
+    Timer1->start();
+}
+
+void TEng_TestF::FormClose() {
+    instrument::Recv().Eng_Display = false;
+    Timer1->stop();
+}
+
+void TEng_TestF::ENG_CBChange(int index) {
+    instrument::Recv().Eng_Layout = static_cast<int16_t>(index);
+}
+
+void TEng_TestF::List_Line(int32_t index, int32_t value) {
+    Memo1->appendPlainText(QStringLiteral("%1, %2").arg(index).arg(value));
+}
+
+bool TEng_TestF::read_list(std::vector<std::string>& lines) {
+    std::ifstream in(To_S(Edit1->text()), std::ios::binary);
+    if (!in) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
+        return false;
+    }
+    lines = manual_io::Read_Command_List(in);
+    return true;
+}
+
+void TEng_TestF::Edit1Change() {
+    ListBox1->clear();
+    std::vector<std::string> lines;
+    if (!read_list(lines)) return;
+    for (const std::string& line : lines)
+        ListBox1->addItem(To_Q(line));
+}
+
+void TEng_TestF::Bt_BrowseClick() {
+    File_Dialog_Request request;
+    request.title = QStringLiteral("Command list");
+    request.filters = {QStringLiteral("Command lists (*.pelmo)")};
+    request.file_name = Edit1->text();
+    if (!Ui().open_file(request)) return;
+    Edit1->setText(request.file_name);
+    Edit1Change();
+}
+
+void TEng_TestF::ListBox1Click() {
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (!item) return;
+    QFile file(item->text());
+    if (!file.open(QIODevice::ReadOnly)) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + item->text());
+        return;
+    }
+    selected_file_ = item->text();
+    Memo3->setPlainText(QString::fromLatin1(file.readAll()));
+    Bt_Save_Text->setText(QStringLiteral("Save ") + item->text());
+}
+
+void TEng_TestF::Bt_Save_TextClick() {
+    if (selected_file_.isEmpty()) return;
+    if (!write_text(selected_file_, Memo3->toPlainText()))
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + selected_file_);
+}
+
+void TEng_TestF::Bt_Save_DataClick() {
+    File_Dialog_Request request;
+    request.title = QStringLiteral("Save Data");
+    if (!Ui().save_file(request)) return;
+    if (!write_text(request.file_name, Memo1->toPlainText()))
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + request.file_name);
+}
+
+void TEng_TestF::Bt_SendClick() {
+    if (G().Run_Active) {
+        Ui().message(Msg_Kind::Warning, QStringLiteral("Not while a run is in progress"));
+        return;
+    }
+    Memo1->clear();
+    std::vector<std::string> lines;
+    if (!read_list(lines)) return;
+    TLX_LinkF* link = Forms().LX_LinkF;
+    if (!link) return;
+    for (const std::string& line : lines) {
+        if (instrument::Find_Command(line) < 0 && !QFileInfo(To_Q(line)).isFile()) continue;
+        link->Send_File(line, false);
+    }
+}
+
+void TEng_TestF::Timer1Timer() {
+    if (!CB_Auto_Delete->isChecked()) return;
+    const int lines = Memo1->document()->blockCount();
+    if (!manual_io::Needs_Trim(static_cast<size_t>(lines))) return;
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
+                        lines - static_cast<int>(manual_io::Trim_Keep));
+    cursor.removeSelectedText();
+}

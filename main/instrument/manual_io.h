@@ -1,0 +1,110 @@
+// The manual settings of the instrument ("Setup / Manual Settings (I/O)") and the engineering
+// window's command lists, apart from their forms: the checks of the entries, what each Apply
+// writes into the instrument settings and which named commands it posts, the purge and stir
+// countdowns, and the reading of a "*.pelmo" list. Every post goes through a Manual_Port.
+//
+// Settings that would change a running experiment (the cell, purge, stir, relays, the cell
+// stand and the high-current accessory) are refused while a run is active: a change of the
+// accessory mid-run would build the run's stop for another current range than it started
+// with. Stop (purge and stir off) is always allowed: it is the way back to a quiet cell.
+#pragma once
+
+#include "instrument/instrument_settings.h"
+#include "workspace/app_globals.h"
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Exp_Data;
+
+namespace manual_io {
+
+extern const char* const Text_Potential_Range; // "Error: Potential range: -3275 to +3275"
+extern const char* const Text_Time_Range;      // "Error: Time range: 0 to 30000"
+extern const char* const Text_RPM_Range;       // "Error: RPM range: 0, 50 to 10,000"
+extern const char* const Text_Running;         // a manual setting asked for during a run
+
+// What the settings do to the world: the named commands (TLX_LinkF::Send_File) and the link
+// text of the main status bar.
+class Manual_Port {
+public:
+    virtual ~Manual_Port() = default;
+    virtual bool Send(const std::string& name, bool need_reply) = 0;
+    virtual void Show_Link_Status() = 0;
+};
+
+// The entry kinds: 1 a time in seconds (0..30000), 2 a potential in mV (-3275..3275), 3 a
+// rotation rate (0, or 50..10000). The message of a failure (a text that is no whole number
+// gets the platform's conversion message); nothing, with value set, when the entry passes.
+std::optional<std::string> Check_Entry(int kind, const std::string& text, long& value);
+
+// The purge and stir boxes and their countdowns (seconds left).
+struct Countdowns {
+    bool Purge_Box = false;
+    bool Stir_Box = false;
+    int16_t Purge_Count = 0;
+    int16_t Stir_Count = 0;
+    bool Timer_On = false;
+};
+
+// Which entry failed, with its message; Field 0 when all passed.
+struct Apply_Failure {
+    int Field = 0; // 1 the potential, 2 the purge time, 3 the stir time, 4 the rotation rate
+    std::string Message;
+};
+
+// The stir state to send for "off": with the mercury-drop stand the line is inverted.
+bool Stir_Off_State(const instrument::Instrument_Settings& s);
+
+// "Apply" of the cell: the potential becomes Cell_E and "Cell_on_Static" (cell on) or
+// "Cell_Off_New" is posted. The active window's End_E is left alone: the end-of-experiment
+// potential is the window's own parameter, set in its cell dialog.
+Apply_Failure Apply_Cell(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port& port,
+                         bool cell_on, const std::string& potential);
+
+// "Apply" of purge and stir: counts, Purge_On, Stir_On, the timer on and "Set_Purge_and_Stir"
+// when either count is above 0; with the rotating electrode the rotation ("RDE_RPM") and its
+// purge ("RDE_Purge_ON").
+Apply_Failure Apply_Purge_Stir(instrument::Instrument_Settings& s, const App_Globals& g,
+                               Manual_Port& port, Countdowns& c, const std::string& purge,
+                               const std::string& stir, const std::string& rpm);
+
+// The one-second tick of the countdowns.
+void Tick(instrument::Instrument_Settings& s, Manual_Port& port, Countdowns& c);
+
+// "Stop": the timer off, purge and stir off (and the rotation with the rotating electrode).
+void Stop(instrument::Instrument_Settings& s, Manual_Port& port, Countdowns& c);
+
+// Relay1..Relay4 as bits 1, 2, 4, 8.
+uint8_t Relay_Bits_Of(bool r1, bool r2, bool r3, bool r4);
+// "Apply" of the relays: Relay_Bits and "Set_Bk_Pan_Relays". False (nothing sent) during a run.
+bool Apply_Relays(instrument::Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
+                  uint8_t bits);
+
+// "Apply" of the external input and output: "Set_Ext_E_In" and "Set_Ext_I_Out".
+void Apply_External(instrument::Instrument_Settings& s, Manual_Port& port, bool e_in, bool i_out);
+
+// "Apply" of the cell stand and the accessory. Returns false (nothing changed or sent) during
+// a run; otherwise stores HCB9_Setting and Cell_Stand_Type and posts "Read_RDE" (rotating
+// electrode), "Read_HCB9" or "FW_Ver_N" (need-reply), refreshing the link text where the
+// stand or the accessory went back to none.
+bool Apply_Stand(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port& port,
+                 int16_t stand, bool hcb9);
+
+// ---- the engineering window ----
+
+// The lines of a "*.pelmo" list: each line a command name or a command file's path, line ends
+// (LF or CR LF) and surrounding blanks removed, blank lines left out, at most Max_List_Lines.
+constexpr size_t Max_List_Lines = 10000;
+std::vector<std::string> Read_Command_List(std::istream& in);
+
+// The data log's lines after a tick with "Auto Delete": beyond Trim_Above lines, the last
+// Trim_Keep are kept.
+constexpr size_t Trim_Above = 200;
+constexpr size_t Trim_Keep = 99;
+bool Needs_Trim(size_t lines);
+
+} // namespace manual_io

@@ -1,0 +1,198 @@
+// The manual I/O dialog and the engineering window against the simulated instrument: what
+// their buttons leave on the instrument, and what they refuse while a run is active.
+#include "instrument/TEng_TestF.h"
+#include "instrument/TLX_LinkF.h"
+#include "instrument/TManual_IOF.h"
+#include "instrument/instrument_settings.h"
+#include "sim_run_fixture.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using instrument::Instr;
+using sim::k_second;
+
+namespace {
+
+class Manual_IO_End_To_End : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        connect_instrument();
+    }
+    TMainForm& main() { return *Forms().MainForm; }
+    TManual_IOF& manual() { return *Forms().Manual_IOF; }
+    TEng_TestF& eng() { return *Forms().Eng_TestF; }
+    TChild_ExpF* new_cv_window() {
+        EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
+        return Exp_Window(G().Active_Slot);
+    }
+    size_t received() { return sim_->received().size(); }
+};
+
+} // namespace
+
+TEST_F(Manual_IO_End_To_End, TheButtonsSetTheInstrument) {
+    TManual_IOF& m = manual();
+    m.show();
+    m.CB_Cell_On->setChecked(true);
+    m.CB_Cell_OnClick();
+    m.EdExpCP->setText("-500");
+    m.SBApply1->click();
+    settle();
+    EXPECT_EQ(G().Cell_E, -500);
+    EXPECT_TRUE(sim_->state().channel[0].cell_on);
+    EXPECT_NEAR(sim_->state().channel[0].applied_mv, -500, 1);
+
+    m.Relay1->setChecked(true);
+    m.Relay3->setChecked(true);
+    m.SBApply3->click();
+    m.CB_Purge->setChecked(true);
+    m.EDMPT->setText("2");
+    m.SBApply2->click();
+    settle();
+    EXPECT_EQ(sim_->state().relays, 5);
+    EXPECT_TRUE(sim_->state().purge);
+    EXPECT_TRUE(m.Timer1->isActive());
+    m.Timer1Timer();
+    m.Timer1Timer();
+    settle();
+    EXPECT_FALSE(m.CB_Purge->isChecked());
+    EXPECT_FALSE(m.Timer1->isActive());
+    EXPECT_FALSE(sim_->state().purge);
+
+    // A refused entry shows its message and sends nothing.
+    const size_t before = received();
+    m.EdExpCP->setText("4000");
+    m.SBApply1->click();
+    EXPECT_TRUE(ui_.texts().contains("Error: Potential range: -3275 to +3275"));
+    EXPECT_EQ(received(), before);
+    m.SBExit->click();
+}
+
+// The cell potential set by hand is the cell's, not the window's end-of-run potential.
+TEST_F(Manual_IO_End_To_End, TheCellPotentialLeavesTheWindowAlone) {
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.End_E = 250;
+    TManual_IOF& m = manual();
+    m.show();
+    m.CB_Cell_On->setChecked(true);
+    m.EdExpCP->setText("-300");
+    m.SBApply1Click();
+    EXPECT_EQ(G().Cell_E, -300);
+    EXPECT_EQ(w->EXParameters.End_E, 250);
+}
+
+// During a run the settings that would change it are disabled and refused; the run can
+// still be stopped.
+TEST_F(Manual_IO_End_To_End, ARunningExperimentIsLeftAlone) {
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    step();
+
+    TManual_IOF& m = manual();
+    m.show();
+    EXPECT_FALSE(m.SBApply1->isEnabled());
+    EXPECT_FALSE(m.SBApply2->isEnabled());
+    EXPECT_FALSE(m.GB_Relays->isEnabled());
+    EXPECT_FALSE(m.GB_Stand->isEnabled());
+    EXPECT_TRUE(m.Stop1->isEnabled());
+
+    // Even pressed by hand, the accessory stays as the run began.
+    const size_t before = received();
+    m.CB_HCB_9->setChecked(true);
+    m.SBApplyClick();
+    m.SBApply1Click();
+    EXPECT_EQ(G().HCB9_Setting, 0);
+    EXPECT_EQ(received(), before);
+    m.close();
+
+    main().RunStopBtn->click();
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    settle();
+    m.show();
+    EXPECT_TRUE(m.GB_Stand->isEnabled());
+}
+
+TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
+    // Ctrl+Alt+Shift in the link's log opens it.
+    EXPECT_TRUE(
+        link_->Memo1KeyDown(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    TEng_TestF& e = eng();
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_TRUE(instrument::Recv().Eng_Display);
+
+    QTemporaryDir dir;
+    const std::string list = dir.filePath("test.pelmo").toStdString();
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "Cell_Off_New\r\n\r\n"
+            << dir.filePath("missing.cmd").toStdString() << "\r\nCOL_LED_ON\r\n";
+    }
+    e.Edit1->setText(QString::fromStdString(list));
+    e.Edit1Change();
+    EXPECT_EQ(e.ListBox1->count(), 3);
+    const size_t before = received();
+    e.Bt_Send->click();
+    settle();
+    EXPECT_EQ(received(), before + 2); // the missing file is left out
+
+    // An unreadable list is a message, nothing more.
+    ui_.clear();
+    e.Edit1->setText(dir.filePath("none.pelmo"));
+    e.Bt_Send->click();
+    EXPECT_EQ(ui_.count("message"), 1);
+    EXPECT_EQ(received(), before + 2);
+
+    // During a run Send is refused.
+    e.Edit1->setText(QString::fromStdString(list));
+    EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    settle();
+    const size_t running = received();
+    ui_.clear();
+    e.Bt_Send->click();
+    EXPECT_EQ(received(), running);
+    EXPECT_EQ(ui_.count("message"), 1);
+    main().RunStopBtn->click();
+    sequencer();
+
+    e.close();
+    EXPECT_FALSE(instrument::Recv().Eng_Display);
+}
+
+TEST_F(Manual_IO_End_To_End, AutoDeleteKeepsTheLastLines) {
+    TEng_TestF& e = eng();
+    e.show();
+    e.Memo1->clear();
+    for (int i = 0; i < 201; ++i)
+        e.List_Line(i, i);
+    e.CB_Auto_Delete->setChecked(true);
+    e.Timer1Timer();
+    const QStringList lines = e.Memo1->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 99);
+    EXPECT_EQ(lines.back(), "200, 200");
+    e.close();
+}

@@ -1,0 +1,241 @@
+// A sequence of techniques run by the real forms (sequence window, main window, link dialog,
+// CV dialog, experiment windows) against the simulated instrument on its manual clock: three
+// CV steps with different parameters run one after another, each saved under its own name;
+// a stop between two steps; the set-up file saved and loaded.
+#include "instrument/TSqn_RunF.h"
+#include "sim_run_fixture.h"
+#include "techniques/TCV_ParaF.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+
+using sim::k_second;
+
+namespace {
+
+class Sequence_End_To_End : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    TMainForm& main() { return *Forms().MainForm; }
+    TSqn_RunF& seq() { return *Forms().Sqn_RunF; }
+
+    // A CV window with its own sweep: 0 → switch → 0 mV at `rate`, no quiet time.
+    TChild_ExpF* cv_window(int16_t e_switch, int16_t rate) {
+        EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        if (!w) return nullptr;
+        w->CVParameters.E_Initial = 0;
+        w->CVParameters.E_Switch1 = e_switch;
+        w->CVParameters.E_Switch2 = 0;
+        w->CVParameters.Segments = 2;
+        w->CVParameters.Scan_Rate = rate;
+        w->EXParameters.Quiet_Time = 0;
+        return w;
+    }
+
+    // The sequence window set up from the open windows and showing, its files in dir_.
+    void show_sequence() {
+        main().Show_New_Sequence();
+        seq().show();
+        ui_.folder = dir_.path();
+        seq().DirectoryListBox1Click();
+    }
+
+    // The run that the sequence has asked for starts (from the event loop), runs to its
+    // end, and the sequence window's Timer2 counts to the step's end.
+    void run_step(const std::function<void()>& before_step_end = {}) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(G().Run_Active);
+        sequencer();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+        ASSERT_TRUE(seq().Timer2->isActive());
+        seq().Timer2->stop(); // its ticks are the test's
+        if (before_step_end) before_step_end();
+        for (int i = 0; i < 4; ++i)
+            seq().Timer2Timer();
+    }
+
+    QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
+    connect_instrument();
+    std::array<TChild_ExpF*, 3> w = {cv_window(200, 100), cv_window(400, 200), cv_window(-300, 50)};
+    for (auto* x : w)
+        ASSERT_NE(x, nullptr);
+    show_sequence();
+    ASSERT_EQ(seq().ListBox1->count(), 3);
+    EXPECT_EQ(seq().ListBox1->item(1)->text(), "CW2 : CV, Save Data");
+    EXPECT_FALSE(main().RunStopBtn->isEnabled());
+
+    seq().RunStopBtn->click();
+    EXPECT_EQ(seq().RunStopBtn->text(), "Stop");
+    EXPECT_FALSE(seq().Panel_Step->isEnabled());
+    // After the first run the user looks at the third window: the first step's data are
+    // still saved from the first step's window.
+    run_step([&] { main().Activate_Window(2); });
+    EXPECT_EQ(G().Run_Slot, 0);
+    run_step();
+    run_step();
+
+    const QStringList log = seq().Memo1->toPlainText().split('\n');
+    EXPECT_EQ(log,
+              (QStringList{"Active window - CW1:", "Save data", "Active window - CW2:", "Save data",
+                           "Active window - CW3:", "Save data", "<<End, set 1 of 1>>", "-END-"}));
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(seq().RunStopBtn->text(), "Run");
+    EXPECT_TRUE(seq().Panel_Step->isEnabled());
+
+    const char* const names[3] = {"Test_1_0001.CV0", "Test_2_0001.CV0", "Test_3_0001.CV0"};
+    std::array<int32_t, 3> points{};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(w[i]->Has_Data);
+        EXPECT_FALSE(w[i]->EXParameters.Unsaved);
+        EXPECT_EQ(w[i]->Data_Path, file(names[i]).toStdString());
+        EXPECT_GT(QFileInfo(file(names[i])).size(), 0);
+        points[i] = w[i]->EXParameters.Points_Received;
+        EXPECT_EQ(points[i], w[i]->EXParameters.Points_Expected);
+    }
+    // Each step ran its own parameters.
+    EXPECT_NE(points[0], points[1]);
+    EXPECT_NE(points[1], points[2]);
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+    seq().Bt_Exit->click();
+    EXPECT_TRUE(main().RunStopBtn->isEnabled());
+}
+
+// Exit (or Stop) between two steps ends the sequence; no run starts after it.
+TEST_F(Sequence_End_To_End, ExitBetweenTwoStepsStartsNothing) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    show_sequence();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    seq().Timer2->stop();
+    const size_t sent = sim_->received().size();
+
+    seq().Bt_Exit->click();
+    EXPECT_FALSE(seq().isVisible());
+    for (int i = 0; i < 6; ++i) {
+        seq().Timer2Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(sim_->received().size(), sent);
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+}
+
+// The set-up file: saved from the steps' windows, loaded back into new windows once the
+// user has had the chance to save what the open windows hold.
+TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
+    TChild_ExpF* a = cv_window(300, 100);
+    TChild_ExpF* b = cv_window(-200, 500);
+    ASSERT_TRUE(a && b);
+    show_sequence();
+    seq().ListBox1->setCurrentRow(1);
+    seq().ListBox1Click();
+    seq().Ed_Delay->setText("3");
+    seq().Bt_DelayClick();
+    const QString path = file("run.seq");
+    ASSERT_TRUE(seq().Save_Setup(path));
+
+    // Unsaved data in an open window: the question comes first; Cancel keeps everything.
+    b->Has_Data = true;
+    b->EXParameters.Unsaved = true;
+    ui_.clear();
+    ui_.answers = {Answer::Cancel};
+    EXPECT_FALSE(seq().Load_Setup(path));
+    EXPECT_EQ(ui_.texts(), QStringList{"CW2 - Do you wish to save this data file?"});
+    EXPECT_EQ(Exp_Window(1), b);
+
+    // A file of seven steps or an unknown technique is refused before anything is closed.
+    {
+        std::ofstream out(file("bad.seq").toStdString(), std::ios::binary);
+        out << "1\r\n0\r\n6\r\n";
+    }
+    ui_.clear();
+    EXPECT_FALSE(seq().Load_Setup(file("bad.seq")));
+    EXPECT_EQ(ui_.texts(), QStringList{"Line 3: 6 lies outside -1 .. 5"});
+    EXPECT_EQ(Exp_Window(0), a);
+
+    // No: the windows make way for the file's steps.
+    ui_.answers = {Answer::No};
+    ASSERT_TRUE(seq().Load_Setup(path));
+    TChild_ExpF* first = Exp_Window(0);
+    TChild_ExpF* second = Exp_Window(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(second->Has_Data);
+    EXPECT_EQ(first->CVParameters.E_Switch1, 300);
+    EXPECT_EQ(second->CVParameters.E_Switch1, -200);
+    EXPECT_EQ(second->CVParameters.Scan_Rate, 500);
+    EXPECT_EQ(seq().ED_FN->text(), "run");
+    EXPECT_EQ(golb::Folders().WorkingDir, dir_.path().toStdString());
+    ASSERT_EQ(seq().ListBox1->count(), 2);
+    EXPECT_EQ(seq().ListBox1->item(1)->text(), "CW2 : CV, Save Data, 3 Sec Delay");
+    seq().close();
+    golb::Folders().WorkingDir.clear();
+}
+
+// Stop during a step's run aborts it and ends the sequence; while the sequence window shows,
+// a technique dialog cannot start a run of its own.
+TEST_F(Sequence_End_To_End, StopDuringAStepEndsTheSequence) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 100), nullptr);
+    ASSERT_NE(cv_window(200, 100), nullptr);
+    show_sequence();
+    TCV_ParaF& dialog = *Forms().CV_ParaF;
+    dialog.show();
+    EXPECT_FALSE(dialog.RunStopBtn->isEnabled());
+    EXPECT_FALSE(dialog.Button1->isEnabled());
+    EXPECT_FALSE(dialog.Bt_IRC->isEnabled());
+    dialog.close();
+
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    step();
+    seq().RunStopBtn->click();
+    EXPECT_FALSE(G().Run_Active);
+    sequencer();
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(seq().RunStopBtn->text(), "Run");
+    EXPECT_TRUE(seq().Memo1->toPlainText().endsWith("# Abort #"));
+    for (int i = 0; i < 20; ++i) {
+        step();
+        seq().Timer2Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(G().Run_Slot, 0);
+    seq().close();
+}

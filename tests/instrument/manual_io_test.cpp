@@ -1,0 +1,183 @@
+// The manual settings' rules: the checks, what each Apply writes and posts, the countdowns,
+// the refusals during a run, and the engineering window's command lists.
+#include "instrument/manual_io.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using instrument::Instrument_Settings;
+using namespace manual_io;
+
+namespace {
+
+// Records each post with the settings its record would read.
+struct Recording_Port : Manual_Port {
+    explicit Recording_Port(const Instrument_Settings& s) : s_(s) {}
+    bool Send(const std::string& name, bool need_reply) override {
+        std::string line = name;
+        if (name == "Set_Purge_and_Stir")
+            line += std::string(" purge=") + (s_.Purge_On ? "1" : "0") +
+                    " stir=" + (s_.Stir_On ? "1" : "0");
+        if (name == "RDE_RPM") line += " " + std::to_string(s_.RDE_RPM);
+        if (need_reply) line += " (reply)";
+        sent.push_back(line);
+        return true;
+    }
+    void Show_Link_Status() override { sent.push_back("link status"); }
+    std::vector<std::string> sent;
+    const Instrument_Settings& s_;
+};
+
+class Manual_IO : public testing::Test {
+protected:
+    Instrument_Settings s;
+    App_Globals g;
+    Recording_Port port{s};
+    Countdowns c;
+};
+
+} // namespace
+
+TEST_F(Manual_IO, EntriesAreCheckedByKind) {
+    struct Case {
+        int kind;
+        const char* text;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {2, "-500", ""},
+        {2, "4000", "Error: Potential range: -3275 to +3275"},
+        {2, "-3275", ""},
+        {1, "30001", "Error: Time range: 0 to 30000"},
+        {1, "0", ""},
+        {3, "30", "Error: RPM range: 0, 50 to 10,000"},
+        {3, "0", ""},
+        {3, "50", ""},
+        {3, "10001", "Error: RPM range: 0, 50 to 10,000"},
+        {1, "ten", "'ten' is not a valid integer value"},
+    };
+    for (const Case& k : cases) {
+        long v = 0;
+        const auto m = Check_Entry(k.kind, k.text, v);
+        EXPECT_EQ(m.value_or(""), k.message) << k.kind << " " << k.text;
+    }
+}
+
+TEST_F(Manual_IO, CellOnAtAPotential) {
+    EXPECT_EQ(Apply_Cell(s, g, port, true, "-500").Field, 0);
+    EXPECT_EQ(g.Cell_E, -500);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"Cell_on_Static"});
+
+    port.sent.clear();
+    const Apply_Failure f = Apply_Cell(s, g, port, true, "4000");
+    EXPECT_EQ(f.Field, 1);
+    EXPECT_EQ(f.Message, Text_Potential_Range);
+    EXPECT_FALSE(g.Para_OK);
+    EXPECT_EQ(g.Cell_E, -500);
+    EXPECT_TRUE(port.sent.empty());
+
+    EXPECT_EQ(Apply_Cell(s, g, port, false, "0").Field, 0);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"Cell_Off_New"});
+}
+
+TEST_F(Manual_IO, PurgeCountsDownAlone) {
+    c.Purge_Box = true;
+    ASSERT_EQ(Apply_Purge_Stir(s, g, port, c, "10", "0", "0").Field, 0);
+    EXPECT_TRUE(c.Timer_On);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"Set_Purge_and_Stir purge=1 stir=0"});
+    port.sent.clear();
+    for (int i = 0; i < 9; ++i)
+        Tick(s, port, c);
+    EXPECT_EQ(c.Purge_Count, 1);
+    EXPECT_TRUE(c.Purge_Box);
+    EXPECT_TRUE(port.sent.empty());
+    Tick(s, port, c);
+    EXPECT_FALSE(c.Purge_Box);
+    EXPECT_FALSE(c.Timer_On);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0"});
+}
+
+TEST_F(Manual_IO, TheRotatingElectrodeTurnsAndStops) {
+    s.Cell_Stand_Type = instrument::Stand_RDE9;
+    c.Stir_Box = true;
+    c.Purge_Box = true;
+    ASSERT_EQ(Apply_Purge_Stir(s, g, port, c, "2", "1", "500").Field, 0);
+    EXPECT_EQ(port.sent, (std::vector<std::string>{"Set_Purge_and_Stir purge=1 stir=1",
+                                                   "RDE_RPM 500", "RDE_Purge_ON"}));
+    port.sent.clear();
+    Tick(s, port, c);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"RDE_RPM 0"});
+    port.sent.clear();
+    Tick(s, port, c);
+    EXPECT_EQ(port.sent, std::vector<std::string>{"RDE_Purge_Off"});
+    EXPECT_FALSE(c.Timer_On);
+
+    // A rate the instrument cannot turn at is refused; nothing is sent.
+    port.sent.clear();
+    const Apply_Failure f = Apply_Purge_Stir(s, g, port, c, "2", "1", "30");
+    EXPECT_EQ(f.Field, 4);
+    EXPECT_EQ(f.Message, Text_RPM_Range);
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(Manual_IO, TheMercuryDropStandInvertsTheStirLine) {
+    s.Cell_Stand_Type = instrument::Stand_QDME_SMDE;
+    c.Stir_Box = true;
+    Apply_Purge_Stir(s, g, port, c, "0", "5", "0");
+    EXPECT_FALSE(s.Stir_On); // stirring
+    Stop(s, port, c);
+    EXPECT_TRUE(s.Stir_On); // quiet
+    EXPECT_FALSE(c.Timer_On);
+}
+
+TEST_F(Manual_IO, RelaysAndExternalLines) {
+    EXPECT_EQ(Relay_Bits_Of(true, false, true, false), 5);
+    EXPECT_TRUE(Apply_Relays(s, g, port, 5));
+    EXPECT_EQ(s.Relay_Bits, 5);
+    Apply_External(s, port, true, false);
+    EXPECT_TRUE(s.Ext_E_In);
+    EXPECT_FALSE(s.Ext_I_Out);
+    EXPECT_EQ(port.sent,
+              (std::vector<std::string>{"Set_Bk_Pan_Relays", "Set_Ext_E_In", "Set_Ext_I_Out"}));
+}
+
+TEST_F(Manual_IO, StandAndAccessory) {
+    EXPECT_TRUE(Apply_Stand(s, g, port, instrument::Stand_RDE9, true));
+    EXPECT_EQ(s.Cell_Stand_Type, instrument::Stand_RDE9);
+    EXPECT_EQ(g.HCB9_Setting, 1);
+    EXPECT_EQ(port.sent, (std::vector<std::string>{"Read_RDE", "Read_HCB9"}));
+    port.sent.clear();
+    EXPECT_TRUE(Apply_Stand(s, g, port, instrument::Stand_Q5, false));
+    EXPECT_EQ(g.HCB9_Setting, 0);
+    EXPECT_EQ(port.sent,
+              (std::vector<std::string>{"link status", "FW_Ver_N (reply)", "link status"}));
+}
+
+// Settings that would change a running experiment are refused during a run; the accessory
+// in particular keeps the setting the run's stop is built for.
+TEST_F(Manual_IO, NothingThatChangesARunIsTakenDuringIt) {
+    g.Run_Active = true;
+    g.HCB9_Setting = 1;
+    s.Relay_Bits = 2;
+    EXPECT_EQ(Apply_Cell(s, g, port, true, "100").Field, -1);
+    c.Purge_Box = true;
+    EXPECT_EQ(Apply_Purge_Stir(s, g, port, c, "10", "0", "0").Field, -1);
+    EXPECT_FALSE(Apply_Relays(s, g, port, 5));
+    EXPECT_FALSE(Apply_Stand(s, g, port, instrument::Stand_RDE9, false));
+    EXPECT_EQ(g.HCB9_Setting, 1);
+    EXPECT_EQ(s.Relay_Bits, 2);
+    EXPECT_EQ(s.Cell_Stand_Type, instrument::Stand_Q5);
+    EXPECT_FALSE(s.Purge_On);
+    EXPECT_EQ(g.Cell_E, 0);
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(Manual_IO, CommandListsAndTheLogTrim) {
+    std::istringstream in("first.cmd\r\n\r\n   \n  Cell_Off_New  \nlast");
+    EXPECT_EQ(Read_Command_List(in),
+              (std::vector<std::string>{"first.cmd", "Cell_Off_New", "last"}));
+    EXPECT_FALSE(Needs_Trim(200));
+    EXPECT_TRUE(Needs_Trim(201));
+}
