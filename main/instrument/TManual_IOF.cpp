@@ -4,6 +4,7 @@
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "techniques/TMulRunF.h"
+#include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
@@ -346,6 +347,13 @@ void TManual_IOF::Set_Stir_Captions(bool rde) {
         f->CB_Stir->setText(rde ? QStringLiteral("&Rotate-ON") : QStringLiteral("&Stir-ON"));
     if (TSqn_RunF* f = Sqn_RunF())
         f->CB_Stir->setText(rde ? QStringLiteral("R&otate") : QStringLiteral("S&tir"));
+    // The stripping dialogs' deposition box.
+    for (int tech : {golb::Tech_LSSV, golb::Tech_SWSV, golb::Tech_DPSV}) {
+        TPara_Dialog* d = TPara_Dialog::Of(tech);
+        if (d && d->CB_Stir)
+            d->CB_Stir->setText(rde ? QStringLiteral("Rotate during Deposition")
+                                    : QStringLiteral("  Stir during Deposition"));
+    }
 }
 
 void TManual_IOF::Show_Link_Status(bool) {
