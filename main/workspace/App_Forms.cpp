@@ -6,15 +6,20 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
 #include "instrument/TRest_EF.h"
+#include "techniques/TCP_ParaF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
+#include "techniques/TDA_ParaF.h"
+#include "techniques/TDSCP_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "techniques/TIRC_NewF.h"
 #include "techniques/TLSSV_ParaF.h"
 #include "techniques/TLSV_ParaF.h"
+#include "techniques/TMCA_ParaF.h"
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
+#include "techniques/TOP_ParaF.h"
 #include "workspace/TAboutBox.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
@@ -61,16 +66,21 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.AboutBox);
     make(f.Rest_EF);
     make(f.FiFsF);
+    make(f.CP_ParaF);
     make(f.Cell_CondF);
+    make(f.OP_ParaF);
     make(f.LSSV_ParaF);
     make(f.LSV_ParaF);
     make(f.CommentF);
     make(f.IRC_NewF);
     make(f.CPE_RDF);
+    make(f.DSCP_ParaF);
     make(f.MulRunF);
     make(f.MR_WaitF);
     make(f.Abort_QT_DPTF);
+    make(f.MCA_ParaF);
     make(f.MCCV_ParaF);
+    make(f.DA_ParaF);
 }
 
 void Destroy_App_Forms() {
