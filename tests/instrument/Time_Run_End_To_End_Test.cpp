@@ -316,6 +316,11 @@ TEST_P(Time_Runs, RunSaveAndReopen) {
     EXPECT_TRUE(sim_->protocol_errors().empty());
     EXPECT_FALSE(sim_->state().acquiring);
     EXPECT_FALSE(sim_->state().channel[0].cell_on);
+    if (run.tech == golb::Tech_DSCP) {
+        // Two steps: the potential of the second differs from the first's.
+        const size_t n = static_cast<size_t>(run.points);
+        EXPECT_NE(w->Raw_Data[n / 4], w->Raw_Data[3 * n / 4]);
+    }
     if (run.end_log)
         EXPECT_TRUE(w->Memo1->toPlainText().contains(run.end_log))
             << w->Memo1->toPlainText().toStdString();
