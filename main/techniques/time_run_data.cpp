@@ -80,6 +80,12 @@ bool Whole_Multiple_OK(int32_t time, int16_t time_unit, int16_t sample_index) {
     return time % Whole_Intervals[static_cast<size_t>(sample_index)] == 0;
 }
 
+std::optional<std::string> Whole_Multiple_Message(long time, int16_t time_unit,
+                                                  int16_t sample_index) {
+    if (Whole_Multiple_OK(static_cast<int32_t>(time), time_unit, sample_index)) return std::nullopt;
+    return std::string("Error: Time must be integer multiple of Sample Interval");
+}
+
 int32_t Sampled_Points(double rate, double seconds) {
     // Beyond the limit is beyond the limit: keep the number within 32 bits.
     return static_cast<int32_t>(std::clamp(std::nearbyint(rate * seconds), 0.0, 1e9));
@@ -95,9 +101,16 @@ Run_Data_Result Set_All_DCPA_Para_to_Run_the_Exp(Exp_Data& w) {
     return Current_Time_Run(w, r.Time_Limit, r.Time_Unit, r.Sample_Index, r.Gain_Filter.FS_Index);
 }
 
+// CP and OP: the CPE rule on a time of at least 1.
+static Run_Data_Result Potential_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit,
+                                   int16_t sample_index) {
+    if (time < 1) return Error(CP_Time_Range(time_unit).Message);
+    return Timed_Run(w, time, time_unit, sample_index);
+}
+
 Run_Data_Result Set_All_CP_Para_to_Run_the_Exp(Exp_Data& w) {
     const CPParameters& p = w.CPParameters;
-    Run_Data_Result r = Timed_Run(w, p.Time, p.Time_Unit, p.Sample_Index);
+    Run_Data_Result r = Potential_Time_Run(w, p.Time, p.Time_Unit, p.Sample_Index);
     if (r.Error) return r;
     w.FS_Value = Potential_Range_FS_Value(p.E_Range);
     r.Sign_Panel = para_check::Sign_Panel_Text(w.EXParameters.Sign);
@@ -106,9 +119,43 @@ Run_Data_Result Set_All_CP_Para_to_Run_the_Exp(Exp_Data& w) {
 
 Run_Data_Result Set_All_OP_Para_to_Run_the_Exp(Exp_Data& w) {
     const OPParameters& p = w.OPParameters;
-    Run_Data_Result r = Timed_Run(w, p.Time, p.Time_Unit, p.Sample_Index);
+    Run_Data_Result r = Potential_Time_Run(w, p.Time, p.Time_Unit, p.Sample_Index);
     if (!r.Error) w.FS_Value = Potential_Range_FS_Value(p.E_Range);
     return r;
+}
+
+para_check::Range_Kind CP_Time_Range(int16_t time_unit) {
+    return {1, 32000,
+            std::string("Error: Step Time range: 1 to 32000 ") + (time_unit == 0 ? "Min" : "Sec")};
+}
+
+std::optional<std::string> Applied_Current_Message(long value, int16_t i_unit, int ma_limit) {
+    static const char* const Units[] = {"mA", "uA", "nA", "pA"};
+    const int unit = i_unit >= 0 && i_unit <= 3 ? i_unit : 1;
+    const long limit = unit == 0 ? ma_limit : 10000;
+    bool ok = value >= -limit && value <= limit;
+    if (unit == 3) {
+        ok = ok && (value == 0 || value >= 50 || value <= -50);
+        if (!ok) return std::string("Error: Applied Current range: -10000 to -50 and 50 to 10000 pA");
+    }
+    if (ok) return std::nullopt;
+    return "Error: Applied Current range: -" + std::to_string(limit) + " to + " +
+           std::to_string(limit) + " " + Units[unit];
+}
+
+para_check::Range_Kind CP_Limit_Range(int16_t e_range) {
+    const int32_t limit = e_range == 0 ? 9999 : 999;
+    return {-limit, limit,
+            "Error: E Limit : -" + std::to_string(limit) + " to " + std::to_string(limit)};
+}
+
+int32_t CP_Limit_Counts(int16_t e_mv, int16_t e_range, int32_t count_span) {
+    const double range_mv = e_range == 0 ? 10000.0 : 1000.0;
+    return static_cast<int32_t>(std::nearbyint(e_mv * 0.5 * count_span / range_mv));
+}
+
+long MCA_Potential(long mv) {
+    return static_cast<long>(std::nearbyint(mv / 10.0) * 10.0);
 }
 
 Run_Data_Result Set_All_MCA_Para_to_Run_the_Exp(Exp_Data& w) {
@@ -135,10 +182,24 @@ double DA_Interval_Of(int16_t sample_index) {
     return DA_Intervals[static_cast<size_t>(sample_index)];
 }
 
-int32_t DA_Point_Count(const DAParameters& r) {
+int64_t DA_Point_Count(const DAParameters& r) {
     const double interval = DA_Interval_Of(r.Sample_Index);
     if (interval <= 0.0) return 0;
-    return Sampled_Points(1.0, DA_Seconds(r) / interval);
+    // 32000 minutes at 20 us is 9.6e10 points: far beyond 32 bits, well within 64.
+    return static_cast<int64_t>(std::max(0.0, std::nearbyint(DA_Seconds(r) / interval)));
+}
+
+bool DA_Sample_Period_Allowed(int16_t sample_index, int16_t sample_period) {
+    if (sample_period == 1) return true;
+    if (sample_period == 50) return sample_index >= 0 && sample_index <= 13;
+    return sample_index >= 0 && sample_index <= 9;
+}
+
+int16_t DA_Allowed_Sample_Period(int16_t sample_index, int16_t sample_period) {
+    if (sample_period != 1 && sample_period != 50) sample_period = -1;
+    if (DA_Sample_Period_Allowed(sample_index, sample_period)) return sample_period;
+    if (sample_period == -1 && DA_Sample_Period_Allowed(sample_index, 50)) return 50;
+    return 1;
 }
 
 Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board) {
@@ -152,13 +213,15 @@ Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board) 
     if (p.Time < 0) return Error(std::string("Error: Time range: 1 to 32000 ") + Units[unit]);
 
     w.X_Label = std::string("Time (") + Units[unit] + ")";
-    const bool own_range = has_ch2_board && p.Ch2_Same != 1 && p.E_Range != p.E_Range2;
+    // Channel 2 counts only where it is recorded: switched on, on the second board.
+    const bool own_range =
+        has_ch2_board && p.Ch2_On && p.Ch2_Same != 1 && p.E_Range != p.E_Range2;
     const bool ten_volts = own_range || p.E_Range == 0;
     w.Y_Label = ten_volts ? "Potential +/- 10 V" : "Potential +/- 1 V";
     w.FS_Value = ten_volts ? 10.0 : 1.0;
     p.Run_Interval = interval;
-    const int32_t n = DA_Point_Count(p);
-    Run_Data_Result r = Time_Axis(w, n);
+    const int64_t n = DA_Point_Count(p);
+    Run_Data_Result r = Time_Axis(w, static_cast<int32_t>(std::min<int64_t>(n, golb::Max_Points + 1)));
     r.Interval_Caption = std::to_string(n) + " points / Run";
     return r;
 }

@@ -9,18 +9,23 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
+#include "techniques/TCP_ParaF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
+#include "techniques/TDA_ParaF.h"
 #include "techniques/TDPSV_ParaF.h"
 #include "techniques/TDP_ParaF.h"
+#include "techniques/TDSCP_ParaF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "techniques/TIRC_NewF.h"
 #include "techniques/TLSSV_ParaF.h"
 #include "techniques/TLSV_ParaF.h"
+#include "techniques/TMCA_ParaF.h"
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TNP_ParaF.h"
+#include "techniques/TOP_ParaF.h"
 #include "techniques/TSCP_ParaF.h"
 #include "techniques/TSWSV_ParaF.h"
 #include "techniques/TSW_ParaF.h"
@@ -70,8 +75,10 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.AboutBox);
     make(f.Rest_EF);
     make(f.FiFsF);
+    make(f.CP_ParaF);
     make(f.Cell_CondF);
     make(f.Manual_IOF);
+    make(f.OP_ParaF);
     make(f.LSSV_ParaF);
     make(f.LSV_ParaF);
     make(f.Eng_TestF);
@@ -80,15 +87,18 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.SW_ParaF);
     make(f.CPE_RDF);
     make(f.NP_ParaF);
+    make(f.DSCP_ParaF);
     make(f.DP_ParaF);
     make(f.SWSV_ParaF);
     make(f.DPSV_ParaF);
     make(f.MulRunF);
     make(f.MR_WaitF);
     make(f.Abort_QT_DPTF);
+    make(f.MCA_ParaF);
     make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
     make(f.Sqn_RunF);
+    make(f.DA_ParaF);
 }
 
 void Destroy_App_Forms() {

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -68,11 +70,14 @@ protected:
         return data_dir.path().toStdString() + "/" + name;
     }
     // A data file of the technique with a run of 101 points and peaks, made by the writer.
-    std::string Data_File(const std::string& name, int16_t tech) const {
+    // adjust: changes to the filled window before it is written.
+    std::string Data_File(const std::string& name, int16_t tech,
+                          const std::function<void(Exp_Data&)>& adjust = nullptr) const {
         App_Globals g;
         auto w = fixture::New_Window(g, tech, 0);
         fixture::Fill_Common(*w, g, tech, 0);
         fixture::Fill_Data(*w, g, 0, 100);
+        if (adjust) adjust(*w);
         const std::string path = Path(name);
         EXPECT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
         return path;
@@ -347,7 +352,16 @@ TEST_F(File_Commands_Test, RefusalsOfOpen) {
 // ---- save -------------------------------------------------------------------------------------
 
 TEST_F(File_Commands_Test, SaveWritesTheWindowAndNamesItAfterTheFile) {
-    const std::string path = Data_File("mca.MCA0", Tech_MCA);
+    // Records as the MCA dialog applies them on load (potentials in tens of mV, a yes/no
+    // choice, never the open-circuit start, the 100 points of the data: 5 s at 0.05 s), so
+    // that the file saved again is the one loaded.
+    const std::string path = Data_File("mca.MCA0", Tech_MCA, [](Exp_Data& w) {
+        w.MCAParameters.Time_Limit = 5;
+        w.MCAParameters.E_Ch1 = 160;
+        w.MCAParameters.E_Ch2 = -170;
+        w.MCAParameters.Ch2_Same = 0;
+        w.EXParameters.Use_OCP = 0;
+    });
     Open(path);
     TChild_ExpF* w = Exp_Window(0);
     ASSERT_NE(w, nullptr);

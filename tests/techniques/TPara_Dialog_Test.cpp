@@ -75,6 +75,7 @@ TEST_F(ParaDialogSetAll, TheDispatchSuppliesTheTechniquesRunData) {
     w.DAParameters.Ch2_Same = 0;
     w.DAParameters.E_Range = 1;
     w.DAParameters.E_Range2 = 0;
+    w.DAParameters.Ch2_On = true;
     board = true; // the second board with a range of its own: the wider range labels
     Apply("600");
     EXPECT_TRUE(G().Para_OK);

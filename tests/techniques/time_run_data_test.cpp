@@ -64,7 +64,7 @@ TEST(TimeRunData, PointCountsAndAxes) {
         {{Tech_DCPA, 2, 0, 0}, 2, false, "Time (Min)"}, // round(0.01666666 × 120)
         {{Tech_DCPA, 32000, 0, 0}, 32000, false, "Time (Min)"},
         {{Tech_CP, 100, 1, 1}, 3, false, "Time (Sec)"}, // round(3.333333)
-        {{Tech_OP, 0, 1, 5}, 0, false, "Time (Sec)"},
+        {{Tech_OP, 1, 1, 5}, 1, false, "Time (Sec)"},
         {{Tech_OP, 32767, 0, 9}, 64000, true, "Time (Min)"},
         {{Tech_MCA, 3200, 0, 4}, 64000, false, "Time (Sec)"},
         {{Tech_MCA, 3201, 0, 4}, 64000, true, "Time (Sec)"},
@@ -151,6 +151,7 @@ TEST(DARunData, RangesAndPointCaption) {
         r.Ch2_Same = c.same;
         r.E_Range = c.range1;
         r.E_Range2 = c.range2;
+        r.Ch2_On = true;
         const Run_Data_Result result = Set_All_DA_Para_to_Run_the_Exp(*w, c.board);
         EXPECT_EQ(w->Y_Label, c.label) << c.board << c.same << c.range1 << c.range2;
         EXPECT_DOUBLE_EQ(w->FS_Value, c.fs);
@@ -158,6 +159,19 @@ TEST(DARunData, RangesAndPointCaption) {
         // The interval of the choice, whatever the record held (a file keeps none).
         EXPECT_DOUBLE_EQ(r.Run_Interval, 1.0);
     }
+    // Channel 2 switched off is not recorded: channel 1's range labels and scales the axis.
+    auto w = std::make_unique<Exp_Data>();
+    auto& off = w->DAParameters;
+    off.Time = 10;
+    off.Time_Unit = 1;
+    off.Sample_Index = 5;
+    off.E_Range = 1;
+    off.E_Range2 = 0;
+    off.Ch2_On = false;
+    Set_All_DA_Para_to_Run_the_Exp(*w, true);
+    EXPECT_EQ(w->Y_Label, "Potential +/- 1 V");
+    EXPECT_DOUBLE_EQ(w->FS_Value, 1.0);
+
     DAParameters r;
     r.Time = 9;
     r.Time_Unit = 1;
@@ -178,7 +192,10 @@ TEST(TimeRunData, RecordsThatMakeNoRunAreRefused) {
         {{Tech_CPE, 60, 1, 10}, "Error: Sample Interval is not one of the list"},
         {{Tech_DCPA, 60, 1, -1}, "Error: Sample Interval is not one of the list"},
         {{Tech_CPE, -60, 1, 5}, "Error: Step Time range: 0 to 32000 Sec"},
-        {{Tech_CP, -1, 0, 5}, "Error: Step Time range: 0 to 32000 Min"},
+        // A run of no time would have an axis of no width.
+        {{Tech_CP, -1, 0, 5}, "Error: Step Time range: 1 to 32000 Min"},
+        {{Tech_CP, 0, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
+        {{Tech_OP, 0, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
         {{Tech_OP, 10, 1, 12}, "Error: Sample Interval is not one of the list"},
         {{Tech_MCA, 10, 0, 5}, "Error: Sample Interval is not one of the list"},
         {{Tech_MCA, -10, 0, 2}, "Error: Time range: 5 to 32000 Sec"},
@@ -206,4 +223,67 @@ TEST(TimeDialogNumbers, WholeMultipleOfTheInterval) {
     EXPECT_TRUE(Whole_Multiple_OK(90, 0, 0)); // minutes are whole multiples
     EXPECT_FALSE(Whole_Multiple_OK(7, 1, 4));
     EXPECT_TRUE(Whole_Multiple_OK(7, 1, 5)); // the shorter intervals take any time
+}
+
+// A long run at a short interval: the count is far beyond 32 bits, shown as it is and refused
+// as too long, never wrapped or clipped into a count that looks possible.
+TEST(DARunData, PointCountIsComputedWide) {
+    auto w = std::make_unique<Exp_Data>();
+    auto& r = w->DAParameters;
+    r.Time = 32000;
+    r.Time_Unit = 0;
+    r.Sample_Index = 19; // 20 us
+    EXPECT_EQ(DA_Point_Count(r), 96000000000LL);
+    const Run_Data_Result result = Set_All_DA_Para_to_Run_the_Exp(*w, false);
+    EXPECT_TRUE(result.Too_Long);
+    EXPECT_EQ(result.Interval_Caption, "96000000000 points / Run");
+    EXPECT_EQ(w->EXParameters.Points_Expected, 64000);
+}
+
+TEST(DARunData, SamplePeriodsTheIntervalAllows) {
+    struct Case {
+        int16_t index, stored, allowed;
+    };
+    const Case cases[] = {
+        {0, -1, -1}, {9, -1, -1}, {10, -1, 50}, {13, -1, 50}, {14, -1, 1},
+        {13, 50, 50}, {14, 50, 1},  {19, 50, 1},  {19, 1, 1},   {0, 7, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DA_Allowed_Sample_Period(c.index, c.stored), c.allowed)
+            << c.index << " " << c.stored;
+}
+
+TEST(CPNumbers, LimitCountsCurrentsAndRanges) {
+    // 1000 x 0.5 x 16777215 / 10000 = 838860.75.
+    EXPECT_EQ(CP_Limit_Counts(1000, 0, 16777215), 838861);
+    EXPECT_EQ(CP_Limit_Counts(-1000, 0, 16777215), -838861);
+    EXPECT_EQ(CP_Limit_Counts(999, 1, 16777215), 8380219); // 8380218.89
+    EXPECT_EQ(CP_Limit_Range(0).High, 9999);
+    EXPECT_EQ(CP_Limit_Range(1).Message, "Error: E Limit : -999 to 999");
+
+    struct Case {
+        long value;
+        int16_t unit;
+        int ma_limit;
+        const char* message; // null: passes
+    };
+    const char* const pa = "Error: Applied Current range: -10000 to -50 and 50 to 10000 pA";
+    const Case cases[] = {
+        {0, 3, 50, nullptr},     {49, 3, 50, pa},          {-49, 3, 50, pa},
+        {50, 3, 50, nullptr},    {-10000, 3, 50, nullptr}, {10001, 3, 50, pa},
+        {50, 0, 50, nullptr},    {33, 0, 32, "Error: Applied Current range: -32 to + 32 mA"},
+        {-51, 0, 50, "Error: Applied Current range: -50 to + 50 mA"},
+        {10001, 1, 50, "Error: Applied Current range: -10000 to + 10000 uA"},
+        {-10001, 2, 32, "Error: Applied Current range: -10000 to + 10000 nA"},
+    };
+    for (const Case& c : cases) {
+        const auto message = Applied_Current_Message(c.value, c.unit, c.ma_limit);
+        EXPECT_EQ(message.value_or(""), c.message ? c.message : "") << c.value << " " << c.unit;
+    }
+}
+
+TEST(MCANumbers, PotentialAsTheInstrumentTakesIt) {
+    for (auto [typed, taken] : {std::pair{1234L, 1230L}, {2555L, 2560L}, {-2555L, -2560L},
+                                {1225L, 1220L}, {0L, 0L}})
+        EXPECT_EQ(MCA_Potential(typed), taken) << typed;
 }

@@ -1,0 +1,394 @@
+// The techniques that record against time at a chosen interval or step (CP, DSCP, OP, MCA and
+// DA) from the RUN button to the end of their runs: the real forms against the simulated
+// instrument on its manual clock, every sample the instrument sent in the window's arrays,
+// then the data saved and opened again with their x axis and peaks.
+#include "datafiles/File_Commands.h"
+#include "instrument/TLX_LinkF.h"
+#include "instrument/command_catalog.h"
+#include "protocol.h"
+#include "sim_instrument.h"
+#include "sim_run_fixture.h"
+#include "techniques/TDA_ParaF.h"
+#include "techniques/TPara_Dialog.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using sim::k_second;
+
+namespace {
+
+// The samples the instrument sent, in order, by the layout of the technique; a packet that
+// repeats its predecessor (the same index) is counted once.
+struct Sent_Samples {
+    std::vector<int32_t> ch1, ch2;
+};
+
+Sent_Samples sent_samples(const std::vector<sim::Message>& sent, bool wide, bool two) {
+    Sent_Samples out;
+    int previous = -1;
+    for (const auto& m : sent) {
+        sim::DataPacket p;
+        if (m.empty() || m[0] != 255) continue;
+        const bool ok = wide ? sim::parse_data_packet_24(m, two, p)
+                             : sim::parse_data_packet_16(m, two, p);
+        if (!ok || p.index == previous) continue;
+        previous = p.index;
+        out.ch1.insert(out.ch1.end(), p.ch1.begin(), p.ch1.end());
+        out.ch2.insert(out.ch2.end(), p.ch2.begin(), p.ch2.end());
+    }
+    return out;
+}
+
+// The records the instrument received from `from` on, as catalog names: each record is
+// built from the window as it stands; where several names build the same bytes the one of
+// the window's technique is taken, else the catalog's first.
+std::vector<std::string> record_names(sim::Instrument& instrument, Exp_Data& w, size_t from) {
+    std::vector<std::pair<std::string, std::pair<int, std::vector<uint8_t>>>> built;
+    const std::string own = golb::Short_Name(w.EXParameters.Tech);
+    for (const auto& entry : instrument::Command_Catalog()) {
+        Exp_Data copy = w;
+        App_Globals globals = G();
+        instrument::Instrument_Settings settings = instrument::Instr();
+        instrument::Link_Buf buf;
+        instrument::Build_Notes notes;
+        if (instrument::Build_Command(entry.Name, {&copy, &copy, globals, settings}, buf, notes) !=
+            instrument::Build_Outcome::Built)
+            continue;
+        built.push_back({entry.Name, {buf.Link_Code, std::vector<uint8_t>(
+                                                         buf.Bytes.begin(),
+                                                         buf.Bytes.begin() + buf.Link_Len)}});
+    }
+    std::vector<std::string> names;
+    const auto received = instrument.received();
+    for (size_t i = from; i < received.size(); ++i) {
+        std::string name = "?";
+        for (const auto& [n, rec] : built) {
+            if (rec.first != received[i].code || rec.second != received[i].bytes) continue;
+            if (name == "?" || n.find(own) != std::string::npos) name = n;
+            if (n.find(own) != std::string::npos) break;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+class Main_Form : public TMainForm {};
+
+// Time_Run::received of a run that a potential limit ends early.
+constexpr int32_t Ended_By_Limit = -2;
+
+struct Time_Run {
+    const char* name;
+    int16_t tech;
+    std::function<void(Exp_Data&)> before;
+    int32_t points;   // N, as the Apply derives it
+    int32_t received; // the last index when the run has ended: N, or less when a limit ends it
+    bool wide;        // 24-bit samples
+    bool two;         // a second channel
+    const char* x_label;
+    const char* end_log; // a line the run's end writes in the window's log, or null
+    std::vector<std::string> records;
+};
+
+void PrintTo(const Time_Run& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class Time_Run_End_To_End : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        main_ = new Main_Form;
+        Start_Program(main_);
+    }
+
+    TChild_ExpF* new_window(int16_t tech) {
+        EXPECT_TRUE(main_->Create_New(tech, false, ""));
+        return Exp_Window(G().Active_Slot);
+    }
+
+    // RUN, then the ticks until the run has ended and a few quiet seconds more.
+    void run_to_end(const std::function<void()>& press) {
+        press();
+        ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        sequencer();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 200 * k_second));
+        for (int i = 0; i < 8; ++i)
+            step();
+    }
+
+    // Every sample kept is the instrument's, as the receiver keeps them: MCA's
+    // multi-channel board counts the other way; the potential techniques plot as received.
+    // A run ended by a limit keeps fewer points than it was set for.
+    void expect_arrays_equal_sent(TChild_ExpF& w, const Time_Run& run) {
+        const Sent_Samples sent = sent_samples(sim_->sent(), run.wide, run.two);
+        const int32_t kept = w.EXParameters.Points_Received;
+        if (run.received == Ended_By_Limit) {
+            EXPECT_LT(kept, run.points);
+            EXPECT_LE(kept, w.Point_Index);
+        } else {
+            EXPECT_EQ(w.Point_Index, run.received);
+            EXPECT_EQ(kept, run.received);
+        }
+        const size_t n = static_cast<size_t>(std::max(kept, 0)) + 1;
+        ASSERT_GE(sent.ch1.size(), n);
+        const int flip = run.tech == golb::Tech_MCA ? -1 : 1;
+        const bool potential = run.tech == golb::Tech_CP || run.tech == golb::Tech_OP ||
+                               run.tech == golb::Tech_DSCP;
+        const int sign = potential ? 1 : w.EXParameters.Sign;
+        int mismatches = 0;
+        for (size_t i = 0; i < n && mismatches < 5; ++i) {
+            const int32_t v = flip * sent.ch1[i];
+            if (w.Recv_Data[i] == v && w.Raw_Data[i] == v && w.Y_Data[i] == v * sign) continue;
+            ++mismatches;
+            ADD_FAILURE() << "index " << i << ": sent " << sent.ch1[i] << ", Recv "
+                          << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y " << w.Y_Data[i];
+        }
+        if (!run.two) return;
+        ASSERT_GE(sent.ch2.size(), n);
+        const auto& shown = G().Aux_Data_1[static_cast<size_t>(w.Slot)];
+        ASSERT_GE(shown.size(), n);
+        for (size_t i = 0; i < n && mismatches < 5; ++i)
+            if (shown[i] != -sent.ch2[i]) {
+                ++mismatches;
+                ADD_FAILURE() << "channel 2, index " << i << ": sent " << sent.ch2[i]
+                              << ", shown " << shown[i];
+            }
+        EXPECT_NE(sent.ch2, sent.ch1); // the two channels held their own potentials
+    }
+
+    // Saved, then opened again into a window of its own: the x axis, label and peaks.
+    TChild_ExpF* save_and_reopen(TChild_ExpF& w, const Time_Run& run) {
+        const int32_t kept = w.EXParameters.Points_Received;
+        const size_t n = static_cast<size_t>(std::max(kept, 0)) + 1;
+        // A peak found with a peak shape chosen (a window without peak work keeps none).
+        w.EXParameters.Peak_Shape = 1;
+        w.EXParameters.Peak_Count = 1;
+        w.Peak_Point[1] = kept / 2;
+        w.Peak_Height[1] = 1234;
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString() + "/time.dat";
+        EXPECT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
+        const std::string copy = folder.path().toStdString() + "/again.dat";
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
+        const std::vector<int32_t> raw(w.Raw_Data.begin(), w.Raw_Data.begin() + n);
+        ui_.files.push_back(QString::fromStdString(copy));
+        ui_.clear();
+        file_commands::Open1Click(*main_);
+        TChild_ExpF* r = Exp_Window(G().Active_Slot);
+        if (!r || r == &w) {
+            ADD_FAILURE() << "the file did not open in a window of its own";
+            return nullptr;
+        }
+        EXPECT_EQ(r->EXParameters.Tech, run.tech);
+        EXPECT_EQ(r->EXParameters.Points_Received, kept);
+        EXPECT_EQ(r->X_Label, run.x_label);
+        EXPECT_EQ(r->X_Min, 0);
+        EXPECT_EQ(r->X_Max, r->EXParameters.Points_Expected);
+        for (size_t i = 0; i < n; ++i)
+            if (r->X_Data[i] != static_cast<int32_t>(i)) {
+                ADD_FAILURE() << "x " << i << " is " << r->X_Data[i];
+                break;
+            }
+        EXPECT_EQ(std::vector<int32_t>(r->Raw_Data.begin(), r->Raw_Data.begin() + n), raw);
+        EXPECT_EQ(r->EXParameters.Peak_Count, 1);
+        EXPECT_EQ(r->Peak_Point[1], kept / 2);
+        EXPECT_EQ(r->Peak_Height[1], 1234);
+        EXPECT_TRUE(r->Has_Data);
+        EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"})
+            << ui_.texts().join(" | ").toStdString();
+        return r;
+    }
+
+    Main_Form* main_ = nullptr;
+};
+
+class Time_Runs : public Time_Run_End_To_End, public testing::WithParamInterface<Time_Run> {};
+
+// The galvanostatic runs' records; a run a limit ends is halted first.
+const std::vector<std::string> k_gal_records = {"Gal_Init",       "Gal_Cell_ON", "Gal_Data",
+                                                "OpenC_MS_Start", "Gal_i_Step",  "Gal_Stop",
+                                                "Gal_TLine_Load", "Tline_go"};
+const std::vector<std::string> k_gal_halted = [] {
+    auto names = k_gal_records;
+    names.push_back("Gal_Abort");
+    return names;
+}();
+
+const Time_Run k_time_runs[] = {
+    {"CP", golb::Tech_CP,
+     [](Exp_Data& w) {
+         // 20 uA into the internal 10 kOhm cell for its whole time.
+         w.EXParameters.Cell = 2;
+         w.CPParameters.I_Applied = 20;
+         w.CPParameters.Time = 20;
+         w.CPParameters.Sample_Index = 8; // 0.1 sec
+     },
+     200, 200, true, false, "Time (Sec)", nullptr, k_gal_records},
+    {"CPUpperLimit", golb::Tech_CP,
+     [](Exp_Data& w) {
+         // 50 uA into 10 kOhm: 500 mV, beyond the upper limit of 300 mV at once.
+         w.EXParameters.Cell = 2;
+         w.CPParameters.I_Applied = 50;
+         w.CPParameters.Time = 20;
+         w.CPParameters.Sample_Index = 8;
+         w.CPParameters.Upper_On = 1;
+         w.CPParameters.E_Upper = 300;
+     },
+     200, Ended_By_Limit, true, false, "Time (Sec)", "End Run - Upper Potential Limit",
+     k_gal_halted},
+    {"CPLowerLimit", golb::Tech_CP,
+     [](Exp_Data& w) {
+         w.EXParameters.Cell = 2;
+         // -500 uA into 10 kOhm: -5 V, beyond the lower limit of -3 V.
+         w.CPParameters.I_Applied = -500;
+         w.CPParameters.Time = 20;
+         w.CPParameters.Sample_Index = 8;
+         w.CPParameters.Lower_On = 1;
+         w.CPParameters.E_Lower = -3000;
+     },
+     200, Ended_By_Limit, true, false, "Time (Sec)", "End Run - Lower Potential Limit",
+     k_gal_halted},
+    {"DSCP", golb::Tech_DSCP,
+     [](Exp_Data& w) {
+         w.EXParameters.Cell = 2;
+         w.DSCPParameters.I_Step1 = 20;
+         w.DSCPParameters.I_Step2 = -20;
+         w.DSCPParameters.T1 = 500;
+         w.DSCPParameters.T2 = 500;
+         w.DSCPParameters.Points_Choice = 0;
+     },
+     1000, 1000, false, false, "Time (mSec)", nullptr,
+     {"Gal_Init", "Gal_Cell_ON", "Gal_Data", "OpenC_MS_Start", "DSCP_i_Step", "Gal_Stop",
+      "Gal_TLine_Load", "Tline_go"}},
+    {"OP", golb::Tech_OP,
+     [](Exp_Data& w) {
+         w.OPParameters.Time = 30;
+         w.OPParameters.Sample_Index = 7; // 0.2 sec
+     },
+     150, 150, true, false, "Time (Sec)", nullptr,
+     {"OpenC_Init", "OpenC_Cell_ON", "OpenC_Data", "OpenC_MS_Start", "OpenC_Stop",
+      "OpenC_TLine_Load", "Tline_go"}},
+    {"MCA", golb::Tech_MCA,
+     [](Exp_Data& w) {
+         w.EXParameters.Cell = 2;
+         w.MCAParameters.E_Ch1 = 300;
+         w.MCAParameters.E_Ch2 = -200;
+         w.MCAParameters.Time_Limit = 20;
+         w.MCAParameters.Sample_Index = 2; // 0.2 sec
+         w.MCAParameters.FS_Index = 3;
+     },
+     100, 100, true, true, "Time (Sec)", nullptr, {"BP_C2", "BP_Run", "Cell_Off_New"}},
+};
+
+} // namespace
+
+// RUN to the run's end with the technique's dialog applying the window, every sample the
+// instrument sent in the window's arrays (channel 2's too), then saved and opened again.
+TEST_P(Time_Runs, RunSaveAndReopen) {
+    const Time_Run& run = GetParam();
+    connect_instrument();
+    TChild_ExpF* w = new_window(run.tech);
+    ASSERT_NE(w, nullptr);
+    run.before(*w);
+    const size_t first = sim_->received().size();
+    run_to_end([&] { main_->RunStopBtn->click(); });
+    EXPECT_EQ(w->EXParameters.Points_Expected, run.points);
+    expect_arrays_equal_sent(*w, run);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+    EXPECT_FALSE(sim_->state().acquiring);
+    EXPECT_FALSE(sim_->state().channel[0].cell_on);
+    if (run.tech == golb::Tech_DSCP) {
+        // Two steps: the potential of the second differs from the first's.
+        const size_t n = static_cast<size_t>(run.points);
+        EXPECT_NE(w->Raw_Data[n / 4], w->Raw_Data[3 * n / 4]);
+    }
+    if (run.end_log)
+        EXPECT_TRUE(w->Memo1->toPlainText().contains(run.end_log))
+            << w->Memo1->toPlainText().toStdString();
+    // The overload lamp's record, where the switch-on of the current lit it, is the
+    // instrument's concern, not the run's order.
+    auto names = record_names(*sim_, *w, first);
+    names.erase(std::remove(names.begin(), names.end(), "COL_LED_ON"), names.end());
+    EXPECT_EQ(names, run.records);
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+    save_and_reopen(*w, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, Time_Runs, testing::ValuesIn(k_time_runs),
+                         [](const testing::TestParamInfo<Time_Run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The technique tree offers no DA window: a DA window comes from a DA file opened with
+// File > Open, and its dialog (F6) runs it like any other.
+TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
+    connect_instrument();
+    const Time_Run run{"DA", golb::Tech_DA, nullptr, 20, 20, false, false, "Time (Sec)",
+                       nullptr, {}};
+    // A DA file: a window of the technique, saved with its parameters.
+    TChild_ExpF* made = new_window(golb::Tech_DA);
+    ASSERT_NE(made, nullptr);
+    DAParameters& p = made->DAParameters;
+    p.Time = 2;
+    p.Time_Unit = 1;
+    p.Sample_Index = 8; // 100 ms
+    p.Ch2_On = true;
+    p.Ch2_Same = 0;
+    p.E_Range = 0;
+    p.E_Range2 = 1;
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/acquired.DA0";
+    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path.toStdString()));
+    made->close();
+    ASSERT_EQ(Exp_Window(0), nullptr);
+
+    ui_.files.push_back(path);
+    file_commands::Open1Click(*main_);
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->EXParameters.Tech, golb::Tech_DA);
+    EXPECT_TRUE(w->DAParameters.Ch2_On);
+
+    // F6 shows the dialog; its RUN starts the run.
+    TDA_ParaF* dialog = Forms().DA_ParaF;
+    ASSERT_NE(dialog, nullptr);
+    ui_.clear();
+    const size_t first = sim_->received().size();
+    ui_.on_modal = [&](QDialog& shown) {
+        EXPECT_EQ(&shown, dialog);
+        EXPECT_TRUE(dialog->CB_Ch2->isChecked());
+        dialog->RunStopBtn->click();
+        return 0;
+    };
+    run_to_end([&] { main_->ChangeParameters1->trigger(); });
+    ui_.on_modal = nullptr;
+    EXPECT_EQ(w->EXParameters.Points_Expected, 20);
+    EXPECT_EQ(w->Y_Label, "Potential +/- 10 V"); // two channels of different ranges
+    expect_arrays_equal_sent(*w, run);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(sim_->protocol_errors().empty());
+    EXPECT_EQ(record_names(*sim_, *w, first),
+              (std::vector<std::string>{"DA_Init", "DA_CA_MCCA_Data", "DA_TFunc_Stop",
+                                        "TFunc_MS_Start", "DA_Cell_ON", "DA_Tline_ld",
+                                        "Tline_go"}));
+    save_and_reopen(*w, run);
+}
