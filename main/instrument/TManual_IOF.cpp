@@ -11,6 +11,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

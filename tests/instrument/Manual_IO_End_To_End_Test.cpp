@@ -4,6 +4,9 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TManual_IOF.h"
 #include "instrument/instrument_settings.h"
+#include "techniques/TMulRunF.h"
+#include "techniques/TPara_Dialog.h"
+#include "instrument/TSqn_RunF.h"
 #include "sim_run_fixture.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
@@ -86,6 +89,26 @@ TEST_F(Manual_IO_End_To_End, TheButtonsSetTheInstrument) {
 }
 
 // The cell potential set by hand is the cell's, not the window's end-of-run potential.
+// A rotating electrode turns every stir box into a rotation box, and back.
+TEST_F(Manual_IO_End_To_End, TheStirBoxesFollowTheRotatingElectrode) {
+    const auto deposition_boxes = [] {
+        QStringList texts;
+        for (int tech : {golb::Tech_LSSV, golb::Tech_SWSV, golb::Tech_DPSV}) {
+            TPara_Dialog* d = TPara_Dialog::Of(tech);
+            texts << (d && d->CB_Stir ? d->CB_Stir->text() : QStringLiteral("none"));
+        }
+        return texts;
+    };
+    manual().Set_Stir_Captions(true);
+    EXPECT_EQ(manual().CB_Stir->text(), "&Rotate (sec)");
+    EXPECT_EQ(Forms().MulRunF->CB_Stir->text(), "&Rotate-ON");
+    EXPECT_EQ(Forms().Sqn_RunF->CB_Stir->text(), "R&otate");
+    EXPECT_EQ(deposition_boxes(), QStringList(3, "Rotate during Deposition"));
+    manual().Set_Stir_Captions(false);
+    EXPECT_EQ(manual().CB_Stir->text(), "&Stir (sec)");
+    EXPECT_EQ(deposition_boxes(), QStringList(3, "  Stir during Deposition"));
+}
+
 TEST_F(Manual_IO_End_To_End, TheCellPotentialLeavesTheWindowAlone) {
     TChild_ExpF* w = new_cv_window();
     ASSERT_NE(w, nullptr);
