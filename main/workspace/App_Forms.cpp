@@ -6,13 +6,17 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
 #include "instrument/TRest_EF.h"
+#include "techniques/TCA_ParaF.h"
+#include "techniques/TCPE_ParaF.h"
 #include "techniques/TCV_ParaF.h"
+#include "techniques/TDCPA_ParaF.h"
 #include "techniques/TCell_CondF.h"
 #include "techniques/TFiFsF.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "techniques/TIRC_NewF.h"
 #include "techniques/TLSSV_ParaF.h"
 #include "techniques/TLSV_ParaF.h"
+#include "techniques/TMCCA_ParaF.h"
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
 #include "workspace/TAboutBox.h"
@@ -64,13 +68,17 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Cell_CondF);
     make(f.LSSV_ParaF);
     make(f.LSV_ParaF);
+    make(f.DCPA_ParaF);
     make(f.CommentF);
+    make(f.CA_ParaF);
     make(f.IRC_NewF);
+    make(f.CPE_ParaF);
     make(f.CPE_RDF);
     make(f.MulRunF);
     make(f.MR_WaitF);
     make(f.Abort_QT_DPTF);
     make(f.MCCV_ParaF);
+    make(f.MCCA_ParaF);
 }
 
 void Destroy_App_Forms() {
