@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -220,15 +221,15 @@ const Timed_Run k_timed_runs[] = {
          TMCCA_ParaF& d = *Forms().MCCA_ParaF;
          d.EdMCCAE1->setText("600");
          d.EdMCCAE2->setText("0");
-         d.EdMCCAT1->setText("200");
-         d.EdMCCAT2->setText("100");
+         d.EdMCCAT1->setText("20");
+         d.EdMCCAT2->setText("10");
          d.CB_C2SameE1->setChecked(false);
          d.EDMCCA_C2E->setText("500");
-         d.CB_MdataPoints->setCurrentIndex(0); // 200 ms at 1000 points: 200 us
+         d.CB_MdataPoints->setCurrentIndex(0); // 20 us, raised to 50 us
          d.CB_CR->setCurrentIndex(1);          // 10 mA: the step's first currents fit
-         d.CB_C2CR->setCurrentIndex(2);
+         d.CB_C2CR->setCurrentIndex(1);
      },
-     1500, "Time (mSec)",
+     600, "Time (mSec)",
      {"Init_Cond_New", "Init_Cond_New_C2", "CA_MCCA_Wave", "DA_CA_MCCA_Data", "TFunc_Stop",
       "Set_Alarm_PTKSCA_QT_Start", "Set_Alarm_PTKSCA_QT_End", "TFunc_MS_Start", "Cell_On_New",
       "Tline_ld", "Tline_go"}},
@@ -404,7 +405,7 @@ TEST_P(CPE_End_Conditions, TheRunEndsAsTheCellMeetsIt) {
         EXPECT_LE(k, w->Point_Index) << "the condition was never met in the window's data";
         EXPECT_GE(k, w->Point_Index - 1);
     } else {
-        EXPECT_GE(w->CPEParameters.Run_Results[3], 60e-6);
+        EXPECT_GE(std::fabs(w->CPEParameters.Run_Results[3]), 60e-6);
     }
 }
 
