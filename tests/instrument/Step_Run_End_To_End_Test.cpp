@@ -101,38 +101,12 @@ public:
 
     // The records of the run by name, from `from` on.
     std::vector<std::string> record_names(TChild_ExpF& w, size_t from) {
-        std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
-        for (const char* name : k_names) {
-            Exp_Data copy = w;
-            App_Globals globals = G();
-            instrument::Instrument_Settings settings = Instr();
-            instrument::Link_Buf buf;
-            instrument::Build_Notes notes;
-            if (instrument::Build_Command(name, {&copy, &copy, globals, settings}, buf, notes) !=
-                instrument::Build_Outcome::Built)
-                continue;
-            built[name] = {buf.Link_Code, std::vector<uint8_t>(buf.Bytes.begin(),
-                                                               buf.Bytes.begin() + buf.Link_Len)};
-        }
-        std::vector<std::string> names;
-        const auto received = sim_->received();
-        for (size_t i = from; i < received.size(); ++i) {
-            std::string name = "?" + std::to_string(received[i].code);
-            for (const auto& [n, rec] : built)
-                if (rec.first == received[i].code && rec.second == received[i].bytes) {
-                    name = n;
-                    break;
-                }
-            names.push_back(name);
-        }
-        return names;
+        return e2e::Record_Names(*sim_, w, from, {std::begin(k_names), std::end(k_names)});
     }
 
     // Every sample sent is in the window, in order (channel 1 as received, shown by Sign).
     void expect_samples_in_window(TChild_ExpF& w, const Sent_Samples& sent, size_t n) {
         ASSERT_GE(sent.ch1.size(), n);
-        const bool mca_sign = false;
-        (void)mca_sign;
         int mismatches = 0;
         for (size_t i = 0; i < n && mismatches < 5; ++i)
             if (w.Recv_Data[i] != sent.ch1[i] || w.Raw_Data[i] != sent.ch1[i]) {
