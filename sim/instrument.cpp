@@ -815,10 +815,16 @@ void Instrument::execute(const OperationList& list) {
         case 14:
             if (channel_ok(op, 1)) ch_[a[0]].gain3 = a[1];
             break;
+        case 82:
+            // A channel's working-electrode lead (the electrolysis and galvanostat cell-on
+            // lists use it instead of the cell switch 68).
+            if (!channel_ok(op, 1)) break;
+            ch_[a[0]].cell_on = a[1] != 0;
+            mark_jump();
+            break;
         case 20:
         case 23:
         case 51:
-        case 82:
         case 93:
             channel_ok(op, 1);
             break;

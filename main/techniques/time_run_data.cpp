@@ -60,6 +60,12 @@ Run_Data_Result Timed_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t 
     return r;
 }
 
+// A CPE or DCPA time that makes no run: the dialog's message.
+Run_Data_Result Time_Error(int16_t time_unit) {
+    return Error(std::string("Error: Step Time range: 1 to 32000 ") +
+                 (time_unit == 0 ? "Min" : "Sec"));
+}
+
 Run_Data_Result Current_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit, int16_t sample_index,
                                  int16_t fs_index) {
     Run_Data_Result r = Timed_Run(w, time, time_unit, sample_index);
@@ -91,13 +97,25 @@ int32_t Sampled_Points(double rate, double seconds) {
     return static_cast<int32_t>(std::clamp(std::nearbyint(rate * seconds), 0.0, 1e9));
 }
 
+double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index,
+                              int16_t hcb9_setting, int32_t count_max) {
+    const double factor = unit == 0 ? 1e-9 : unit == 1 ? 1e-6 : unit == 2 ? 0.001 : 1.0;
+    const double full_scale =
+        hcb9_setting == 1
+            ? golb::HCB9_FS_Amps[static_cast<size_t>(std::clamp(fs_index, 0, golb::HCB9_FS_Count - 1))]
+            : para_check::Full_Scale_Amps(fs_index);
+    return min_current * factor * count_max / full_scale;
+}
+
 Run_Data_Result Set_All_CPE_Para_to_Run_the_Exp(Exp_Data& w) {
     const CPEParameters& r = w.CPEParameters;
+    if (r.Time_Limit < CPE_Time_Low) return Time_Error(r.Time_Unit);
     return Current_Time_Run(w, r.Time_Limit, r.Time_Unit, r.Sample_Index, r.Gain_Filter.FS_Index);
 }
 
 Run_Data_Result Set_All_DCPA_Para_to_Run_the_Exp(Exp_Data& w) {
     const DCPAParameters& r = w.DCPAParameters;
+    if (r.Time_Limit < CPE_Time_Low) return Time_Error(r.Time_Unit);
     return Current_Time_Run(w, r.Time_Limit, r.Time_Unit, r.Sample_Index, r.Gain_Filter.FS_Index);
 }
 

@@ -46,11 +46,21 @@ std::optional<std::string> Whole_Multiple_Message(long time, int16_t time_unit,
 // The point count of a run of `seconds` at `rate` samples per second: round(rate × seconds).
 int32_t Sampled_Points(double rate, double seconds);
 
+// The CPE minimum current in data counts: min_current in its unit (0 nA, 1 uA, 2 mA, any
+// other value amperes) × count_max / the full scale in amperes of fs_index (the high-current
+// table when hcb9_setting is 1). An index outside its table is taken as the nearest row, the
+// three high-current rows included.
+double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index,
+                              int16_t hcb9_setting, int32_t count_max);
+
+// The CPE and DCPA time limit: 1 .. 32000 in its unit. A run of no time has no axis.
+constexpr int32_t CPE_Time_Low = 1, CPE_Time_High = 32000;
+
 // Set_All_CPE_Para_to_Run_the_Exp (and DCPA alike): seconds := Time_Limit × 60 for unit 0
 // ("Min") else Time_Limit; N := round(Sample_Rates[Sample_Index] × seconds), capped at 64000
 // with Too_Long; the index axis 0..N; X_Label "Time (Sec)" or "Time (Min)" for unit 0;
 // Y_Label by the full-scale index and the window's HCB9_Flag (as CV's); the sign panel.
-// An interval index outside 0..9 or a negative time changes nothing and returns an error.
+// An interval index outside 0..9 or a time below 1 changes nothing and returns an error.
 Run_Data_Result Set_All_CPE_Para_to_Run_the_Exp(Exp_Data& w);
 Run_Data_Result Set_All_DCPA_Para_to_Run_the_Exp(Exp_Data& w);
 

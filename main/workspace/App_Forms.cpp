@@ -9,10 +9,13 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
+#include "techniques/TCA_ParaF.h"
+#include "techniques/TCPE_ParaF.h"
 #include "techniques/TCP_ParaF.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/TCell_CondF.h"
 #include "techniques/TDA_ParaF.h"
+#include "techniques/TDCPA_ParaF.h"
 #include "techniques/TDPSV_ParaF.h"
 #include "techniques/TDP_ParaF.h"
 #include "techniques/TDSCP_ParaF.h"
@@ -22,6 +25,7 @@
 #include "techniques/TLSSV_ParaF.h"
 #include "techniques/TLSV_ParaF.h"
 #include "techniques/TMCA_ParaF.h"
+#include "techniques/TMCCA_ParaF.h"
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TNP_ParaF.h"
@@ -81,10 +85,13 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.OP_ParaF);
     make(f.LSSV_ParaF);
     make(f.LSV_ParaF);
+    make(f.DCPA_ParaF);
     make(f.Eng_TestF);
     make(f.CommentF);
+    make(f.CA_ParaF);
     make(f.IRC_NewF);
     make(f.SW_ParaF);
+    make(f.CPE_ParaF);
     make(f.CPE_RDF);
     make(f.NP_ParaF);
     make(f.DSCP_ParaF);
@@ -98,6 +105,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
     make(f.Sqn_RunF);
+    make(f.MCCA_ParaF);
     make(f.DA_ParaF);
 }
 

@@ -170,37 +170,17 @@ public:
 
     // The records of the run, as names (the open handshake and the connection left out).
     std::vector<std::string> run_record_names(TChild_ExpF& w, size_t from) {
-        // Every candidate built once from the window as it stands.
-        std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
         const std::string own = golb::Short_Name(w.EXParameters.Tech) + std::string("_");
-        for (const char* name : k_run_names) {
-            // Another sweep's waveform or acquisition record (some are the same bytes).
-            const std::string n = name;
+        // Another sweep's waveform or acquisition record (some are the same bytes).
+        const auto use = [&own](const std::string& n) {
             const bool sweep_record = n.rfind("CV_", 0) == 0 || n.rfind("LSV_", 0) == 0 ||
                                       n.rfind("LSSV_", 0) == 0 || n.rfind("MCCV_", 0) == 0;
-            if (sweep_record && n.rfind(own, 0) != 0) continue;
-            Exp_Data copy = w;
-            App_Globals globals = G();
-            instrument::Instrument_Settings settings = Instr();
-            instrument::Link_Buf buf;
-            instrument::Build_Notes notes;
-            if (instrument::Build_Command(name, {&copy, &copy, globals, settings}, buf, notes) !=
-                instrument::Build_Outcome::Built)
-                continue;
-            built[name] = {buf.Link_Code, std::vector<uint8_t>(buf.Bytes.begin(),
-                                                               buf.Bytes.begin() + buf.Link_Len)};
-        }
-        std::vector<std::string> names;
-        const auto received = sim_->received();
-        for (size_t i = from; i < received.size(); ++i) {
-            std::string name = "?";
-            for (const auto& [n, rec] : built)
-                if (rec.first == received[i].code && rec.second == received[i].bytes) {
-                    name = n;
-                    break;
-                }
-            names.push_back(name);
-        }
+            return !sweep_record || n.rfind(own, 0) == 0;
+        };
+        std::vector<std::string> names =
+            e2e::Record_Names(*sim_, w, from, {std::begin(k_run_names), std::end(k_run_names)}, use);
+        for (std::string& n : names)
+            if (n[0] == '?') n = "?";
         return names;
     }
 

@@ -7,6 +7,7 @@
 
 #include "api.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/command_catalog.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/list_records.h"
 #include "instrument/receiver.h"
@@ -26,6 +27,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -210,5 +213,39 @@ public:
 private:
     TMainForm* program_ = nullptr;
 };
+
+// The records the instrument received from `from` on, by name: each of `names` is built from
+// the window as it stands and matched by code and bytes ("?" and the code when none
+// matches). `use` may leave a name out (records of other techniques that share bytes).
+inline std::vector<std::string> Record_Names(sim::Instrument& instrument, Exp_Data& w,
+                                             size_t from, const std::vector<const char*>& names,
+                                             const std::function<bool(const std::string&)>& use = {}) {
+    std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
+    for (const char* name : names) {
+        if (use && !use(name)) continue;
+        Exp_Data copy = w;
+        App_Globals globals = G();
+        instrument::Instrument_Settings settings = instrument::Instr();
+        instrument::Link_Buf buf;
+        instrument::Build_Notes notes;
+        if (instrument::Build_Command(name, {&copy, &copy, globals, settings}, buf, notes) !=
+            instrument::Build_Outcome::Built)
+            continue;
+        built[name] = {buf.Link_Code,
+                       std::vector<uint8_t>(buf.Bytes.begin(), buf.Bytes.begin() + buf.Link_Len)};
+    }
+    std::vector<std::string> out;
+    const auto received = instrument.received();
+    for (size_t i = from; i < received.size(); ++i) {
+        std::string name = "?" + std::to_string(received[i].code);
+        for (const auto& [n, rec] : built)
+            if (rec.first == received[i].code && rec.second == received[i].bytes) {
+                name = n;
+                break;
+            }
+        out.push_back(name);
+    }
+    return out;
+}
 
 } // namespace e2e

@@ -191,8 +191,10 @@ TEST(TimeRunData, RecordsThatMakeNoRunAreRefused) {
     const Case cases[] = {
         {{Tech_CPE, 60, 1, 10}, "Error: Sample Interval is not one of the list"},
         {{Tech_DCPA, 60, 1, -1}, "Error: Sample Interval is not one of the list"},
-        {{Tech_CPE, -60, 1, 5}, "Error: Step Time range: 0 to 32000 Sec"},
         // A run of no time would have an axis of no width.
+        {{Tech_CPE, -60, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
+        {{Tech_CPE, 0, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
+        {{Tech_DCPA, 0, 0, 5}, "Error: Step Time range: 1 to 32000 Min"},
         {{Tech_CP, -1, 0, 5}, "Error: Step Time range: 1 to 32000 Min"},
         {{Tech_CP, 0, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
         {{Tech_OP, 0, 1, 5}, "Error: Step Time range: 1 to 32000 Sec"},
