@@ -416,18 +416,9 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     w->Peak_Height[1] = 1234;
     w->Peak_Area[1] = 0.5;
     QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/sweep.dat";
-    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
-    EXPECT_FALSE(w->EXParameters.Unsaved);
-    // A copy: the saved file itself is open in its window.
-    const std::string copy = folder.path().toStdString() + "/again.dat";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
-    ui_.files.push_back(QString::fromStdString(copy));
-    ui_.clear();
-    file_commands::Open1Click(*main_);
-    TChild_ExpF* r = Exp_Window(G().Active_Slot);
+    TChild_ExpF* r = save_and_open_copy(folder);
     ASSERT_NE(r, nullptr);
-    ASSERT_NE(r, w);
+    EXPECT_FALSE(w->EXParameters.Unsaved);
     EXPECT_EQ(r->EXParameters.Tech, run.tech);
     EXPECT_EQ(r->EXParameters.Points_Expected, run.points);
     EXPECT_EQ(std::vector<int32_t>(r->X_Data.begin(), r->X_Data.begin() + n), x);

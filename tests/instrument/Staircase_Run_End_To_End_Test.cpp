@@ -207,16 +207,8 @@ TEST_P(Staircase_Runs, RunSaveAndReopen) {
     const std::vector<int32_t> recv(w->Recv_Data.begin(), w->Recv_Data.begin() + needed);
     const int16_t zero = w->Zero_Index;
     QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/staircase.dat";
-    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
-    const std::string copy = folder.path().toStdString() + "/again.dat";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
-    ui_.files.push_back(QString::fromStdString(copy));
-    ui_.clear();
-    file_commands::Open1Click(*main_);
-    TChild_ExpF* r = Exp_Window(G().Active_Slot);
+    TChild_ExpF* r = save_and_open_copy(folder);
     ASSERT_NE(r, nullptr);
-    ASSERT_NE(r, w);
     EXPECT_EQ(r->EXParameters.Tech, tech);
     EXPECT_EQ(r->EXParameters.Points_Expected, run.points);
     EXPECT_EQ(std::vector<int32_t>(r->X_Data.begin(), r->X_Data.begin() + n), x);

@@ -127,16 +127,8 @@ public:
         w.EXParameters.Peak_Count = 1;
         w.Peak_Point[1] = n / 2;
         w.Peak_Height[1] = 321;
-        const std::string path = folder_.path().toStdString() + "/run.dat";
-        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
-        const std::string copy = folder_.path().toStdString() + "/again.dat";
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
-        ui_.files.push_back(QString::fromStdString(copy));
-        ui_.clear();
-        file_commands::Open1Click(*main_);
-        TChild_ExpF* r = Exp_Window(G().Active_Slot);
+        TChild_ExpF* r = save_and_open_copy(folder_);
         ASSERT_NE(r, nullptr);
-        ASSERT_NE(r, &w);
         EXPECT_EQ(r->EXParameters.Tech, w.EXParameters.Tech);
         EXPECT_EQ(r->EXParameters.Points_Expected, n);
         EXPECT_EQ(std::vector<int32_t>(r->X_Data.begin(), r->X_Data.begin() + count), x);

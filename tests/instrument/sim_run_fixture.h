@@ -6,6 +6,7 @@
 #pragma once
 
 #include "api.h"
+#include "datafiles/File_Commands.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/instrument_settings.h"
@@ -22,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -180,6 +183,28 @@ public:
         ASSERT_TRUE(program_->Instrument_Open());
         settle();
         link_->Timer2Timer(); // the firmware version
+    }
+
+    // Saves the active window into `folder` and opens a copy of the file with File › Open (the
+    // saved file itself stays open in its window): the window the copy opened in, or null.
+    TChild_ExpF* save_and_open_copy(const QTemporaryDir& folder) {
+        TChild_ExpF* saved = Exp_Window(G().Active_Slot);
+        const std::string path = folder.path().toStdString() + "/run.dat";
+        const std::string copy = folder.path().toStdString() + "/again.dat";
+        if (!file_commands::SaveFile_and_Add_FN_to_the_Menu(*program_, path) ||
+            !QFile::copy(QString::fromStdString(path), QString::fromStdString(copy))) {
+            ADD_FAILURE() << "the window was not saved to " << path;
+            return nullptr;
+        }
+        ui_.files.push_back(QString::fromStdString(copy));
+        ui_.clear();
+        file_commands::Open1Click(*program_);
+        TChild_ExpF* opened = Exp_Window(G().Active_Slot);
+        if (!opened || opened == saved) {
+            ADD_FAILURE() << "the file did not open in a window of its own";
+            return nullptr;
+        }
+        return opened;
     }
 
 protected:
