@@ -82,12 +82,18 @@ public:
     }
     void cancel() override { inner_->cancel(); }
 
-    // True when everything the instrument has sent has been taken or is waiting to be.
-    bool settled(sim::Instrument& instrument, int16_t client) {
+    enum class State { Settled, Reading, Held };
+    // Settled: everything the instrument has sent has been taken or is waiting to be.
+    // Held: messages wait while the instrument holds more; the reader reads on only once
+    // they are taken (a period's reports can come in more than one batch when the reader
+    // read while the instrument was still sending). Reading: neither yet.
+    State state(sim::Instrument& instrument, int16_t client) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (failed_) return true;
-        if (!instrument.wait_until_delivered(std::chrono::milliseconds(0))) return false;
-        return in_read_ || LX_inQuery(client) > 0;
+        if (failed_) return State::Settled;
+        const bool waiting = LX_inQuery(client) > 0;
+        if (!instrument.wait_until_delivered(std::chrono::milliseconds(0)))
+            return waiting ? State::Held : State::Reading;
+        return in_read_ || waiting ? State::Settled : State::Reading;
     }
 
 private:
@@ -135,17 +141,22 @@ public:
 
     // ---- driving ----
 
-    // Waits (in real time, briefly) until the link has everything the instrument sent.
+    // Waits (in real time, briefly) until the link has everything the instrument sent. A
+    // reader held back by messages not yet taken gets them taken by the receiver's own pull,
+    // as its next tick would, so that the whole period is in however the reads fell.
     void settle() {
         Watched_Device* device = transport_->device();
         if (!device) return;
         QElapsedTimer clock;
         clock.start();
-        while (!device->settled(*sim_, instrument::Instr().Client_ID)) {
+        for (;;) {
+            const auto state = device->state(*sim_, instrument::Instr().Client_ID);
+            if (state == Watched_Device::State::Settled) return;
             if (clock.elapsed() > 10000) {
                 ADD_FAILURE() << "the link did not take what the instrument sent";
                 return;
             }
+            if (state == Watched_Device::State::Held && link_->PullMsg()) continue;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
