@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -391,4 +392,41 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
                                         "TFunc_MS_Start", "DA_Cell_ON", "DA_Tline_ld",
                                         "Tline_go"}));
     save_and_reopen(*w, run);
+}
+
+// A constant current through a 10 kOhm cell reads I x R from the first sample to the last:
+// potential counts are E over the range's millivolts times half the count span. The
+// galvanostatic records never select an internal dummy cell (their window has no cell
+// choice), so the 10 kOhm is the cell on the leads.
+TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
+    struct Case {
+        int16_t current; // uA
+        int16_t e_range; // 0 +/- 10 V, 1 +/- 1 V
+        int16_t sign;
+    };
+    sim::CellModel resistor;
+    resistor.external = sim::CellModel::External::Resistor;
+    resistor.external_resistance_ohm = 1e4;
+    sim_->set_cell_model(resistor);
+    connect_instrument();
+    for (const Case& c : {Case{20, 1, 1}, Case{-50, 1, 1}, Case{200, 0, 1}, Case{20, 1, -1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.current << " uA, range " << c.e_range << ", sign " << c.sign);
+        TChild_ExpF* w = new_window(golb::Tech_CP);
+        ASSERT_NE(w, nullptr);
+        w->EXParameters.Sign = c.sign;
+        w->CPParameters.I_Applied = c.current;
+        w->CPParameters.I_Unit = 1;
+        w->CPParameters.E_Range = c.e_range;
+        w->CPParameters.Time = 10;
+        w->CPParameters.Time_Unit = 1;
+        w->CPParameters.Sample_Index = 8; // 0.1 sec
+        run_to_end([&] { main_->RunStopBtn->click(); });
+        ASSERT_EQ(w->EXParameters.Points_Received, 100);
+        const double mv = c.sign * c.current * 1e-6 * 1e4 * 1e3;
+        const double expected = mv * 0.5 * 16777215 / (c.e_range == 0 ? 10000 : 1000);
+        for (int i = 0; i <= 100; ++i)
+            ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 0.002 * std::abs(expected))
+                << "sample " << i;
+    }
 }
