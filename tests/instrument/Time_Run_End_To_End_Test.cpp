@@ -430,3 +430,31 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
                 << "sample " << i;
     }
 }
+
+// The two current steps of DSCP through 10 kOhm read +I x R, then -I x R (16-bit counts on the
+// 1 V range), the negative step as well as the positive one.
+TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
+    sim::CellModel resistor;
+    resistor.external = sim::CellModel::External::Resistor;
+    resistor.external_resistance_ohm = 1e4;
+    sim_->set_cell_model(resistor);
+    connect_instrument();
+    TChild_ExpF* w = new_window(golb::Tech_DSCP);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Sign = 1;
+    w->DSCPParameters.I_Step1 = 20;
+    w->DSCPParameters.I_Step2 = -20;
+    w->DSCPParameters.I_Unit = 1;
+    w->DSCPParameters.E_Range = 1;
+    w->DSCPParameters.T1 = 500;
+    w->DSCPParameters.T2 = 500;
+    w->DSCPParameters.Time_Unit = 0;
+    w->DSCPParameters.Points_Choice = 0;
+    run_to_end([&] { main_->RunStopBtn->click(); });
+    ASSERT_EQ(w->EXParameters.Points_Received, 1000);
+    const double expected = 200.0 / 1000 * 32767.5; // 20 uA x 10 kOhm on the 1 V range
+    for (int i = 10; i < 490; ++i)
+        ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 20) << "sample " << i;
+    for (int i = 510; i < 1000; ++i)
+        ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], -expected, 20) << "sample " << i;
+}
