@@ -218,6 +218,15 @@ public:
         return r;
     }
 
+    // The instrument with a 10 kOhm resistor on its cell leads, then connected.
+    void connect_on_ten_kilohm() {
+        sim::CellModel resistor;
+        resistor.external = sim::CellModel::External::Resistor;
+        resistor.external_resistance_ohm = 1e4;
+        sim_->set_cell_model(resistor);
+        connect_instrument();
+    }
+
     Main_Form* main_ = nullptr;
 };
 
@@ -404,11 +413,7 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
         int16_t e_range; // 0 +/- 10 V, 1 +/- 1 V
         int16_t sign;
     };
-    sim::CellModel resistor;
-    resistor.external = sim::CellModel::External::Resistor;
-    resistor.external_resistance_ohm = 1e4;
-    sim_->set_cell_model(resistor);
-    connect_instrument();
+    connect_on_ten_kilohm();
     for (const Case& c : {Case{20, 1, 1}, Case{-50, 1, 1}, Case{200, 0, 1}, Case{20, 1, -1}}) {
         SCOPED_TRACE(testing::Message()
                      << c.current << " uA, range " << c.e_range << ", sign " << c.sign);
@@ -434,11 +439,7 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
 // The two current steps of DSCP through 10 kOhm read +I x R, then -I x R (16-bit counts on the
 // 1 V range), the negative step as well as the positive one.
 TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
-    sim::CellModel resistor;
-    resistor.external = sim::CellModel::External::Resistor;
-    resistor.external_resistance_ohm = 1e4;
-    sim_->set_cell_model(resistor);
-    connect_instrument();
+    connect_on_ten_kilohm();
     TChild_ExpF* w = new_window(golb::Tech_DSCP);
     ASSERT_NE(w, nullptr);
     w->EXParameters.Sign = 1;
