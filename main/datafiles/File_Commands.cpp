@@ -2,6 +2,7 @@
 
 #include "datafiles/data_file.h"
 #include "instrument/receiver.h"
+#include "techniques/para_check.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
@@ -179,8 +180,18 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     const bool by_dialog = dialog && dialog->SBApplyClick;
     Rebuild_From_Records(*w, !by_dialog);
     if (by_dialog) {
+        // The rebuild leaves Points_Expected the last index of the data the file holds; an
+        // Apply re-derives it from the records, which need not belong to those data. The
+        // data are never cut or padded: when the two differ, the points stay shown by
+        // number over the data's own count, so a save keeps exactly what was read.
+        const int32_t held = ex.Points_Expected;
+        const int32_t received = ex.Points_Received;
         if (dialog->Values_to_Label) dialog->Values_to_Label();
         dialog->SBApplyClick();
+        if (ex.Points_Expected != held) {
+            para_check::Set_Index_Axis(*w, held);
+            ex.Points_Received = std::min(received, held);
+        }
     }
 
     w->Has_Data = true;

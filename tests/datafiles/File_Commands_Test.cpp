@@ -280,6 +280,40 @@ TEST_F(File_Commands_Test, RecordsThatMakeNoRunStillOpenByPointNumber) {
         << ui.texts().join(" | ").toStdString();
 }
 
+// Records the dialog accepts but that derive another point count than the data hold: the
+// dialog's Apply must not move the count away from the data, or a save would cut or pad them.
+TEST_F(File_Commands_Test, RecordsOfAnotherCountKeepTheDataCountThroughTheApply) {
+    constexpr int32_t n = 150;
+    std::string path;
+    {
+        App_Globals g;
+        auto w = fixture::New_Window(g, Tech_DP, 0);
+        Exp_Data derived = *w;
+        ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(derived).Error);
+        ASSERT_NE(derived.EXParameters.Points_Expected, n);
+        fixture::Fill_Data(*w, g, 0, n);
+        path = Path("other.DP0");
+        ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+    }
+    Open(path);
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_EQ(w->EXParameters.Points_Expected, n);
+    EXPECT_LE(w->EXParameters.Points_Received, n);
+    EXPECT_EQ(w->X_Data[n], n);
+    EXPECT_EQ(w->X_Max, n);
+
+    // Saved again, the file holds the same points.
+    const std::string again = Path("again.DP0");
+    ASSERT_TRUE(fc::SaveFile_and_Add_FN_to_the_Menu(*main, again));
+    App_Globals g;
+    Exp_Data back;
+    ASSERT_TRUE(ecfiles::Read_Data_File(again, back, g, 1).ok);
+    EXPECT_EQ(back.EXParameters.Points_Expected, n);
+    EXPECT_EQ(back.Raw_Data[n], w->Raw_Data[n]);
+}
+
 TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {
     const std::string path = Data_File("steps.CA0", Tech_CA);
     std::vector<std::string> calls;

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,15 @@ public:
         return r;
     }
 
+    // The instrument with a 10 kOhm resistor on its cell leads, then connected.
+    void connect_on_ten_kilohm() {
+        sim::CellModel resistor;
+        resistor.external = sim::CellModel::External::Resistor;
+        resistor.external_resistance_ohm = 1e4;
+        sim_->set_cell_model(resistor);
+        connect_instrument();
+    }
+
     Main_Form* main_ = nullptr;
 };
 
@@ -391,4 +401,61 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
                                         "TFunc_MS_Start", "DA_Cell_ON", "DA_Tline_ld",
                                         "Tline_go"}));
     save_and_reopen(*w, run);
+}
+
+// A constant current through a 10 kOhm cell reads I x R from the first sample to the last:
+// potential counts are E over the range's millivolts times half the count span. The
+// galvanostatic records never select an internal dummy cell (their window has no cell
+// choice), so the 10 kOhm is the cell on the leads.
+TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
+    struct Case {
+        int16_t current; // uA
+        int16_t e_range; // 0 +/- 10 V, 1 +/- 1 V
+        int16_t sign;
+    };
+    connect_on_ten_kilohm();
+    for (const Case& c : {Case{20, 1, 1}, Case{-50, 1, 1}, Case{200, 0, 1}, Case{20, 1, -1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.current << " uA, range " << c.e_range << ", sign " << c.sign);
+        TChild_ExpF* w = new_window(golb::Tech_CP);
+        ASSERT_NE(w, nullptr);
+        w->EXParameters.Sign = c.sign;
+        w->CPParameters.I_Applied = c.current;
+        w->CPParameters.I_Unit = 1;
+        w->CPParameters.E_Range = c.e_range;
+        w->CPParameters.Time = 10;
+        w->CPParameters.Time_Unit = 1;
+        w->CPParameters.Sample_Index = 8; // 0.1 sec
+        run_to_end([&] { main_->RunStopBtn->click(); });
+        ASSERT_EQ(w->EXParameters.Points_Received, 100);
+        const double mv = c.sign * c.current * 1e-6 * 1e4 * 1e3;
+        const double expected = mv * 0.5 * 16777215 / (c.e_range == 0 ? 10000 : 1000);
+        for (int i = 0; i <= 100; ++i)
+            ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 0.002 * std::abs(expected))
+                << "sample " << i;
+    }
+}
+
+// The two current steps of DSCP through 10 kOhm read +I x R, then -I x R (16-bit counts on the
+// 1 V range), the negative step as well as the positive one.
+TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
+    connect_on_ten_kilohm();
+    TChild_ExpF* w = new_window(golb::Tech_DSCP);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Sign = 1;
+    w->DSCPParameters.I_Step1 = 20;
+    w->DSCPParameters.I_Step2 = -20;
+    w->DSCPParameters.I_Unit = 1;
+    w->DSCPParameters.E_Range = 1;
+    w->DSCPParameters.T1 = 500;
+    w->DSCPParameters.T2 = 500;
+    w->DSCPParameters.Time_Unit = 0;
+    w->DSCPParameters.Points_Choice = 0;
+    run_to_end([&] { main_->RunStopBtn->click(); });
+    ASSERT_EQ(w->EXParameters.Points_Received, 1000);
+    const double expected = 200.0 / 1000 * 32767.5; // 20 uA x 10 kOhm on the 1 V range
+    for (int i = 10; i < 490; ++i)
+        ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 20) << "sample " << i;
+    for (int i = 510; i < 1000; ++i)
+        ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], -expected, 20) << "sample " << i;
 }
