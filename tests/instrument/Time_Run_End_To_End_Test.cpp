@@ -245,7 +245,8 @@ const std::vector<std::string> k_gal_halted = [] {
 const Time_Run k_time_runs[] = {
     {"CP", golb::Tech_CP,
      [](Exp_Data& w) {
-         // 20 uA into the internal 10 kOhm cell for its whole time.
+         // 20 uA into the simulated couple for its whole time (the galvanostat's records
+         // select no dummy cell, so the window's cell choice changes nothing here).
          w.EXParameters.Cell = 2;
          w.CPParameters.I_Applied = 20;
          w.CPParameters.Time = 20;
@@ -254,7 +255,7 @@ const Time_Run k_time_runs[] = {
      200, 200, true, false, "Time (Sec)", nullptr, k_gal_records},
     {"CPUpperLimit", golb::Tech_CP,
      [](Exp_Data& w) {
-         // 50 uA into 10 kOhm: 500 mV, beyond the upper limit of 300 mV at once.
+         // 50 uA drives the couple's potential past the upper limit of 300 mV.
          w.EXParameters.Cell = 2;
          w.CPParameters.I_Applied = 50;
          w.CPParameters.Time = 20;
@@ -267,7 +268,7 @@ const Time_Run k_time_runs[] = {
     {"CPLowerLimit", golb::Tech_CP,
      [](Exp_Data& w) {
          w.EXParameters.Cell = 2;
-         // -500 uA into 10 kOhm: -5 V, beyond the lower limit of -3 V.
+         // -500 uA drives the couple's potential below the lower limit of -3 V.
          w.CPParameters.I_Applied = -500;
          w.CPParameters.Time = 20;
          w.CPParameters.Sample_Index = 8;
