@@ -160,12 +160,8 @@ void TDA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
 }
 
 void TDA_ParaF::SBApplyClick() {
-    Exp_Data* w = Window();
+    Exp_Data* w = Apply_Opening_Steps();
     if (!w) return;
-    G().Para_OK = true;
-    if (!Run_Range_Checks()) return;
-    Clear_Window_Data(*w);
-    if (!Copy_Controls()) return;
     // The count computed wide: a long time at a short interval is beyond 32 bits, and must
     // be refused as too long, never wrap into a small count.
     const int64_t n = DA_Point_Count(w->DAParameters);

@@ -568,13 +568,19 @@ void TPara_Dialog::Frame_Step(Exp_Data& w) {
     if (hook) hook(w);
 }
 
-void TPara_Dialog::SBApplyClick() {
+Exp_Data* TPara_Dialog::Apply_Opening_Steps() {
     Exp_Data* w = Window();
+    if (!w) return nullptr;
+    G().Para_OK = true;                      // 1.
+    if (!Run_Range_Checks()) return nullptr; // 2.
+    Clear_Window_Data(*w);                   // 3.
+    if (!Copy_Controls()) return nullptr;    // 4.
+    return w;
+}
+
+void TPara_Dialog::SBApplyClick() {
+    Exp_Data* w = Apply_Opening_Steps(); // 1. to 4.
     if (!w) return;
-    G().Para_OK = true;                            // 1.
-    if (!Run_Range_Checks()) return;               // 2.
-    Clear_Window_Data(*w);                         // 3.
-    if (!Copy_Controls()) return;                  // 4.
     if (!Consistency_Step(*w)) return;             // 5.
     Sweep_Step(*w);                                // 6.
     const Run_Data_Result r = Set_All_on_Active(); // 7.

@@ -316,6 +316,10 @@ protected:
     void Fill_Full_Scale_List(int16_t hcb9_flag);
 
     // ---- the steps of the fixed Apply order, for dialogs that compose their own ----
+    // Steps 1 to 4 on the active window: Para_OK set, the range checks, the window's data
+    // cleared and the controls copied. The window, or null when there is none or a step
+    // stopped the Apply.
+    Exp_Data* Apply_Opening_Steps();
     // Step 2: true when every edit of Check_Order passed (else the bad edit has the focus).
     bool Run_Range_Checks();
     // Step 3.

@@ -74,12 +74,8 @@ void TStep_Para_Dialog::Load_Step_Lists(int16_t time_unit, int16_t points_choice
 }
 
 void TStep_Para_Dialog::SBApplyClick() {
-    Exp_Data* w = Window();
+    Exp_Data* w = Apply_Opening_Steps();
     if (!w) return;
-    G().Para_OK = true;
-    if (!Run_Range_Checks()) return;
-    Clear_Window_Data(*w);
-    if (!Copy_Controls()) return;
     Data_Range_Step(*w);
     // The record holds the times the run uses and the edits show them.
     const Step_Time_Fields t = Step_Times_Of(*w);
