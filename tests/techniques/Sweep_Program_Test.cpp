@@ -16,19 +16,7 @@
 
 namespace {
 
-class SweepsInProgram : public Main_Fixture {
-protected:
-    void SetUp() override {
-        Main_Fixture::SetUp();
-        main = make_main();
-        ui.on_modal = [this](QDialog& d) {
-            modal.push_back(&d);
-            return 0;
-        };
-    }
-    Test_Main* main = nullptr;
-    std::vector<QDialog*> modal;
-};
+class SweepsInProgram : public Program_Fixture {};
 
 } // namespace
 

@@ -9,19 +9,7 @@
 
 namespace {
 
-class CVInProgram : public Main_Fixture {
-protected:
-    void SetUp() override {
-        Main_Fixture::SetUp();
-        main = make_main();
-        ui.on_modal = [this](QDialog& d) {
-            modal.push_back(&d);
-            return 0;
-        };
-    }
-    Test_Main* main = nullptr;
-    std::vector<QDialog*> modal;
-};
+class CVInProgram : public Program_Fixture {};
 
 }  // namespace
 

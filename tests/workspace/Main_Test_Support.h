@@ -98,3 +98,18 @@ protected:
     }
     Settings_Store store() const { return Settings_Store(); }
 };
+
+// The program with its main window made; every modal show is recorded, not run.
+class Program_Fixture : public Main_Fixture {
+protected:
+    void SetUp() override {
+        Main_Fixture::SetUp();
+        main = make_main();
+        ui.on_modal = [this](QDialog& d) {
+            modal.push_back(&d);
+            return 0;
+        };
+    }
+    Test_Main* main = nullptr;
+    std::vector<QDialog*> modal;
+};
