@@ -45,6 +45,13 @@ class TEng_TestF;
 class TSqn_RunF;
 class TMR_WaitF;
 class TChild_ExpF;
+class TCA_RegF;
+class TECConvertF;
+class TCFLF;
+class TKBDZF;
+class TOverlayF;
+class TOSetopF;
+class TDisCVSegF;
 
 // One technique's parameter dialog, as the main window and the experiment windows use it:
 // Change Parameters shows Form modally; a new window with its dialog, and every activation
@@ -69,7 +76,10 @@ struct App_Forms {
     TAboutBox* AboutBox = nullptr;
     TRest_EF* Rest_EF = nullptr;
     TFiFsF* FiFsF = nullptr;
-    // TCA_RegF, … TPeakF come here.
+    TCA_RegF* CA_RegF = nullptr;
+    TECConvertF* ECConvertF = nullptr;
+    TCFLF* CFLF = nullptr;
+    // TPeakF comes here (it keeps its own instance, PeakF()).
     TCP_ParaF* CP_ParaF = nullptr;
     TCell_CondF* Cell_CondF = nullptr;
     TManual_IOF* Manual_IOF = nullptr;
@@ -81,7 +91,7 @@ struct App_Forms {
     TCommentF* CommentF = nullptr;
     TCA_ParaF* CA_ParaF = nullptr;
     TIRC_NewF* IRC_NewF = nullptr;
-    // TKBDZF comes here.
+    TKBDZF* KBDZF = nullptr;
     TSW_ParaF* SW_ParaF = nullptr;
     TCPE_ParaF* CPE_ParaF = nullptr;
     TCPE_RDF* CPE_RDF = nullptr;
@@ -96,11 +106,12 @@ struct App_Forms {
     TMCA_ParaF* MCA_ParaF = nullptr;
     TSCP_ParaF* SCP_ParaF = nullptr;
     TMCCV_ParaF* MCCV_ParaF = nullptr;
-    // TOverlayF, TOSetopF come here.
+    TOverlayF* OverlayF = nullptr;
+    TOSetopF* OSetopF = nullptr;
     TSqn_RunF* Sqn_RunF = nullptr;
     TMCCA_ParaF* MCCA_ParaF = nullptr;
     TDA_ParaF* DA_ParaF = nullptr;
-    // TDisCVSegF comes here.
+    TDisCVSegF* DisCVSegF = nullptr;
 
     // The PDF-report form: made on first need (Save_PDF_Form), not at start.
     TSavePDFF* SavePDFF = nullptr;

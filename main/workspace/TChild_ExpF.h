@@ -117,6 +117,21 @@ public slots:
     // Lists peaks offset + 1 .. offset + count: 1 the log, 2 the peak dialog's list, 3 both.
     void Peak_List(int16_t mode, int offset, int count);
 
+    // ---- mouse tools and zoom (TChild_ExpF_Mouse.cpp) ----
+    // Zoom out to the run's full range, and auto zoom to the data (menu, popup, dialogs).
+    void Zoom_Out();
+    void Auto_Zoom();
+
+    // ---- CA and MCCA transforms (TChild_ExpF_CA.cpp) ----
+    // Computes the transformed view 0..3 (Alt_X, Alt_Y, ranges, labels; the fit for 2 and 3).
+    void Convert_CA_Data(int16_t view);
+    // Writes the shown transformed curve (view 1..3) as a text file beside the data file.
+    void Save_CA_Converted_Data(int16_t view);
+    // Shows the regression dialog modally for this window.
+    void Show_CA_Regression();
+
+    // ---- popup views (TChild_ExpF_Views.cpp) ----
+
     // ---- popup menu ----
     void ChangeParameters1Click();
     void AutoZoom1Click();

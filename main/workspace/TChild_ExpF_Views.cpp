@@ -1,0 +1,2 @@
+// The experiment window's popup views and their exports.
+#include "workspace/TChild_ExpF.h"
