@@ -4,6 +4,7 @@
 #include "instrument/instrument_settings.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
+#include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
@@ -93,9 +94,11 @@ bool TSavePDFF::Write_Report_Parameters(TChild_ExpF& w) {
 
 bool TSavePDFF::Write_Results_Text(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
-    // The CA regression block joins here once the regression window can give its text.
-    return reports::Write_Lines(Block_Path(reports::Results_Block),
-                                reports::Results_Lines(w, Plot_G().Y_Tick_Decimals, nullptr));
+    std::optional<reports::Regression_Text> regression;
+    if (const TCA_RegF* reg = Forms().CA_RegF) regression = reg->Report_Text(w);
+    return reports::Write_Lines(
+        Block_Path(reports::Results_Block),
+        reports::Results_Lines(w, Plot_G().Y_Tick_Decimals, regression ? &*regression : nullptr));
 }
 
 bool TSavePDFF::Write_Report_Notes(TChild_ExpF& w) {

@@ -34,6 +34,7 @@
 #include "techniques/TSWSV_ParaF.h"
 #include "techniques/TSW_ParaF.h"
 #include "workspace/TAboutBox.h"
+#include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
 #include "workspace/TMainForm.h"
@@ -79,6 +80,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.AboutBox);
     make(f.Rest_EF);
     make(f.FiFsF);
+    make(f.CA_RegF);
     make(f.CP_ParaF);
     make(f.Cell_CondF);
     make(f.Manual_IOF);

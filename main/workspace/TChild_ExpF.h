@@ -130,6 +130,13 @@ public slots:
     // Shows the regression dialog modally for this window.
     void Show_CA_Regression();
 
+public:
+    // The rescaling of the shown transformed view: true value = shown value × factor. Kept
+    // per window, so that the fits of one window are never scaled by another's view.
+    double CA_Y_Factor = 1.0, CA_X_Factor = 1.0;
+
+public slots:
+
     // ---- popup views (TChild_ExpF_Views.cpp) ----
 
     // ---- popup menu ----
