@@ -97,6 +97,9 @@ TEST(CA_Views, InverseRootViewEndsForEveryInterval) {
         const double dt = Sample_Interval(*w);
         const double true_first = 1.0 / std::sqrt(dt);
         EXPECT_NEAR(w->Alt_X[1] * f.x, true_first, 1e-9 * true_first) << index;
+        // A current of one sign keeps the whole curve inside its range.
+        EXPECT_LT(w->Y_Min, w->Alt_Y[1]) << index;
+        EXPECT_GT(w->Y_Max, w->Alt_Y[1]) << index;
         if (dt <= 0.01) {
             EXPECT_EQ(f.x_exponent, 0) << index;
             EXPECT_EQ(w->X_Label, "1/Sqrt(Time [Sec])") << index;
