@@ -58,8 +58,8 @@ void integrate(Exp_Data& w, int32_t from, int32_t to, double start, double per_c
     w.Alt_Y[static_cast<size_t>(from)] = start;
     for (int32_t i = from + 1; i <= to; ++i) {
         const auto k = static_cast<size_t>(i);
-        w.Alt_Y[k] = w.Alt_Y[k - 1] + (double(w.Y_Data[k]) + double(w.Y_Data[k - 1])) * 0.5 *
-                                          per_count;
+        w.Alt_Y[k] =
+            w.Alt_Y[k - 1] + (double(w.Y_Data[k]) + double(w.Y_Data[k - 1])) * 0.5 * per_count;
     }
 }
 
@@ -104,8 +104,7 @@ void set_y_range(Exp_Data& w, int32_t n) {
     }
     const Extremes e = extremes(w.Alt_Y, 1, n);
     w.Y_Min = std::min(to_int32(e.lowest - 0.2 * std::fabs(e.lowest)), floor_to_int32(e.lowest));
-    w.Y_Max =
-        std::max(to_int32(e.highest + 0.2 * std::fabs(e.highest)), ceil_to_int32(e.highest));
+    w.Y_Max = std::max(to_int32(e.highest + 0.2 * std::fabs(e.highest)), ceil_to_int32(e.highest));
     if (w.Y_Min == w.Y_Max) { // a flat zero line still gets an axis
         w.Y_Min -= 1;
         w.Y_Max += 1;
@@ -122,8 +121,8 @@ void fill_x(Exp_Data& w, int32_t n, int32_t b, double dt, bool inverse) {
     }
     for (int32_t l = b + 1; l <= n; ++l) {
         const double since_step = std::sqrt((l - b) * dt), since_start = std::sqrt(l * dt);
-        w.Alt_X[static_cast<size_t>(l)] = inverse ? 1.0 / since_step - 1.0 / since_start
-                                                  : root_b + since_step - since_start;
+        w.Alt_X[static_cast<size_t>(l)] =
+            inverse ? 1.0 / since_step - 1.0 / since_start : root_b + since_step - since_start;
     }
 }
 
@@ -168,9 +167,8 @@ int16_t View_Of(const Exp_Data& w) {
 
 double Shown_Full_Scale_Amps(const Exp_Data& w) {
     if (w.EXParameters.Tech == Tech_MCCA) {
-        const Gain_Filter_Cap& gf = w.EXParameters.Channel_View == 1
-                                        ? w.MCCAParameters.Gain_Filter2
-                                        : w.MCCAParameters.Gain_Filter;
+        const Gain_Filter_Cap& gf = w.EXParameters.Channel_View == 1 ? w.MCCAParameters.Gain_Filter2
+                                                                     : w.MCCAParameters.Gain_Filter;
         return FS_Amps[static_cast<size_t>(std::clamp<int>(gf.FS_Index, 0, FS_Count - 1))];
     }
     const int16_t index = w.CAParameters.Gain_Filter.FS_Index;
@@ -197,8 +195,8 @@ int32_t Step_Boundary(const Exp_Data& w, int32_t n) {
 int32_t Point_Count(const Exp_Data& w) {
     const size_t capacity = std::min({w.Y_Data.size(), w.Alt_X.size(), w.Alt_Y.size()});
     if (capacity == 0) return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(w.EXParameters.Points_Expected, 0,
-                                                    static_cast<int64_t>(capacity) - 1));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(w.EXParameters.Points_Expected, 0, static_cast<int64_t>(capacity) - 1));
 }
 
 std::string Exponent_Suffix(int exponent) {
@@ -268,8 +266,7 @@ Factors Convert_CA_Data(Exp_Data& w, int16_t view) {
 
 const std::array<const char*, 3> Weight_Texts = {"1", "1/x", "1/(x^2)"};
 
-Reg_Arrays::Reg_Arrays()
-    : Reg_X(Array_Size, 0.0), Reg_Y(Array_Size, 0.0), Reg_W(Array_Size, 0.0) {}
+Reg_Arrays::Reg_Arrays() : Reg_X(Array_Size, 0.0), Reg_Y(Array_Size, 0.0), Reg_W(Array_Size, 0.0) {}
 
 void Lin_Reg(const std::vector<double>& x, const std::vector<double>& y,
              std::vector<double>& weights, int weight_kind, int count, Line_Fit& fit) {
@@ -331,8 +328,8 @@ Reg_Output Calc_Reg(Exp_Data& w, const Factors& factors, const Reg_Settings& set
                     Reg_Arrays& arrays) {
     Reg_Output out;
     const int16_t view = View_Of(w);
-    const bool root_view = Is_CA_Window(w) && (view == View_Q_vs_Sqrt_T ||
-                                               view == View_I_vs_Inv_Sqrt_T);
+    const bool root_view =
+        Is_CA_Window(w) && (view == View_Q_vs_Sqrt_T || view == View_I_vs_Inv_Sqrt_T);
     if (root_view) {
         const Step_Record rec = record_of(w);
         const size_t base = view == View_I_vs_Inv_Sqrt_T ? 6 : 0;
@@ -363,8 +360,8 @@ Reg_Output Calc_Reg(Exp_Data& w, const Factors& factors, const Reg_Settings& set
 std::vector<std::string> Result_Lines(const Exp_Data& w, const Factors& factors) {
     std::vector<std::string> lines;
     const int16_t view = View_Of(w);
-    const bool root_view = Is_CA_Window(w) && (view == View_Q_vs_Sqrt_T ||
-                                               view == View_I_vs_Inv_Sqrt_T);
+    const bool root_view =
+        Is_CA_Window(w) && (view == View_Q_vs_Sqrt_T || view == View_I_vs_Inv_Sqrt_T);
     const auto& results = w.EXParameters.Tech == Tech_MCCA ? w.MCCAParameters.Reg_Results
                                                            : w.CAParameters.Reg_Results;
     const size_t base = view == View_I_vs_Inv_Sqrt_T ? 6 : 0;

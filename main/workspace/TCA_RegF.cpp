@@ -147,8 +147,8 @@ void TCA_RegF::show_ranges(const std::array<int32_t, 4>& r) {
 reports::Regression_Text TCA_RegF::Report_Text(const TChild_ExpF& w) const {
     reports::Regression_Text text;
     text.window_percent = std::to_string(SpE_RW->value());
-    text.weight = ca_transform::Weight_Texts[static_cast<size_t>(
-        std::clamp(CB_W->currentIndex(), 0, static_cast<int>(ca_transform::Weight_Texts.size()) - 1))];
+    text.weight = ca_transform::Weight_Texts[static_cast<size_t>(std::clamp(
+        CB_W->currentIndex(), 0, static_cast<int>(ca_transform::Weight_Texts.size()) - 1))];
     if (memo_window_ == &w && memo_view_ == ca_transform::View_Of(w)) {
         const QString memo = Memo1->toPlainText();
         if (!memo.isEmpty())

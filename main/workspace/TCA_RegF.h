@@ -27,8 +27,8 @@ public:
 
     // ---- controls ----
     QPlainTextEdit* Memo1 = nullptr;
-    QSpinBox* SpE_RW = nullptr;  // "R - Window": 10..90 % in steps of 5
-    QComboBox* CB_W = nullptr;   // "W": "1", "1/x", "1/(x^2)"
+    QSpinBox* SpE_RW = nullptr; // "R - Window": 10..90 % in steps of 5
+    QComboBox* CB_W = nullptr;  // "W": "1", "1/x", "1/(x^2)"
     QPushButton *CAL_SIR_Btn = nullptr, *Bt_Clear = nullptr, *Bt_Print = nullptr,
                 *BiBt_SavetoPDF = nullptr, *Button1 = nullptr, *Bt_Zoom = nullptr,
                 *Bt_UnZoom = nullptr;

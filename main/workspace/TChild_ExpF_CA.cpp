@@ -42,9 +42,8 @@ void TChild_ExpF::Save_CA_Converted_Data(int16_t view) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         const QString reason = file.errorString();
-        Ui().message(Msg_Kind::Error,
-                     QStringLiteral("Error: can not write the file ") + path +
-                         QStringLiteral("\n") + reason);
+        Ui().message(Msg_Kind::Error, QStringLiteral("Error: can not write the file ") + path +
+                                          QStringLiteral("\n") + reason);
         return;
     }
     Memo1->appendPlainText(path);

@@ -73,8 +73,7 @@ TEST(CA_Views, StepBoundaryAndTheSecondStepsRestart) {
     EXPECT_NEAR(w->Alt_Y[502], per_point, 1e-9 * per_point);
     EXPECT_NEAR(w->Alt_Y[1000], 499 * per_point, 1e-9 * 499 * per_point);
     EXPECT_DOUBLE_EQ(w->Alt_X[500], std::sqrt(500 * dt));
-    EXPECT_DOUBLE_EQ(w->Alt_X[501],
-                     std::sqrt(500 * dt) + std::sqrt(dt) - std::sqrt(501 * dt));
+    EXPECT_DOUBLE_EQ(w->Alt_X[501], std::sqrt(500 * dt) + std::sqrt(dt) - std::sqrt(501 * dt));
     EXPECT_EQ(w->X_Max, static_cast<int32_t>(std::nearbyint(std::sqrt(5.0) + 0.1)));
 }
 
@@ -134,8 +133,8 @@ TEST(CA_Views, FullScaleOfTheDataShown) {
         double amps;
     };
     const Case cases[] = {
-        {golb::Tech_CA, 0, 0, 3, 0, 1e-4},  {golb::Tech_CA, 1, 0, 0, 0, 1.0},
-        {golb::Tech_CA, 1, 0, 2, 0, 0.01},  {golb::Tech_MCCA, 0, 0, 2, 5, 1e-3},
+        {golb::Tech_CA, 0, 0, 3, 0, 1e-4},   {golb::Tech_CA, 1, 0, 0, 0, 1.0},
+        {golb::Tech_CA, 1, 0, 2, 0, 0.01},   {golb::Tech_MCCA, 0, 0, 2, 5, 1e-3},
         {golb::Tech_MCCA, 0, 1, 2, 5, 1e-6},
     };
     for (const Case& c : cases) {
@@ -249,7 +248,7 @@ TEST(Calc_Reg, WindowSpans) {
         {1000, 500, 80, {100, 499}, {600, 999}},
         {1000, 500, 10, {450, 499}, {950, 999}},
         {1000, 500, 90, {50, 499}, {550, 999}},
-        {1000, 1000, 80, {200, 999}, {1001, 999}}, // no second step
+        {1000, 1000, 80, {200, 999}, {1001, 999}},  // no second step
         {1003, 1000, 90, {100, 999}, {1001, 1002}}, // a second step never takes point b
         {4, 2, 90, {1, 1}, {3, 3}},                 // nor point 0
     };

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -66,7 +67,8 @@ TEST_F(CA_Window, TheViewFitsThroughTheDialogAndTheDialogRecalculatesOnShow) {
     const QStringList lines = memo();
     ASSERT_EQ(lines.size(), 8);
     const double slope = w->CAParameters.Reg_Results[0] * w->CA_Y_Factor / w->CA_X_Factor;
-    EXPECT_EQ(lines[0], "Q_vs_sqrt(T) Slope 1 = " + QString::fromStdString(golb::format_real(slope)));
+    EXPECT_EQ(lines[0],
+              "Q_vs_sqrt(T) Slope 1 = " + QString::fromStdString(golb::format_real(slope)));
     EXPECT_TRUE(reg().Bt_Print->isEnabled());
     reg().Bt_ClearClick();
     EXPECT_TRUE(reg().Memo1->toPlainText().isEmpty());
@@ -122,6 +124,30 @@ TEST_F(CA_Window, ZoomEditsAreCheckedAndUnZoomGivesTheFitRangesBack) {
     EXPECT_EQ(reg().ED_x1->text(), QString::number(saved[0]));
 }
 
+// Print and Save to PDF are the main window's commands on the window shown.
+TEST_F(CA_Window, PrintAndSaveToPdfOfTheTransformedView) {
+    QTemporaryDir folder;
+    TChild_ExpF* w = ca_window();
+    const std::string path = QFile::encodeName(folder.path()).toStdString() + "/run.CA0";
+    w->Data_Path = path;
+    w->setWindowTitle(QString::fromStdString("CW1 - " + path));
+    w->Convert_CA_Data(ca_transform::View_Q_vs_Sqrt_T);
+    reg().Open_For(*w);
+
+    reg().Bt_PrintClick();
+    EXPECT_EQ(ui.count("print"), 1); // refused by the test: nothing printed
+
+    reg().BiBt_SavetoPDFClick();
+    const QString pdf = folder.path() + "/run_CA2.pdf";
+    ASSERT_TRUE(QFile::exists(pdf)) << ui.texts().join(" | ").toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString page = QString::fromLatin1(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("Reg. Window = 80% of data, Reg. Weight = 1")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Q_vs_sqrt(T) r 2 =")) << page.toStdString();
+}
+
 // Exports go beside the data file, named after it, whatever name the window's file had.
 TEST_F(CA_Window, ExportOfTheShownCurve) {
     QTemporaryDir folder;
@@ -139,8 +165,8 @@ TEST_F(CA_Window, ExportOfTheShownCurve) {
     ASSERT_EQ(lines.size(), 1002); // header, 1000 points, the last line's end
     EXPECT_EQ(lines[0], QByteArray::fromStdString(w->X_Label + ", " + w->Y_Label));
     EXPECT_EQ(lines[0].left(22), "Sqrt(Time [Sec]) xE-2,");
-    EXPECT_EQ(lines[500].toStdString(), golb::format_real(w->Alt_X[500]) + ", " +
-                                            golb::format_real(w->Alt_Y[500]));
+    EXPECT_EQ(lines[500].toStdString(),
+              golb::format_real(w->Alt_X[500]) + ", " + golb::format_real(w->Alt_Y[500]));
     EXPECT_TRUE(lines[1001].isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1); // nothing else left
 }
@@ -155,7 +181,8 @@ TEST_F(CA_Window, AnExportThatCannotBeWritten) {
     w->Save_CA_Converted_Data(ca_transform::View_Q_vs_T);
     ASSERT_EQ(ui.count("message"), 1);
     const QString text = ui.shown.back().text;
-    EXPECT_TRUE(text.startsWith("Error: can not write the file " + missing + "/Run1_CA_Q_vs_T.dat\n"))
+    EXPECT_TRUE(
+        text.startsWith("Error: can not write the file " + missing + "/Run1_CA_Q_vs_T.dat\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
 
@@ -188,9 +215,8 @@ TEST_F(CA_Window, ResultsTextHoldsTheWindowsOwnRegression) {
         EXPECT_TRUE(report->Write_Results_Text(*w));
         return report->Read_Block(reports::Results_Block).value_or(std::vector<std::string>{});
     };
-    std::vector<std::string> expected = {"Reg. Data::",
-                                         "[Reg. Window = 50% of data, Reg. Weight = 1/x]",
-                                         std::string(31, '-')};
+    std::vector<std::string> expected = {
+        "Reg. Data::", "[Reg. Window = 50% of data, Reg. Weight = 1/x]", std::string(31, '-')};
     expected.insert(expected.end(), a_lines.begin(), a_lines.end());
     EXPECT_EQ(results(a), expected);
 
