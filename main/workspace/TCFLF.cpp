@@ -1,6 +1,7 @@
 #include "workspace/TCFLF.h"
 
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
@@ -39,63 +40,48 @@ TCFLF::TCFLF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CFLF"));
     setWindowTitle(QStringLiteral("Orvo Quorvel - EC Colors / Fonts / Labels"));
 
-    RG_Colors = new QGroupBox(QStringLiteral("Select colors for"), this);
-    RG_Colors->setObjectName(QStringLiteral("RG_Colors"));
+    // A radio group over its button below it.
+    auto* groups = new QHBoxLayout;
+    auto group = [this, groups](QGroupBox*& box, const char* name, const char* title) {
+        auto* column = new QVBoxLayout;
+        groups->addLayout(column);
+        box = new QGroupBox(QString::fromLatin1(title), this);
+        box->setObjectName(QString::fromLatin1(name));
+        column->addWidget(box);
+        return column;
+    };
+    QVBoxLayout* color_column = group(RG_Colors, "RG_Colors", "Select colors for");
     auto* colors = new QVBoxLayout(RG_Colors);
     RB_Axes = radio(RG_Colors, colors, "RB_Axes", "Axes");
     RB_Graph = radio(RG_Colors, colors, "RB_Graph", "Graph");
     RB_Grid = radio(RG_Colors, colors, "RB_Grid", "Grid");
     RB_AllBlack = radio(RG_Colors, colors, "RB_AllBlack", "All Black");
     RB_Axes->setChecked(true);
+    BT_Colors = Add_Button(color_column, this, "BT_Colors", QStringLiteral("Change Colors"));
 
-    RG_Fonts = new QGroupBox(QStringLiteral("Select font for"), this);
-    RG_Fonts->setObjectName(QStringLiteral("RG_Fonts"));
+    QVBoxLayout* font_column = group(RG_Fonts, "RG_Fonts", "Select font for");
     auto* fonts = new QVBoxLayout(RG_Fonts);
     RB_Title = radio(RG_Fonts, fonts, "RB_Title", "Title");
     RB_Labels = radio(RG_Fonts, fonts, "RB_Labels", "Axes labels");
     RB_Ticks = radio(RG_Fonts, fonts, "RB_Ticks", "Axes tick mark");
     RB_Title->setChecked(true);
-
-    auto button = [this](QPushButton*& b, const char* name, const char* text) {
-        b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-    };
-    button(BT_Colors, "BT_Colors", "Change Colors");
-    button(BT_Font, "BT_Font", "Change Font");
-    button(BT_Apply, "BT_Apply", "Apply");
-    button(BT_Exit, "BT_Exit", "Exit");
-    button(BT_Help, "BT_Help", "Help");
-    BT_Help->hide();
+    BT_Font = Add_Button(font_column, this, "BT_Font", QStringLiteral("Change Font"));
 
     auto* edits = new QGridLayout;
-    auto edit = [this, edits](QLineEdit*& e, const char* name, const char* caption, int row) {
-        auto* label = new QLabel(QString::fromLatin1(caption), this);
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(e);
-        edits->addWidget(label, row, 0);
-        edits->addWidget(e, row, 1);
-    };
-    edit(EDTitle, "EDTitle", "&Title", 0);
-    edit(EdXlab, "EdXlab", "&X-Label", 1);
-    edit(EdYLab, "EdYLab", "&Y-Label", 2);
-    EDTitle->setText(QStringLiteral("Test Run for ORV-Mk2"));
+    EDTitle = New_Line_Edit(this, "EDTitle", "Test Run for ORV-Mk2");
+    EdXlab = New_Line_Edit(this, "EdXlab", "");
+    EdYLab = New_Line_Edit(this, "EdYLab", "");
+    Add_Caption_Row(edits, 0, "EDTitle", QStringLiteral("&Title"), EDTitle);
+    Add_Caption_Row(edits, 1, "EdXlab", QStringLiteral("&X-Label"), EdXlab);
+    Add_Caption_Row(edits, 2, "EdYLab", QStringLiteral("&Y-Label"), EdYLab);
 
-    auto* groups = new QHBoxLayout;
-    auto* color_column = new QVBoxLayout;
-    color_column->addWidget(RG_Colors);
-    color_column->addWidget(BT_Colors);
-    auto* font_column = new QVBoxLayout;
-    font_column->addWidget(RG_Fonts);
-    font_column->addWidget(BT_Font);
-    groups->addLayout(color_column);
-    groups->addLayout(font_column);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BT_Apply);
-    buttons->addWidget(BT_Exit);
-    buttons->addWidget(BT_Help);
+    BT_Apply = Add_Button(buttons, this, "BT_Apply", QStringLiteral("Apply"));
+    BT_Exit = Add_Button(buttons, this, "BT_Exit", QStringLiteral("Exit"));
+    BT_Help = Add_Button(buttons, this, "BT_Help", QStringLiteral("Help"));
+    BT_Help->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addLayout(edits);

@@ -1,6 +1,7 @@
 #include "workspace/TDisCVSegF.h"
 
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/app_globals.h"
@@ -49,41 +50,30 @@ TDisCVSegF::TDisCVSegF(QWidget* parent) : QDialog(parent) {
     auto* right_label = new QLabel(QStringLiteral("&Display List"), this);
     right_label->setBuddy(LB_Right);
 
-    auto button = [this](QPushButton*& b, const char* name, const char* text) {
-        b = new QPushButton(QString::fromLatin1(text), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-    };
-    button(BT_AllRight, "BT_AllRight", ">>");
-    button(BT_Right, "BT_Right", ">");
-    button(BT_Left, "BT_Left", "<");
-    button(BT_AllLeft, "BT_AllLeft", "<<");
-    button(BT_Redraw, "BT_Redraw", "&Redraw");
-    button(BT_Exit, "BT_Exit", "E&xit");
-    CB_ShowPeaks = new QCheckBox(QStringLiteral("Show_Peaks"), this);
-    CB_ShowPeaks->setObjectName(QStringLiteral("CB_ShowPeaks"));
-    CB_PaintPeaks = new QCheckBox(QStringLiteral("Paint Peaks"), this);
-    CB_PaintPeaks->setObjectName(QStringLiteral("CB_PaintPeaks"));
-
-    auto* lists = new QGridLayout;
-    lists->addWidget(left_label, 0, 0);
-    lists->addWidget(right_label, 0, 2);
-    lists->addWidget(LB_Left, 1, 0);
     auto* arrows = new QVBoxLayout;
     arrows->addStretch(1);
-    for (QPushButton* b : {BT_AllRight, BT_Right, BT_Left, BT_AllLeft})
-        arrows->addWidget(b);
+    BT_AllRight = Add_Button(arrows, this, "BT_AllRight", QStringLiteral(">>"));
+    BT_Right = Add_Button(arrows, this, "BT_Right", QStringLiteral(">"));
+    BT_Left = Add_Button(arrows, this, "BT_Left", QStringLiteral("<"));
+    BT_AllLeft = Add_Button(arrows, this, "BT_AllLeft", QStringLiteral("<<"));
     arrows->addStretch(1);
-    lists->addLayout(arrows, 1, 1);
-    lists->addWidget(LB_Right, 1, 2);
     auto* boxes = new QHBoxLayout;
+    CB_ShowPeaks = New_Check_Box(this, "CB_ShowPeaks", "Show_Peaks");
+    CB_PaintPeaks = New_Check_Box(this, "CB_PaintPeaks", "Paint Peaks");
     boxes->addWidget(CB_ShowPeaks);
     boxes->addWidget(CB_PaintPeaks);
     boxes->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BT_Redraw);
-    buttons->addWidget(BT_Exit);
+    BT_Redraw = Add_Button(buttons, this, "BT_Redraw", QStringLiteral("&Redraw"));
+    BT_Exit = Add_Button(buttons, this, "BT_Exit", QStringLiteral("E&xit"));
+
+    auto* lists = new QGridLayout;
+    lists->addWidget(left_label, 0, 0);
+    lists->addWidget(right_label, 0, 2);
+    lists->addWidget(LB_Left, 1, 0);
+    lists->addLayout(arrows, 1, 1);
+    lists->addWidget(LB_Right, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addLayout(boxes);
