@@ -35,8 +35,10 @@
 #include "techniques/TSW_ParaF.h"
 #include "workspace/TAboutBox.h"
 #include "workspace/TCA_RegF.h"
+#include "workspace/TCFLF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
+#include "workspace/TDisCVSegF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
@@ -81,6 +83,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Rest_EF);
     make(f.FiFsF);
     make(f.CA_RegF);
+    make(f.CFLF);
     make(f.CP_ParaF);
     make(f.Cell_CondF);
     make(f.Manual_IOF);
@@ -109,6 +112,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Sqn_RunF);
     make(f.MCCA_ParaF);
     make(f.DA_ParaF);
+    make(f.DisCVSegF);
 }
 
 void Destroy_App_Forms() {

@@ -124,6 +124,17 @@ void TChild_ExpF::create_controls() {
     Data1->setObjectName(QStringLiteral("Data1"));
     item(Data1, ChangeCVPP1, "ChangeCVPP1", "Change Peak Parameters");
     item(Data1, CalculateCASIR1, "CalculateCASIR1", "Calculate CA-SIR");
+    connect(Run1, &QAction::triggered, this, &TChild_ExpF::Run1Click);
+    connect(RawData1, &QAction::triggered, this, &TChild_ExpF::N2Original1Click);
+    connect(Original1, &QAction::triggered, this, &TChild_ExpF::Original1Click);
+    connect(QvsT1, &QAction::triggered, this, &TChild_ExpF::QvsT1Click);
+    connect(QvssqrtT1, &QAction::triggered, this, &TChild_ExpF::QvssqrtT1Click);
+    connect(Ivs1sqrtT1, &QAction::triggered, this, &TChild_ExpF::Ivs1sqrtT1Click);
+    connect(Forward1, &QAction::triggered, this, &TChild_ExpF::Forward1Click);
+    connect(Reverse1, &QAction::triggered, this, &TChild_ExpF::Reverse1Click);
+    connect(CalculateCASIR1, &QAction::triggered, this, &TChild_ExpF::CalculateCASIR1Click);
+    connect(Ch_PopMenu, &QMenu::aboutToShow, this, &TChild_ExpF::Ch_PopMenuPopup);
+    connect(IMGFrame, &Image_Frame::mouse_down, this, [this](QMouseEvent*) { FormClick(); });
     connect(ChangeParameters1, &QAction::triggered, this, &TChild_ExpF::ChangeParameters1Click);
     connect(AutoZoom1, &QAction::triggered, this, &TChild_ExpF::AutoZoom1Click);
     connect(TextInfoRightColumn1, &QAction::triggered, this,
@@ -344,10 +355,6 @@ void TChild_ExpF::Toggle_Log() {
 
 void TChild_ExpF::ChangeParameters1Click() {
     if (TMainForm* main = Forms().MainForm) main->ChangeParameters1Click();
-}
-
-void TChild_ExpF::AutoZoom1Click() {
-    if (TMainForm* main = Forms().MainForm) main->AutoZoom1Click();
 }
 
 void TChild_ExpF::TextInfoRightColumn1Click() {

@@ -138,10 +138,31 @@ public:
 public slots:
 
     // ---- popup views (TChild_ExpF_Views.cpp) ----
+    // The view items; each does nothing on a window without run data.
+    void Run1Click();
+    void N2Original1Click(); // "&Raw Data"
+    void Original1Click();   // "&Processed Data "
+    void QvsT1Click();       // "Q vs T", "SemiInt", "Channel 1"
+    void QvssqrtT1Click();   // "Q vs sqrt(T)", "SemiDiff", "Channel 2"
+    void Ivs1sqrtT1Click();  // "I vs 1/sqrt(T)", "Both Channels"
+    void Forward1Click();    // "&Forward", "Both Channels", "Selected Segments"
+    void Reverse1Click();    // "R&everse", "Save to a file"
+    void AutoZoom1Click();
+    void CalculateCASIR1Click();
+    // SW/SWSV: 0 the difference of each pair, 1 its second, 2 its first sample.
+    void Set_SW_View(int16_t view);
+    // MCCV/MCCA: 0 channel 1, 1 channel 2, 2 both.
+    void Set_Channel_View(int16_t view);
+    // The popup opens: the window is activated and the items enabled for the moment.
+    void Ch_PopMenuPopup();
+    // A click on the window: it (or, during a series, the running window) becomes active.
+    void FormClick();
+    // Writes the CV/MCCV semi-integral or semi-derivative beside the data file; false, with
+    // the system's error text shown, when it cannot be written (no partial file is left).
+    bool Save_Semi_Data();
 
     // ---- popup menu ----
     void ChangeParameters1Click();
-    void AutoZoom1Click();
     void TextInfoRightColumn1Click();
     void ChangeCVPP1Click();
 

@@ -14,6 +14,7 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Settings_Store.h"
+#include "workspace/TCFLF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
@@ -799,7 +800,7 @@ void TMainForm::TextInfoRightColoum1Click() {
 
 void TMainForm::SelectColorsandFonts1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    // The colours/fonts/labels dialog comes here.
+    if (TCFLF* dialog = Forms().CFLF) Ui().show_modal(*dialog);
 }
 
 void TMainForm::tile(Qt::Orientation orientation) {

@@ -1,0 +1,236 @@
+#include "workspace/data_views.h"
+
+#include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
+#include "workspace/real_text.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace golb;
+
+namespace {
+
+std::vector<int32_t> first(const std::vector<int32_t>& a, size_t n) {
+    return {a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+// A window of the technique holding a run of points 0..N, in slot 0.
+std::unique_ptr<Exp_Data> run_window(App_Globals& g, int16_t tech, int32_t N, int16_t sign) {
+    auto w = std::make_unique<Exp_Data>();
+    Init_New_Window(*w, g, tech);
+    w->Slot = 0;
+    w->Has_Data = true;
+    w->EXParameters.Points_Expected = N;
+    w->EXParameters.Points_Received = N;
+    w->EXParameters.Sign = sign;
+    return w;
+}
+
+// ---- square-wave sample views ------------------------------------------------------------
+
+// Each view takes its values from the received pairs, whatever the view shown before.
+TEST(Set_SW_View, Each_View_From_The_Pairs) {
+    struct Case {
+        int16_t view;
+        std::vector<int32_t> raw;
+    };
+    // Pairs (first, second): (10, 3), (-4, 6), (7, 7).
+    const Case cases[] = {{0, {7, -10, 0}}, {1, {3, 6, 7}}, {2, {10, -4, 7}}};
+    App_Globals g;
+    for (int16_t tech : {Tech_SW, Tech_SWSV}) {
+        auto w = run_window(g, tech, 2, -1);
+        const std::vector<int32_t> pairs = {10, 3, -4, 6, 7, 7, 99, 99};
+        std::copy(pairs.begin(), pairs.end(), w->Recv_Data.begin());
+        for (const Case& c : cases) {
+            Set_SW_View(*w, c.view);
+            EXPECT_EQ(w->EXParameters.Channel_View, c.view);
+            EXPECT_EQ(first(w->Raw_Data, 3), c.raw) << c.view;
+            std::vector<int32_t> shown;
+            for (int32_t v : c.raw)
+                shown.push_back(-v);
+            EXPECT_EQ(first(w->Y_Data, 3), shown) << c.view;
+            EXPECT_EQ(w->Raw_Data[3], 0) << "a point past the run";
+        }
+    }
+}
+
+// A record that claims more points than the received pairs can hold reads only the pairs
+// the array has.
+TEST(Set_SW_View, Stays_Within_The_Received_Pairs) {
+    App_Globals g;
+    auto w = run_window(g, Tech_SW, 64000, 1);
+    Set_SW_View(*w, 2);
+    EXPECT_EQ(Last_View_Index(*w), 31999);
+    w->EXParameters.Points_Expected = -5;
+    Set_SW_View(*w, 0);
+    EXPECT_EQ(Last_View_Index(*w), -1);
+}
+
+// ---- channel views -----------------------------------------------------------------------
+
+TEST(Set_Channel_View, Channel_1_Channel_2_And_Both) {
+    App_Globals g;
+    g.Take_Aux_Data(0);
+    for (int16_t tech : {Tech_MCCV, Tech_MCCA}) {
+        auto w = run_window(g, tech, 2, -1);
+        const std::vector<int32_t> ch1 = {1, 2, 3}, ch2 = {-7, 8, 9};
+        std::copy(ch1.begin(), ch1.end(), w->Raw_Data.begin());
+        std::copy(ch2.begin(), ch2.end(), g.Aux_Data_1[0].begin());
+        const std::vector<std::vector<int32_t>> shown = {{-1, -2, -3}, {7, -8, -9}, {-1, -2, -3}};
+        for (int16_t view : {1, 0, 2}) {
+            Set_Channel_View(*w, g, view);
+            EXPECT_EQ(w->EXParameters.Channel_View, view);
+            EXPECT_EQ(first(w->Y_Data, 3), shown[static_cast<size_t>(view)]) << tech << view;
+        }
+    }
+}
+
+TEST(Set_Channel_View, Without_Channel_2_Array_Leaves_The_Curve) {
+    App_Globals g;
+    auto w = run_window(g, Tech_MCCV, 2, 1);
+    w->Y_Data[1] = 42;
+    Set_Channel_View(*w, g, 1);
+    EXPECT_EQ(w->EXParameters.Channel_View, 1);
+    EXPECT_EQ(w->Y_Data[1], 42);
+}
+
+// ---- raw data ----------------------------------------------------------------------------
+
+// Received samples 10, 3, -4, 6, 7, 7: the rebuilt raw curve and the curve shown, per
+// technique, after the processed curve was changed (smoothing, subtraction).
+TEST(Rebuild_Raw_Data, From_The_Samples_As_Received) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        std::vector<int32_t> raw;
+        int32_t factor; // of the shown curve
+    };
+    const Case cases[] = {
+        {"CV", Tech_CV, {10, 3, -4}, -1},     {"LSV", Tech_LSV, {10, 3, -4}, -1},
+        {"SW", Tech_SW, {7, -10, 0}, -1},     {"SWSV", Tech_SWSV, {7, -10, 0}, -1},
+        {"DP", Tech_DP, {-7, 10, 0}, -1},     {"DPSV", Tech_DPSV, {-7, 10, 0}, -1},
+        {"CP", Tech_CP, {10, 3, -4}, 1},      {"OP", Tech_OP, {10, 3, -4}, 1},
+        {"DSCP", Tech_DSCP, {10, 3, -4}, 1},  {"MCA", Tech_MCA, {10, 3, -4}, -1},
+        {"MCCV", Tech_MCCV, {10, 3, -4}, -1}, {"MCCA", Tech_MCCA, {10, 3, -4}, -1},
+        {"CA", Tech_CA, {10, 3, -4}, -1},
+    };
+    for (const Case& c : cases) {
+        App_Globals g;
+        g.Take_Aux_Data(0);
+        auto w = run_window(g, c.tech, 2, -1);
+        const std::vector<int32_t> received = {10, 3, -4, 6, 7, 7};
+        std::copy(received.begin(), received.end(), w->Recv_Data.begin());
+        std::fill_n(w->Raw_Data.begin(), 3, 555);
+        std::fill_n(w->Y_Data.begin(), 3, 555);
+        w->CVParameters.View = 2;
+        w->EXParameters.Channel_View = 0;
+        const std::vector<int32_t> ch2 = {5, 6, 8};
+        std::copy(ch2.begin(), ch2.end(), g.Aux_Data_2[0].begin());
+        std::fill_n(g.Aux_Data_1[0].begin(), 3, 1);
+
+        ASSERT_TRUE(Rebuild_Raw_Data(*w, g)) << c.name;
+        EXPECT_EQ(first(w->Raw_Data, 3), c.raw) << c.name;
+        std::vector<int32_t> shown;
+        for (int32_t v : c.raw)
+            shown.push_back(c.factor * v);
+        EXPECT_EQ(first(w->Y_Data, 3), shown) << c.name;
+        EXPECT_EQ(w->CVParameters.View, c.tech == Tech_CV ? 0 : 2) << c.name;
+        const bool two = c.tech == Tech_MCA || c.tech == Tech_MCCV || c.tech == Tech_MCCA;
+        EXPECT_EQ(first(g.Aux_Data_1[0], 3), two ? ch2 : std::vector<int32_t>(3, 1)) << c.name;
+    }
+}
+
+// A two-channel window showing channel 2 shows channel 2 as received.
+TEST(Rebuild_Raw_Data, Channel_2_Shown_Stays_Channel_2) {
+    App_Globals g;
+    g.Take_Aux_Data(0);
+    auto w = run_window(g, Tech_MCCV, 1, 1);
+    w->EXParameters.Channel_View = 1;
+    g.Aux_Data_2[0][0] = 4;
+    g.Aux_Data_2[0][1] = -9;
+    ASSERT_TRUE(Rebuild_Raw_Data(*w, g));
+    EXPECT_EQ(first(w->Y_Data, 2), (std::vector<int32_t>{4, -9}));
+}
+
+TEST(Rebuild_Raw_Data, Nothing_Without_Run_Data) {
+    App_Globals g;
+    auto w = run_window(g, Tech_CV, 2, 1);
+    w->Has_Data = false;
+    w->Recv_Data[1] = 5;
+    w->Raw_Data[1] = 6;
+    w->CVParameters.View = 1;
+    EXPECT_FALSE(Rebuild_Raw_Data(*w, g));
+    EXPECT_EQ(w->Raw_Data[1], 6);
+    EXPECT_EQ(w->CVParameters.View, 1);
+}
+
+// ---- semi export -------------------------------------------------------------------------
+
+TEST(Semi_Export, Name_By_View) {
+    App_Globals g;
+    auto w = run_window(g, Tech_CV, 2, 1);
+    w->CVParameters.View = 1;
+    EXPECT_EQ(Semi_Export_Suffix(*w), "_Semi_Integral.dat");
+    w->CVParameters.View = 2;
+    EXPECT_EQ(Semi_Export_Suffix(*w), "_Semi_Derivative.dat");
+    auto m = run_window(g, Tech_MCCV, 2, 1);
+    m->MCCVParameters.View = 1;
+    m->CVParameters.View = 2;
+    EXPECT_EQ(Semi_View(*m), 1);
+    EXPECT_EQ(Semi_Export_Suffix(*m), "_Semi_Integral.dat");
+}
+
+// Its own name, 32 dashes, then points 1..N (point 0 left out) as "x, y" with y in the
+// program's real-number text, CR LF line ends.
+TEST(Semi_Export, Text) {
+    App_Globals g;
+    auto w = run_window(g, Tech_CV, 3, 1);
+    const int32_t x[] = {-5, 0, 10, -20};
+    const double y[] = {9.0, 1.5, -0.002, 12345.678};
+    for (size_t i = 0; i < 4; ++i) {
+        w->X_Data[i] = x[i];
+        w->Alt_Y[i] = y[i];
+    }
+    const std::string expected = "/data/Run1_Semi_Integral.dat\r\n"
+                                 "--------------------------------\r\n"
+                                 "0,  1.50000000000000E+0000\r\n"
+                                 "10, -2.00000000000000E-0003\r\n"
+                                 "-20,  1.23456780000000E+0004\r\n";
+    EXPECT_EQ(Semi_Export_Text(*w, "/data/Run1_Semi_Integral.dat"), expected);
+    EXPECT_EQ(format_real(1.5), " 1.50000000000000E+0000");
+}
+
+// ---- popup -------------------------------------------------------------------------------
+
+TEST(Popup_Enabling, By_Peak_Dialog_And_Run) {
+    struct Case {
+        bool peak_dialog, run_active, running_window;
+        bool run, items;
+    };
+    const Case cases[] = {
+        {true, false, false, false, false}, {true, true, false, false, false},
+        {false, false, false, true, true},  {false, false, true, true, true},
+        {false, true, false, false, true},  {false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const Popup_Enabling e = Popup_Enabling_Of(c.peak_dialog, c.run_active, c.running_window);
+        EXPECT_EQ(e.run, c.run) << c.peak_dialog << c.run_active << c.running_window;
+        EXPECT_EQ(e.items, c.items) << c.peak_dialog << c.run_active << c.running_window;
+    }
+}
+
+TEST(Click_Target_Slot, Running_Series_Keeps_The_Running_Window) {
+    App_Globals g;
+    g.Run_Slot = 2;
+    g.Run_Active = true;
+    EXPECT_EQ(Click_Target_Slot(4, g, true), 2);
+    EXPECT_EQ(Click_Target_Slot(4, g, false), 4);
+    g.Run_Active = false;
+    EXPECT_EQ(Click_Target_Slot(4, g, true), 4);
+}
+
+} // namespace
