@@ -285,6 +285,8 @@ void TECConvertF::FormShow() {
     done_ = false;
     ticks_ = 0;
     Gauge1->setValue(0);
+    // Each showing starts in the working folder (that of the last file opened or saved).
+    Set_Folder(file_commands::Path_Text(Folders().WorkingDir));
     CB_skip->setChecked(true);
     CB_KinetraClick();
     CB_skipClick();
