@@ -237,12 +237,45 @@ public:
     void Time_Technique(int16_t e, int16_t limit, const Gain_Filter_Cap& g, int16_t sample) {
         Ei(e);
         L("            Time Limit : ", Int(limit) + " (Sec)");
-        CFS(g);
-        FI(g.Filter_Index);
-        QT();
+        Current_Lines(g);
         L("       Sample Interval : ", At(Sample_Labels, sample));
     }
 
+    // Full scale, filter and quiet time of a current technique.
+    void Current_Lines(const Gain_Filter_Cap& g) {
+        CFS(g);
+        FI(g.Filter_Index);
+        QT();
+    }
+    void Staircase(int16_t ei, int16_t ef, int16_t step) {
+        Ei(ei);
+        Ef(ef);
+        dE(step);
+    }
+    // The deposition lines of the stripping square-wave and differential-pulse techniques.
+    void Stripping_Start(int16_t e_dep) {
+        DEP();
+        L("  Deposition Potential : ", Int(e_dep) + " (mV)");
+        Dep_Time();
+    }
+    template <typename Record>
+    void Square_Wave(const Record& r) {
+        Staircase(r.E_Initial, r.E_Final, r.Step_E);
+        SW_Amplitude(r.SW_Amplitude);
+        SW_Frequency(r.SW_Frequency);
+        Current_Lines(r.Gain_Filter);
+        SP(r.Sample_Period);
+    }
+    template <typename Record>
+    void Differential_Pulse(const Record& r) {
+        Staircase(r.E_Initial, r.E_Final, r.Step_E);
+        Pulse_Amplitude(r.Pulse_Amplitude);
+        Pulse_Width(r.Pulse_Width);
+        Pulse_Period(r.Pulse_Period);
+        Current_Lines(r.Gain_Filter);
+        DP_Type(r.DP_Type);
+        SP(r.Sample_Period);
+    }
     void Technique_Lines();
     void Whole(int skip);
     std::string Text() && { return std::move(out_); }
@@ -259,9 +292,7 @@ void Header::Technique_Lines() {
     case Tech_CV: {
         const auto& r = w.CVParameters;
         Sweep_Vertices(r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final, r.Segments, r.Scan_Rate);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         SI1();
         break;
     }
@@ -270,9 +301,7 @@ void Header::Technique_Lines() {
         Ei(r.E_Initial);
         Ef(r.E_Final);
         Rate(r.Scan_Rate);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         SI1();
         break;
     }
@@ -283,9 +312,7 @@ void Header::Technique_Lines() {
         L("        Second Step E  : ", Int(r.E_Step2) + " (mV)");
         L("               Time T1 : ", Int(r.T1) + TU(r.Time_Unit));
         L("               Time T2 : ", Int(r.T2) + TU(r.Time_Unit));
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         SIs(r.Interval_Index);
         break;
     }
@@ -317,29 +344,13 @@ void Header::Technique_Lines() {
         L("                  Time : ", Int(r.Time) + " (" + Item("OP", "CB_TU", r.Time_Unit) + ")");
         break;
     }
-    case Tech_SW: {
-        const auto& r = w.SWParameters;
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
-        SW_Amplitude(r.SW_Amplitude);
-        SW_Frequency(r.SW_Frequency);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
-        SP(r.Sample_Period);
-        break;
-    }
+    case Tech_SW: Square_Wave(w.SWParameters); break;
     case Tech_NP: {
         const auto& r = w.NPParameters;
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
+        Staircase(r.E_Initial, r.E_Final, r.Step_E);
         Pulse_Width(r.Pulse_Width);
         Pulse_Period(r.Pulse_Period);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         SP(r.Sample_Period);
         Line(r.NP_Type != 0 ? "     Normal Pulse-Type : Polarography"
                             : "     Normal Pulse-Type : Voltammetry");
@@ -366,61 +377,19 @@ void Header::Technique_Lines() {
         Ei(r.E_Initial);
         Ef(r.E_Final);
         Rate(r.Scan_Rate);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         SI1();
         break;
     }
-    case Tech_DP: {
-        const auto& r = w.DPParameters;
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
-        Pulse_Amplitude(r.Pulse_Amplitude);
-        Pulse_Width(r.Pulse_Width);
-        Pulse_Period(r.Pulse_Period);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
-        DP_Type(r.DP_Type);
-        SP(r.Sample_Period);
+    case Tech_DP: Differential_Pulse(w.DPParameters); break;
+    case Tech_SWSV:
+        Stripping_Start(w.SWSVParameters.E_Dep);
+        Square_Wave(w.SWSVParameters);
         break;
-    }
-    case Tech_SWSV: {
-        const auto& r = w.SWSVParameters;
-        DEP();
-        L("  Deposition Potential : ", Int(r.E_Dep) + " (mV)");
-        Dep_Time();
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
-        SW_Amplitude(r.SW_Amplitude);
-        SW_Frequency(r.SW_Frequency);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
-        SP(r.Sample_Period);
+    case Tech_DPSV:
+        Stripping_Start(w.DPSVParameters.E_Dep);
+        Differential_Pulse(w.DPSVParameters);
         break;
-    }
-    case Tech_DPSV: {
-        const auto& r = w.DPSVParameters;
-        DEP();
-        L("  Deposition Potential : ", Int(r.E_Dep) + " (mV)");
-        Dep_Time();
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
-        Pulse_Amplitude(r.Pulse_Amplitude);
-        Pulse_Width(r.Pulse_Width);
-        Pulse_Period(r.Pulse_Period);
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
-        DP_Type(r.DP_Type);
-        SP(r.Sample_Period);
-        break;
-    }
     case Tech_MCA: {
         const auto& r = w.MCAParameters;
         L("    Applied Potential  : ", Int(r.E_Ch1) + " (mV) - Channel 1:");
@@ -434,13 +403,9 @@ void Header::Technique_Lines() {
     }
     case Tech_SCP: {
         const auto& r = w.SCPParameters;
-        Ei(r.E_Initial);
-        Ef(r.E_Final);
-        dE(r.Step_E);
+        Staircase(r.E_Initial, r.E_Final, r.Step_E);
         L("            Step Width : ", Int(r.Step_Width) + " (mSec)");
-        CFS(r.Gain_Filter);
-        FI(r.Gain_Filter.Filter_Index);
-        QT();
+        Current_Lines(r.Gain_Filter);
         Line(r.SCP_Type != 0 ? "  Sampled Current-Type : Polarography"
                              : "  Sampled Current-Type : Voltammetry");
         SP(r.Sample_Period);
