@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace ec_convert {
 
@@ -483,27 +484,21 @@ void Header::Whole(int skip) {
     L("   # of points to skip : ", Int(skip));
     Technique_Lines();
 
-    const NotesArray& n = w_.Notes_Info;
+    // The notes' fields by their number; 0: a caption line of its own.
+    static const std::pair<const char*, int> notes[] = {
+        {"               Analyst : ", 1},  {"              Solution :", 0},
+        {"              --------", 0},     {"               Analyte : ", 3},
+        {"         Analyte Conc. : ", 4},  {"               Solvent : ", 2},
+        {"Supporting Electrolyte : ", 5},  {"            S.E. Conc. : ", 6},
+        {"                    pH : ", 7},  {"           Temperature : ", 8},
+        {"            Electrodes :", 0},   {"            ----------", 0},
+        {"         W.E. material : ", 9},  {"            W. E. area : ", 10},
+        {"        W. E. geometry : ", 11}, {"          W. E. radius : ", 12},
+        {"    W. E. conditioning : ", 13}, {"   Reference electrode : ", 14},
+        {"   Auxiliary electrode : ", 15}};
     Line("");
-    L("               Analyst : ", n[1]);
-    Line("              Solution :");
-    Line("              --------");
-    L("               Analyte : ", n[3]);
-    L("         Analyte Conc. : ", n[4]);
-    L("               Solvent : ", n[2]);
-    L("Supporting Electrolyte : ", n[5]);
-    L("            S.E. Conc. : ", n[6]);
-    L("                    pH : ", n[7]);
-    L("           Temperature : ", n[8]);
-    Line("            Electrodes :");
-    Line("            ----------");
-    L("         W.E. material : ", n[9]);
-    L("            W. E. area : ", n[10]);
-    L("        W. E. geometry : ", n[11]);
-    L("          W. E. radius : ", n[12]);
-    L("    W. E. conditioning : ", n[13]);
-    L("   Reference electrode : ", n[14]);
-    L("   Auxiliary electrode : ", n[15]);
+    for (const auto& [label, note] : notes)
+        Line(note == 0 ? std::string(label) : label + w_.Notes_Info[note]);
     Line("Notes :");
     for (int i = 1; i <= NotesArray::Count; ++i)
         if (!w_.Notes_Lines[i].empty()) Line(w_.Notes_Lines[i]);
