@@ -1,6 +1,7 @@
 #include "datafiles/File_Commands.h"
 
 #include "datafiles/data_file.h"
+#include "datafiles/spare_window.h"
 #include "instrument/receiver.h"
 #include "techniques/para_check.h"
 #include "techniques/run_data.h"
@@ -152,6 +153,8 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return false;
     const int slot = w->Slot;
+    // The spare window takes one file after another: each starts from a clean window.
+    if (slot == App_Globals::Spare_Slot) spare_window::Reset_For_Load(*w, g, slot);
 
     // The reader commits nothing unless the whole file is good.
     const ecfiles::Read_Result r = ecfiles::Read_Data_File(path, *w, g, slot);

@@ -1666,13 +1666,22 @@ Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g,
 Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
                              int slot, bool with_data) {
     Write_Result result;
-    auto fail = [&](const std::string& why) {
-        result.error = "Cannot save the data file " + path + ": " + why;
-        return result;
-    };
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!Encode_Data_File(w, g, slot, with_data, bytes, why)) return fail(why);
+    if (!Encode_Data_File(w, g, slot, with_data, bytes, why) ||
+        !Replace_File(path, bytes.data(), bytes.size(), why)) {
+        result.error = "Cannot save the data file " + path + ": " + why;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why) {
+    auto fail = [&](const std::string& reason) {
+        why = reason;
+        return false;
+    };
     if (path.empty()) return fail("no file name");
 
     // A symbolic link keeps pointing at the file: write the file it names.
@@ -1709,7 +1718,7 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd.fd, old.st_mode & 07777);
 
-    if (!Write_All(fd.fd, bytes.data(), bytes.size())) return fail(Errno_Text(errno));
+    if (!Write_All(fd.fd, static_cast<const uint8_t*>(data), size)) return fail(Errno_Text(errno));
     if (::fsync(fd.fd) != 0) return fail(Errno_Text(errno));
     if (::close(fd.release()) != 0) return fail(Errno_Text(errno));
     if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(Errno_Text(errno));
@@ -1718,8 +1727,7 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     // Make the rename itself durable.
     Fd_Guard dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
-    result.ok = true;
-    return result;
+    return true;
 }
 
 } // namespace ecfiles

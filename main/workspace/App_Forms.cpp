@@ -1,5 +1,6 @@
 #include "workspace/App_Forms.h"
 
+#include "datafiles/TECConvertF.h"
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TCPE_RDF.h"
@@ -83,6 +84,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.Rest_EF);
     make(f.FiFsF);
     make(f.CA_RegF);
+    make(f.ECConvertF);
     make(f.CFLF);
     make(f.CP_ParaF);
     make(f.Cell_CondF);

@@ -1,6 +1,8 @@
 #include "workspace/TMainForm.h"
 
 #include "datafiles/File_Commands.h"
+#include "datafiles/Mk7_Commands.h"
+#include "datafiles/TECConvertF.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
@@ -596,8 +598,8 @@ void TMainForm::Open1Click() { file_commands::Open1Click(*this); }
 
 void TMainForm::Save1Click() { file_commands::Save1Click(*this); }
 
-void TMainForm::asIUPAC1Click() {}
-void TMainForm::asPOLAROGRAPHIC1Click() {}
+void TMainForm::asIUPAC1Click() { mk7_commands::Read_Mk7File(*this, true); }
+void TMainForm::asPOLAROGRAPHIC1Click() { mk7_commands::Read_Mk7File(*this, false); }
 
 void TMainForm::TextOut1Click() {
     if (Overlay_Showing() || G().Run_Active) return;
@@ -1004,6 +1006,7 @@ void TMainForm::Stop_Other_Timers() {
     if (TMR_WaitF* f = MR_WaitF()) f->Timer1->stop();
     if (TSqn_RunF* f = Sqn_RunF()) f->Ti_Delay->stop();
     if (TEng_TestF* f = Eng_TestF()) f->Timer1->stop();
+    if (TECConvertF* f = Forms().ECConvertF) f->Timer1->stop();
 }
 void TMainForm::Close_Instrument() {
     // The manual countdowns end first; the link then switches purge and stir off and sends
@@ -1024,7 +1027,7 @@ bool TMainForm::Peak_Dialog_Visible() const {
     return PeakF() && PeakF()->isVisible();
 }
 QDialog* TMainForm::Conversion_Form() const {
-    return nullptr;
+    return Forms().ECConvertF;
 }
 QDialog* TMainForm::Overlay_Form() const {
     return nullptr;

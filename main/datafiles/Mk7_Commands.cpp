@@ -1,0 +1,132 @@
+#include "datafiles/Mk7_Commands.h"
+
+#include "datafiles/File_Commands.h"
+#include "datafiles/mk7_import.h"
+#include "techniques/para_check.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+using namespace golb;
+
+namespace mk7_commands {
+
+namespace {
+
+void Log(TChild_ExpF& w, const QString& line) {
+    if (w.Memo1) w.Memo1->appendPlainText(line);
+}
+
+// The window's records from the file, as the technique's dialog will show and apply them.
+void Set_Records(TChild_ExpF& w, const mk7::Mk7_Experiment& e, bool as_iupac) {
+    auto& ex = w.EXParameters;
+    ex.Points_Expected = 0;
+    ex.Sign = as_iupac ? -1 : 1;
+    ex.Quiet_Time = e.Quiet_Time;
+    if (e.Tech == Tech_CV) {
+        auto& r = w.CVParameters;
+        r.E_Initial = e.E_Initial;
+        r.E_Switch1 = e.E_Switch1;
+        r.E_Switch2 = e.E_Switch2;
+        r.E_Final = e.E_Final;
+        r.Segments = e.Segments;
+        r.Scan_Rate = e.Scan_Rate;
+        r.Gain_Filter.FS_Index = e.FS_Index;
+    } else {
+        auto& r = w.LSVParameters;
+        r.E_Initial = e.E_Initial;
+        r.E_Final = e.E_Final;
+        r.Scan_Rate = e.Scan_Rate;
+        r.Gain_Filter.FS_Index = e.FS_Index;
+    }
+}
+
+} // namespace
+
+void Read_Mk7File(TMainForm& main, bool as_iupac) {
+    if (!main.Can_we_have_a_New_Window()) return;
+    File_Dialog_Request request;
+    request.title = QStringLiteral("Read Orvo Mk7/Mk3 data TEXT file");
+    request.folder = file_commands::Path_Text(Folders().WorkingDir);
+    // Linux names are case-sensitive: the analyzers' ".TXT" and ".Txt" are listed too.
+    request.filters = {QStringLiteral("Data files (*.txt *.Txt *.TXT)")};
+    request.file_name = QStringLiteral("*.txt");
+    request.default_suffix = QStringLiteral("txt");
+    if (!Ui().open_file(request)) return;
+    Read_Mk7_Text_File(main, file_commands::Path_Of(request.file_name), as_iupac);
+}
+
+void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac) {
+    const QString shown = file_commands::Path_Text(path);
+    Folders().WorkingDir = file_commands::Path_Of(QFileInfo(shown).absolutePath());
+
+    const mk7::Mk7_Result r = mk7::Read_Mk7_Text_File(path);
+    if (!r.ok()) {
+        Ui().message(r.refusal == mk7::Refusal::Unknown_Format ? Msg_Kind::Warning
+                                                               : Msg_Kind::Information,
+                     file_commands::Path_Text(r.error));
+        return;
+    }
+    const mk7::Mk7_Experiment& e = r.exp;
+    const Technique_Dialog* dialog = Technique_Dialog_Of(e.Tech);
+    if (!main.Create_New(e.Tech, false, std::string())) return;
+    App_Globals& g = G();
+    TChild_ExpF* w = Exp_Window(g.Active_Slot);
+    if (!w) return;
+    Log(*w, QStringLiteral("Load from Mk7/3 file :"));
+    Log(*w, shown);
+
+    // The dialog validates and applies the file's parameters, which builds the x array; a
+    // file whose parameters it refuses (its message said why) leaves no window.
+    Set_Records(*w, e, as_iupac);
+    g.Para_OK = true;
+    if (dialog && dialog->Values_to_Label) dialog->Values_to_Label();
+    if (dialog && dialog->SBApplyClick) dialog->SBApplyClick();
+    if (!dialog || !dialog->SBApplyClick || !g.Para_OK) {
+        w->close();
+        return;
+    }
+
+    w->Set_Data_Range();
+    auto& ex = w->EXParameters;
+    ex.Unsaved = true;
+    w->Has_Data = true;
+    const auto n = static_cast<int32_t>(e.Counts.size());
+    for (int32_t j = 1; j <= n; ++j) {
+        const auto k = static_cast<size_t>(j);
+        w->Raw_Data[k] = e.Counts[k - 1];
+        w->Recv_Data[k] = 0;
+        w->Y_Data[k] = e.Counts[k - 1];
+    }
+    // Points beyond the sweep the parameters describe have no potential: the whole file is
+    // then shown by point number rather than cut.
+    if (n > ex.Points_Expected) {
+        Log(*w, QStringLiteral("The file holds %1 points, the sweep %2: shown by point number")
+                    .arg(n)
+                    .arg(ex.Points_Expected));
+        para_check::Set_Index_Axis(*w, n);
+    }
+    ex.Points_Received = n;
+    if (e.Ended_In_Segment > 0) {
+        const QString note = QStringLiteral("Warning: the file ends in segment %1 of %2; "
+                                            "%3 points were read")
+                                 .arg(e.Ended_In_Segment)
+                                 .arg(e.Tech == Tech_CV ? e.Segments : 1)
+                                 .arg(n);
+        Log(*w, note);
+        Ui().message(Msg_Kind::Warning, note);
+    }
+    w->Auto_Scale_Y();
+    w->Find_Peaks(n);
+    w->FormShow();
+}
+
+} // namespace mk7_commands

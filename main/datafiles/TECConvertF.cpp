@@ -1,0 +1,403 @@
+#include "datafiles/TECConvertF.h"
+
+#include "datafiles/File_Commands.h"
+#include "datafiles/data_file.h"
+#include "instrument/instrument_settings.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
+#include "workspace/Qt_Text.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace golb;
+
+namespace {
+
+QCheckBox* Check_Box(QWidget* parent, const char* name, const QString& caption) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+// The item of a parameter dialog's drop-down list, as the header names it.
+std::string Dialog_List_Item(const std::string& dialog, const std::string& list, int index) {
+    const QString name = QString::fromStdString(list);
+    QComboBox* box = nullptr;
+    auto from = [&](QWidget* form) {
+        if (!box && form) box = form->findChild<QComboBox*>(name);
+    };
+    if (dialog == "CP" || dialog == "OP" || dialog == "DA") {
+        const int tech = dialog == "CP" ? Tech_CP : dialog == "OP" ? Tech_OP : Tech_DA;
+        if (const Technique_Dialog* d = Technique_Dialog_Of(tech)) from(d->Form);
+    } else {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("IRC_NewF")) from(top);
+    }
+    if (!box || index < 0 || index >= box->count()) return {};
+    return To_S(box->itemText(index));
+}
+
+} // namespace
+
+TECConvertF::TECConvertF(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ECConvertF"));
+    setWindowTitle(QStringLiteral("Orvo Quorvel - EC - Convert to Text File"));
+    auto* columns = new QHBoxLayout(this);
+
+    // Left: folder, filter and files.
+    auto* left = new QGridLayout;
+    columns->addLayout(left, 1);
+    DirectoryListBox1 = new QLineEdit(this);
+    DirectoryListBox1->setReadOnly(true);
+    SouDir = Add_Caption_Row(left, 0, "DirectoryListBox1", QStringLiteral("Source &Dir:"),
+                             DirectoryListBox1);
+    BBFolder = new QPushButton(QStringLiteral("F&older..."), this);
+    BBFolder->setObjectName(QStringLiteral("BBFolder"));
+    left->addWidget(BBFolder, 0, 2);
+    FilterComboBox1 = new QComboBox(this);
+    Add_Caption_Row(left, 1, "FilterComboBox1", QStringLiteral("File &type:"), FilterComboBox1);
+    ED_FN = new QLineEdit(QStringLiteral("*.CV0"), this);
+    Add_Caption_Row(left, 2, "ED_FN", QStringLiteral("Source &File name(s) :"), ED_FN);
+    FileListBox1 = new QListWidget(this);
+    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
+    FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* files_caption = new QLabel(QStringLiteral("F&iles:"), this);
+    files_caption->setBuddy(FileListBox1);
+    left->addWidget(files_caption, 3, 0, Qt::AlignTop);
+    left->addWidget(FileListBox1, 3, 1, 1, 2);
+    left->setRowStretch(3, 1);
+
+    // Right: the options, the progress and the buttons.
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right);
+    RGDelimiter = new QGroupBox(QStringLiteral("Column Delimiter"), this);
+    RGDelimiter->setObjectName(QStringLiteral("RGDelimiter"));
+    auto* radios = new QVBoxLayout(RGDelimiter);
+    auto* group = new QButtonGroup(this);
+    int id = 0;
+    for (auto [radio, name, caption] :
+         {std::tuple{&RBSpace, "RBSpace", "&Space"}, std::tuple{&RBComma, "RBComma", "Co&mma"},
+          std::tuple{&RBTab, "RBTab", "T&ab"}}) {
+        *radio = new QRadioButton(QString::fromLatin1(caption), RGDelimiter);
+        (*radio)->setObjectName(QString::fromLatin1(name));
+        radios->addWidget(*radio);
+        group->addButton(*radio, id++);
+    }
+    RBSpace->setChecked(true);
+    right->addWidget(RGDelimiter);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Options"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* options = new QVBoxLayout(GroupBox1);
+    CBSingleColumn = Check_Box(GroupBox1, "CBSingleColumn", QStringLiteral("Single &Column"));
+    CBYDataOnly = Check_Box(GroupBox1, "CBYDataOnly", QStringLiteral("&Y Data Only"));
+    CBParameters = Check_Box(GroupBox1, "CBParameters", QStringLiteral("Data &Only"));
+    options->addWidget(CBSingleColumn);
+    options->addWidget(CBYDataOnly);
+    options->addWidget(CBParameters);
+    right->addWidget(GroupBox1);
+
+    auto* skip_row = new QHBoxLayout;
+    CB_skip = Check_Box(this, "CB_skip", QStringLiteral("# of &points to skip"));
+    SE_Skip = new QSpinBox(this);
+    SE_Skip->setObjectName(QStringLiteral("SE_Skip"));
+    SE_Skip->setRange(0, 100);
+    SE_Skip->setAccessibleName(QStringLiteral("Points to skip"));
+    skip_row->addWidget(CB_skip);
+    skip_row->addWidget(SE_Skip);
+    right->addLayout(skip_row);
+
+    CB_Kinetra = Check_Box(this, "CB_Kinetra", QStringLiteral("&Kinetra Format"));
+    CB_Kinetra->setToolTip(QStringLiteral(
+        "Writes a \".use\" file for the Kinetra simulator: its header, the sweep's "
+        "parameters in volts and the potential/current couples (CV, LSV and MCCV data)"));
+    right->addWidget(CB_Kinetra);
+
+    Status = new QLabel(QStringLiteral("Status"), this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setWordWrap(true);
+    right->addWidget(Status);
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    right->addWidget(Gauge1);
+    right->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    BBTOConvert = Add_Button(buttons, this, "BBTOConvert", QStringLiteral("&Convert"));
+    BBTOConvert->setDefault(true);
+    SBExit = Add_Button(buttons, this, "SBExit", QStringLiteral("E&xit"));
+    BBTOHelp = Add_Button(buttons, this, "BBTOHelp", QStringLiteral("&Help"));
+    BBTOHelp->hide();
+    right->addLayout(buttons);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connect(BBTOConvert, &QPushButton::clicked, this, &TECConvertF::BBTOConvertClick);
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
+            &TECConvertF::FileListBox1DblClick);
+    connect(FileListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = FileListBox1->selectedItems();
+        if (!selected.isEmpty()) ED_FN->setText(selected.first()->text());
+    });
+    connect(CBSingleColumn, &QCheckBox::clicked, this, &TECConvertF::CBSingleColumnClick);
+    connect(CBYDataOnly, &QCheckBox::clicked, this, &TECConvertF::CBYDataOnlyClick);
+    connect(CB_skip, &QCheckBox::toggled, this, &TECConvertF::CB_skipClick);
+    connect(CB_Kinetra, &QCheckBox::clicked, this, &TECConvertF::CB_KinetraClick);
+    connect(FilterComboBox1, &QComboBox::activated, this, &TECConvertF::FilterComboBox1Change);
+    connect(BBFolder, &QPushButton::clicked, this, &TECConvertF::BBFolderClick);
+    connect(SBExit, &QPushButton::clicked, this, &TECConvertF::SBExitClick);
+    connect(Timer1, &QTimer::timeout, this, &TECConvertF::Timer1Timer);
+
+    Set_Folder(file_commands::Path_Text(Folders().WorkingDir));
+    CB_KinetraClick(); // FormCreate
+}
+
+// ---- folder, filter and files ---------------------------------------------------------------
+
+void TECConvertF::Set_Folder(const QString& folder) {
+    folder_ = folder.isEmpty() ? QDir::currentPath() : QDir(folder).absolutePath();
+    DirectoryListBox1->setText(folder_);
+    DirectoryListBox1Change();
+}
+
+void TECConvertF::BBFolderClick() {
+    const QString chosen = Ui().choose_folder(QStringLiteral("Source Dir:"), folder_);
+    if (!chosen.isEmpty()) Set_Folder(chosen);
+}
+
+void TECConvertF::fill_file_list() {
+    FileListBox1->clear();
+    const QString mask = FilterComboBox1->currentData().toString();
+    if (mask.isEmpty()) return;
+    // Linux names are case-sensitive: "run.cv0" is listed with "run.CV0".
+    QDir dir(folder_);
+    dir.setFilter(QDir::Files | QDir::Readable);
+    dir.setNameFilters({mask});
+    dir.setSorting(QDir::Name);
+    FileListBox1->addItems(dir.entryList());
+}
+
+void TECConvertF::select_first() {
+    if (FileListBox1->count() == 0) return;
+    FileListBox1->clearSelection();
+    FileListBox1->setCurrentRow(0);
+    FileListBox1->item(0)->setSelected(true);
+    ED_FN->setText(FileListBox1->item(0)->text());
+}
+
+void TECConvertF::FilterComboBox1Change() {
+    fill_file_list();
+    if (FileListBox1->count() == 0) ED_FN->setText(FilterComboBox1->currentData().toString());
+    select_first();
+}
+
+void TECConvertF::DirectoryListBox1Change() {
+    FilterComboBox1Change();
+}
+
+// ---- option boxes --------------------------------------------------------------------------
+
+void TECConvertF::CBSingleColumnClick() {
+    RGDelimiter->setEnabled(!CBSingleColumn->isChecked() && !CBYDataOnly->isChecked() &&
+                            !CB_Kinetra->isChecked());
+}
+
+void TECConvertF::CBYDataOnlyClick() {
+    if (CBYDataOnly->isChecked()) CBSingleColumn->setChecked(true);
+    CBSingleColumnClick();
+}
+
+void TECConvertF::CB_skipClick() {
+    SE_Skip->setEnabled(CB_skip->isChecked());
+}
+
+void TECConvertF::CB_KinetraClick() {
+    const bool kinetra = CB_Kinetra->isChecked();
+    CB_skip->setChecked(false);
+    CBSingleColumn->setChecked(false);
+    CBYDataOnly->setChecked(false);
+    CBParameters->setChecked(false);
+    RBComma->setChecked(true);
+    CB_skip->setEnabled(!kinetra);
+    GroupBox1->setEnabled(!kinetra);
+    RGDelimiter->setEnabled(!kinetra);
+
+    const QString kept = FilterComboBox1->currentData().toString();
+    FilterComboBox1->clear();
+    for (int tech = 0; tech < Tech_Count; ++tech) {
+        if (tech == Tech_SEQ) continue;
+        if (kinetra && tech != Tech_CV && tech != Tech_LSV && tech != Tech_MCCV) continue;
+        const QString mask = QString::fromLatin1(File_Types[static_cast<size_t>(tech)].Pattern);
+        FilterComboBox1->addItem(QString::fromLatin1(Tech_Names[static_cast<size_t>(tech)]) +
+                                     QStringLiteral(" (") + mask + QStringLiteral(")"),
+                                 mask);
+    }
+    const int again = FilterComboBox1->findData(kept);
+    FilterComboBox1->setCurrentIndex(again >= 0 ? again : 0);
+    FilterComboBox1Change();
+}
+
+ec_convert::Options TECConvertF::Options() const {
+    ec_convert::Options o;
+    o.Delimiter = RBTab->isChecked() ? 2 : RBComma->isChecked() ? 1 : 0;
+    o.Single_Column = CBSingleColumn->isChecked();
+    o.Y_Only = CBYDataOnly->isChecked();
+    o.Data_Only = CBParameters->isChecked();
+    o.Skip_Checked = CB_skip->isChecked();
+    o.Skip = SE_Skip->value();
+    o.Kinetra = CB_Kinetra->isChecked();
+    return o;
+}
+
+// ---- showing and closing -------------------------------------------------------------------
+
+void TECConvertF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TECConvertF::FormShow() {
+    done_ = false;
+    ticks_ = 0;
+    Gauge1->setValue(0);
+    // Each showing starts in the working folder (that of the last file opened or saved).
+    Set_Folder(file_commands::Path_Text(Folders().WorkingDir));
+    CB_skip->setChecked(true);
+    CB_KinetraClick();
+    CB_skipClick();
+    Timer1->start();
+}
+
+void TECConvertF::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TECConvertF::SBExitClick() {
+    reject();
+}
+
+void TECConvertF::FormClose() {
+    Timer1->stop();
+    App_Globals& g = G();
+    if (TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot)) spare->close();
+    g.Spare_In_Use = Exp_Window(App_Globals::Spare_Slot) != nullptr;
+    g.Active_Slot = g.Saved_Slot;
+    TChild_ExpF* w = Exp_Window(g.Active_Slot);
+    if (g.Active_Slot < 0 || g.Active_Slot >= App_Globals::Spare_Slot || !w) return;
+    if (const Technique_Dialog* d = Technique_Dialog_Of(w->EXParameters.Tech);
+        d && d->Values_to_Label)
+        d->Values_to_Label();
+    if (TMainForm* main = Forms().MainForm) main->Activate_Window(g.Active_Slot);
+}
+
+void TECConvertF::Timer1Timer() {
+    if (!done_) return;
+    if (++ticks_ >= 6) {
+        Gauge1->setValue(0);
+        done_ = false;
+        ticks_ = 0;
+    }
+}
+
+// ---- the conversion ------------------------------------------------------------------------
+
+void TECConvertF::FileListBox1DblClick() {
+    BBTOConvertClick();
+}
+
+void TECConvertF::BBTOConvertClick() {
+    if (ED_FN->text().startsWith(QLatin1Char('*'))) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Please select a file to convert"));
+        return;
+    }
+    TMainForm* main = Forms().MainForm;
+    if (!main || !Exp_Window(App_Globals::Spare_Slot)) return;
+    G().Active_Slot = App_Globals::Spare_Slot;
+    written_.clear();
+    std::set<std::string> written;
+    for (int i = 0; i < FileListBox1->count(); ++i) {
+        QListWidgetItem* item = FileListBox1->item(i);
+        if (!item->isSelected()) continue;
+        if (!convert_one(item->text(), written)) return;
+    }
+    done_ = true;
+    ticks_ = 0;
+}
+
+bool TECConvertF::convert_one(const QString& name, std::set<std::string>& written) {
+    TMainForm* main = Forms().MainForm;
+    TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
+    if (!main || !spare) return false;
+    ED_FN->setText(name);
+    spare->EXParameters.File_Name = To_S(name);
+    spare->setWindowTitle(QStringLiteral("Orvo Quorvel - EC [") + name + QStringLiteral("]"));
+    const std::string path = file_commands::Path_Of(QDir(folder_).filePath(name));
+    // A file that cannot be read has said why; the others are still converted.
+    if (!file_commands::Load_Data_File(*main, path)) return true;
+
+    const ec_convert::Options o = Options();
+    ec_convert::Kinetra_Result kinetra;
+    if (o.Kinetra) {
+        kinetra = ec_convert::Kinetra_Parameters(*spare);
+        if (!kinetra.ok) {
+            Ui().message(Msg_Kind::Information, To_Q(kinetra.error));
+            spare->Has_Data = false;
+            return true;
+        }
+    }
+
+    const int16_t tech = spare->EXParameters.Tech;
+    // Two selected files may be named alike ("run.1.CV0" and "run.2.CV0" both give
+    // "run_CV.dat"; SW and NP both give "_CV.use"): the later one gets a number.
+    const std::string out = ec_convert::Unique_Path(
+        spare->EXParameters.File_Name + ec_convert::Output_Suffix(tech, o.Kinetra), written);
+
+    ec_convert::Sources sources;
+    sources.g = &G();
+    sources.slot = App_Globals::Spare_Slot;
+    sources.Cell_Stand_Type = instrument::Instr().Cell_Stand_Type;
+    sources.lists = Dialog_List_Item;
+    Gauge1->setValue(0);
+    const std::string text = ec_convert::Convert_Text(
+        *spare, sources, o, o.Kinetra ? &kinetra.params : nullptr,
+        [this](int percent) { Gauge1->setValue(percent); });
+
+    std::string why;
+    if (!ecfiles::Replace_File(out, text.data(), text.size(), why)) {
+        Ui().message(Msg_Kind::Error, file_commands::Path_Text("Cannot write the file " + out +
+                                                               ": " + why));
+        spare->Has_Data = false;
+        return false;
+    }
+    written.insert(out);
+    written_.push_back(out);
+    Status->setText(QStringLiteral("Written: ") + file_commands::Path_Text(out));
+    spare->Has_Data = false;
+    return true;
+}

@@ -1,0 +1,244 @@
+#include "datafiles/mk7_import.h"
+
+#include "techniques/para_check.h"
+#include "workspace/golb_var.h"
+#include "workspace/real_text.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace mk7 {
+
+namespace {
+
+using golb::FS_Amps;
+using golb::FS_Count;
+
+// The text split into lines at LF, CR LF or a lone CR; the line ends are not kept.
+std::vector<std::string> Split_Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(std::move(line));
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Token k (1-based) of a line, empty when the line has fewer. The tokeniser counts
+// positions in 16 bits: a line is scanned over its first 32767 characters, far more than any
+// line of these files holds.
+std::string Token(const std::string& line, int k) {
+    const auto length = static_cast<int16_t>(
+        std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
+    int16_t position = 1;
+    std::string token;
+    for (int i = 0; i < k; ++i) {
+        golb::Get_Token(line, length, token, position);
+        if (token.empty()) break;
+    }
+    return token;
+}
+
+struct Bad {
+    std::string why;
+};
+
+std::string Line_Text(int n) {
+    return "Error in file format: line " + std::to_string(n) + ": ";
+}
+
+class Parser {
+public:
+    Parser(const std::string& text, int32_t count_max, int32_t max_points)
+        : lines_(Split_Lines(text)), count_max_(count_max), max_points_(max_points) {}
+
+    Mk7_Result Run() {
+        Mk7_Result r;
+        const std::string kind = Line(4);
+        if (kind == "Cyclic Voltammetry") {
+            r.exp.Tech = 0;
+        } else if (kind == "Linear Sweep Voltammetry") {
+            r.exp.Tech = 1;
+        } else {
+            r.refusal = Refusal::Unknown_Format;
+            r.error = Unknown_Format_Message;
+            return r;
+        }
+        try {
+            if (r.exp.Tech == 0)
+                Read_CV_Header(r.exp);
+            else
+                Read_LSV_Header(r.exp);
+            Read_Data(r.exp);
+        } catch (const Bad& bad) {
+            r.refusal = Refusal::Bad_File;
+            r.error = bad.why;
+        }
+        return r;
+    }
+
+private:
+    // Line n (1-based); empty past the end.
+    const std::string& Line(int n) const {
+        static const std::string none;
+        return n >= 1 && static_cast<size_t>(n) <= lines_.size() ? lines_[static_cast<size_t>(n - 1)]
+                                                                  : none;
+    }
+
+    int16_t Int_Token(int n, int k, const char* what) const {
+        const std::string token = Token(Line(n), k);
+        long value = 0;
+        if (token.empty() || !golb::parse_int(token, value))
+            throw Bad{Line_Text(n) + what + " \"" + token + "\" is not a whole number"};
+        if (value < std::numeric_limits<int16_t>::min() ||
+            value > std::numeric_limits<int16_t>::max())
+            throw Bad{Line_Text(n) + what + " " + token + " is out of range"};
+        return static_cast<int16_t>(value);
+    }
+
+    double Real_Token(int n, int k, const char* what) const {
+        const std::string token = Token(Line(n), k);
+        double value = 0.0;
+        if (token.empty() || !golb::parse_real(token, value))
+            throw Bad{Line_Text(n) + what + " \"" + token + "\" is not a number"};
+        return value;
+    }
+
+    void Read_Sensitivity(Mk7_Experiment& e, int n) const {
+        e.Sensitivity = Real_Token(n, 4, "sensitivity");
+        e.FS_Index = Full_Scale_Index(e.Sensitivity);
+        if (e.FS_Index < 0)
+            throw Bad{Line_Text(n) + "no current range covers ten times the sensitivity " +
+                      Token(Line(n), 4) + " A (the largest is 100 mA)"};
+    }
+
+    void Read_CV_Header(Mk7_Experiment& e) const {
+        e.E_Initial = Int_Token(7, 5, "initial potential");
+        const int16_t high = Int_Token(8, 5, "high potential");
+        const int16_t low = Int_Token(9, 5, "low potential");
+        const bool positive = Token(Line(10), 4) == "P";
+        e.Scan_Rate = Int_Token(11, 4, "scan rate");
+        e.Segments = Int_Token(12, 5, "number of segments");
+        if (Int_Token(13, 5, "sample interval") > 1) throw Bad{Sample_Interval_Message};
+        e.Quiet_Time = Int_Token(14, 5, "quiet time");
+        Read_Sensitivity(e, 15);
+        if (e.Segments < 1)
+            throw Bad{Line_Text(12) + "number of segments " + std::to_string(e.Segments)};
+        e.E_Switch1 = positive ? high : low;
+        e.E_Switch2 = positive ? low : high;
+        e.E_Final = e.Segments % 2 != 0 ? e.E_Switch1 : e.E_Switch2;
+        next_ = 16;
+    }
+
+    void Read_LSV_Header(Mk7_Experiment& e) const {
+        e.E_Initial = Int_Token(7, 5, "initial potential");
+        e.E_Final = Int_Token(8, 5, "final potential");
+        e.Scan_Rate = Int_Token(9, 4, "scan rate");
+        e.Quiet_Time = Int_Token(10, 5, "quiet time");
+        Read_Sensitivity(e, 11);
+        e.Segments = 1;
+        next_ = 12;
+    }
+
+    // The next line of the data part: an empty line is passed over once (the line after it
+    // is taken whatever it holds). False at the end of the file.
+    bool Next_Line(int& n) const {
+        if (static_cast<size_t>(next_) > lines_.size()) return false;
+        if (Line(next_).empty()) ++next_;
+        if (static_cast<size_t>(next_) > lines_.size()) return false;
+        n = next_++;
+        return true;
+    }
+
+    void Read_Data(Mk7_Experiment& e) const {
+        const double full_scale = FS_Amps[static_cast<size_t>(e.FS_Index)];
+        const int segments = e.Tech == 0 ? e.Segments : 1;
+        for (int s = 1; s <= segments; ++s) {
+            int n = 0;
+            bool opened = false;
+            while (!opened && Next_Line(n))
+                opened = Token(Line(n), 1) == "#";
+            bool closed = false;
+            while (opened && !closed && Next_Line(n)) {
+                const std::string& line = Line(n);
+                if (Token(line, 1) == "*") {
+                    closed = true;
+                    break;
+                }
+                if (static_cast<int32_t>(e.Counts.size()) >= max_points_)
+                    throw Bad{para_check::File_Length_Message()};
+                const double amperes = Real_Token(n, 2, "current");
+                int32_t counts = 0;
+                if (!Current_To_Counts(amperes, full_scale, count_max_, counts))
+                    throw Bad{Line_Text(n) + "the current " + Token(line, 2) +
+                              " A does not fit the full scale of " +
+                              golb::FS_Labels[static_cast<size_t>(e.FS_Index)]};
+                e.Counts.push_back(counts);
+            }
+            if (!closed) {
+                e.Ended_In_Segment = s;
+                return;
+            }
+        }
+    }
+
+    std::vector<std::string> lines_;
+    int32_t count_max_;
+    int32_t max_points_;
+    mutable int next_ = 1;
+};
+
+} // namespace
+
+int16_t Full_Scale_Index(double sensitivity) {
+    if (!std::isfinite(sensitivity)) return -1;
+    int16_t index = -1;
+    for (int j = 0; j < FS_Count; ++j)
+        if (FS_Amps[static_cast<size_t>(j)] >= 10.0 * sensitivity) index = static_cast<int16_t>(j);
+    return index;
+}
+
+bool Current_To_Counts(double amperes, double full_scale, int32_t count_max, int32_t& counts) {
+    if (!std::isfinite(amperes) || !(full_scale > 0.0)) return false;
+    const double limit = std::abs(static_cast<double>(count_max));
+    const double c = std::nearbyint(limit * amperes / full_scale);
+    if (!(std::abs(c) <= limit)) return false;
+    counts = static_cast<int32_t>(c);
+    return true;
+}
+
+Mk7_Result Parse_Mk7_Text(const std::string& text, int32_t count_max, int32_t max_points) {
+    return Parser(text, count_max, max_points).Run();
+}
+
+Mk7_Result Read_Mk7_Text_File(const std::string& path) {
+    Mk7_Result r;
+    auto refuse = [&](const std::string& why) {
+        r.refusal = Refusal::Bad_File;
+        r.error = "Cannot read the file " + path + ": " + why;
+        return r;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refuse("it cannot be opened");
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return refuse("it cannot be read");
+    if (static_cast<unsigned long long>(size) > Max_File_Size)
+        return refuse("it is larger than any analyzer's text file");
+    in.seekg(0, std::ios::beg);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (size > 0 && !in.read(text.data(), size)) return refuse("it cannot be read");
+    return Parse_Mk7_Text(text);
+}
+
+} // namespace mk7

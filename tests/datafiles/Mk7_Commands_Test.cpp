@@ -1,0 +1,146 @@
+#include "datafiles/Import_Convert_Fixture.h"
+
+#include "datafiles/Mk7_Commands.h"
+#include "techniques/run_data.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/golb_var.h"
+
+#include <QPlainTextEdit>
+
+using namespace golb;
+
+namespace {
+
+// An analyzer's CV file, lines ended with CR LF as the analyzers wrote them.
+std::string CV_Text(const std::string& sensitivity, const std::vector<std::string>& currents,
+                    int segments = 2) {
+    std::string t = "ORV Mk7\r\n12/03/98\r\nTEST1\r\nCyclic Voltammetry\r\n\r\nParameters:\r\n"
+                    "Init E (mV) = 0\r\nHigh E (mV) = 300\r\nLow E (mV) = -100\r\n"
+                    "Scan Direction = P\r\nScan Rate = 100\r\nNumber of Segments = " +
+                    std::to_string(segments) +
+                    "\r\nSample Interval (mV) = 1\r\nQuiet Time (sec) = 2\r\n"
+                    "Sensitivity (A/V) = " +
+                    sensitivity + "\r\n";
+    for (int s = 0; s < segments; ++s) {
+        t += "#\r\n";
+        for (const std::string& c : currents)
+            t += "0.1, " + c + "\r\n";
+        t += "*\r\n";
+    }
+    return t;
+}
+
+std::string LSV_Text(const std::string& rate, const std::vector<std::string>& currents) {
+    std::string t = "a\nb\nc\nLinear Sweep Voltammetry\n\n\nInit E (mV) = -150\n"
+                    "Final E (mV) = 650\nScan Rate = " +
+                    rate + "\nQuiet Time (sec) = 4\nSensitivity (A/V) = 1e-7\n#\n";
+    for (const std::string& c : currents)
+        t += "0.1 " + c + "\n";
+    return t + "*\n";
+}
+
+class Mk7_Commands_Test : public Program_Fixture {
+protected:
+    void Import(const std::string& path, bool iupac) {
+        ui.files.push_back(QString::fromStdString(path));
+        if (iupac)
+            main->asIUPAC1Click();
+        else
+            main->asPOLAROGRAPHIC1Click();
+        Flush();
+    }
+};
+
+} // namespace
+
+TEST_F(Mk7_Commands_Test, CVFileAsIUPACMakesAWindowWithItsCounts) {
+    const std::string path = Path("run1.txt");
+    Write_Text(path, CV_Text("1e-6", {"5e-6", "-2.5e-6", "1e-5"}));
+    Import(path, true);
+
+    ASSERT_EQ(ui.file_requests.size(), 1u);
+    EXPECT_EQ(ui.file_requests[0].title, QStringLiteral("Read Orvo Mk7/Mk3 data TEXT file"));
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_TRUE(w);
+    const auto& ex = w->EXParameters;
+    EXPECT_EQ(ex.Tech, Tech_CV);
+    EXPECT_EQ(ex.Sign, -1);
+    EXPECT_EQ(ex.Quiet_Time, 2);
+    EXPECT_EQ(w->CVParameters.E_Switch1, 300);
+    EXPECT_EQ(w->CVParameters.E_Switch2, -100);
+    EXPECT_EQ(w->CVParameters.E_Final, -100);
+    EXPECT_EQ(w->CVParameters.Gain_Filter.FS_Index, 4);
+    EXPECT_TRUE(ex.Unsaved);
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_EQ(ex.Points_Received, 6);
+    const std::vector<int32_t> counts = {16384, -8192, 32767, 16384, -8192, 32767};
+    for (size_t j = 1; j <= counts.size(); ++j) {
+        EXPECT_EQ(w->Raw_Data[j], counts[j - 1]) << j;
+        EXPECT_EQ(w->Y_Data[j], counts[j - 1]) << j;
+        EXPECT_EQ(w->Recv_Data[j], 0);
+    }
+    // The Apply built the sweep's axis: the first point is the initial potential.
+    EXPECT_GT(ex.Points_Expected, 6);
+    EXPECT_EQ(w->X_Data[0], 0);
+    EXPECT_EQ(w->X_Data[1], 1);
+    const QString log = w->Memo1->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Load from Mk7/3 file :\n") +
+                             QString::fromStdString(path)));
+    EXPECT_EQ(Folders().WorkingDir, data_dir.path().toStdString());
+}
+
+TEST_F(Mk7_Commands_Test, LSVFileAsPolarographic) {
+    const std::string path = Path("sweep.txt");
+    Write_Text(path, LSV_Text("50", {"1e-7", "-5e-7"}));
+    Import(path, false);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    EXPECT_EQ(w->EXParameters.Tech, Tech_LSV);
+    EXPECT_EQ(w->EXParameters.Sign, 1);
+    EXPECT_EQ(w->LSVParameters.E_Initial, -150);
+    EXPECT_EQ(w->LSVParameters.E_Final, 650);
+    EXPECT_EQ(w->LSVParameters.Scan_Rate, 50);
+    EXPECT_EQ(w->LSVParameters.Gain_Filter.FS_Index, 5);
+    EXPECT_EQ(w->EXParameters.Points_Received, 2);
+    EXPECT_EQ(w->Raw_Data[1], 3277);
+    EXPECT_EQ(w->Raw_Data[2], -16384);
+}
+
+TEST_F(Mk7_Commands_Test, RefusedFilesLeaveNoWindow) {
+    std::vector<std::string> many(32001, "1e-7"); // two segments: 64002 points
+    struct Case {
+        std::string name, text, message;
+    };
+    const std::vector<Case> cases = {
+        {"long.txt", CV_Text("1e-6", many), "Error: File length can not exceed 64000 points"},
+        {"range.txt", CV_Text("0.02", {"1e-3"}), "no current range covers ten times"},
+        {"fit.txt", CV_Text("1e-6", {"1e-6", "2e-5"}), "does not fit the full scale of 10 uA"},
+        {"kind.txt", "a\nb\nc\nCyclic Voltammetry \n", "unknown file format"},
+        // The LSV dialog refuses the scan rate: its message, and the window goes again.
+        {"rate.txt", LSV_Text("0", {"1e-7"}), ""},
+    };
+    for (const Case& c : cases) {
+        ui.clear();
+        Write_Text(Path(c.name), c.text);
+        Import(Path(c.name), true);
+        EXPECT_TRUE(Used_Slots().empty()) << c.name;
+        EXPECT_EQ(G().Active_Slot, -1) << c.name;
+        ASSERT_GE(ui.count(QStringLiteral("message")), 1) << c.name;
+        EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(QString::fromStdString(c.message)))
+            << c.name << ": " << ui.texts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(Mk7_Commands_Test, FileEndingEarlyKeepsItsPointsAndSaysSo) {
+    std::string text = CV_Text("1e-6", {"1e-6", "2e-6"}, 3);
+    text.resize(text.rfind("#\r\n") + 3); // the third segment opened, nothing more
+    text += "0.1, 3e-6";
+    const std::string path = Path("cut.txt");
+    Write_Text(path, text);
+    Import(path, true);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0});
+    EXPECT_EQ(Exp_Window(0)->EXParameters.Points_Received, 5);
+    EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(
+        QStringLiteral("Warning: the file ends in segment 3 of 3; 5 points were read")));
+}

@@ -1,0 +1,252 @@
+#include "datafiles/Import_Convert_Fixture.h"
+
+#include "datafiles/File_Commands.h"
+#include "datafiles/TECConvertF.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/golb_var.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+using namespace golb;
+
+namespace {
+
+class TECConvertF_Test : public Program_Fixture {
+protected:
+    TECConvertF* form() { return Forms().ECConvertF; }
+
+    // Opens the dialog from the main menu as the user does, runs `inside` while it shows,
+    // and closes it.
+    void With_Dialog(const std::function<void(TECConvertF&)>& inside) {
+        ui.on_modal = [&](QDialog& d) {
+            auto& f = static_cast<TECConvertF&>(d);
+            f.show();
+            inside(f);
+            f.reject();
+            return int(QDialog::Rejected);
+        };
+        main->TextOut1Click();
+        ui.on_modal = nullptr;
+        Flush();
+    }
+    // Shows the files of the folder whose type is `tech` and selects those named.
+    static void Select(TECConvertF& f, const QString& folder, int tech,
+                       const QStringList& names) {
+        const int at = f.FilterComboBox1->findData(
+            QString::fromLatin1(File_Types[static_cast<size_t>(tech)].Pattern));
+        ASSERT_GE(at, 0);
+        f.FilterComboBox1->setCurrentIndex(at);
+        f.Set_Folder(folder);
+        f.FileListBox1->clearSelection();
+        for (int i = 0; i < f.FileListBox1->count(); ++i)
+            f.FileListBox1->item(i)->setSelected(names.contains(f.FileListBox1->item(i)->text()));
+    }
+    static std::vector<std::string> Lines_Of(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlotBack) {
+    ASSERT_TRUE(main->Create_New(Tech_LSV, false, "kept"));
+    // Records a dialog accepts: a new window's (the fixture's own values are only distinct).
+    auto defaults = [](Exp_Data& w) {
+        App_Globals g;
+        const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
+        w.CVParameters = fresh->CVParameters;
+        w.SWParameters = fresh->SWParameters;
+    };
+    Data_File("alpha.CV0", Tech_CV, 40, defaults);
+    Data_File("beta.CV0", Tech_CV, 30, defaults);
+    Data_File("gamma.SW0", Tech_SW, 20, defaults);
+    const QString folder = data_dir.path();
+
+    With_Dialog([&](TECConvertF& f) {
+        EXPECT_EQ(G().Active_Slot, App_Globals::Spare_Slot);
+        ASSERT_TRUE(Exp_Window(App_Globals::Spare_Slot));
+        Select(f, folder, Tech_CV, {"alpha.CV0", "beta.CV0"});
+        f.BBTOConvertClick();
+        Select(f, folder, Tech_SW, {"gamma.SW0"});
+        f.RBTab->setChecked(true);
+        f.BBTOConvertClick();
+    });
+
+    EXPECT_EQ(ui.count(QStringLiteral("message")), 0) << ui.texts().join('|').toStdString();
+    const std::string alpha = Text_Of(Path("alpha_CV.dat"));
+    const auto lines = Lines_Of(alpha);
+    ASSERT_GT(lines.size(), 40u);
+    EXPECT_EQ(lines[0], "       Experiment Type : Cyclic Voltammetry (CV)");
+    EXPECT_EQ(lines[2], "        Data File Name : " + Path("alpha"));
+    // The header, an empty line, then one line per received point (the writer's 39).
+    const auto blank = std::find(lines.rbegin(), lines.rend(), std::string());
+    EXPECT_EQ(std::distance(lines.rbegin(), blank), 39);
+    EXPECT_EQ(lines.back().size(), 12u + 2u + 14u); // x, two blanks, y
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("beta_CV.dat"))));
+    // SW: x, y and both further columns, each after a tab.
+    const auto sw = Lines_Of(Text_Of(Path("gamma_SW.dat")));
+    ASSERT_FALSE(sw.empty());
+    EXPECT_EQ(std::count(sw.back().begin(), sw.back().end(), '\t'), 3);
+
+    // The spare window is gone and the kept window is active again.
+    EXPECT_FALSE(Exp_Window(App_Globals::Spare_Slot));
+    EXPECT_FALSE(G().Spare_In_Use);
+    EXPECT_EQ(G().Active_Slot, 0);
+    EXPECT_EQ(Exp_Window(0)->EXParameters.Tech, Tech_LSV);
+}
+
+TEST_F(TECConvertF_Test, KinetraErrorSkipsOnlyItsFileWhereverItStands) {
+    auto three = [](Exp_Data& w) { w.CVParameters.Segments = 3; };
+    auto two = [](Exp_Data& w) {
+        w.CVParameters.Segments = 2;
+        w.CVParameters.E_Initial = 500;
+    };
+    // In list order: a_bad, b_good, c_bad (second-to-last), d_bad (last), e_good.
+    Data_File("a_bad.CV0", Tech_CV, 20, three);
+    Data_File("b_good.CV0", Tech_CV, 20, two);
+    Data_File("c_bad.CV0", Tech_CV, 20, three);
+    Data_File("d_good.CV0", Tech_CV, 20, two);
+    With_Dialog([&](TECConvertF& f) {
+        f.CB_Kinetra->setChecked(true);
+        f.CB_KinetraClick();
+        EXPECT_EQ(f.FilterComboBox1->count(), 3); // CV, LSV, MCCV
+        EXPECT_FALSE(f.RGDelimiter->isEnabled());
+        Select(f, data_dir.path(), Tech_CV, {"a_bad.CV0", "b_good.CV0", "c_bad.CV0", "d_good.CV0"});
+        f.BBTOConvertClick();
+    });
+    EXPECT_EQ(ui.texts().count(QStringLiteral("Error : number of Segments")), 2);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a_bad_CV.use"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("c_bad_CV.use"))));
+    const std::string b = Text_Of(Path("b_good_CV.use"));
+    EXPECT_NE(b.find("Estart (V): 0.500\r\n"), std::string::npos);
+    // The last entry comes after an error at count minus 2: still converted.
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("d_good_CV.use"))));
+}
+
+TEST_F(TECConvertF_Test, MCCVKinetraParametersAreItsOwn) {
+    Data_File("a.CV0", Tech_CV, 20, [](Exp_Data& w) {
+        w.CVParameters.Segments = 1;
+        w.CVParameters.E_Initial = 700;
+    });
+    Data_File("b.MCCV0", Tech_MCCV, 20, [](Exp_Data& w) {
+        auto& r = w.MCCVParameters;
+        r.Segments = 2;
+        r.E_Initial = -250;
+        r.E_Switch1 = 400;
+        r.E_Final = -250;
+        r.Scan_Rate = 20;
+    });
+    With_Dialog([&](TECConvertF& f) {
+        f.CB_Kinetra->setChecked(true);
+        f.CB_KinetraClick();
+        Select(f, data_dir.path(), Tech_CV, {"a.CV0"});
+        f.BBTOConvertClick();
+        Select(f, data_dir.path(), Tech_MCCV, {"b.MCCV0"});
+        f.BBTOConvertClick();
+    });
+    const std::string m = Text_Of(Path("b_MCCV.use"));
+    EXPECT_NE(m.find("Estart (V): -0.25\r\nEswitch (V): 0.400\r\nEend (V): -0.25\r\n"
+                     "V (V/s): 0.020\r\ncycles: 1\r\n"),
+              std::string::npos)
+        << m.substr(0, 300);
+}
+
+TEST_F(TECConvertF_Test, NamesThatCollideAreNumbered) {
+    Data_File("run.1.CV0", Tech_CV, 20, [](Exp_Data& w) { w.EXParameters.Title = "one"; });
+    Data_File("run.2.CV0", Tech_CV, 20, [](Exp_Data& w) { w.EXParameters.Title = "two"; });
+    With_Dialog([&](TECConvertF& f) {
+        Select(f, data_dir.path(), Tech_CV, {"run.1.CV0", "run.2.CV0"});
+        f.BBTOConvertClick();
+        EXPECT_EQ(f.Written(), (std::vector<std::string>{Path("run_CV.dat"), Path("run_CV_2.dat")}));
+    });
+    EXPECT_NE(Text_Of(Path("run_CV.dat")).find("Title : one\r\n"), std::string::npos);
+    EXPECT_NE(Text_Of(Path("run_CV_2.dat")).find("Title : two\r\n"), std::string::npos);
+}
+
+TEST_F(TECConvertF_Test, SkipValueCountsOnlyWithItsBoxChecked) {
+    Data_File("s.CV0", Tech_CV, 51);
+    auto data_lines = [&] {
+        const auto lines = Lines_Of(Text_Of(Path("s_CV.dat")));
+        return lines.size() - 1; // the empty line first ("Data Only")
+    };
+    size_t unchecked = 0, checked = 0;
+    With_Dialog([&](TECConvertF& f) {
+        EXPECT_FALSE(f.CB_skip->isChecked()); // the showing unchecks it
+        EXPECT_FALSE(f.SE_Skip->isEnabled());
+        f.CBParameters->setChecked(true);
+        f.SE_Skip->setValue(4);
+        Select(f, data_dir.path(), Tech_CV, {"s.CV0"});
+        f.BBTOConvertClick();
+        unchecked = data_lines();
+        f.CB_skip->setChecked(true);
+        EXPECT_TRUE(f.SE_Skip->isEnabled());
+        f.BBTOConvertClick();
+        checked = data_lines();
+    });
+    EXPECT_EQ(unchecked, 50u);
+    EXPECT_EQ(checked, 10u); // 5, 10, … 50
+}
+
+TEST_F(TECConvertF_Test, OptionBoxes) {
+    With_Dialog([&](TECConvertF& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Orvo Quorvel - EC - Convert to Text File"));
+        EXPECT_EQ(f.FilterComboBox1->count(), 19);
+        EXPECT_TRUE(f.RBComma->isChecked());
+        f.CBYDataOnly->click();
+        EXPECT_TRUE(f.CBSingleColumn->isChecked());
+        EXPECT_FALSE(f.RGDelimiter->isEnabled());
+        f.CBYDataOnly->click();
+        EXPECT_FALSE(f.RGDelimiter->isEnabled()); // "Single Column" is still checked
+        f.CBSingleColumn->click();
+        EXPECT_TRUE(f.RGDelimiter->isEnabled());
+        f.ED_FN->setText(QStringLiteral("*.CV0"));
+        f.BBTOConvertClick();
+    });
+    EXPECT_EQ(ui.count(QStringLiteral("message")), 1);
+    EXPECT_TRUE(ui.texts().contains(QStringLiteral("Please select a file to convert")));
+}
+
+TEST_F(TECConvertF_Test, SpareWindowStartsCleanForEveryLoad) {
+    const std::string first = Data_File("first.MCCV0", Tech_MCCV, 60);
+    const std::string second = Data_File("second.CV0", Tech_CV, 30);
+    // What a fresh spare window shows for the second file.
+    ASSERT_TRUE(main->Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot));
+    ASSERT_TRUE(file_commands::Load_Data_File(*main, second));
+    TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
+    const Exp_Data clean = *spare;
+    spare->close();
+    G().Active_Slot = -1;
+    Flush();
+
+    ASSERT_TRUE(main->Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot));
+    spare = Exp_Window(App_Globals::Spare_Slot);
+    ASSERT_TRUE(file_commands::Load_Data_File(*main, first));
+    // What a user of the spare window may change between two loads.
+    spare->Show_Points = true;
+    spare->Alt_Y[7] = 3.5;
+    spare->CVParameters.View = 2;
+    spare->EXParameters.Dt = 9.0;
+    ASSERT_TRUE(file_commands::Load_Data_File(*main, second));
+    EXPECT_EQ(spare->Show_Points, clean.Show_Points);
+    EXPECT_EQ(spare->Alt_Y[7], clean.Alt_Y[7]);
+    EXPECT_EQ(spare->CVParameters.View, clean.CVParameters.View);
+    EXPECT_EQ(spare->EXParameters.Dt, clean.EXParameters.Dt);
+    EXPECT_EQ(spare->MCCVParameters.Segments, clean.MCCVParameters.Segments);
+    EXPECT_EQ(spare->Raw_Data, clean.Raw_Data);
+    EXPECT_EQ(spare->X_Data, clean.X_Data);
+    spare->close();
+    Flush();
+}
