@@ -36,6 +36,7 @@
 #include "workspace/TAboutBox.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
+#include "workspace/TKBDZF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
@@ -90,6 +91,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.CommentF);
     make(f.CA_ParaF);
     make(f.IRC_NewF);
+    make(f.KBDZF);
     make(f.SW_ParaF);
     make(f.CPE_ParaF);
     make(f.CPE_RDF);

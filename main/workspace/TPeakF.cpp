@@ -309,6 +309,21 @@ void TPeakF::Show_Listing(int mode, const Peak_Listing& listing) {
     }
 }
 
+void TPeakF::Manual_Edit_Done(int peak_current) {
+    Exp_Data* w = host_.window;
+    if (!w) return;
+    const int count = Shown_Peak_Count(*w);
+    const bool was = loading_;
+    loading_ = true;
+    Peak_Current = count > 0 ? std::clamp(peak_current, 1, count) : 0;
+    ED_PNum->setText(QString::number(Peak_Current));
+    ED_PNum->setEnabled(count > 0);
+    PVList->setCurrentRow(Peak_Current - 1);
+    List_Index = PVList->currentRow();
+    loading_ = was;
+    update_header_and_total();
+}
+
 // ---- the plot ------------------------------------------------------------------------------
 
 void TPeakF::segment_view() {
@@ -599,6 +614,7 @@ void TPeakF::Owner_Destroyed(QObject* owner) {
 void TPeakF::Detach(const Exp_Data* window) {
     if (!window || host_.window != window) return;
     set_main_window_enabled(true);
+    if (host_.arm_tool) host_.arm_tool(Manual_Peak_Tool::None);
     host_ = Peak_Host();
     hide();
 }
