@@ -310,18 +310,8 @@ void TPeakF::Show_Listing(int mode, const Peak_Listing& listing) {
 }
 
 void TPeakF::Manual_Edit_Done(int peak_current) {
-    Exp_Data* w = host_.window;
-    if (!w) return;
-    const int count = Shown_Peak_Count(*w);
-    const bool was = loading_;
-    loading_ = true;
-    Peak_Current = count > 0 ? std::clamp(peak_current, 1, count) : 0;
-    ED_PNum->setText(QString::number(Peak_Current));
-    ED_PNum->setEnabled(count > 0);
-    PVList->setCurrentRow(Peak_Current - 1);
-    List_Index = PVList->currentRow();
-    loading_ = was;
     update_header_and_total();
+    select_peak(peak_current);
 }
 
 // ---- the plot ------------------------------------------------------------------------------

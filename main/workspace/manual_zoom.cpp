@@ -2,11 +2,11 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/mouse_tools.h"
 #include "workspace/real_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 using namespace golb;
@@ -15,13 +15,6 @@ namespace {
 
 double per_point(double total, int32_t points) {
     return points > 0 ? total / points : 1.0;
-}
-
-int32_t round_to_int32(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
-                                                   std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
 }
 
 // value mapped from [from_lo, from_hi] onto [to_lo, to_hi].
@@ -113,9 +106,5 @@ Manual_Zoom_Result Manual_Zoom_Apply(const Exp_Data& w, const Zoom_Limits& shown
 }
 
 void Set_Window_Ranges(Exp_Data& w, const Zoom_Limits& r) {
-    w.X_Min = round_to_int32(r.x_min);
-    w.X_Max = round_to_int32(r.x_max);
-    w.Y_Min = round_to_int32(r.y_min);
-    w.Y_Max = round_to_int32(r.y_max);
-    Make_Mapping(w);
+    Apply_Zoom_Range(w, r.x_min, r.x_max, r.y_min, r.y_max);
 }

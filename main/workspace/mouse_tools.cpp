@@ -13,13 +13,6 @@ namespace {
 
 Mouse_Globals the_globals;
 
-int32_t round_to_int32(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
-                                                   std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 size_t at(int32_t i) {
     return static_cast<size_t>(i);
 }
@@ -53,6 +46,13 @@ void Arm_Manual_Tool(bool armed, bool insert) {
 }
 
 // ---- mapping ------------------------------------------------------------------------------
+
+int32_t Round_To_Int32(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
+                                                   std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
+}
 
 double Pixel_To_Data_X(const Exp_Data& w, double px) {
     if (w.X_Scale == 0.0) return w.X_Min;
@@ -106,10 +106,10 @@ std::optional<Zoom_Range> Rectangle_Zoom(const Exp_Data& w, Pixel a, Pixel b) {
     const int x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
     const int y1 = std::max(a.y, b.y), y2 = std::min(a.y, b.y); // y1 the lower edge
     Zoom_Range r;
-    r.x_min = round_to_int32(Pixel_To_Data_X(w, x1));
-    r.x_max = round_to_int32(Pixel_To_Data_X(w, x2));
-    r.y_min = round_to_int32(Pixel_To_Data_Y(w, y1));
-    r.y_max = round_to_int32(Pixel_To_Data_Y(w, y2));
+    r.x_min = Round_To_Int32(Pixel_To_Data_X(w, x1));
+    r.x_max = Round_To_Int32(Pixel_To_Data_X(w, x2));
+    r.y_min = Round_To_Int32(Pixel_To_Data_Y(w, y1));
+    r.y_max = Round_To_Int32(Pixel_To_Data_Y(w, y2));
     if (!w.Has_Data) {
         r.x_min = w.X_Min;
         r.x_max = w.X_Max;
@@ -127,6 +127,11 @@ void Apply_Zoom_Range(Exp_Data& w, const Zoom_Range& r) {
     w.Y_Min = r.y_min;
     w.Y_Max = r.y_max;
     Make_Mapping(w);
+}
+
+void Apply_Zoom_Range(Exp_Data& w, double x_min, double x_max, double y_min, double y_max) {
+    Apply_Zoom_Range(w, {Round_To_Int32(x_min), Round_To_Int32(x_max), Round_To_Int32(y_min),
+                         Round_To_Int32(y_max)});
 }
 
 // ---- the manual peak tool ---------------------------------------------------------------------
@@ -193,10 +198,10 @@ Manual_Result Manual_Peak_Edit(Exp_Data& w, const App_Globals& g, Manual_Points&
     }
 
     // The drawn line in data units, its two ends paired as drawn.
-    const int32_t xp = round_to_int32(Pixel_To_Data_X(w, press.x));
-    const int32_t yp = round_to_int32(Pixel_To_Data_Y(w, press.y));
-    const int32_t xr = round_to_int32(Pixel_To_Data_X(w, release.x));
-    const int32_t yr = round_to_int32(Pixel_To_Data_Y(w, release.y));
+    const int32_t xp = Round_To_Int32(Pixel_To_Data_X(w, press.x));
+    const int32_t yp = Round_To_Int32(Pixel_To_Data_Y(w, press.y));
+    const int32_t xr = Round_To_Int32(Pixel_To_Data_X(w, release.x));
+    const int32_t yr = Round_To_Int32(Pixel_To_Data_Y(w, release.y));
     if (xr == xp) {
         result.refusal = Vertical_Baseline_Message;
         return result;

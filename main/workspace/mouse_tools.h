@@ -31,6 +31,9 @@ void Arm_Manual_Tool(bool armed, bool insert);
 
 // ---- mapping ------------------------------------------------------------------------------
 
+// v rounded to the nearest integer, halves to even, and kept within 32 bits (NaN gives 0).
+int32_t Round_To_Int32(double v);
+
 // The data x and y (counts) under pixel column px and row py, with the window's scales; not
 // rounded. A zero scale gives X_Min or Y_Min.
 double Pixel_To_Data_X(const Exp_Data& w, double px);
@@ -71,6 +74,8 @@ constexpr int Zoom_Min_Counts = 100;
 std::optional<Zoom_Range> Rectangle_Zoom(const Exp_Data& w, Pixel a, Pixel b);
 // The window's ranges := r and its scales recomputed.
 void Apply_Zoom_Range(Exp_Data& w, const Zoom_Range& r);
+// The same for real limits, each rounded.
+void Apply_Zoom_Range(Exp_Data& w, double x_min, double x_max, double y_min, double y_max);
 
 // ---- the manual peak tool ---------------------------------------------------------------------
 

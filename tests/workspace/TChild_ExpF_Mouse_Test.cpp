@@ -1,6 +1,7 @@
 // The experiment window's mouse tools and zoom commands, driven by mouse events sent to
 // its plot, and the "Manual Zoom" dialog.
 #include "Main_Test_Support.h"
+#include "two_peak_window.h"
 
 #include "techniques/run_data.h"
 #include "workspace/TKBDZF.h"
@@ -50,10 +51,8 @@ protected:
         const int32_t n = w->EXParameters.Points_Expected;
         EXPECT_EQ(n, 450);
         for (int i = 0; i <= n; ++i) {
-            const double g1 = std::exp(-(i - 150.0) * (i - 150.0) / 450.0);
-            const double g2 = std::exp(-(i - 300.0) * (i - 300.0) / 450.0);
             const size_t k = static_cast<size_t>(i);
-            w->Raw_Data[k] = static_cast<int32_t>(std::lround(-5.0 * i - 2000 * g1 - 2000 * g2));
+            w->Raw_Data[k] = Two_Peak_Raw(i);
             w->Y_Data[k] = w->EXParameters.Sign * w->Raw_Data[k];
         }
         w->EXParameters.Points_Received = n;

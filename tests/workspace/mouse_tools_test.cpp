@@ -3,6 +3,7 @@
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 #include "workspace/peak_search.h"
+#include "two_peak_window.h"
 
 #include <gtest/gtest.h>
 
@@ -23,32 +24,14 @@ std::unique_ptr<Exp_Data> lsv(App_Globals& g, int16_t sign = 1, bool falling = f
     w->Slot = 0;
     g.Active_Slot = 0;
     w->EXParameters.Sign = sign;
-    w->Plot_Left = 80;
-    w->Plot_Right = 1160;
-    w->Plot_Top = 40;
-    w->Plot_Bottom = 730;
-    w->Has_Data = true;
-    const int n = 450;
-    w->EXParameters.Points_Expected = n;
-    w->EXParameters.Points_Received = n;
-    w->EXParameters.Init_Dir = falling ? -1 : 1;
+    Fill_Two_Peak_Sweep(*w, 450, 1, falling);
     w->EXParameters.Peak_Shape = 0;
-    w->Seg_Ends[1] = n;
     w->X_Min = falling ? 1080 - 50 : -50;
     w->X_Max = falling ? -50 : 1080 - 50;
     w->Y_Min = sign == 1 ? -5900 : -1000;
     w->Y_Max = w->Y_Min + 6900;
-    w->Peak_Min_Width = 50;
-    for (int i = 0; i <= n; ++i) {
-        const double g1 = std::exp(-(i - 150.0) * (i - 150.0) / 450.0);
-        const double g2 = std::exp(-(i - 300.0) * (i - 300.0) / 450.0);
-        const size_t k = static_cast<size_t>(i);
-        w->X_Data[k] = falling ? n - i : i;
-        w->Raw_Data[k] = static_cast<int32_t>(std::lround(-5.0 * i - 2000 * g1 - 2000 * g2));
-        w->Y_Data[k] = sign * w->Raw_Data[k];
-    }
     Make_Mapping(*w);
-    Find_Peaks(*w, g, n);
+    Find_Peaks(*w, g, 450);
     Plot_G().Current_Segment = 1;
     return w;
 }
