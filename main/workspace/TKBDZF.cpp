@@ -60,6 +60,12 @@ TKBDZF::TKBDZF(QWidget* parent) : QDialog(parent) {
     top->addLayout(grid);
     top->addLayout(buttons);
 
+    // The keyboard walks the limits left, right, upper, lower, then the buttons.
+    setTabOrder(EdXMin, EdXMax);
+    setTabOrder(EdXMax, EdYMax);
+    setTabOrder(EdYMax, EdYMin);
+    setTabOrder(EdYMin, SBApply);
+
     connect(SBApply, &QPushButton::clicked, this, &TKBDZF::SBApplyClick);
     connect(BZoomOut, &QPushButton::clicked, this, &TKBDZF::BZoomOutClick);
     connect(SBExit, &QPushButton::clicked, this, &TKBDZF::SBExitClick);
@@ -95,10 +101,9 @@ void TKBDZF::SBApplyClick() {
     if (!w) return;
     Zoom_Factor = Zoom_Factor_Of(*w);
     Zoom_Shown = Shown_Limits(*w, Zoom_Saved, Zoom_Factor);
-    const Manual_Zoom_Result r =
-        Manual_Zoom_Apply(*w, Zoom_Shown,
-                          {To_S(EdXMin->text()), To_S(EdXMax->text()), To_S(EdYMin->text()),
-                           To_S(EdYMax->text())});
+    const Manual_Zoom_Result r = Manual_Zoom_Apply(
+        *w, Zoom_Shown,
+        {To_S(EdXMin->text()), To_S(EdXMax->text()), To_S(EdYMin->text()), To_S(EdYMax->text())});
     if (r.outcome == Manual_Zoom_Result::Outcome::Not_A_Number) {
         Ui().beep();
         Ui().message(Msg_Kind::Error, QStringLiteral("Errors in the Limits"));

@@ -17,8 +17,7 @@ public:
 
     // ---- controls ----
     QLineEdit *EdXMin = nullptr, *EdXMax = nullptr, *EdYMax = nullptr, *EdYMin = nullptr;
-    QPushButton *SBApply = nullptr, *BZoomOut = nullptr, *SBExit = nullptr,
-                *HelpBitBtn = nullptr;
+    QPushButton *SBApply = nullptr, *BZoomOut = nullptr, *SBExit = nullptr, *HelpBitBtn = nullptr;
 
     // ---- state ----
     Zoom_Limits Zoom_Saved; // the window's ranges when shown or last applied

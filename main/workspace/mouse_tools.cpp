@@ -170,8 +170,8 @@ int32_t insert_apex(const Exp_Data& w, int32_t start, int32_t end) {
     const auto& X = w.X_Data;
     const auto& Y = w.Y_Data;
     const bool rises = X[at(start)] < X[at(end)];
-    const bool maximum = (w.EXParameters.Sign == -1 && rises) ||
-                         (w.EXParameters.Sign == 1 && !rises);
+    const bool maximum =
+        (w.EXParameters.Sign == -1 && rises) || (w.EXParameters.Sign == 1 && !rises);
     int32_t apex = start;
     for (int32_t i = start + 1; i <= end; ++i)
         if (maximum ? Y[at(i)] > Y[at(apex)] : Y[at(i)] < Y[at(apex)]) apex = i;

@@ -92,9 +92,9 @@ struct Manual_Points {
 
 // What a finished manual drag did.
 struct Manual_Result {
-    bool changed = false;       // the tables changed: redraw the segment view and list
-    int list_mode = 2;          // 2 the dialog's list, 3 the log too (Sigmoidal)
-    int peak_current = 0;       // the selected peak afterwards (the inserted one)
+    bool changed = false;               // the tables changed: redraw the segment view and list
+    int list_mode = 2;                  // 2 the dialog's list, 3 the log too (Sigmoidal)
+    int peak_current = 0;               // the selected peak afterwards (the inserted one)
     std::optional<std::string> refusal; // shown to the user; nothing changed
 };
 

@@ -36,11 +36,11 @@ TEST(ManualZoom, FactorByTechnique) {
         double expected;
     } cases[] = {
         {Tech_CV, 0, 0, 1.0},
-        {Tech_CA, 0, 0, 2.0},              // 0.002 s in ms
-        {Tech_CA, 1, 1, 0.002},            // in s
-        {Tech_CA, 2, 0, std::sqrt(2.0)},   // Q vs sqrt(T)
+        {Tech_CA, 0, 0, 2.0},            // 0.002 s in ms
+        {Tech_CA, 1, 1, 0.002},          // in s
+        {Tech_CA, 2, 0, std::sqrt(2.0)}, // Q vs sqrt(T)
         {Tech_CA, 3, 0, 1 / std::sqrt(2.0)},
-        {Tech_CPE, 0, 0, 0.1},             // 100 / 1000 points
+        {Tech_CPE, 0, 0, 0.1}, // 100 / 1000 points
         {Tech_CP, 0, 0, 0.05},
     };
     for (const Case& c : cases) {

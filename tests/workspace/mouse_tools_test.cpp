@@ -1,9 +1,9 @@
+#include "two_peak_window.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 #include "workspace/peak_search.h"
-#include "two_peak_window.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST_F(Mouse, ReadoutWithinFivePixelsOfThePlotOnlyAndForTheActiveOrRunningWindow
         int x, y;
         bool shown;
     } cases[] = {
-        {75, 400, true},   {74, 400, false}, {1165, 400, true}, {1166, 400, false},
-        {500, 35, true},   {500, 34, false}, {500, 735, true},  {500, 736, false},
+        {75, 400, true}, {74, 400, false}, {1165, 400, true}, {1166, 400, false},
+        {500, 35, true}, {500, 34, false}, {500, 735, true},  {500, 736, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Mouse_Readout(*w, g, c.x, c.y).has_value(), c.shown) << c.x << ", " << c.y;
@@ -114,8 +114,8 @@ TEST_F(Mouse, RectangleZoomsOnlyWhenWiderThanSixUnitsAndHigherThanHundredCounts)
     } cases[] = {{5, 50, false}, {50, 10, false}, {7, 11, true}, {6, 11, false}, {7, 10, false}};
     for (const Case& c : cases) {
         const Pixel a{300, 400}, b{300 + c.width_px, 400 - c.height_px};
-        EXPECT_EQ(Rectangle_Zoom(*w, a, b).has_value(), c.zooms) << c.width_px << "×"
-                                                                 << c.height_px;
+        EXPECT_EQ(Rectangle_Zoom(*w, a, b).has_value(), c.zooms)
+            << c.width_px << "×" << c.height_px;
     }
     // Corners in any order give the same range, the left edge to X_Min, the lower to Y_Min.
     const auto r = Rectangle_Zoom(*w, {400, 300}, {300, 500});
@@ -196,8 +196,7 @@ TEST_F(Mouse, InsertedPeakBeforeTheFirstBecomesPeakOne) {
     const int32_t old_first = w->Peak_Point[1], old_second = w->Peak_Point[2];
     Manual_Points p;
     p.Manual_Start = 40;
-    const Manual_Result r =
-        Manual_Peak_Edit(*w, g, p, on_curve(*w, 40), on_curve(*w, 90), true, 2);
+    const Manual_Result r = Manual_Peak_Edit(*w, g, p, on_curve(*w, 40), on_curve(*w, 90), true, 2);
     ASSERT_TRUE(r.changed);
     EXPECT_FALSE(r.refusal);
     EXPECT_EQ(r.peak_current, 1);
@@ -249,8 +248,8 @@ TEST_F(Mouse, InsertIntoAFullChannelIsRefused) {
         // One place left: the insert goes in.
         w->EXParameters.Peak_Count = 126;
         w->EXParameters.Peak_Count2 = 126;
-        EXPECT_TRUE(Manual_Peak_Edit(*w, g, p, on_curve(*w, 40), on_curve(*w, 90), true, 1)
-                        .changed);
+        EXPECT_TRUE(
+            Manual_Peak_Edit(*w, g, p, on_curve(*w, 40), on_curve(*w, 90), true, 1).changed);
         EXPECT_EQ(Shown_Peak_Count(*w), 127);
         if (channel == 1) {
             EXPECT_EQ(w->Peak_Start[128], 77);
