@@ -40,6 +40,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
 #include "workspace/TDisCVSegF.h"
+#include "workspace/TKBDZF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
@@ -97,6 +98,7 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.CommentF);
     make(f.CA_ParaF);
     make(f.IRC_NewF);
+    make(f.KBDZF);
     make(f.SW_ParaF);
     make(f.CPE_ParaF);
     make(f.CPE_RDF);

@@ -142,6 +142,11 @@ void TChild_ExpF::create_controls() {
     connect(ChangeCVPP1, &QAction::triggered, this, &TChild_ExpF::ChangeCVPP1Click);
     connect(IMGFrame, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Ch_PopMenu->popup(IMGFrame->mapToGlobal(at)); });
+    // The mouse tools: the readout follows the pointer without a button pressed too.
+    IMGFrame->setMouseTracking(true);
+    connect(IMGFrame, &Image_Frame::mouse_down, this, &TChild_ExpF::IMGFrameMouseDown);
+    connect(IMGFrame, &Image_Frame::mouse_move, this, &TChild_ExpF::IMGFrameMouseMove);
+    connect(IMGFrame, &Image_Frame::mouse_up, this, &TChild_ExpF::IMGFrameMouseUp);
     // OnShow and OnResize: the plot follows the size of its frame.
     connect(IMGFrame, &Image_Frame::resized, this, &TChild_ExpF::FormShow);
 }

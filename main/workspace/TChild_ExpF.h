@@ -4,6 +4,7 @@
 #pragma once
 
 #include "workspace/exp_data.h"
+#include "workspace/mouse_tools.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@ class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class Panel_Bar;
+enum class Manual_Peak_Tool;
 
 // The plot area: paints the window's plot image stretched over itself and reports its
 // resizing and the mouse (the mouse tools hook into these signals).
@@ -121,6 +123,24 @@ public slots:
     // Zoom out to the run's full range, and auto zoom to the data (menu, popup, dialogs).
     void Zoom_Out();
     void Auto_Zoom();
+    // The status-bar readout of the data under pixel (x, y) of the image (panel 0).
+    void ShowMouseLocation(int x, int y);
+    // IMGFrame's mouse: the readout, the rectangle zoom and the manual peak tool.
+    void IMGFrameMouseDown(QMouseEvent* event);
+    void IMGFrameMouseMove(QMouseEvent* event);
+    void IMGFrameMouseUp(QMouseEvent* event);
+    // The band from start to end on the image in the global Band_Mode (1 a line, 2 a
+    // rectangle): black, inverting what lies under it (drawn twice it leaves the image as it
+    // was) or, with invert false, plainly.
+    void DrawRubberBand(Pixel start, Pixel end, bool invert);
+
+public:
+    // The peak dialog's Update and Insert arm the manual tool for one drag; None disarms it.
+    static void Arm_Manual_Tool(Manual_Peak_Tool tool);
+    // The manual tool's point indices.
+    Manual_Points Manual;
+
+public slots:
 
     // ---- CA and MCCA transforms (TChild_ExpF_CA.cpp) ----
     // Computes the transformed view 0..3 (Alt_X, Alt_Y, ranges, labels; the fit for 2 and 3).

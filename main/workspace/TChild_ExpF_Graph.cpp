@@ -124,7 +124,7 @@ void TChild_ExpF::Plot_New_Points() {
     }
     if (!last) return;
     IMGFrame->update();
-    // The mouse readout of the last point drawn joins here with the mouse tools.
+    ShowMouseLocation(last->x(), last->y());
 }
 
 void TChild_ExpF::Toggle_Show_Points() {
@@ -159,6 +159,7 @@ void TChild_ExpF::Open_Peak_Dialog() {
     host.image_changed = [this] { IMGFrame->update(); };
     host.log = [this](const QString& line) { Memo1->appendPlainText(line); };
     host.auto_zoom = [this] { AutoZoom1Click(); };
+    host.arm_tool = &TChild_ExpF::Arm_Manual_Tool;
     host.main_window = main;
     dialog->Open_For(host);
 }

@@ -18,6 +18,7 @@
 #include "workspace/Settings_Store.h"
 #include "workspace/TCFLF.h"
 #include "workspace/TChild_ExpF.h"
+#include "workspace/TKBDZF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
@@ -689,21 +690,36 @@ void TMainForm::ShowSendFiles1Click() {
     instrument::Instr().Show_Send_Files = ShowSendFiles1->isChecked();
 }
 
+namespace {
+
+// The zoom commands leave a transformed view (CA regression views, CV semi views) alone.
+TChild_ExpF* zoomable_window() {
+    TChild_ExpF* w = active_window();
+    if (!w) return nullptr;
+    const int16_t tech = w->EXParameters.Tech;
+    if (tech == golb::Tech_CA && w->CAParameters.Reg_On != 0) return nullptr;
+    if (tech == golb::Tech_CV && w->CVParameters.View != 0) return nullptr;
+    return w;
+}
+
+} // namespace
+
 void TMainForm::AutoZoom1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    // The window's auto zoom comes here.
+    if (TChild_ExpF* w = zoomable_window()) w->Auto_Zoom();
 }
 
 void TMainForm::ZoomOut1Click() {
     TChild_ExpF* w = active_window();
     const bool mca = w && w->EXParameters.Tech == golb::Tech_MCA;
     if ((Refused_While_Running() && !mca) || Needs_A_Window()) return;
-    // The window's zoom out comes here.
+    if ((w = zoomable_window())) w->Zoom_Out();
 }
 
 void TMainForm::ManualZoom1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    // The manual zoom dialog comes here.
+    if (!zoomable_window()) return;
+    if (TKBDZF* form = Forms().KBDZF) Ui().show_modal(*form);
 }
 
 void TMainForm::FileOverlay1Click() {

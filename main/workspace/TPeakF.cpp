@@ -309,6 +309,11 @@ void TPeakF::Show_Listing(int mode, const Peak_Listing& listing) {
     }
 }
 
+void TPeakF::Manual_Edit_Done(int peak_current) {
+    update_header_and_total();
+    select_peak(peak_current);
+}
+
 // ---- the plot ------------------------------------------------------------------------------
 
 void TPeakF::segment_view() {
@@ -599,6 +604,7 @@ void TPeakF::Owner_Destroyed(QObject* owner) {
 void TPeakF::Detach(const Exp_Data* window) {
     if (!window || host_.window != window) return;
     set_main_window_enabled(true);
+    if (host_.arm_tool) host_.arm_tool(Manual_Peak_Tool::None);
     host_ = Peak_Host();
     hide();
 }

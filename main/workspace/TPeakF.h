@@ -107,6 +107,10 @@ public:
     void Peak_List(int mode, int offset, int count);
     // The same for lines the search already made.
     void Show_Listing(int mode, const Peak_Listing& listing);
+    // A manual edit of the window's tables is done: the total shows the channel's count and
+    // peak_current is selected (the inserted peak after an insert). The list was refilled by
+    // the window.
+    void Manual_Edit_Done(int peak_current);
 
 public slots:
     // The host's owner was destroyed: Detach from its window.

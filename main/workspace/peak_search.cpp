@@ -569,6 +569,16 @@ bool Delete_Peak(Exp_Data& w, int n) {
     return true;
 }
 
+bool Open_Peak_Entry(Exp_Data& w, int p) {
+    const int offset = Peak_Channel_Offset(w);
+    const int count = Shown_Peak_Count(w);
+    if (count < 0 || count >= Max_Peaks_Per_Channel || p < 1 || p > count + 1) return false;
+    for (int j = offset + count; j >= offset + p; --j)
+        copy_entry(w, static_cast<size_t>(j + 1), static_cast<size_t>(j));
+    Set_Shown_Peak_Count(w, static_cast<int16_t>(count + 1));
+    return true;
+}
+
 int First_Peak_Of_Segment(const Exp_Data& w, int s) {
     const int offset = Peak_Channel_Offset(w);
     const int count =

@@ -106,5 +106,11 @@ Peak_Listing Peak_List(const Exp_Data& w, int offset, int count);
 // down by one and the count drops. False when n is not a peak of that channel.
 bool Delete_Peak(Exp_Data& w, int n);
 
+// Makes room for a new peak p (1-based) of the shown channel: entries p .. count of all nine
+// tables move up by one and the count rises; entry p keeps its old values for the caller to
+// overwrite. False, and nothing changed, when p is not in 1 .. count + 1 or the channel holds
+// Max_Peaks_Per_Channel peaks already (channel 1 must never run into channel 2's entries).
+bool Open_Peak_Entry(Exp_Data& w, int p);
+
 // The first peak (1-based) of segment s in the shown channel, or 0 when it has none.
 int First_Peak_Of_Segment(const Exp_Data& w, int s);

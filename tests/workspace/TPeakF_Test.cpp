@@ -1,4 +1,5 @@
 #include "support/Scripted_Ui_Services.h"
+#include "two_peak_window.h"
 #include "workspace/TPeakF.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
@@ -44,27 +45,11 @@ struct Peak_Fixture {
         Reset_Globals();
         Reset_Plot_Globals();
         Init_New_Window(*w, G(), tech);
-        w->Plot_Left = 80;
-        w->Plot_Right = 1160;
-        w->Plot_Top = 40;
-        w->Plot_Bottom = 730;
-        w->Has_Data = true;
         const int n = 450;
-        w->EXParameters.Points_Expected = n;
-        w->EXParameters.Points_Received = n;
-        w->EXParameters.Init_Dir = 1;
-        w->Seg_Ends[1] = n;
+        w->EXParameters.Sign = 1;
+        Fill_Two_Peak_Sweep(*w, n, step);
         w->X_Min = 0;
         w->X_Max = n * step;
-        w->Peak_Min_Width = 50;
-        for (int i = 0; i <= n; ++i) {
-            const double g1 = std::exp(-(i - 150.0) * (i - 150.0) / 450.0);
-            const double g2 = std::exp(-(i - 300.0) * (i - 300.0) / 450.0);
-            w->X_Data[static_cast<size_t>(i)] = i * step;
-            w->Raw_Data[static_cast<size_t>(i)] =
-                static_cast<int32_t>(std::lround(-5.0 * i - 2000 * g1 - 2000 * g2));
-            w->Y_Data[static_cast<size_t>(i)] = w->Raw_Data[static_cast<size_t>(i)];
-        }
         Find_Peaks(*w, G(), n);
 
         for (const char* m : {"&File", "&Experiment", "&Graph-Display", "&Window", "&Help", "x"})
