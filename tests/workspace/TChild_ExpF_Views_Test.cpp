@@ -221,11 +221,13 @@ TEST_F(Views, SegmentDialogShowsTheChosenSegments) {
     ASSERT_EQ(modal.size(), 1u);
     EXPECT_EQ(modal[0], Forms().DisCVSegF);
     EXPECT_EQ(w->CVParameters.View, 0);
-    EXPECT_EQ(right, QStringList{"01 - Segment"});
-    QStringList expected_left;
-    for (int s = 2; s <= 12; ++s)
-        expected_left << QString::asprintf("%02d - Segment", s);
-    EXPECT_EQ(left, expected_left);
+    // The auto zoom before the dialog rebuilds the run's segments, so every segment starts in
+    // the display list.
+    QStringList all;
+    for (int s = 1; s <= 12; ++s)
+        all << QString::asprintf("%02d - Segment", s);
+    EXPECT_EQ(right, all);
+    EXPECT_TRUE(left.isEmpty());
     EXPECT_FALSE(redraw_enabled_before);
     std::bitset<256> expected;
     expected.set(3);
