@@ -1673,6 +1673,17 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     std::vector<uint8_t> bytes;
     std::string why;
     if (!Encode_Data_File(w, g, slot, with_data, bytes, why)) return fail(why);
+    if (!Write_File_Safely(path, bytes.data(), bytes.size(), why)) return fail(why);
+    result.ok = true;
+    return result;
+}
+
+bool Write_File_Safely(const std::string& path, const uint8_t* data, size_t size,
+                       std::string& error) {
+    auto fail = [&error](const std::string& why) {
+        error = why;
+        return false;
+    };
     if (path.empty()) return fail("no file name");
 
     // A symbolic link keeps pointing at the file: write the file it names.
@@ -1709,7 +1720,7 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd.fd, old.st_mode & 07777);
 
-    if (!Write_All(fd.fd, bytes.data(), bytes.size())) return fail(Errno_Text(errno));
+    if (!Write_All(fd.fd, data, size)) return fail(Errno_Text(errno));
     if (::fsync(fd.fd) != 0) return fail(Errno_Text(errno));
     if (::close(fd.release()) != 0) return fail(Errno_Text(errno));
     if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(Errno_Text(errno));
@@ -1718,8 +1729,7 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     // Make the rename itself durable.
     Fd_Guard dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
-    result.ok = true;
-    return result;
+    return true;
 }
 
 } // namespace ecfiles

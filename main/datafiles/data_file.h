@@ -79,6 +79,12 @@ bool Encode_Data_File(const Exp_Data& w, const App_Globals& g, int slot, bool wi
 Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
                              int slot, bool with_data);
 
+// Writes bytes to path as Write_Data_File does (a temporary file beside it, flushed, renamed
+// over it; a symbolic link writes the file it names). False with the reason in error; an
+// existing file is then untouched.
+bool Write_File_Safely(const std::string& path, const uint8_t* data, size_t size,
+                       std::string& error);
+
 // Reads a file's bytes into window w and the entries of slot `slot` (0..6) of g: its
 // cell-stand record and, for SW, SWSV, MCA, MCCV and MCCA data, its second-channel arrays
 // (taken when missing). Fields the file does not hold get the values a new window of the

@@ -1,5 +1,7 @@
 #include "workspace/App_Forms.h"
 
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TCPE_RDF.h"
@@ -104,6 +106,8 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.MCA_ParaF);
     make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
+    make(f.OverlayF);
+    make(f.OSetopF);
     make(f.Sqn_RunF);
     make(f.MCCA_ParaF);
     make(f.DA_ParaF);
