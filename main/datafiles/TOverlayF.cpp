@@ -330,6 +330,9 @@ void TOverlayF::Draw_Axes_On_Image() {
 
 void TOverlayF::Draw_Everything() {
     if (Bitmap.isNull()) return;
+    // The whole image is cleared: the axes' white area leaves the x label's line, so an
+    // earlier label would show through a new one.
+    Bitmap.fill(Qt::white);
     {
         QPainter p(&Bitmap);
         Draw_Overlay(p);

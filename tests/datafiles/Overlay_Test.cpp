@@ -327,6 +327,8 @@ TEST_F(Overlay_Test, PdfPageHoldsThePlotTextsAndTheLegend) {
         o->SavetoPDF1Click();
         EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
     });
+    // Only the file name's first dot is turned into "_".
+    EXPECT_EQ(TSavePDFF::Overlay_Report_Name("/d/my.data/run_CV.dao"), "run_CV_dao_OL.pdf");
     const QString pdf = QString::fromStdString(Path("a_LSV_dao_OL.pdf"));
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = Pdf_Text(pdf);

@@ -303,6 +303,14 @@ TEST(Overlay_Scaling, FrozenLimitsFollowTheAxisDirectionAndZoomNeedsAWideEnoughB
     EXPECT_DOUBLE_EQ(z.OL_X_Min, 0.0);
     EXPECT_DOUBLE_EQ(z.OL_X_Max, 0.5);
     EXPECT_EQ(Position_Text(z, 80, 330), "0.0000 : 0.0000");
+
+    // On a potential axis from high to low the band's width counts the same.
+    Overlay_State polar = Laid_Out();
+    polar.OL_Sign = 1;
+    Scale_From_Extremes(polar, Extremes_Of({{0, 0}, {1, 1}}), 1);
+    EXPECT_TRUE(Zoom_To(polar, 80, 330, 320, 40));
+    EXPECT_DOUBLE_EQ(polar.OL_X_Min, 1.0);
+    EXPECT_DOUBLE_EQ(polar.OL_X_Max, 0.5);
     EXPECT_FALSE(Position_Text(z, 0, 0));
 }
 
