@@ -1,5 +1,5 @@
 // Fuzzes the overlay's ".dao" reader: any text must be refused with a line and a reason, or
-// read into at most 64001 finite points that write and read back to the same points, without
+// read into at most 64001 finite points whose written file reads back to the same text, without
 // a crash, an overrun or a hang.
 #include "datafiles/overlay_files.h"
 
@@ -19,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.points.size() > overlay::Dao_Point_Limit) std::abort();
     for (const auto& p : r.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
-    const overlay::Dao_Read again = overlay::Parse_Dao(overlay::Format_Dao(r.points));
-    if (!again.ok || again.points != r.points) std::abort();
+    // The file keeps 15 significant digits: once written, a file reads and writes back to
+    // the same bytes.
+    const std::string written = overlay::Format_Dao(r.points);
+    const overlay::Dao_Read again = overlay::Parse_Dao(written);
+    if (!again.ok || again.points.size() != r.points.size() ||
+        overlay::Format_Dao(again.points) != written)
+        std::abort();
     return 0;
 }
