@@ -38,10 +38,17 @@ void Draw_Placed(QPainter& p, const Placed& t) {
     int x = t.x;
     int baseline = t.y + fm.ascent();
     switch (t.anchor) {
-    case Anchor::Top_Left: break;
-    case Anchor::Top_Center: x -= width / 2; break;
-    case Anchor::Top_Right: x -= width; break;
-    case Anchor::Middle_Left: baseline = t.y - fm.height() / 2 + fm.ascent(); break;
+    case Anchor::Top_Left:
+        break;
+    case Anchor::Top_Center:
+        x -= width / 2;
+        break;
+    case Anchor::Top_Right:
+        x -= width;
+        break;
+    case Anchor::Middle_Left:
+        baseline = t.y - fm.height() / 2 + fm.ascent();
+        break;
     }
     p.drawText(x, baseline, text);
 }

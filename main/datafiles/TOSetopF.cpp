@@ -95,7 +95,8 @@ TOSetopF::TOSetopF(QWidget* parent) : QDialog(parent) {
     SouDir = new QLabel(this);
     SouDir->setObjectName(QStringLiteral("SouDir"));
     DirectoryListBox1 = new QListWidget(this);
-    Add_Caption_Row(grid, 3, "DirectoryListBox1", QStringLiteral("Source &Dir:"), DirectoryListBox1);
+    Add_Caption_Row(grid, 3, "DirectoryListBox1", QStringLiteral("Source &Dir:"),
+                    DirectoryListBox1);
     grid->addWidget(SouDir, 4, 1);
     FolderBt = new QPushButton(QStringLiteral("&Folder..."), this);
     FolderBt->setObjectName(QStringLiteral("FolderBt"));
@@ -183,7 +184,8 @@ void TOSetopF::FormCreate() {
     FreezeAxesCB->setChecked(false);
     ListBox1->clear();
     std::string start = golb::Folders().WorkingDir;
-    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    while (start.size() > 1 && start.back() == '/')
+        start.pop_back();
     Set_Folder(start.empty() ? file_commands::Path_Of(QDir::currentPath()) : start);
     GrphTypeCB->blockSignals(true);
     GrphTypeCB->setCurrentIndex(0);

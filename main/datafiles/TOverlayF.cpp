@@ -60,6 +60,16 @@ void Change_Folder(const std::string& folder) {
     }
 }
 
+// The open or save dialog of an ".ovl" list, starting in the overlay's folder.
+File_Dialog_Request List_Request(const QString& title, const std::string& folder) {
+    File_Dialog_Request request;
+    request.title = title;
+    request.folder = file_commands::Path_Text(folder);
+    request.filters = {QStringLiteral("*.ovl")};
+    request.file_name = QStringLiteral("*.ovl");
+    return request;
+}
+
 TOSetopF* Setup() {
     return Forms().OSetopF;
 }
@@ -247,7 +257,8 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
                     Set_Panel(1, S.OL_Sign == -1 ? QStringLiteral("IUPAC")
                                                  : QStringLiteral("POLAROGRAPHIC"));
                 } else if (w->EXParameters.Sign != S.OL_Sign) {
-                    w->EXParameters.Sign = static_cast<int16_t>(w->EXParameters.Sign == -1 ? 1 : -1);
+                    w->EXParameters.Sign =
+                        static_cast<int16_t>(w->EXParameters.Sign == -1 ? 1 : -1);
                     w->Apply_Display_Convention();
                 }
                 const std::string path = Dao_Path(w->Data_Path, last_tech_);
@@ -255,9 +266,8 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
                     dao = path;
                     ok = true;
                 } else {
-                    Ui().message(Msg_Kind::Error,
-                                 QStringLiteral("Cannot write the file ") +
-                                     file_commands::Path_Text(path));
+                    Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write the file ") +
+                                                      file_commands::Path_Text(path));
                 }
             }
         }
@@ -354,7 +364,8 @@ void TOverlayF::show_band(int x, int y) {
 
 void TOverlayF::mouse_down(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || dragging_ || S.OL_Frozen) return;
-    const Pixel at = Clamp_To_Plot(S, event->position().toPoint().x(), event->position().toPoint().y());
+    const Pixel at =
+        Clamp_To_Plot(S, event->position().toPoint().x(), event->position().toPoint().y());
     dragging_ = true;
     anchor_x_ = corner_x_ = at.x;
     anchor_y_ = corner_y_ = at.y;
@@ -388,14 +399,12 @@ void TOverlayF::ONewClick() {
     TOSetopF* setup = Setup();
     if (!setup || !setup->Has_Base()) return;
     Log(QStringLiteral(".... Clear List"));
-    for (int n = 1; n <= File_Limit; ++n) {
-        S.OL_Files[static_cast<size_t>(n)].clear();
-        S.OL_Data_Files[static_cast<size_t>(n)].clear();
-    }
+    Clear_Files(S);
     S.OL_Count = 1;
     S.OL_First_File = true;
-    const std::string base = setup->Folder == "/" ? "/" + To_S(setup->ED_FN->text())
-                                                   : setup->Folder + "/" + To_S(setup->ED_FN->text());
+    const std::string base = setup->Folder == "/"
+                                 ? "/" + To_S(setup->ED_FN->text())
+                                 : setup->Folder + "/" + To_S(setup->ED_FN->text());
     S.OL_Data_Files[1] = base;
     const bool converted = Convert_File_for_Overlay(base, 1);
     if (!converted) {
@@ -415,24 +424,13 @@ void TOverlayF::ONewClick() {
 }
 
 void TOverlayF::OSaveClick() {
-    File_Dialog_Request request;
-    request.title = QStringLiteral("Svae Overlay-Converted data file name");
-    request.folder = file_commands::Path_Text(S.OL_Folder);
-    request.filters = {QStringLiteral("*.ovl")};
-    request.file_name = QStringLiteral("*.ovl");
+    File_Dialog_Request request =
+        List_Request(QStringLiteral("Svae Overlay-Converted data file name"), S.OL_Folder);
     request.default_suffix = QStringLiteral("ovl");
     request.overwrite_prompt = true;
     if (!Ui().save_file(request)) return;
     const std::string path = Ovl_Save_Path(file_commands::Path_Of(request.file_name));
-    Ovl_List list;
-    list.Graph_Type = S.OL_Graph_Type < 0 ? 0 : S.OL_Graph_Type;
-    list.Symbols = S.OL_Symbols;
-    list.Symbol_Interval = S.OL_Symbol_Interval;
-    list.Title = S.OL_Title;
-    list.BW = S.OL_BW;
-    for (int n = 1; n <= std::min<int>(S.OL_Count, File_Limit); ++n)
-        list.Data_Files.push_back(S.OL_Data_Files[static_cast<size_t>(n)]);
-    if (!Write_Text_File(path, Format_Ovl(list))) {
+    if (!Write_Text_File(path, Format_Ovl(List_Of(S)))) {
         Ui().message(Msg_Kind::Error,
                      QStringLiteral("Cannot write the file ") + file_commands::Path_Text(path));
         return;
@@ -442,11 +440,8 @@ void TOverlayF::OSaveClick() {
 }
 
 void TOverlayF::OLoadClick() {
-    File_Dialog_Request request;
-    request.title = QStringLiteral("Select Overlay-Converted data file name");
-    request.folder = file_commands::Path_Text(S.OL_Folder);
-    request.filters = {QStringLiteral("*.ovl")};
-    request.file_name = QStringLiteral("*.ovl");
+    File_Dialog_Request request =
+        List_Request(QStringLiteral("Select Overlay-Converted data file name"), S.OL_Folder);
     if (!Ui().open_file(request)) return;
     const std::string path = file_commands::Path_Of(request.file_name);
     // The whole list is checked before anything of the overlay changes.
@@ -478,10 +473,7 @@ void TOverlayF::OLoadClick() {
         setup->TitleEd->setText(To_Q(S.OL_Title));
         setup->BWGraph->setChecked(S.OL_BW);
     }
-    for (int n = 1; n <= File_Limit; ++n) {
-        S.OL_Files[static_cast<size_t>(n)].clear();
-        S.OL_Data_Files[static_cast<size_t>(n)].clear();
-    }
+    Clear_Files(S);
     S.OL_Count = static_cast<int16_t>(list.Data_Files.size());
     for (int n = 1; n <= S.OL_Count; ++n) {
         const std::string& file = list.Data_Files[static_cast<size_t>(n - 1)];

@@ -38,8 +38,8 @@ public:
     Panel_Bar* StatusBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *Setup1 = nullptr, *OLoad = nullptr, *OSave = nullptr, *SavetoPDF1 = nullptr,
-            *Print1 = nullptr, *Grid1 = nullptr, *CopyToClipBoard1 = nullptr,
-            *ZoomOut1 = nullptr, *TexInfo1 = nullptr, *Exit1 = nullptr;
+            *Print1 = nullptr, *Grid1 = nullptr, *CopyToClipBoard1 = nullptr, *ZoomOut1 = nullptr,
+            *TexInfo1 = nullptr, *Exit1 = nullptr;
     // The off-screen picture the image shows.
     QImage Bitmap;
 
@@ -94,7 +94,7 @@ private:
 
     bool dragging_ = false;
     int anchor_x_ = 0, anchor_y_ = 0, corner_x_ = 0, corner_y_ = 0;
-    QImage band_image_; // the plot with the rubber band over it while dragging
+    QImage band_image_;  // the plot with the rubber band over it while dragging
     int last_tech_ = -1; // technique of the last file converted
     std::unique_ptr<QPrinter> printer_;
 };

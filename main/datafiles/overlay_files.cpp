@@ -14,9 +14,9 @@ namespace {
 
 // The suffixes by technique code; MCCA (18), DA (19) and the sequence code (17) have none.
 constexpr std::array<const char*, golb::Tech_Count> Suffixes{
-    "_CV.dao",   "_LSV.dao",  "_CA.dao",   "_CPE.dao",  "_DCPA.dao", "_CP.dao",  "_OP.dao",
-    "_SW.dao",   "_NP.dao",   "_DSCP.dao", "_LSSV.dao", "_DP.dao",   "_SWSV.dao", "_DPSV.dao",
-    "_MCA.dao",  "_SCP.dao",  "_MCCV.dao", "",          "",          ""};
+    "_CV.dao",  "_LSV.dao", "_CA.dao",   "_CPE.dao",  "_DCPA.dao", "_CP.dao",   "_OP.dao",
+    "_SW.dao",  "_NP.dao",  "_DSCP.dao", "_LSSV.dao", "_DP.dao",   "_SWSV.dao", "_DPSV.dao",
+    "_MCA.dao", "_SCP.dao", "_MCCV.dao", "",          "",          ""};
 
 // A ".ovl" of ten paths is small; anything far beyond is not one.
 constexpr size_t Ovl_Size_Limit = 1 << 20;
@@ -163,7 +163,8 @@ Ovl_Read Parse_Ovl(const std::string& text) {
     for (size_t n = 0; n < count; ++n) {
         const size_t at = 6 + n;
         if (at >= lines.size()) {
-            return Ovl_Refused(at + 1, "the list ends before its " + std::to_string(count) + " files");
+            return Ovl_Refused(at + 1,
+                               "the list ends before its " + std::to_string(count) + " files");
         }
         const std::string& path = lines[at];
         if (path.empty() || path.find('\0') != std::string::npos) {

@@ -12,9 +12,8 @@ namespace overlay {
 
 using namespace golb;
 
-const std::array<uint32_t, File_Limit> OL_Colors{0xFF0000, 0x0000FF, 0x800080, 0x000080,
-                                                 0x000000, 0x808080, 0x008000, 0x00FFFF,
-                                                 0x00FF00, 0x800000};
+const std::array<uint32_t, File_Limit> OL_Colors{0xFF0000, 0x0000FF, 0x800080, 0x000080, 0x000000,
+                                                 0x808080, 0x008000, 0x00FFFF, 0x00FF00, 0x800000};
 
 namespace {
 
@@ -56,14 +55,44 @@ std::string Name_Part(const std::string& path) {
 
 } // namespace
 
+void Clear_Files(Overlay_State& s) {
+    for (auto& f : s.OL_Files)
+        f.clear();
+    for (auto& f : s.OL_Data_Files)
+        f.clear();
+}
+
+Ovl_List List_Of(const Overlay_State& s) {
+    Ovl_List list;
+    list.Graph_Type = s.OL_Graph_Type < 0 || s.OL_Graph_Type > 2 ? int16_t{0} : s.OL_Graph_Type;
+    list.Symbols = s.OL_Symbols;
+    list.Symbol_Interval = s.OL_Symbol_Interval;
+    list.Title = s.OL_Title;
+    list.BW = s.OL_BW;
+    for (int n = 1; n <= std::min<int>(s.OL_Count, File_Limit); ++n)
+        list.Data_Files.push_back(s.OL_Data_Files[static_cast<size_t>(n)]);
+    return list;
+}
+
 int Technique_Axis_Group(int tech) {
     switch (tech) {
-    case Tech_CV: case Tech_LSV: case Tech_LSSV: case Tech_DP: case Tech_DPSV: case Tech_SW:
-    case Tech_SWSV: case Tech_SCP: case Tech_NP:
+    case Tech_CV:
+    case Tech_LSV:
+    case Tech_LSSV:
+    case Tech_DP:
+    case Tech_DPSV:
+    case Tech_SW:
+    case Tech_SWSV:
+    case Tech_SCP:
+    case Tech_NP:
         return 1;
-    case Tech_CA: case Tech_CPE: case Tech_DCPA:
+    case Tech_CA:
+    case Tech_CPE:
+    case Tech_DCPA:
         return 2;
-    case Tech_CP: case Tech_DSCP: case Tech_OP:
+    case Tech_CP:
+    case Tech_DSCP:
+    case Tech_OP:
         return 3;
     default:
         return -1;
@@ -74,9 +103,10 @@ Conversion Conversion_Of(const Exp_Data& w) {
     const int tech = w.EXParameters.Tech;
     const std::string suffix = Dao_Suffix(tech);
     if (suffix.empty())
-        return Refused("Error: " + (Valid_Tech(tech) && !Short_Name(tech).empty()
-                                        ? Short_Name(tech) + " data files"
-                                        : std::string("These data files")) +
+        return Refused("Error: " +
+                       (Valid_Tech(tech) && !Short_Name(tech).empty()
+                            ? Short_Name(tech) + " data files"
+                            : std::string("These data files")) +
                        " can not be overlaid");
     if (w.Count_Span <= 0) return Refused("Error: the data file has no count range");
 
@@ -85,8 +115,12 @@ Conversion Conversion_Of(const Exp_Data& w) {
     double potential_fs = 0.0;
     bool signed_y = true;
     switch (tech) {
-    case Tech_CV: amps = FS_Amps_Of(w.CVParameters.Gain_Filter.FS_Index, hcb9); break;
-    case Tech_LSV: amps = FS_Amps_Of(w.LSVParameters.Gain_Filter.FS_Index, hcb9); break;
+    case Tech_CV:
+        amps = FS_Amps_Of(w.CVParameters.Gain_Filter.FS_Index, hcb9);
+        break;
+    case Tech_LSV:
+        amps = FS_Amps_Of(w.LSVParameters.Gain_Filter.FS_Index, hcb9);
+        break;
     case Tech_CA:
         amps = FS_Amps_Of(w.CAParameters.Gain_Filter.FS_Index, hcb9);
         fx = w.CAParameters.Run_Interval;
@@ -99,14 +133,30 @@ Conversion Conversion_Of(const Exp_Data& w) {
         amps = FS_Amps_Of(w.DCPAParameters.Gain_Filter.FS_Index, hcb9);
         fx = Seconds_Per_Point(w.DCPAParameters.Sample_Index);
         break;
-    case Tech_SW: amps = FS_Amps_Of(w.SWParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_NP: amps = FS_Amps_Of(w.NPParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_LSSV: amps = FS_Amps_Of(w.LSSVParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_DP: amps = FS_Amps_Of(w.DPParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_SWSV: amps = FS_Amps_Of(w.SWSVParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_DPSV: amps = FS_Amps_Of(w.DPSVParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_SCP: amps = FS_Amps_Of(w.SCPParameters.Gain_Filter.FS_Index, false); break;
-    case Tech_MCCV: amps = FS_Amps_Of(w.MCCVParameters.Gain_Filter.FS_Index, false); break;
+    case Tech_SW:
+        amps = FS_Amps_Of(w.SWParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_NP:
+        amps = FS_Amps_Of(w.NPParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_LSSV:
+        amps = FS_Amps_Of(w.LSSVParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_DP:
+        amps = FS_Amps_Of(w.DPParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_SWSV:
+        amps = FS_Amps_Of(w.SWSVParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_DPSV:
+        amps = FS_Amps_Of(w.DPSVParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_SCP:
+        amps = FS_Amps_Of(w.SCPParameters.Gain_Filter.FS_Index, false);
+        break;
+    case Tech_MCCV:
+        amps = FS_Amps_Of(w.MCCVParameters.Gain_Filter.FS_Index, false);
+        break;
     case Tech_MCA:
         amps = FS_Amps_Of(w.MCAParameters.FS_Index, false);
         // The window's axis counts MCA's five items from the table's sixth entry.
@@ -253,7 +303,8 @@ std::string Range_Text(double value, int decimals, const std::string& unit) {
 Limit_Swaps Apply_Frozen_Limits(Overlay_State& s, double left, double right, double lower,
                                 double upper) {
     Limit_Swaps swaps;
-    if ((s.OL_X_Min <= s.OL_X_Max && left >= right) || (s.OL_X_Min >= s.OL_X_Max && left <= right)) {
+    if ((s.OL_X_Min <= s.OL_X_Max && left >= right) ||
+        (s.OL_X_Min >= s.OL_X_Max && left <= right)) {
         std::swap(left, right);
         swaps.x = true;
     }
@@ -292,7 +343,8 @@ void Set_Printer_Rect(Overlay_State& s, int page_width, int page_height) {
 std::optional<std::string> Position_Text(const Overlay_State& s, int x, int y) {
     if (x < s.OL_Left - 5 || x > s.OL_Right + 5 || y < s.OL_Top - 5 || y > s.OL_Bottom + 5)
         return std::nullopt;
-    const double xv = s.OL_X_Scale != 0.0 ? (x - s.OL_Left) / s.OL_X_Scale + s.OL_X_Min : s.OL_X_Min;
+    const double xv =
+        s.OL_X_Scale != 0.0 ? (x - s.OL_Left) / s.OL_X_Scale + s.OL_X_Min : s.OL_X_Min;
     const double yv =
         s.OL_Y_Scale != 0.0 ? (s.OL_Bottom - y) / s.OL_Y_Scale + s.OL_Y_Min : s.OL_Y_Min;
     return Tick_Text(xv, 4).substr(0, 6) + " : " + Tick_Text(yv, 4).substr(0, 6);
@@ -425,18 +477,34 @@ std::vector<Pixel_Line> Symbol_Lines(int n, int x, int y, int d) {
         line(x + w, y + h, x, y - h);
     };
     switch (n) {
-    case 1: plus(); break;
-    case 2: cross(); break;
-    case 3: square(); break;
-    case 4: down(); break;
-    case 5: up(); break;
+    case 1:
+        plus();
+        break;
+    case 2:
+        cross();
+        break;
+    case 3:
+        square();
+        break;
+    case 4:
+        down();
+        break;
+    case 5:
+        up();
+        break;
     case 6:
         plus();
         line(x - 2 * d, y + 2 * d, x + 2 * d, y - 2 * d);
         line(x + 2 * d, y + 2 * d, x - 2 * d, y - 2 * d);
         break;
-    case 7: cross(); square(); break;
-    case 8: down(); up(); break;
+    case 7:
+        cross();
+        square();
+        break;
+    case 8:
+        down();
+        up();
+        break;
     case 9:
         line(x, y, x - w, y + h);
         line(x, y, x + w, y + h);
@@ -447,7 +515,8 @@ std::vector<Pixel_Line> Symbol_Lines(int n, int x, int y, int d) {
         line(x - w, y + 2 * d, x + 6 * d, y + 2 * d);
         line(x + 2 * d, y - 6 * d, x + 2 * d, y + 6 * d);
         break;
-    default: break;
+    default:
+        break;
     }
     return l;
 }

@@ -54,6 +54,11 @@ struct Overlay_State {
     bool OL_Printing = false;
 };
 
+// Empties the ".dao" and data-file entries of every file (the count is left as it is).
+void Clear_Files(Overlay_State& s);
+// The list an ".ovl" keeps of the overlay: its settings and files 1..OL_Count.
+Ovl_List List_Of(const Overlay_State& s);
+
 // 1 current against potential (CV, LSV, LSSV, DP, DPSV, SW, SWSV, SCP, NP), 2 current
 // against time (CA, CPE, DCPA), 3 potential against time (CP, DSCP, OP); −1 otherwise.
 int Technique_Axis_Group(int tech);
@@ -62,9 +67,9 @@ int Technique_Axis_Group(int tech);
 
 struct Conversion {
     bool ok = false;
-    std::string error;  // the technique is not converted, or its records are out of range
-    double fx = 1.0;    // x value per unit of X_Data (V per mV, s per point)
-    double fy = 1.0;    // y value per count (A or V)
+    std::string error;    // the technique is not converted, or its records are out of range
+    double fx = 1.0;      // x value per unit of X_Data (V per mV, s per point)
+    double fy = 1.0;      // y value per count (A or V)
     bool signed_y = true; // y follows the overlay's sign convention (not CP, OP, DSCP)
     std::string suffix;
 };

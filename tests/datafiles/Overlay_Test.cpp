@@ -7,12 +7,11 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/overlay_files.h"
-#include "support/Scripted_Ui_Services.h"
+#include "datafiles/pdf_text.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Main_Test_Support.h"
 #include "workspace/Main_Widgets.h"
-#include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 
@@ -39,41 +38,21 @@ using namespace overlay;
 
 namespace {
 
-class Quiet_Main : public TMainForm {
-public:
-    void Start_Link(std::function<void()> done) override { done(); }
-};
-
-QString Pdf_Text(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-class Overlay_Test : public ::testing::Test {
+class Overlay_Test : public Main_Fixture {
 protected:
-    QTemporaryDir settings_dir;
     QTemporaryDir data_dir;
     QTemporaryDir user_data;
-    Scripted_Ui_Services ui;
-    Quiet_Main* main = nullptr;
+    Test_Main* main = nullptr;
     TOverlayF* o = nullptr;
     TOSetopF* setup = nullptr;
 
     void SetUp() override {
         qputenv("XDG_DATA_HOME", user_data.path().toUtf8());
-        Settings_Store::Set_Folder(settings_dir.path());
-        Reset_Globals();
-        main = new Quiet_Main();
-        Create_App_Forms(main);
+        Main_Fixture::SetUp();
+        main = make_main();
         o = Forms().OverlayF;
         setup = Forms().OSetopF;
         ASSERT_TRUE(o && setup);
-    }
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::string Path(const std::string& name) const {
         return data_dir.path().toStdString() + "/" + name;
@@ -101,7 +80,8 @@ protected:
         setup->FilterComboBox1->setCurrentIndex(1); // Linear Sweep Voltammetry
         setup->FileListBox1->clearSelection();
         for (const char* name : names) {
-            const auto found = setup->FileListBox1->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+            const auto found =
+                setup->FileListBox1->findItems(QString::fromLatin1(name), Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name;
             found.front()->setSelected(true);
         }
@@ -161,8 +141,8 @@ TEST_F(Overlay_Test, OverlaysThreeFilesThroughTheSpareWindowAndGivesTheSlotBack)
         EXPECT_EQ(setup->EdXMax->text(), QStringLiteral("1.000e-1"));
         // File 3 is much larger than the base: warned of, added all the same.
         EXPECT_EQ(ui.count(QStringLiteral("message")), 1);
-        EXPECT_TRUE(ui.texts().contains(QStringLiteral(
-            "Warning : Y scale for new data file is much greater than base file.")));
+        EXPECT_TRUE(ui.texts().contains(
+            QStringLiteral("Warning : Y scale for new data file is much greater than base file.")));
 
         // Every curve shows: red, blue and purple pixels in the image.
         std::set<QRgb> colors;
@@ -292,8 +272,8 @@ TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
         EXPECT_EQ(Memo().back(), QString::fromStdString(">> Save >> " + list));
 
         // A list of eleven files and one with a symbol gap of 0 are refused; nothing changes.
-        for (const std::string& text :
-             {std::string("0\r\n1\r\n20\r\nT\r\n0\r\n11\r\n"), std::string("0\r\n1\r\n0\r\nT\r\n0\r\n0\r\n")}) {
+        for (const std::string& text : {std::string("0\r\n1\r\n20\r\nT\r\n0\r\n11\r\n"),
+                                        std::string("0\r\n1\r\n0\r\nT\r\n0\r\n0\r\n")}) {
             ASSERT_TRUE(Write_Text_File(Path("bad.ovl"), text));
             ui.clear();
             ui.files.push_back(QString::fromStdString(Path("bad.ovl")));

@@ -27,9 +27,8 @@ std::string Temp_Folder() {
 
 TEST(Dao_File, WritesTwentyThreeCharacterValuesPairedByABlankWithCrLf) {
     const std::string text = Format_Dao({{1.5, -2e-6}, {0.0, 123.25}});
-    EXPECT_EQ(text,
-              " 1.50000000000000E+0000 -2.00000000000000E-0006\r\n"
-              " 0.00000000000000E+0000  1.23250000000000E+0002\r\n");
+    EXPECT_EQ(text, " 1.50000000000000E+0000 -2.00000000000000E-0006\r\n"
+                    " 0.00000000000000E+0000  1.23250000000000E+0002\r\n");
     const Dao_Read r = Parse_Dao(text);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.points, (std::vector<Dao_Point>{{1.5, -2e-6}, {0.0, 123.25}}));
@@ -81,7 +80,8 @@ TEST(Ovl_File, WritesOneItemALineAndReadsItBack) {
     list.BW = false;
     list.Data_Files = {"/d/a.CA0", "/d/b c.CA0"};
     const std::string text = Format_Ovl(list);
-    EXPECT_EQ(text, "1\r\n1\r\n7\r\n" + std::string(40, 'T') + "\r\n0\r\n2\r\n/d/a.CA0\r\n/d/b c.CA0\r\n");
+    EXPECT_EQ(text, "1\r\n1\r\n7\r\n" + std::string(40, 'T') +
+                        "\r\n0\r\n2\r\n/d/a.CA0\r\n/d/b c.CA0\r\n");
     const Ovl_Read r = Parse_Ovl(text);
     ASSERT_TRUE(r.ok) << r.error;
     list.Title.resize(40);
@@ -99,8 +99,10 @@ TEST(Ovl_File, RefusesEachBadSettingWithItsLineAndKeepsNothing) {
         {"3\r\n0\r\n20\r\n" + tail, "Line 1: graph type must be 0, 1 or 2"},
         {"x\r\n0\r\n20\r\n" + tail, "Line 1: graph type must be 0, 1 or 2"},
         {"0\r\nyes\r\n20\r\n" + tail, "Line 2: symbol switch must be a whole number"},
-        {"0\r\n1\r\n0\r\n" + tail, "Line 3: symbol interval must be a whole number from 1 to 32767"},
-        {"0\r\n1\r\n-4\r\n" + tail, "Line 3: symbol interval must be a whole number from 1 to 32767"},
+        {"0\r\n1\r\n0\r\n" + tail,
+         "Line 3: symbol interval must be a whole number from 1 to 32767"},
+        {"0\r\n1\r\n-4\r\n" + tail,
+         "Line 3: symbol interval must be a whole number from 1 to 32767"},
         {"0\r\n1\r\n40000\r\n" + tail,
          "Line 3: symbol interval must be a whole number from 1 to 32767"},
         {"0\r\n1\r\n2\r\nT\r\nb\r\n1\r\n/d/a.CV0\r\n",
@@ -215,7 +217,8 @@ TEST(Overlay_Conversion, FactorsByTechniqueAndSignOnlyForCurrents) {
     EXPECT_EQ(Dao_Points_Of(cp, c, 1)[2].y, Dao_Points_Of(cp, c, -1)[2].y);
 
     EXPECT_FALSE(Conversion_Of(Window_Of(Tech_MCCA, 3)).ok);
-    EXPECT_EQ(Conversion_Of(Window_Of(Tech_DA, 3)).error, "Error: DA data files can not be overlaid");
+    EXPECT_EQ(Conversion_Of(Window_Of(Tech_DA, 3)).error,
+              "Error: DA data files can not be overlaid");
 }
 
 // ---- scaling -----------------------------------------------------------------------------------
@@ -333,7 +336,7 @@ TEST(Overlay_Geometry, CurveSkipsPointZeroSymbolsEveryIntervalAndPageBreaksOutsi
     ASSERT_EQ(screen.lines.piece_count(), 1u);
     EXPECT_EQ(screen.lines.points.front(), (Pixel{80 + 48, 330 - 29}));
     EXPECT_EQ(screen.symbols.size(), 3u); // points 2, 4, 6
-    points[3] = {100, 100}; // far outside
+    points[3] = {100, 100};               // far outside
     const Overlay_Curve page = Curve_Of(s, points, Surface::Page);
     EXPECT_EQ(page.lines.piece_count(), 2u); // 0..2, then 4..6
     EXPECT_EQ(page.symbols.size(), 3u);
