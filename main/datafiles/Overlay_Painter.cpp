@@ -118,7 +118,9 @@ bool Paint_File_Curve(QPainter& p, const Overlay_State& s, int n, Surface surfac
                       std::string& message) {
     if (n < 1 || n > File_Limit) return false;
     const std::string& path = s.OL_Files[static_cast<size_t>(n)];
-    if (path.empty() || !QFile::exists(QFile::decodeName(QByteArray::fromStdString(path)))) {
+    // A file that could not be converted said so then; it has no curve to draw.
+    if (path.empty()) return false;
+    if (!QFile::exists(QFile::decodeName(QByteArray::fromStdString(path)))) {
         message = "Can NOT find file " + path;
         return false;
     }

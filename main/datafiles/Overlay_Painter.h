@@ -21,7 +21,8 @@ void Paint_Frame(QPainter& p, const Overlay_State& s, Surface surface, int image
                  int image_height = 0);
 
 // The curve of file n read from its ".dao" file. False with the message to show when the
-// file is missing ("Can NOT find file " + path) or cannot be read.
+// file is missing ("Can NOT find file " + path) or cannot be read; false without a message
+// for a file that was never converted (no ".dao" path).
 bool Paint_File_Curve(QPainter& p, const Overlay_State& s, int n, Surface surface, bool crosses,
                       std::string& message);
 

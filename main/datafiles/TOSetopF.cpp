@@ -340,7 +340,13 @@ void TOSetopF::AddBtClick() {
         ListBox1->addItem(file_commands::Path_Text(name));
         const std::string path = Folder == "/" ? "/" + name : Folder + "/" + name;
         s.OL_Data_Files[static_cast<size_t>(n)] = path;
-        o->Convert_File_for_Overlay(path, n);
+        if (!o->Convert_File_for_Overlay(path, n)) {
+            // A file that was refused (its message shown) takes no place in the overlay.
+            delete ListBox1->takeItem(ListBox1->count() - 1);
+            s.OL_Data_Files[static_cast<size_t>(n)].clear();
+            --s.OL_Count;
+            continue;
+        }
         if (!o->Fits_Current_Scale(s.OL_Files[static_cast<size_t>(n)]))
             Ui().message(Msg_Kind::Warning,
                          QStringLiteral("Warning : Y scale for new data file is much greater "

@@ -192,6 +192,25 @@ TEST_F(Overlay_Test, AddStopsAtTenFiles) {
     });
 }
 
+TEST_F(Overlay_Test, ARefusedFileTakesNoPlaceAndIsNotDrawnAgain) {
+    Lsv_File("a.LSV0", 2);
+    Lsv_File("c.LSV0", 4);
+    ASSERT_TRUE(Write_Text_File(Path("b.LSV0"), "not a data file"));
+    With_Overlay([this] {
+        Select({"a.LSV0"});
+        setup->NewBtClick();
+        Select({"b.LSV0", "c.LSV0"});
+        ui.clear();
+        setup->AddBtClick();
+        ASSERT_EQ(ui.count(QStringLiteral("message")), 1);
+        EXPECT_TRUE(ui.texts().front().contains(QStringLiteral("b.LSV0")));
+        EXPECT_EQ(o->S.OL_Count, 2);
+        EXPECT_EQ(o->S.OL_Data_Files[2], Path("c.LSV0"));
+        EXPECT_EQ(setup->ListBox1->count(), 1);
+        EXPECT_EQ(Memo(), (QStringList{"File list :", "1:a.LSV0", "2:c.LSV0"}));
+    });
+}
+
 TEST_F(Overlay_Test, ApplyRefusesASymbolGapOfZeroAndFreezesHandSetLimits) {
     With_Overlay([this] {
         Three_Files();
