@@ -27,6 +27,7 @@ fi
 if [ -n "$seed_writer" ]; then
   "$seed_writer" "$work/seeds" || { echo "The seed writer failed."; exit 1; }
 fi
-"$fuzzer" -max_total_time="$seconds" \
+# libFuzzer's own exit code for a finding is 77, which CTest would count as skipped.
+"$fuzzer" -max_total_time="$seconds" -error_exitcode=1 \
   -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$artifacts/" "$work/corpus" "$work/seeds"

@@ -1,6 +1,7 @@
 #include "datafiles/TSavePDFF.h"
 
 #include "datafiles/File_Commands.h"
+#include "datafiles/Overlay_Painter.h"
 #include "instrument/instrument_settings.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
@@ -173,6 +174,18 @@ bool TSavePDFF::PDF_Tech_Graph() {
     }
     PDF_Path = Report_Folder(w->Data_Path) + name;
 
+    const bool ok = build_document(name, [this, w](QPainter& painter) {
+        return lay_out(painter, *w);
+    });
+    // Whatever happened, no block is left behind and the window shows its own plot.
+    Erase_Blocks();
+    w->To_Printer = false;
+    return ok;
+}
+
+template <class Lay_Out>
+bool TSavePDFF::build_document(const std::string& title, Lay_Out lay_out_pages) {
+    document_.clear();
     QByteArray bytes;
     bool ok = false;
     {
@@ -182,25 +195,64 @@ bool TSavePDFF::PDF_Tech_Graph() {
         pdf.setResolution(Page_Resolution);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
-        pdf.setTitle(To_Q(name));
+        pdf.setTitle(To_Q(title));
         pdf.setCreator(QStringLiteral("Quorvel"));
         QPainter painter;
         if (painter.begin(&pdf)) {
-            ok = lay_out(painter, *w);
+            ok = lay_out_pages(painter);
             ok = painter.end() && ok;
         }
     }
-    // Whatever happened, no block is left behind and the window shows its own plot.
-    Erase_Blocks();
-    w->To_Printer = false;
     if (ok && !bytes.isEmpty()) document_ = bytes;
     return !document_.isEmpty();
 }
 
-bool TSavePDFF::PDF_Overlay_Graph() {
-    // The overlay window's one-page report is built here once the overlay exists.
+std::string TSavePDFF::Overlay_Report_Name(const std::string& dao_path) {
+    if (dao_path.empty()) return {};
+    // Only the file name counts: a dot in a folder name stays where it is.
+    std::string name = dao_path.substr(dao_path.rfind('/') + 1);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) name[dot] = '_';
+    return name + "_OL.pdf";
+}
+
+bool TSavePDFF::PDF_Overlay_Graph(const overlay::Overlay_State& s) {
     document_.clear();
-    return false;
+    const std::string& base = s.OL_Files[1];
+    const std::string name = Overlay_Report_Name(base);
+    setWindowTitle(To_Q(name));
+    if (name.empty() || s.OL_Count < 1) {
+        PDF_Path.clear();
+        return false;
+    }
+    PDF_Path = Report_Folder(base) + name;
+    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
+        w->Memo1->appendPlainText(file_commands::Path_Text(PDF_Path));
+        w->Memo1->appendPlainText(file_commands::Path_Text(name));
+    }
+    // The page's own copy of the overlay: its plot rectangle and scales are the page's.
+    overlay::Overlay_State page = s;
+    const bool show_points = [] {
+        const TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        return w && w->Show_Points;
+    }();
+    return build_document(name, [this, &page, show_points](QPainter& painter) {
+        Page = reports::Page_Plot_Rect(painter.device()->width(), painter.device()->height());
+        page.OL_Left = Page.left;
+        page.OL_Top = Page.top;
+        page.OL_Right = Page.right;
+        page.OL_Bottom = Page.bottom;
+        overlay::Set_Scales(page);
+        overlay::Paint_Frame(painter, page, overlay::Surface::Page);
+        for (int n = std::min<int>(page.OL_Count, overlay::File_Limit); n >= 1; --n) {
+            std::string message;
+            if (!overlay::Paint_File_Curve(painter, page, n, overlay::Surface::Page, show_points,
+                                           message) &&
+                !message.empty())
+                Ui().message(Msg_Kind::Information, file_commands::Path_Text(message));
+        }
+        return true;
+    });
 }
 
 bool TSavePDFF::Write_PDF_File() {

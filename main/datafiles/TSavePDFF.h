@@ -7,6 +7,7 @@
 // and renamed over the old one.
 #pragma once
 
+#include "datafiles/overlay_plot.h"
 #include "datafiles/report_texts.h"
 
 #include <QByteArray>
@@ -43,8 +44,10 @@ public:
     // Writes the built document to PDF_Path. Nothing is written when the last build failed;
     // a file that cannot be replaced gets the in-use message and keeps its old contents.
     bool Write_PDF_File();
-    // The overlay window's report comes here (one page of the overlay's plot).
-    bool PDF_Overlay_Graph();
+    // Names the overlay's report after its base ".dao" file (first "." of the name turned
+    // into "_", then "_OL.pdf") and builds the one-page document of its plot. False when the
+    // overlay has no converted base file or the document could not be built.
+    bool PDF_Overlay_Graph(const overlay::Overlay_State& s);
 
     // The three text blocks of the window, written anew into PDF_Dir; false when the file
     // could not be written.
@@ -65,8 +68,15 @@ public:
     // is an existing folder that can be written, else the per-user data folder.
     static std::string Report_Folder(const std::string& data_path);
 
+    // The overlay report's file name for a base ".dao" path ("/d/run_CV.dao" gives
+    // "run_CV_dao_OL.pdf"); empty for an empty path.
+    static std::string Overlay_Report_Name(const std::string& dao_path);
+
 private:
     bool lay_out(QPainter& painter, TChild_ExpF& w);
+    // Builds a one-page or longer Letter document in memory with lay_out_pages.
+    template <class Lay_Out>
+    bool build_document(const std::string& title, Lay_Out lay_out_pages);
 
     std::unique_ptr<QTemporaryDir> temp_;
     QByteArray document_; // the last built document; empty when its build failed

@@ -1,6 +1,8 @@
 #include "workspace/App_Forms.h"
 
 #include "datafiles/TECConvertF.h"
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
 #include "datafiles/TSavePDFF.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TCPE_RDF.h"
@@ -113,6 +115,8 @@ void Create_App_Forms(TMainForm* main_form) {
     make(f.MCA_ParaF);
     make(f.SCP_ParaF);
     make(f.MCCV_ParaF);
+    make(f.OverlayF);
+    make(f.OSetopF);
     make(f.Sqn_RunF);
     make(f.MCCA_ParaF);
     make(f.DA_ParaF);

@@ -3,6 +3,7 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/Mk7_Commands.h"
 #include "datafiles/TECConvertF.h"
+#include "datafiles/TOverlayF.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
@@ -1037,7 +1038,7 @@ bool TMainForm::Sequence_Showing() const {
     return Sqn_RunF() && Sqn_RunF()->isVisible();
 }
 bool TMainForm::Overlay_Showing() const {
-    return false;
+    return Forms().OverlayF && Forms().OverlayF->isVisible();
 }
 bool TMainForm::Peak_Dialog_Visible() const {
     return PeakF() && PeakF()->isVisible();
@@ -1046,7 +1047,7 @@ QDialog* TMainForm::Conversion_Form() const {
     return Forms().ECConvertF;
 }
 QDialog* TMainForm::Overlay_Form() const {
-    return nullptr;
+    return Forms().OverlayF;
 }
 bool TMainForm::Sequence_Window_Exists() const {
     return Sqn_RunF() != nullptr;

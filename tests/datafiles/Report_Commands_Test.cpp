@@ -4,6 +4,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "datafiles/pdf_text.h"
 #include "instrument/TLX_LinkF.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
@@ -35,14 +36,6 @@ class Quiet_Main : public TMainForm {
 public:
     void Start_Link(std::function<void()> done) override { done(); }
 };
-
-// The text of a PDF as pdftotext gives it (pages separated by form feeds).
-QString Pdf_Text(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class Report_Commands_Test : public ::testing::Test {
 protected:

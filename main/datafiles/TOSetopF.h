@@ -1,0 +1,81 @@
+// The file overlay's set-up dialog ("File Overlay Setup"): the graph type and its file kinds,
+// the source folder and its files, the base file (New), the added files (Add, Delete), the
+// symbols, black-and-white, title and the frozen ranges (Apply). It works on the overlay
+// window's state through the form registry (Forms().OverlayF).
+#pragma once
+
+#include "datafiles/overlay_plot.h"
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TOSetopF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOSetopF(QWidget* parent = nullptr);
+
+    QLineEdit* TitleEd = nullptr;
+    QLabel* ED_FN = nullptr;
+    QListWidget* FileListBox1 = nullptr;
+    // Folders of the source folder ("..", then its sub-folders); activating one enters it.
+    QListWidget* DirectoryListBox1 = nullptr;
+    QPushButton* FolderBt = nullptr; // chooses any folder
+    QLabel* SouDir = nullptr;
+    QComboBox* FilterComboBox1 = nullptr;
+    QComboBox* GrphTypeCB = nullptr;
+    QPushButton *NewBt = nullptr, *AddBt = nullptr, *DeleteBt = nullptr, *SBExit = nullptr,
+                *ApplyBt = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QCheckBox* SymbolCB = nullptr;
+    QLineEdit* IntEd = nullptr;
+    QCheckBox* BWGraph = nullptr;
+    QGroupBox* ZoomGroup = nullptr;
+    QCheckBox* FreezeAxesCB = nullptr;
+    QLineEdit *EdXMin = nullptr, *EdXMax = nullptr, *EdYMax = nullptr, *EdYMin = nullptr;
+
+    // The source folder (no trailing "/" except for the root).
+    std::string Folder;
+
+    void FormCreate();
+    void FormShow();
+    void GrphTypeCBChange();
+    void NewBtClick();
+    void AddBtClick();
+    void DeleteBtClick();
+    void ApplyBtClick();
+    void SymbolCBClick();
+    void FreezeAxesCBClick();
+    void SBExitClick();
+    void Dis_File_Names();
+
+    // The source folder: its folders and the files of the chosen kind.
+    void Set_Folder(const std::string& folder);
+    void Fill_Files();
+    // A base file is chosen (the label is not "Not Selected").
+    bool Has_Base() const;
+    // The four range boxes from the overlay's ranges.
+    void Fill_Range_Boxes(const overlay::Overlay_State& s);
+    void Set_Min_Boxes(const overlay::Overlay_State& s);
+    void Set_Max_Boxes(const overlay::Overlay_State& s);
+    // New, Add and Delete, disabled while a file is converted.
+    void Enable_File_Buttons(bool on);
+
+    // The file kinds of a graph type: description and mask.
+    static std::vector<std::pair<std::string, std::string>> Filters_Of(int graph_type);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::vector<std::string> selected_files() const;
+    void full_reset();
+};

@@ -1,0 +1,343 @@
+// The file overlay end to end over the spare window: data files written by the data-file
+// writer, New and Add in the set-up dialog, Apply, the mouse zoom, saving and loading the
+// list, the PDF page, and the spare window and the active slot given back at the close.
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
+#include "datafiles/TSavePDFF.h"
+#include "datafiles/data_file.h"
+#include "datafiles/experiment_fixture.h"
+#include "datafiles/overlay_files.h"
+#include "datafiles/pdf_text.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Main_Test_Support.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/app_globals.h"
+#include "workspace/golb_var.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace golb;
+using namespace overlay;
+
+namespace {
+
+class Overlay_Test : public Main_Fixture {
+protected:
+    QTemporaryDir data_dir;
+    QTemporaryDir user_data;
+    Test_Main* main = nullptr;
+    TOverlayF* o = nullptr;
+    TOSetopF* setup = nullptr;
+
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", user_data.path().toUtf8());
+        Main_Fixture::SetUp();
+        main = make_main();
+        o = Forms().OverlayF;
+        setup = Forms().OSetopF;
+        ASSERT_TRUE(o && setup);
+    }
+    std::string Path(const std::string& name) const {
+        return data_dir.path().toStdString() + "/" + name;
+    }
+    // An LSV run from -200 mV to +100 mV (301 points), the current raw × k at point k.
+    std::string Lsv_File(const std::string& name, int32_t raw, int16_t sign = -1) const {
+        App_Globals g;
+        auto w = fixture::New_Window(g, Tech_LSV, 0);
+        w->LSVParameters.E_Initial = -200;
+        w->LSVParameters.E_Final = 100;
+        w->LSVParameters.Gain_Filter.FS_Index = 5; // 1 uA
+        w->EXParameters.Sign = sign;
+        w->EXParameters.Points_Expected = 300;
+        w->EXParameters.Points_Received = 300;
+        for (int k = 0; k <= 300; ++k)
+            w->Raw_Data[static_cast<size_t>(k)] = raw * (k - 150);
+        w->Has_Data = true;
+        const std::string path = Path(name);
+        EXPECT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+        return path;
+    }
+    // Chooses the LSV kind in the set-up dialog's data folder and selects the named files.
+    void Select(std::initializer_list<const char*> names) {
+        setup->Set_Folder(data_dir.path().toStdString());
+        setup->FilterComboBox1->setCurrentIndex(1); // Linear Sweep Voltammetry
+        setup->FileListBox1->clearSelection();
+        for (const char* name : names) {
+            const auto found =
+                setup->FileListBox1->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name;
+            found.front()->setSelected(true);
+        }
+    }
+    // Runs the File Overlay command; body works inside the shown overlay window.
+    void With_Overlay(const std::function<void()>& body) {
+        ui.on_modal = [this, body](QDialog& d) {
+            if (&d != o) return static_cast<int>(QDialog::Rejected);
+            o->show();
+            body();
+            o->Exit1Click();
+            return static_cast<int>(QDialog::Rejected);
+        };
+        main->FileOverlay1Click();
+        ui.on_modal = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The base a.LSV0 and the added b.LSV0 and c.LSV0.
+    void Three_Files() {
+        Lsv_File("a.LSV0", 2);
+        Lsv_File("b.LSV0", 4);
+        Lsv_File("c.LSV0", 60); // thirty times the base
+        Select({"a.LSV0"});
+        setup->NewBtClick();
+        Select({"b.LSV0", "c.LSV0"});
+        setup->AddBtClick();
+    }
+    QStringList Memo() const { return o->Memo1->toPlainText().split(QLatin1Char('\n')); }
+};
+
+TEST_F(Overlay_Test, OverlaysThreeFilesThroughTheSpareWindowAndGivesTheSlotBack) {
+    ASSERT_TRUE(main->Create_New(Tech_CV, false, "kept"));
+    ASSERT_EQ(G().Active_Slot, 0);
+    With_Overlay([this] {
+        EXPECT_EQ(G().Active_Slot, App_Globals::Spare_Slot);
+        ASSERT_NE(Exp_Window(App_Globals::Spare_Slot), nullptr);
+        EXPECT_TRUE(main->Overlay_Showing());
+        Three_Files();
+        EXPECT_EQ(o->S.OL_Count, 3);
+        EXPECT_EQ(o->S.OL_Files[1], Path("a_LSV.dao"));
+        EXPECT_EQ(o->S.OL_Data_Files[3], Path("c.LSV0"));
+        EXPECT_EQ(setup->ED_FN->text(), QStringLiteral("a.LSV0"));
+        EXPECT_EQ(setup->ListBox1->count(), 2);
+        EXPECT_EQ(Memo(), (QStringList{"File list :", "1:a.LSV0", "2:b.LSV0", "3:c.LSV0"}));
+        EXPECT_EQ(o->StatusBar1->text(1), QStringLiteral("IUPAC"));
+
+        // The base file's ".dao": 301 points, volts and amperes (1 uA over the count span).
+        const Dao_Read base = Read_Dao_File(o->S.OL_Files[1]);
+        ASSERT_TRUE(base.ok) << base.error;
+        ASSERT_EQ(base.points.size(), 301u);
+        EXPECT_DOUBLE_EQ(base.points[0].x, -0.2);
+        EXPECT_DOUBLE_EQ(base.points[300].x, 0.1);
+        const TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
+        EXPECT_DOUBLE_EQ(base.points[300].y, -1.0 * 1e-6 * 2 / spare->Count_Span * 300);
+        EXPECT_EQ(o->S.OL_X_Label, "Potential (V x e-1)");
+        EXPECT_EQ(setup->EdXMin->text(), QStringLiteral("-2.000e-1"));
+        EXPECT_EQ(setup->EdXMax->text(), QStringLiteral("1.000e-1"));
+        // File 3 is much larger than the base: warned of, added all the same.
+        EXPECT_EQ(ui.count(QStringLiteral("message")), 1);
+        EXPECT_TRUE(ui.texts().contains(
+            QStringLiteral("Warning : Y scale for new data file is much greater than base file.")));
+
+        // Every curve shows: red, blue and purple pixels in the image.
+        std::set<QRgb> colors;
+        for (int y = 0; y < o->Bitmap.height(); ++y)
+            for (int x = 0; x < o->Bitmap.width(); ++x)
+                colors.insert(o->Bitmap.pixel(x, y) & 0xFFFFFF);
+        for (QRgb c : {0xFF0000u, 0x0000FFu, 0x800080u})
+            EXPECT_TRUE(colors.count(c)) << std::hex << c;
+
+        // Deleting the first added file moves file 3 down to 2.
+        setup->ListBox1->item(0)->setSelected(true);
+        setup->DeleteBtClick();
+        EXPECT_EQ(o->S.OL_Count, 2);
+        EXPECT_EQ(o->S.OL_Data_Files[2], Path("c.LSV0"));
+        EXPECT_EQ(o->S.OL_Data_Files[3], "");
+    });
+    EXPECT_EQ(G().Active_Slot, 0);
+    EXPECT_EQ(Exp_Window(App_Globals::Spare_Slot), nullptr);
+    EXPECT_FALSE(G().Spare_In_Use);
+    EXPECT_FALSE(main->Overlay_Showing());
+    // The state lives on for the next time.
+    EXPECT_EQ(o->S.OL_Count, 2);
+}
+
+TEST_F(Overlay_Test, NoWindowBeforeTheOverlayLeavesNoActiveSlot) {
+    With_Overlay([] {});
+    EXPECT_EQ(G().Active_Slot, -1);
+    EXPECT_EQ(Exp_Window(App_Globals::Spare_Slot), nullptr);
+}
+
+TEST_F(Overlay_Test, AddStopsAtTenFiles) {
+    for (int i = 0; i < 11; ++i)
+        Lsv_File("f" + std::to_string(i) + ".LSV0", 10);
+    With_Overlay([this] {
+        Select({"f0.LSV0"});
+        setup->NewBtClick();
+        Select({"f1.LSV0", "f2.LSV0", "f3.LSV0", "f4.LSV0", "f5.LSV0", "f6.LSV0", "f7.LSV0",
+                "f8.LSV0", "f9.LSV0", "f10.LSV0"});
+        ui.clear();
+        setup->AddBtClick();
+        EXPECT_EQ(o->S.OL_Count, 10);
+        EXPECT_EQ(ui.texts(), QStringList{"Error: in total # files: Limit is 10"});
+        ui.clear();
+        setup->AddBtClick();
+        EXPECT_EQ(o->S.OL_Count, 10);
+        EXPECT_EQ(ui.texts(), QStringList{"Error: in total # files: Limit is 10"});
+    });
+}
+
+TEST_F(Overlay_Test, ARefusedFileTakesNoPlaceAndIsNotDrawnAgain) {
+    Lsv_File("a.LSV0", 2);
+    Lsv_File("c.LSV0", 4);
+    ASSERT_TRUE(Write_Text_File(Path("b.LSV0"), "not a data file"));
+    With_Overlay([this] {
+        Select({"a.LSV0"});
+        setup->NewBtClick();
+        Select({"b.LSV0", "c.LSV0"});
+        ui.clear();
+        setup->AddBtClick();
+        ASSERT_EQ(ui.count(QStringLiteral("message")), 1);
+        EXPECT_TRUE(ui.texts().front().contains(QStringLiteral("b.LSV0")));
+        EXPECT_EQ(o->S.OL_Count, 2);
+        EXPECT_EQ(o->S.OL_Data_Files[2], Path("c.LSV0"));
+        EXPECT_EQ(setup->ListBox1->count(), 1);
+        EXPECT_EQ(Memo(), (QStringList{"File list :", "1:a.LSV0", "2:c.LSV0"}));
+    });
+}
+
+TEST_F(Overlay_Test, ApplyRefusesASymbolGapOfZeroAndFreezesHandSetLimits) {
+    With_Overlay([this] {
+        Three_Files();
+        ui.clear();
+        setup->SymbolCB->setChecked(true);
+        setup->IntEd->setText(QStringLiteral("0"));
+        setup->TitleEd->setText(QStringLiteral("New title"));
+        setup->ApplyBtClick();
+        EXPECT_EQ(ui.texts(), QStringList{"Error: Symbol gap"});
+        EXPECT_FALSE(o->S.OL_Symbols);
+        EXPECT_EQ(o->S.OL_Title, "Test Overlay files");
+
+        ui.clear();
+        setup->IntEd->setText(QStringLiteral("25"));
+        setup->FreezeAxesCB->setChecked(true);
+        setup->FreezeAxesCBClick();
+        EXPECT_TRUE(setup->EdXMin->isEnabled());
+        setup->EdXMin->setText(QStringLiteral("0.05"));
+        setup->EdXMax->setText(QStringLiteral("-0.1"));
+        setup->EdYMin->setText(QStringLiteral("-2e-6"));
+        setup->EdYMax->setText(QStringLiteral("2e-6"));
+        setup->ApplyBtClick();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(o->S.OL_Symbols);
+        EXPECT_EQ(o->S.OL_Symbol_Interval, 25);
+        EXPECT_EQ(o->S.OL_Title, "New title");
+        EXPECT_TRUE(o->S.OL_Frozen);
+        EXPECT_FALSE(o->ZoomOut1->isEnabled());
+        // The x limits follow the axis (low to high), in tenths of a volt.
+        EXPECT_DOUBLE_EQ(o->S.OL_X_Min, -1.0);
+        EXPECT_DOUBLE_EQ(o->S.OL_X_Max, 0.5);
+        EXPECT_EQ(setup->EdXMin->text(), QStringLiteral("-1.000e-1"));
+        EXPECT_EQ(setup->EdYMax->text(), QStringLiteral("2.000e-6"));
+
+        ui.clear();
+        setup->EdYMax->setText(QStringLiteral("high"));
+        setup->ApplyBtClick();
+        EXPECT_EQ(ui.texts(), QStringList{"Errors in the Limits"});
+        EXPECT_DOUBLE_EQ(o->S.OL_X_Min, -1.0);
+    });
+}
+
+TEST_F(Overlay_Test, MouseBandZoomsAndANarrowBandOnlyRedraws) {
+    With_Overlay([this] {
+        Three_Files();
+        auto drag = [this](QPoint from, QPoint to) {
+            auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+                QMouseEvent e(type, QPointF(at), QPointF(o->OIMGFrame->mapToGlobal(at)),
+                              Qt::LeftButton, buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(o->OIMGFrame, &e);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        };
+        const Overlay_State before = o->S;
+        const int l = o->S.OL_Left, r = o->S.OL_Right, t = o->S.OL_Top, b = o->S.OL_Bottom;
+        drag({l + 10, t + 10}, {l + 12, b - 10}); // far narrower than 0.1 V
+        EXPECT_EQ(o->S.OL_X_Min, before.OL_X_Min);
+        EXPECT_EQ(o->S.OL_X_Max, before.OL_X_Max);
+        drag({l, b}, {(l + r) / 2, t});
+        EXPECT_DOUBLE_EQ(o->S.OL_X_Min, before.OL_X_Min);
+        EXPECT_NEAR(o->S.OL_X_Max, (before.OL_X_Min + before.OL_X_Max) / 2, 0.01);
+        EXPECT_FALSE(o->StatusBar1->text(0).isEmpty());
+
+        o->ZoomOut1Click();
+        EXPECT_DOUBLE_EQ(o->S.OL_X_Max, before.OL_X_Max);
+    });
+}
+
+TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
+    With_Overlay([this] {
+        Three_Files();
+        ui.files.push_back(QString::fromStdString(Path("set.data.txt")));
+        o->OSaveClick();
+        const std::string list = Path("set.ovl");
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(list)));
+        EXPECT_EQ(Memo().back(), QString::fromStdString(">> Save >> " + list));
+
+        // A list of eleven files and one with a symbol gap of 0 are refused; nothing changes.
+        for (const std::string& text : {std::string("0\r\n1\r\n20\r\nT\r\n0\r\n11\r\n"),
+                                        std::string("0\r\n1\r\n0\r\nT\r\n0\r\n0\r\n")}) {
+            ASSERT_TRUE(Write_Text_File(Path("bad.ovl"), text));
+            ui.clear();
+            ui.files.push_back(QString::fromStdString(Path("bad.ovl")));
+            o->OLoadClick();
+            ASSERT_EQ(ui.count(QStringLiteral("message")), 1);
+            EXPECT_TRUE(ui.texts().back().startsWith(QStringLiteral("The file ")));
+            EXPECT_EQ(o->S.OL_Count, 3);
+            EXPECT_EQ(setup->ListBox1->count(), 2);
+        }
+
+        // Back to a new overlay of one file, then the saved list brings the three again.
+        Select({"a.LSV0"});
+        setup->NewBtClick();
+        ASSERT_EQ(o->S.OL_Count, 1);
+        QFile::remove(QString::fromStdString(Path("c_LSV.dao")));
+        ui.clear();
+        ui.files.push_back(QString::fromStdString(list));
+        o->OLoadClick();
+        EXPECT_EQ(o->S.OL_Count, 3);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("c_LSV.dao"))));
+        EXPECT_EQ(setup->ED_FN->text(), QStringLiteral("a.LSV0"));
+        EXPECT_EQ(setup->ListBox1->count(), 2);
+        EXPECT_EQ(o->S.OL_List_File, list);
+    });
+}
+
+TEST_F(Overlay_Test, PdfPageHoldsThePlotTextsAndTheLegend) {
+    With_Overlay([this] {
+        Three_Files();
+        ui.clear();
+        o->SavetoPDF1Click();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    });
+    // Only the file name's first dot is turned into "_".
+    EXPECT_EQ(TSavePDFF::Overlay_Report_Name("/d/my.data/run_CV.dao"), "run_CV_dao_OL.pdf");
+    const QString pdf = QString::fromStdString(Path("a_LSV_dao_OL.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = Pdf_Text(pdf);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 1) << text.toStdString();
+    for (const QString& s :
+         {QStringLiteral("Test Overlay files"), QStringLiteral("Potential (V x e-1)"),
+          QStringLiteral("-2.000"), QStringLiteral("1.000"),
+          QString::fromStdString("1, " + Path("a.LSV0")),
+          QString::fromStdString("3, " + Path("c.LSV0"))})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+}
+
+} // namespace
