@@ -132,6 +132,13 @@ QString Path_Text(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+bool Write_Export_File(const std::string& path, const std::string& text) {
+    std::string why;
+    if (ecfiles::Replace_File(path, text.data(), text.size(), why)) return true;
+    Ui().message(Msg_Kind::Error, Path_Text("Cannot write the file " + path + ": " + why));
+    return false;
+}
+
 bool Is_Read_Only(const std::string& path) {
     // The file's own write bits (as the "read-only" attribute), whoever runs the program.
     const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;

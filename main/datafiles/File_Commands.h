@@ -31,6 +31,10 @@ QString Save_Filter(int tech);
 std::string Path_Of(const QString& chosen);
 QString Path_Text(const std::string& path);
 
+// Writes an exported text file whole through a temporary file (a failure leaves the old file,
+// or none, never a part); on failure shows "Cannot write the file <path>: <reason>".
+bool Write_Export_File(const std::string& path, const std::string& text);
+
 // The file has no write permission for anyone, or the program may not write it.
 bool Is_Read_Only(const std::string& path);
 // An experiment window (slots 0..5) other than except_slot holds this Data_Path (compared

@@ -384,14 +384,11 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
     sources.Cell_Stand_Type = instrument::Instr().Cell_Stand_Type;
     sources.lists = Dialog_List_Item;
     Gauge1->setValue(0);
-    const std::string text = ec_convert::Convert_Text(
-        *spare, sources, o, o.Kinetra ? &kinetra.params : nullptr,
-        [this](int percent) { Gauge1->setValue(percent); });
+    const std::string text =
+        ec_convert::Convert_Text(*spare, sources, o, o.Kinetra ? &kinetra.params : nullptr,
+                                 [this](int percent) { Gauge1->setValue(percent); });
 
-    std::string why;
-    if (!ecfiles::Replace_File(out, text.data(), text.size(), why)) {
-        Ui().message(Msg_Kind::Error, file_commands::Path_Text("Cannot write the file " + out +
-                                                               ": " + why));
+    if (!file_commands::Write_Export_File(out, text)) {
         spare->Has_Data = false;
         return false;
     }

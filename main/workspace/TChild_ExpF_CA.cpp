@@ -11,7 +11,6 @@
 #include "workspace/Ui_Services.h"
 
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
 void TChild_ExpF::Convert_CA_Data(int16_t view) {
     if (!ca_transform::Is_CA_Window(*this)) return;
@@ -32,21 +31,12 @@ void TChild_ExpF::Convert_CA_Data(int16_t view) {
 void TChild_ExpF::Save_CA_Converted_Data(int16_t view) {
     const std::string suffix = ca_transform::Export_Suffix(*this, view);
     if (suffix.empty()) return;
-    const QString path = file_commands::Path_Text(ecfiles::Export_Path(*this, suffix));
-    QByteArray text;
-    for (const std::string& line : ca_transform::Export_Lines(*this, view)) {
-        text.append(line.data(), static_cast<qsizetype>(line.size()));
-        text.append('\n');
-    }
-    // The file appears only when complete: a failed write leaves no part of it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        Ui().message(Msg_Kind::Error, QStringLiteral("Error: can not write the file ") + path +
-                                          QStringLiteral("\n") + reason);
-        return;
-    }
-    Memo1->appendPlainText(path);
+    const std::string path = ecfiles::Export_Path(*this, suffix);
+    std::string text;
+    for (const std::string& line : ca_transform::Export_Lines(*this, view))
+        text += line + "\r\n";
+    if (!file_commands::Write_Export_File(path, text)) return;
+    Memo1->appendPlainText(file_commands::Path_Text(path));
 }
 
 void TChild_ExpF::Show_CA_Regression() {

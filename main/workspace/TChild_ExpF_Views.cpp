@@ -3,6 +3,7 @@
 // segment dialog.
 #include "workspace/TChild_ExpF.h"
 
+#include "datafiles/File_Commands.h"
 #include "datafiles/export_path.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
@@ -14,9 +15,7 @@
 #include "workspace/golb_var.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
-#include <QSaveFile>
 
 using namespace golb;
 
@@ -31,10 +30,6 @@ void refill_dialog(int tech) {
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech);
         dialog && dialog->Values_to_Label)
         dialog->Values_to_Label();
-}
-
-QString q_path(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 } // namespace
@@ -77,16 +72,25 @@ void TChild_ExpF::N2Original1Click() {
 void TChild_ExpF::Original1Click() {
     if (Has_Data) {
         switch (EXParameters.Tech) {
-        case Tech_CV: CVParameters.View = 0; break;
-        case Tech_MCCV: MCCVParameters.View = 0; break;
+        case Tech_CV:
+            CVParameters.View = 0;
+            break;
+        case Tech_MCCV:
+            MCCVParameters.View = 0;
+            break;
         case Tech_SW:
-        case Tech_SWSV: Set_SW_View(0); break;
+        case Tech_SWSV:
+            Set_SW_View(0);
+            break;
         case Tech_MCCA:
             MCCAParameters.Reg_On = 0;
             Convert_CA_Data(0);
             break;
-        case Tech_CA: Convert_CA_Data(0); break;
-        default: break;
+        case Tech_CA:
+            Convert_CA_Data(0);
+            break;
+        default:
+            break;
         }
         AutoZoom1Click();
     }
@@ -129,7 +133,8 @@ void show_view(TChild_ExpF& w, int16_t view) {
         refill_dialog(tech);
         w.Set_Channel_View(static_cast<int16_t>(view - 1));
         break;
-    case View_Kind::None: break;
+    case View_Kind::None:
+        break;
     }
 }
 
@@ -201,18 +206,7 @@ bool TChild_ExpF::Save_Semi_Data() {
     if (::Semi_View(*this) == 0) return false;
     const std::string path = ecfiles::Export_Path(*this, ::Semi_Export_Suffix(*this));
     const std::string text = ::Semi_Export_Text(*this, path);
-    QSaveFile file(q_path(path));
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size()) &&
-                         file.commit();
-    if (!written) {
-        // QSaveFile removes its temporary file when it is not committed.
-        Ui().message(Msg_Kind::Error,
-                     QStringLiteral("Cannot write %1: %2").arg(q_path(path), file.errorString()));
-        return false;
-    }
-    return true;
+    return file_commands::Write_Export_File(path, text);
 }
 
 void TChild_ExpF::AutoZoom1Click() {
@@ -248,8 +242,7 @@ void TChild_ExpF::Ch_PopMenuPopup() {
 void TChild_ExpF::FormClick() {
     App_Globals& g = G();
     const TChild_ExpF* running = g.Run_Active ? Exp_Window(g.Run_Slot) : nullptr;
-    const int16_t target =
-        Click_Target_Slot(Slot, g, running && running->BetweenExp.Series_Armed);
+    const int16_t target = Click_Target_Slot(Slot, g, running && running->BetweenExp.Series_Armed);
     TChild_ExpF* w = Exp_Window(target);
     if (!w || target == App_Globals::Spare_Slot) return;
     g.Active_Slot = target;

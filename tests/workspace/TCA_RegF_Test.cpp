@@ -162,11 +162,14 @@ TEST_F(CA_Window, ExportOfTheShownCurve) {
     QFile file(folder.path() + "/Run1_CA_Q_vs_sqT.dat");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
+    for (int k = 0; k + 1 < lines.size(); ++k)
+        ASSERT_TRUE(lines[k].endsWith('\r')) << k; // text lines end in CR LF
+
     ASSERT_EQ(lines.size(), 1002); // header, 1000 points, the last line's end
-    EXPECT_EQ(lines[0], QByteArray::fromStdString(w->X_Label + ", " + w->Y_Label));
+    EXPECT_EQ(lines[0], QByteArray::fromStdString(w->X_Label + ", " + w->Y_Label + "\r"));
     EXPECT_EQ(lines[0].left(22), "Sqrt(Time [Sec]) xE-2,");
     EXPECT_EQ(lines[500].toStdString(),
-              golb::format_real(w->Alt_X[500]) + ", " + golb::format_real(w->Alt_Y[500]));
+              golb::format_real(w->Alt_X[500]) + ", " + golb::format_real(w->Alt_Y[500]) + "\r");
     EXPECT_TRUE(lines[1001].isEmpty());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1); // nothing else left
 }
@@ -181,8 +184,7 @@ TEST_F(CA_Window, AnExportThatCannotBeWritten) {
     w->Save_CA_Converted_Data(ca_transform::View_Q_vs_T);
     ASSERT_EQ(ui.count("message"), 1);
     const QString text = ui.shown.back().text;
-    EXPECT_TRUE(
-        text.startsWith("Error: can not write the file " + missing + "/Run1_CA_Q_vs_T.dat\n"))
+    EXPECT_TRUE(text.startsWith("Cannot write the file " + missing + "/Run1_CA_Q_vs_T.dat: "))
         << text.toStdString();
     EXPECT_TRUE(text.contains("No such file or directory")) << text.toStdString();
 

@@ -54,8 +54,8 @@ protected:
     }
 
     static std::vector<QAction*> top_items(TChild_ExpF& w) {
-        return {w.Run1,           w.SelectGraph1->menuAction(), w.ChangeParameters1,
-                w.AutoZoom1,      w.TextInfoRightColumn1,       w.Data1->menuAction()};
+        return {w.Run1,      w.SelectGraph1->menuAction(), w.ChangeParameters1,
+                w.AutoZoom1, w.TextInfoRightColumn1,       w.Data1->menuAction()};
     }
     static std::vector<bool> enabled(TChild_ExpF& w) {
         std::vector<bool> out;
@@ -250,9 +250,9 @@ TEST_F(Views, SemiIntegralSavedBesideTheDataFile) {
     };
     const std::string d = data.path().toStdString(), c = cwd.path().toStdString();
     const Case cases[] = {
-        {"Test1.CV0", "", c + "/Test1_Semi_Integral.dat", 1},                  // new
-        {d + "/Run1", d + "/Run1.CV0", d + "/Run1_Semi_Integral.dat", 1},      // loaded
-        {"Run2.CV0", d + "/Run2.CV0", d + "/Run2_Semi_Derivative.dat", 2},     // saved
+        {"Test1.CV0", "", c + "/Test1_Semi_Integral.dat", 1},              // new
+        {d + "/Run1", d + "/Run1.CV0", d + "/Run1_Semi_Integral.dat", 1},  // loaded
+        {"Run2.CV0", d + "/Run2.CV0", d + "/Run2_Semi_Derivative.dat", 2}, // saved
     };
     TChild_ExpF* w = run_window(Tech_CV);
     ASSERT_NE(w, nullptr);
@@ -271,11 +271,9 @@ TEST_F(Views, SemiIntegralSavedBesideTheDataFile) {
         EXPECT_EQ(lines[0], QByteArray::fromStdString(k.expected) + "\r");
         EXPECT_EQ(lines[1], QByteArray(32, '-') + "\r");
         for (int32_t i : {1, n / 2, n}) {
-            const QByteArray expected = QByteArray::number(w->X_Data[static_cast<size_t>(i)]) +
-                                        ", " +
-                                        QByteArray::fromStdString(format_real(
-                                            w->Alt_Y[static_cast<size_t>(i)])) +
-                                        "\r";
+            const QByteArray expected =
+                QByteArray::number(w->X_Data[static_cast<size_t>(i)]) + ", " +
+                QByteArray::fromStdString(format_real(w->Alt_Y[static_cast<size_t>(i)])) + "\r";
             EXPECT_EQ(lines[i + 1], expected) << i;
         }
     }
@@ -293,9 +291,9 @@ TEST_F(Views, SemiExportThatCannotBeWrittenSaysWhyAndLeavesNothing) {
     w->Data_Path = data.path().toStdString() + "/Run1.CV0";
     EXPECT_FALSE(w->Save_Semi_Data());
     ASSERT_EQ(ui.count("message"), 1);
-    EXPECT_TRUE(ui.texts().last().startsWith("Cannot write " + blocked + ": "))
+    EXPECT_TRUE(ui.texts().last().startsWith("Cannot write the file " + blocked + ": "))
         << ui.texts().last().toStdString();
-    EXPECT_GT(ui.texts().last().size(), QString("Cannot write " + blocked + ": ").size());
+    EXPECT_GT(ui.texts().last().size(), QString("Cannot write the file " + blocked + ": ").size());
     EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"Run1_Semi_Integral.dat"});
 
