@@ -4,14 +4,9 @@
 
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
-#include "support/Scripted_Ui_Services.h"
-#include "workspace/App_Forms.h"
-#include "workspace/Settings_Store.h"
-#include "workspace/TMainForm.h"
+#include "workspace/Main_Test_Support.h"
 #include "workspace/app_globals.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,28 +16,15 @@
 #include <string>
 #include <vector>
 
-class Quiet_Main : public TMainForm {
-public:
-    void Start_Link(std::function<void()> done) override { done(); }
-};
-
-class Program_Fixture : public ::testing::Test {
+class Import_Convert_Fixture : public Main_Fixture {
 protected:
-    QTemporaryDir settings_dir;
     QTemporaryDir data_dir;
-    Scripted_Ui_Services ui;
-    Quiet_Main* main = nullptr;
+    Test_Main* main = nullptr;
 
     void SetUp() override {
-        Settings_Store::Set_Folder(settings_dir.path());
-        Reset_Globals();
-        main = new Quiet_Main();
-        Create_App_Forms(main);
+        Main_Fixture::SetUp();
+        main = make_main();
         ui.clear();
-    }
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::string Path(const std::string& name) const {

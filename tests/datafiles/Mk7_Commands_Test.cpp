@@ -39,7 +39,7 @@ std::string LSV_Text(const std::string& rate, const std::vector<std::string>& cu
     return t + "*\n";
 }
 
-class Mk7_Commands_Test : public Program_Fixture {
+class Mk7_Commands_Test : public Import_Convert_Fixture {
 protected:
     void Import(const std::string& path, bool iupac) {
         ui.files.push_back(QString::fromStdString(path));

@@ -20,7 +20,7 @@ using namespace golb;
 
 namespace {
 
-class TECConvertF_Test : public Program_Fixture {
+class TECConvertF_Test : public Import_Convert_Fixture {
 protected:
     TECConvertF* form() { return Forms().ECConvertF; }
 
