@@ -384,9 +384,13 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
     sources.Cell_Stand_Type = instrument::Instr().Cell_Stand_Type;
     sources.lists = Dialog_List_Item;
     Gauge1->setValue(0);
-    const std::string text =
-        ec_convert::Convert_Text(*spare, sources, o, o.Kinetra ? &kinetra.params : nullptr,
-                                 [this](int percent) { Gauge1->setValue(percent); });
+    const std::string text = ec_convert::Convert_Text(
+        *spare, sources, o, o.Kinetra ? &kinetra.params : nullptr, [this](int percent) {
+            // The conversion runs on this thread: paint the bar now, not after it ends.
+            if (percent == Gauge1->value()) return;
+            Gauge1->setValue(percent);
+            Gauge1->repaint();
+        });
 
     if (!file_commands::Write_Export_File(out, text)) {
         spare->Has_Data = false;

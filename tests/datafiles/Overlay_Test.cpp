@@ -167,6 +167,41 @@ TEST_F(Overlay_Test, OverlaysThreeFilesThroughTheSpareWindowAndGivesTheSlotBack)
     EXPECT_EQ(o->S.OL_Count, 2);
 }
 
+// Every current curve of one overlay follows the base file's convention: a POLAROGRAPHIC file
+// added to an IUPAC base gives the same amperes as an IUPAC copy of it. A POLAROGRAPHIC base
+// puts the potential axis from high to low.
+TEST_F(Overlay_Test, CurrentsFollowTheBaseConventionAndAPolarographicBaseRunsHighToLow) {
+    With_Overlay([this] {
+        Lsv_File("a.LSV0", 2);
+        Lsv_File("i.LSV0", 4);
+        Lsv_File("p.LSV0", 4, +1);
+        Select({"a.LSV0"});
+        setup->NewBtClick();
+        Select({"i.LSV0", "p.LSV0"});
+        setup->AddBtClick();
+        ASSERT_EQ(o->S.OL_Count, 3);
+        const Dao_Read iupac = Read_Dao_File(o->S.OL_Files[2]);
+        const Dao_Read polar = Read_Dao_File(o->S.OL_Files[3]);
+        ASSERT_TRUE(iupac.ok && polar.ok);
+        ASSERT_EQ(iupac.points.size(), polar.points.size());
+        for (size_t k = 0; k < iupac.points.size(); ++k) {
+            EXPECT_DOUBLE_EQ(polar.points[k].x, iupac.points[k].x) << k;
+            EXPECT_DOUBLE_EQ(polar.points[k].y, iupac.points[k].y) << k;
+        }
+        EXPECT_LT(o->S.OL_X_Min, o->S.OL_X_Max);
+
+        Lsv_File("q.LSV0", 2, +1);
+        Select({"q.LSV0"});
+        setup->NewBtClick();
+        EXPECT_EQ(o->S.OL_Sign, 1);
+        EXPECT_EQ(o->StatusBar1->text(1), QStringLiteral("POLAROGRAPHIC"));
+        EXPECT_GT(o->S.OL_X_Min, o->S.OL_X_Max); // the left end is the highest potential
+        const Dao_Read base = Read_Dao_File(o->S.OL_Files[1]);
+        ASSERT_TRUE(base.ok);
+        EXPECT_GT(base.points[300].y, 0.0); // raw 300 under the POLAROGRAPHIC sign
+    });
+}
+
 TEST_F(Overlay_Test, NoWindowBeforeTheOverlayLeavesNoActiveSlot) {
     With_Overlay([] {});
     EXPECT_EQ(G().Active_Slot, -1);
