@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -451,9 +452,12 @@ Message accessory_answer(uint8_t accessory, bool present) {
 }
 
 Message error_message(uint8_t number, const std::string& text) {
-    Message m{k_msg_error, number};
-    m.insert(m.end(), text.begin(), text.end());
-    if (m.size() > 1024) m.resize(1024);
+    // At most 1024 bytes in all: the text is cut to what fits after the two header bytes.
+    const size_t kept = std::min<size_t>(text.size(), 1022);
+    Message m(2 + kept);
+    m[0] = k_msg_error;
+    m[1] = number;
+    std::copy_n(text.begin(), kept, m.begin() + 2);
     return m;
 }
 

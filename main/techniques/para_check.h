@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Exp_Data;
@@ -22,6 +23,13 @@ struct Range_Kind {
     std::string Message;
     std::string Low_Message;
     std::string Reset_Text;
+
+    Range_Kind() = default;
+    // Most ranges have one message; the two texts after it are for the few that need them.
+    Range_Kind(int32_t low, int32_t high, std::string message, std::string low_message = {},
+               std::string reset_text = {})
+        : Low(low), High(high), Message(std::move(message)), Low_Message(std::move(low_message)),
+          Reset_Text(std::move(reset_text)) {}
 };
 
 // The ranges many dialogs share: a potential (-3275..3275 mV), a sweep's scan rate

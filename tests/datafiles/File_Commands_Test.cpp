@@ -227,7 +227,7 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
             w->Has_Data = true;
             ::Find_Peaks(*w, g, c.n);
             peak_count = w->EXParameters.Peak_Count;
-            if (c.peaks) ASSERT_GE(peak_count, 1);
+            if (c.peaks) { ASSERT_GE(peak_count, 1); }
             peak_point = w->Peak_Point[1];
             path = Path(c.name);
             ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
@@ -240,7 +240,7 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
         EXPECT_EQ(w->X_Data[static_cast<size_t>(c.at)], c.x_at);
         EXPECT_EQ(w->Seg_Ends[0], 0);
         EXPECT_EQ(w->Seg_Ends[1], c.segment_end);
-        if (c.init_dir != 0) EXPECT_EQ(w->EXParameters.Init_Dir, c.init_dir);
+        if (c.init_dir != 0) { EXPECT_EQ(w->EXParameters.Init_Dir, c.init_dir); }
         EXPECT_EQ(w->X_Label, c.x_label);
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
         EXPECT_FALSE(ui.texts().join(" ").contains("Error")) << ui.texts().join("|").toStdString();
@@ -249,7 +249,7 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
         w->Find_Peaks(w->EXParameters.Points_Expected);
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
-        if (c.peaks) EXPECT_NEAR(w->Peak_Point[1], peak_point, 3);
+        if (c.peaks) { EXPECT_NEAR(w->Peak_Point[1], peak_point, 3); }
         w->EXParameters.Unsaved = false;
         ASSERT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -160,11 +160,11 @@ TEST_P(Staircase_Runs, RunSaveAndReopen) {
     // not stored.
     const size_t needed = pairs ? 2 * n : n;
     ASSERT_GE(sent.size(), needed);
-    if (!sw) EXPECT_EQ(sent.size(), needed);
+    if (!sw) { EXPECT_EQ(sent.size(), needed); }
     // The last pair is complete: the run ended with its second sample (a packet that holds
     // it may hold samples past it).
     EXPECT_GE(w->Point_Index, static_cast<int32_t>(needed) - 1);
-    if (!sw) EXPECT_EQ(w->Point_Index, static_cast<int32_t>(needed) - 1);
+    if (!sw) { EXPECT_EQ(w->Point_Index, static_cast<int32_t>(needed) - 1); }
     EXPECT_EQ(w->EXParameters.Points_Received, run.points);
     int mismatches = 0;
     for (size_t i = 0; i < needed && mismatches < 5; ++i)

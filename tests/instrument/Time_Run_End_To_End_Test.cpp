@@ -332,9 +332,10 @@ TEST_P(Time_Runs, RunSaveAndReopen) {
         const size_t n = static_cast<size_t>(run.points);
         EXPECT_NE(w->Raw_Data[n / 4], w->Raw_Data[3 * n / 4]);
     }
-    if (run.end_log)
+    if (run.end_log) {
         EXPECT_TRUE(w->Memo1->toPlainText().contains(run.end_log))
             << w->Memo1->toPlainText().toStdString();
+    }
     // The overload lamp's record, where the switch-on of the current lit it, is the
     // instrument's concern, not the run's order.
     auto names = record_names(*sim_, *w, first);

@@ -93,7 +93,7 @@ TEST(TimeRunData, PointCountsAndAxes) {
         // OP and DA leave the sign panel alone.
         const bool panel = c.t.tech != Tech_OP && c.t.tech != Tech_DA;
         EXPECT_EQ(r.Sign_Panel.has_value(), panel);
-        if (panel) EXPECT_EQ(*r.Sign_Panel, "POLAROGRAPHIC");
+        if (panel) { EXPECT_EQ(*r.Sign_Panel, "POLAROGRAPHIC"); }
     }
 }
 
