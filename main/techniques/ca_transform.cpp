@@ -1,5 +1,7 @@
 #include "techniques/ca_transform.h"
 
+#include "techniques/semi_transform.h"
+
 #include "techniques/step_run_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
@@ -23,14 +25,6 @@ int32_t to_int32(double v) {
     constexpr double hi = std::numeric_limits<int32_t>::max();
     if (std::isnan(v)) return 0;
     return static_cast<int32_t>(std::clamp(std::nearbyint(v), lo, hi));
-}
-
-int32_t floor_to_int32(double v) {
-    return to_int32(std::isfinite(v) ? std::floor(v) : v);
-}
-
-int32_t ceil_to_int32(double v) {
-    return to_int32(std::isfinite(v) ? std::ceil(v) : v);
 }
 
 struct Step_Record {
@@ -103,8 +97,7 @@ void set_y_range(Exp_Data& w, int32_t n) {
         return;
     }
     const Extremes e = extremes(w.Alt_Y, 1, n);
-    w.Y_Min = std::min(to_int32(e.lowest - 0.2 * std::fabs(e.lowest)), floor_to_int32(e.lowest));
-    w.Y_Max = std::max(to_int32(e.highest + 0.2 * std::fabs(e.highest)), ceil_to_int32(e.highest));
+    semi_transform::Y_Range_Around(e.lowest, e.highest, w.Y_Min, w.Y_Max);
     if (w.Y_Min == w.Y_Max) { // a flat zero line still gets an axis
         w.Y_Min -= 1;
         w.Y_Max += 1;

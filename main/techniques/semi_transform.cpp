@@ -167,6 +167,11 @@ int32_t ceil_to_int32(double v) {
 
 } // namespace
 
+void semi_transform::Y_Range_Around(double lowest, double highest, int32_t& y_min, int32_t& y_max) {
+    y_min = std::min(round_to_int32(lowest - 0.2 * std::fabs(lowest)), floor_to_int32(lowest));
+    y_max = std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
+}
+
 void Cal_XY(Exp_Data& w, int view) {
     if (view != 1 && view != 2) return;
     const size_t capacity = std::min({w.Y_Data.size(), w.Alt_X.size(), w.Alt_Y.size()});
@@ -223,10 +228,7 @@ void Cal_XY(Exp_Data& w, int view) {
     //    semi-integral) gets 0.8 × its extreme on the zero side, where 1.2 × would cut it.
     //    Rounding never moves a bound inside the curve.
     if (n >= 1) {
-        w.Y_Min =
-            std::min(round_to_int32(lowest - 0.2 * std::fabs(lowest)), floor_to_int32(lowest));
-        w.Y_Max =
-            std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
+        semi_transform::Y_Range_Around(lowest, highest, w.Y_Min, w.Y_Max);
     } else {
         w.Y_Min = round_to_int32(1.2 * lowest);
         w.Y_Max = round_to_int32(1.2 * highest);

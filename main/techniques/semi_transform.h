@@ -26,6 +26,12 @@ void Semi_Sums_FFT(const int32_t* y, int n, std::vector<double>& out);
 // The method Cal_XY uses: the direct sum for short runs, the FFT above.
 void Semi_Sums(const int32_t* y, int n, std::vector<double>& out);
 
+// The y range around a transformed curve's extremes: a fifth of each extreme beyond it
+// (1.2 × min and 1.2 × max for a curve of both signs; 0.8 × the extreme on the zero side of a
+// curve of one sign, where 1.2 × would cut it), rounded but never inside the curve, within
+// 32 bits.
+void Y_Range_Around(double lowest, double highest, int32_t& y_min, int32_t& y_max);
+
 } // namespace semi_transform
 
 // Cal_XY(view): view 1 the semi-integral, view 2 the semi-derivative of the window's Y_Data
