@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -1675,6 +1676,22 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
     }
     result.ok = true;
     return result;
+}
+
+Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text) {
+    text.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Read_Status::Cannot_Open;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > limit) {
+            text.clear();
+            return Read_Status::Too_Large;
+        }
+    }
+    return in.bad() ? Read_Status::Read_Error : Read_Status::Ok;
 }
 
 bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why) {

@@ -84,6 +84,11 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
 // an existing file at path is then untouched.
 bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why);
 
+// Reads a whole file into text, refusing one longer than limit bytes (outside files are read
+// whole before they are parsed, so their size is bounded here).
+enum class Read_Status { Ok, Cannot_Open, Too_Large, Read_Error };
+Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text);
+
 // Reads a file's bytes into window w and the entries of slot `slot` (0..6) of g: its
 // cell-stand record and, for SW, SWSV, MCA, MCCV and MCCA data, its second-channel arrays
 // (taken when missing). Fields the file does not hold get the values a new window of the

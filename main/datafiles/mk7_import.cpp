@@ -1,12 +1,12 @@
 #include "datafiles/mk7_import.h"
 
+#include "datafiles/data_file.h"
+
 #include "techniques/para_check.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace mk7 {
@@ -38,8 +38,8 @@ std::vector<std::string> Split_Lines(const std::string& text) {
 // positions in 16 bits: a line is scanned over its first 32767 characters, far more than any
 // line of these files holds.
 std::string Token(const std::string& line, int k) {
-    const auto length = static_cast<int16_t>(
-        std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
+    const auto length =
+        static_cast<int16_t>(std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
     int16_t position = 1;
     std::string token;
     for (int i = 0; i < k; ++i) {
@@ -91,8 +91,9 @@ private:
     // Line n (1-based); empty past the end.
     const std::string& Line(int n) const {
         static const std::string none;
-        return n >= 1 && static_cast<size_t>(n) <= lines_.size() ? lines_[static_cast<size_t>(n - 1)]
-                                                                  : none;
+        return n >= 1 && static_cast<size_t>(n) <= lines_.size()
+                   ? lines_[static_cast<size_t>(n - 1)]
+                   : none;
     }
 
     int16_t Int_Token(int n, int k, const char* what) const {
@@ -228,17 +229,18 @@ Mk7_Result Read_Mk7_Text_File(const std::string& path) {
         r.error = "Cannot read the file " + path + ": " + why;
         return r;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refuse("it cannot be opened");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return refuse("it cannot be read");
-    if (static_cast<unsigned long long>(size) > Max_File_Size)
+    std::string text;
+    switch (ecfiles::Read_Whole_File(path, Max_File_Size, text)) {
+    case ecfiles::Read_Status::Ok:
+        return Parse_Mk7_Text(text);
+    case ecfiles::Read_Status::Cannot_Open:
+        return refuse("it cannot be opened");
+    case ecfiles::Read_Status::Too_Large:
         return refuse("it is larger than any analyzer's text file");
-    in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (size > 0 && !in.read(text.data(), size)) return refuse("it cannot be read");
-    return Parse_Mk7_Text(text);
+    case ecfiles::Read_Status::Read_Error:
+        break;
+    }
+    return refuse("it cannot be read");
 }
 
 } // namespace mk7

@@ -5,8 +5,6 @@
 #include "workspace/real_text.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 namespace overlay {
 
@@ -186,16 +184,7 @@ std::string Ovl_Save_Path(const std::string& chosen) {
 }
 
 bool Read_Text_File(const std::string& path, size_t limit, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.clear();
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > limit) return false;
-    }
-    return !in.bad();
+    return ecfiles::Read_Whole_File(path, limit, text) == ecfiles::Read_Status::Ok;
 }
 
 bool Write_Text_File(const std::string& path, const std::string& text) {

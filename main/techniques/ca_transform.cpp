@@ -20,13 +20,6 @@ namespace {
 // y in steps of 1000) are more than any run can need.
 constexpr int Max_Rescale_Rounds = 30;
 
-int32_t to_int32(double v) {
-    constexpr double lo = std::numeric_limits<int32_t>::min();
-    constexpr double hi = std::numeric_limits<int32_t>::max();
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp(std::nearbyint(v), lo, hi));
-}
-
 struct Step_Record {
     int16_t* Reg_On;
     int16_t T1, T2;
@@ -182,7 +175,7 @@ int32_t Step_Boundary(const Exp_Data& w, int32_t n) {
     const double t1 = mcca ? w.MCCAParameters.T1 : w.CAParameters.T1;
     const double t2 = mcca ? w.MCCAParameters.T2 : w.CAParameters.T2;
     if (t1 + t2 == 0.0) return 0;
-    return std::clamp<int32_t>(to_int32(n * t1 / (t1 + t2)), 0, n);
+    return std::clamp<int32_t>(Round_To_Int32(n * t1 / (t1 + t2)), 0, n);
 }
 
 int32_t Point_Count(const Exp_Data& w) {
@@ -250,7 +243,7 @@ Factors Convert_CA_Data(Exp_Data& w, int16_t view) {
     w.Y_Label += Exponent_Suffix(f.y_exponent);
     if (f.x_exponent != 0) w.X_Label += Exponent_Suffix(f.x_exponent);
     w.X_Min = 0;
-    w.X_Max = to_int32(largest_x(w, n) + 0.1);
+    w.X_Max = Round_To_Int32(largest_x(w, n) + 0.1);
     if (w.X_Max <= w.X_Min) w.X_Max = w.X_Min + 1; // every x 0: still an axis
     return f;
 }
@@ -310,9 +303,9 @@ void Lin_Reg(const std::vector<double>& x, const std::vector<double>& y,
 std::array<Fit_Span, 2> Fit_Spans(int32_t n, int32_t b, int window_percent) {
     const double keep_out = 100.0 - window_percent;
     std::array<Fit_Span, 2> spans;
-    spans[0].first = std::max<int32_t>(1, to_int32(keep_out * b / 100.0));
+    spans[0].first = std::max<int32_t>(1, Round_To_Int32(keep_out * b / 100.0));
     spans[0].last = b - 1;
-    spans[1].first = std::max<int32_t>(b + 1, to_int32(keep_out * (n - b) / 100.0) + b);
+    spans[1].first = std::max<int32_t>(b + 1, Round_To_Int32(keep_out * (n - b) / 100.0) + b);
     spans[1].last = n - 1;
     return spans;
 }

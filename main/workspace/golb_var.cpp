@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace golb {
 
@@ -153,6 +154,13 @@ void Val_to_Mant_20Bit(double value, int32_t& mantissa, int16_t& exponent) {
 
 void Val_to_Mant_16Bit(double value, int32_t& mantissa, int16_t& exponent) {
     val_to_mant(value, 65535, mantissa, exponent);
+}
+
+int32_t Round_To_Int32(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
+                                                   std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
 }
 
 void Round_to_16Bit(double& value, int16_t& exponent, int32_t& mantissa) {

@@ -76,6 +76,9 @@ std::string Current_Label(int16_t fs_index);
 void Val_to_Mant_20Bit(double value, int32_t& mantissa, int16_t& exponent);
 void Val_to_Mant_16Bit(double value, int32_t& mantissa, int16_t& exponent);
 
+// v rounded to the nearest integer, halves to even, and kept within 32 bits (NaN gives 0).
+int32_t Round_To_Int32(double v);
+
 // Quantises a sample interval: the 16-bit mantissa and exponent of value, and value
 // rebuilt from them with at most six decimals (cut, not rounded).
 void Round_to_16Bit(double& value, int16_t& exponent, int32_t& mantissa);

@@ -47,13 +47,6 @@ void Arm_Manual_Tool(bool armed, bool insert) {
 
 // ---- mapping ------------------------------------------------------------------------------
 
-int32_t Round_To_Int32(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
-                                                   std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 double Pixel_To_Data_X(const Exp_Data& w, double px) {
     if (w.X_Scale == 0.0) return w.X_Min;
     return (px - w.Plot_Left) / w.X_Scale + w.X_Min;

@@ -31,9 +31,6 @@ void Arm_Manual_Tool(bool armed, bool insert);
 
 // ---- mapping ------------------------------------------------------------------------------
 
-// v rounded to the nearest integer, halves to even, and kept within 32 bits (NaN gives 0).
-int32_t Round_To_Int32(double v);
-
 // The data x and y (counts) under pixel column px and row py, with the window's scales; not
 // rounded. A zero scale gives X_Min or Y_Min.
 double Pixel_To_Data_X(const Exp_Data& w, double px);

@@ -18,13 +18,6 @@ int32_t saturate32(int64_t v) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-int32_t round_saturate(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(v),
-                                                   std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 // SW, DP, SWSV and DPSV step the potential by Step_E per point: their derivative and slopes
 // are divided by it to give counts per mV.
 bool per_mv_tech(int tech) {
@@ -126,7 +119,7 @@ int32_t height_area(Exp_Data& w, const std::vector<int32_t>& S, int k) {
     const double h = value(S, a);
     const int dir = w.Peak_Dir[kk];
     const double height = ((dir < 0 && h > f) || (dir > 0 && h < f)) ? 0.0 : std::fabs(h - f);
-    const int32_t rounded = round_saturate(height);
+    const int32_t rounded = golb::Round_To_Int32(height);
     w.Peak_Height[kk] = rounded;
 
     double area = 0.0;
@@ -174,7 +167,7 @@ int32_t sigmoid_midpoint(Exp_Data& w, const std::vector<int32_t>& S, int k) {
         w.Peak_Height[kk] = 0;
         return s;
     }
-    w.Peak_Height[kk] = round_saturate(std::fabs(t1(x_at(best)) - t2(x_at(best))));
+    w.Peak_Height[kk] = golb::Round_To_Int32(std::fabs(t1(x_at(best)) - t2(x_at(best))));
     return best;
 }
 
