@@ -1,11 +1,9 @@
 #include "datafiles/Overlay_Painter.h"
 
-#include "workspace/Qt_Text.h"
-#include "workspace/Rotated_TextOut.h"
+#include "workspace/Graph_Painter.h"
 
 #include <QFile>
 #include <QFont>
-#include <QFontMetrics>
 #include <QLine>
 #include <QPainter>
 #include <QPen>
@@ -25,32 +23,6 @@ QPen Line_Pen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
     pen.setStyle(style);
     pen.setWidth(0);
     return pen;
-}
-
-void Draw_Placed(QPainter& p, const Placed& t) {
-    const QString text = To_Q(t.text);
-    const QFontMetrics fm = p.fontMetrics();
-    const int width = fm.horizontalAdvance(text);
-    if (t.rotated) {
-        Rotated_TextOut(p, t.x, t.y + width / 2, text, 900);
-        return;
-    }
-    int x = t.x;
-    int baseline = t.y + fm.ascent();
-    switch (t.anchor) {
-    case Anchor::Top_Left:
-        break;
-    case Anchor::Top_Center:
-        x -= width / 2;
-        break;
-    case Anchor::Top_Right:
-        x -= width;
-        break;
-    case Anchor::Middle_Left:
-        baseline = t.y - fm.height() / 2 + fm.ascent();
-        break;
-    }
-    p.drawText(x, baseline, text);
 }
 
 QFont Arial(int points) {
@@ -90,25 +62,25 @@ void Paint_Frame(QPainter& p, const Overlay_State& s, Surface surface, int image
     p.setFont(Arial(9));
     for (const Pixel_Line& l : f.ticks)
         p.drawLine(Q_Line(l));
-    for (const Placed& t : f.x_texts)
-        Draw_Placed(p, t);
-    for (const Placed& t : f.y_texts)
-        Draw_Placed(p, t);
+    for (const Text_Item& t : f.x_texts)
+        Draw_Text_Item(p, t);
+    for (const Text_Item& t : f.y_texts)
+        Draw_Text_Item(p, t);
     if (!f.grid.empty()) {
         p.setPen(Line_Pen(Qt::gray, Qt::DotLine));
         for (const Pixel_Line& l : f.grid)
             p.drawLine(Q_Line(l));
         p.setPen(Line_Pen(Qt::black));
     }
-    Draw_Placed(p, f.x_label);
-    Draw_Placed(p, f.y_label);
+    Draw_Text_Item(p, f.x_label);
+    Draw_Text_Item(p, f.y_label);
     if (surface == Surface::Page) p.setFont(Arial(13));
-    Draw_Placed(p, f.title);
+    Draw_Text_Item(p, f.title);
     p.setFont(Arial(9));
     const int d = Symbol_Unit(surface);
     for (const Legend_Entry& e : f.legend) {
         p.setPen(Line_Pen(File_Color(s, e.file)));
-        Draw_Placed(p, e.text);
+        Draw_Text_Item(p, e.text);
         if (e.symbol) Paint_Symbol(p, e.file, e.symbol->x, e.symbol->y, d);
     }
     p.restore();

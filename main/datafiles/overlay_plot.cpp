@@ -395,10 +395,10 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
             Tick_Text(s.OL_X_Min + i * (s.OL_X_Max - s.OL_X_Min) / 4, s.OL_X_Decimals);
         const std::string yt =
             Tick_Text(s.OL_Y_Min + i * (s.OL_Y_Max - s.OL_Y_Min) / 4, s.OL_Y_Decimals);
-        f.x_texts[static_cast<size_t>(i)] = {xt, x, B + (printer ? 25 : 15), Anchor::Top_Center};
+        f.x_texts[static_cast<size_t>(i)] = {xt, x, B + (printer ? 25 : 15), Text_Anchor::Top_Center};
         f.y_texts[static_cast<size_t>(i)] =
-            page ? Placed{yt, L - 140, y - 17, Anchor::Top_Left}
-                 : Placed{yt, L - 20, y - (printer ? 15 : 7), Anchor::Top_Right};
+            page ? Text_Item{yt, L - 140, y - 17, Text_Anchor::Top_Left}
+                 : Text_Item{yt, L - 20, y - (printer ? 15 : 7), Text_Anchor::Top_Right};
     }
     if (s.OL_Grid) {
         for (int x : xs)
@@ -408,17 +408,17 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
     }
     const int mid = (L + R) / 2, middle = (T + B) / 2;
     if (page) {
-        f.x_label = {s.OL_X_Label, mid, B + 80, Anchor::Top_Center};
-        f.y_label = {s.OL_Y_Label, L - 170, middle, Anchor::Top_Left, true};
-        f.title = {s.OL_Title, mid, T - 80, Anchor::Top_Center};
+        f.x_label = {s.OL_X_Label, mid, B + 80, Text_Anchor::Top_Center};
+        f.y_label = {s.OL_Y_Label, L - 170, middle, Text_Anchor::Top_Left, true};
+        f.title = {s.OL_Title, mid, T - 80, Text_Anchor::Top_Center};
     } else if (printer) {
-        f.y_label = {s.OL_Y_Label, 0, middle, Anchor::Top_Left, true};
-        f.x_label = {s.OL_X_Label, mid, B + 100, Anchor::Top_Center};
-        f.title = {s.OL_Title, mid, T - 100, Anchor::Top_Center};
+        f.y_label = {s.OL_Y_Label, 0, middle, Text_Anchor::Top_Left, true};
+        f.x_label = {s.OL_X_Label, mid, B + 100, Text_Anchor::Top_Center};
+        f.title = {s.OL_Title, mid, T - 100, Text_Anchor::Top_Center};
     } else {
-        f.x_label = {s.OL_X_Label, mid, B + 40, Anchor::Top_Center};
-        f.y_label = {s.OL_Y_Label, L - 80, middle, Anchor::Top_Left, true};
-        f.title = {s.OL_Title, mid, T - 35, Anchor::Top_Center};
+        f.x_label = {s.OL_X_Label, mid, B + 40, Text_Anchor::Top_Center};
+        f.y_label = {s.OL_Y_Label, L - 80, middle, Text_Anchor::Top_Left, true};
+        f.title = {s.OL_Title, mid, T - 35, Text_Anchor::Top_Center};
     }
 
     int x = page ? L + 20 : printer ? L : image_left;
@@ -429,15 +429,15 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
         const std::string& data_file = s.OL_Data_Files[static_cast<size_t>(n)];
         if (page) {
             y += 50;
-            e.text = {std::to_string(n) + ", " + data_file, x, y, Anchor::Top_Left};
+            e.text = {std::to_string(n) + ", " + data_file, x, y, Text_Anchor::Top_Left};
             if (s.OL_Symbols) e.symbol = Pixel{x - 40, y + 20};
         } else if (printer) {
             y += 60;
-            e.text = {std::to_string(n) + " : " + Name_Part(data_file), x, y, Anchor::Top_Left};
+            e.text = {std::to_string(n) + " : " + Name_Part(data_file), x, y, Text_Anchor::Top_Left};
             if (s.OL_Symbols) e.symbol = Pixel{x, y};
         } else {
             x += 15;
-            e.text = {std::to_string(n) + (n > 1 ? "," : ""), x, y, Anchor::Top_Left};
+            e.text = {std::to_string(n) + (n > 1 ? "," : ""), x, y, Text_Anchor::Top_Left};
             if (s.OL_Symbols) {
                 x += 10;
                 e.symbol = Pixel{x, y};

@@ -147,20 +147,9 @@ bool Zoom_To(Overlay_State& s, int x1, int y1, int x2, int y2);
 
 enum class Surface { Screen, Printer, Page };
 
-// Where a text goes relative to its point: the point is its top-left, top-centre or
-// top-right corner, or (Middle_Left) its left edge's middle.
-enum class Anchor { Top_Left, Top_Center, Top_Right, Middle_Left };
-
-struct Placed {
-    std::string text;
-    int x = 0, y = 0;
-    Anchor anchor = Anchor::Top_Left;
-    bool rotated = false; // reads upwards, its top edge at x, centred on y along its length
-};
-
 struct Legend_Entry {
     int file = 0; // 1..OL_Count
-    Placed text;
+    Text_Item text;
     std::optional<Pixel> symbol; // where the file's symbol goes, with symbols on
 };
 
@@ -168,9 +157,9 @@ struct Overlay_Frame {
     Pixel_Rect clear_rect; // filled white (screen and printer)
     Pixel_Rect frame_rect;
     std::vector<Pixel_Line> ticks;
-    std::array<Placed, 5> x_texts, y_texts;
+    std::array<Text_Item, 5> x_texts, y_texts;
     std::vector<Pixel_Line> grid;
-    Placed x_label, y_label, title;
+    Text_Item x_label, y_label, title;
     std::vector<Legend_Entry> legend;
 };
 

@@ -68,17 +68,19 @@ void Graph_Painter::set_font(const Font_Spec& font_spec, int size) {
     p_.setPen(rgb(font_spec.Color)); // text takes the font's colour
 }
 
-void Graph_Painter::draw_text(const Text_Item& item) {
+void Draw_Text_Item(QPainter& p, const Text_Item& item) {
     const QString text = To_Q(item.text);
-    const QFontMetrics fm = p_.fontMetrics();
+    const QFontMetrics fm = p.fontMetrics();
     const int width = fm.horizontalAdvance(text);
     if (item.rotated) {
         // Reads upwards, its top edge at x, centred on y along its length.
-        Rotated_TextOut(p_, item.x, item.y + width / 2, text, 900);
+        Rotated_TextOut(p, item.x, item.y + width / 2, text, 900);
         return;
     }
     int x = item.x, baseline = item.y + fm.ascent();
     switch (item.anchor) {
+    case Text_Anchor::Top_Left:
+        break;
     case Text_Anchor::Top_Right:
         x -= width;
         break;
@@ -90,7 +92,11 @@ void Graph_Painter::draw_text(const Text_Item& item) {
         baseline = item.y - fm.descent();
         break;
     }
-    p_.drawText(x, baseline, text);
+    p.drawText(x, baseline, text);
+}
+
+void Graph_Painter::draw_text(const Text_Item& item) {
+    Draw_Text_Item(p_, item);
 }
 
 void Graph_Painter::paint_curves(const std::vector<Curve_Trace>& curves) {

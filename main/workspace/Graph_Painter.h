@@ -19,6 +19,10 @@ class QPainter;
 struct Curve_Trace;
 struct Text_Item;
 
+// Paints a placed text with the painter's font and pen: the anchor says which point of the
+// text's box (x, y) is; a rotated text reads upwards, its top edge at x, centred on y.
+void Draw_Text_Item(QPainter& p, const Text_Item& item);
+
 class Graph_Painter {
 public:
     // Paints on canvas the plot of window w, reading the slot's second-channel arrays in g.

@@ -151,7 +151,7 @@ std::array<Pixel_Line, 2> Cross_Lines(Pixel p);
 // ---- frame -------------------------------------------------------------------------------
 
 // Where a text stands relative to its anchor point.
-enum class Text_Anchor { Top_Right, Top_Center, Bottom_Center };
+enum class Text_Anchor { Top_Left, Top_Right, Top_Center, Bottom_Center };
 
 struct Text_Item {
     std::string text;
