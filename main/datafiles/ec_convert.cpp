@@ -6,7 +6,6 @@
 #include "workspace/real_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -525,10 +524,7 @@ std::string Number_Text(double v, int d) {
 }
 
 std::string Volts_Text(int32_t millivolts) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, millivolts / 1000.0,
-                                 std::chars_format::fixed, 3);
-    std::string text(buffer, r.ptr);
+    std::string text = format_fixed(millivolts / 1000.0, 3);
     if (text.size() > 5) text.resize(5);
     return text;
 }

@@ -1,9 +1,9 @@
 #include "workspace/graph_geometry.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/real_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -343,15 +343,7 @@ int16_t Y_Tick_Decimals_Of(double y_step, double FS_Value) {
 }
 
 std::string Tick_Text(double value, int decimals) {
-    decimals = std::clamp(decimals, 0, 20);
-    char buf[400];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string text = ec == std::errc() ? std::string(buf, end) : std::string("0");
-    // A negative value that rounds to zero is shown as zero.
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text.substr(0, 10);
+    return golb::format_fixed(value, decimals).substr(0, 10);
 }
 
 double Count_To_Axis(const Exp_Data& w, double counts) {

@@ -2,9 +2,9 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/real_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -60,16 +60,6 @@ bool touches_opposite(int32_t a, int32_t b) {
     return (a <= 0 && b >= 0) || (a >= 0 && b <= 0);
 }
 
-// The fixed-point text of the listings ("0.3052"), locale-independent, never "-0.0000".
-std::string fixed(double v, int decimals) {
-    char buf[400];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    std::string text = ec == std::errc() ? std::string(buf, end) : std::string("0");
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text;
-}
 
 // The nine tables, entry by entry.
 void copy_entry(Exp_Data& w, size_t to, size_t from) {
@@ -544,9 +534,9 @@ Peak_Listing Peak_List(const Exp_Data& w, int offset, int count) {
             w.Count_Span == 0 ? 0.0 : w.Peak_Height[k] * 2.0 * w.FS_Value / w.Count_Span;
         std::string line = offset ? "2-" : "  ";
         line += " [" + std::to_string(n) + "], " +
-                std::to_string(w.X_Data[static_cast<size_t>(point)]) + ", " + fixed(height, 4) +
+                std::to_string(w.X_Data[static_cast<size_t>(point)]) + ", " + golb::format_fixed(height, 4) +
                 " " + unit;
-        if (!sigmoidal) line += ", " + fixed(w.Peak_Area[k], 4) + " " + unit.substr(0, 2) + "C)";
+        if (!sigmoidal) line += ", " + golb::format_fixed(w.Peak_Area[k], 4) + " " + unit.substr(0, 2) + "C)";
         out.lines.push_back(std::move(line));
     }
     return out;

@@ -26,6 +26,16 @@ std::string format_real(double value) {
     return std::string(std::signbit(value) && value != 0 ? "-" : " ") + text.substr(0, e) + tail;
 }
 
+std::string format_fixed(double value, int decimals) {
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                         decimals < 0 ? 0 : decimals > 20 ? 20 : decimals);
+    std::string text = ec == std::errc() ? std::string(buf, end) : std::string("0");
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 namespace {
 
 std::string trimmed(const std::string& text) {

@@ -14,6 +14,10 @@ namespace golb {
 
 std::string format_real(double value);
 
+// Fixed-point text with decimals (0..20) decimals ("0.3052"); a negative value that rounds
+// to zero is written as zero, never "-0.0000".
+std::string format_fixed(double value, int decimals);
+
 // Reads a real number written by format_real, or any plain decimal or scientific text,
 // with blanks around it. False (value untouched) for anything else, and for infinities
 // and NaN.
