@@ -191,6 +191,14 @@ void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
 
 // ---- operations -----------------------------------------------------------------------------
 
+void TLX_LinkF::End_Failed_Run(const std::string& record) {
+    instrument::Receiver_Context c = receiver_context();
+    Link_Receiver_Port port(*this);
+    instrument::End_Failed_Run(c, port, record);
+    TMainForm* main = Forms().MainForm;
+    if (main && main->Sequence_Showing()) main->Reset_Sequence_After_Abort();
+}
+
 void TLX_LinkF::Set_Receiver_Interval(int ms) {
     Timer2->setInterval(ms);
 }
