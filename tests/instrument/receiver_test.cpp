@@ -3,7 +3,6 @@
 // events after a stop, and the timer tick's countdowns and watches.
 #include "instrument/receiver.h"
 
-#include "instrument/run_start.h"
 #include "support/comma_locale.h"
 #include "workspace/golb_var.h"
 
@@ -973,19 +972,17 @@ TEST_F(Receiver, ACPRunEndsAtItsPotentialLimit) {
 }
 
 TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
-    // The stop path as the main window takes it: a series it stops is disarmed and its
-    // numbers move on, unless the run ended by its own condition.
-    struct Stopping_Port : Recording_Port {
+    // The stop is told that the run's own condition ended it (what the main window's stop
+    // path does with that is tested through RUN, end to end); the end of run counts it once.
+    struct Stop_Watch : Recording_Port {
         using Recording_Port::Recording_Port;
-        Exp_Data* w = nullptr;
         Receiver_State* r = nullptr;
+        bool cond_at_stop = false;
         void Stop_Run() override {
-            Series_On_Stop(w->BetweenExp, r->CPE_Cond_Stop);
-            r->CPE_Cond_Stop = false;
+            cond_at_stop = r->CPE_Cond_Stop;
             Recording_Port::Stop_Run();
         }
     } stopping(g);
-    stopping.w = &w;
     stopping.r = &r;
     start(Tech_CP, 100);
     w.CPParameters.Upper_On = 1;
@@ -995,6 +992,7 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
     auto c = ctx();
     EXPECT_EQ(Handle_Data_Packet(c, stopping, packet24(0, {100, 6000})), Packet_Fate::Finished);
     EXPECT_EQ(stopping.stops, 1);
+    EXPECT_TRUE(stopping.cond_at_stop);
     EXPECT_EQ(stopping.saved, (std::vector<std::string>{"/data/Cu0010.CP0"}));
     EXPECT_TRUE(stopping.has("run * Waiting to run Exp.#11"));
     EXPECT_TRUE(w.BetweenExp.Series_Armed);
