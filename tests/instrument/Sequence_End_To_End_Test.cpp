@@ -129,6 +129,34 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     EXPECT_TRUE(main().RunStopBtn->isEnabled());
 }
 
+// A step whose run could not be set up on the instrument ends the sequence: nothing is saved
+// for it and no further step starts.
+TEST_F(Sequence_End_To_End, AStepWhoseSetUpFailsEndsTheSequence) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    show_sequence();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(G().Run_Active);
+    sim_->set_write_fault(sim::WriteFault::Refuse, 1);
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(seq().RunStopBtn->text(), "Run");
+    EXPECT_TRUE(seq().Memo1->toPlainText().contains("# Abort #"))
+        << seq().Memo1->toPlainText().toStdString();
+    const size_t sent = sim_->received().size();
+    for (int i = 0; i < 20; ++i) {
+        step();
+        seq().Timer2Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(sim_->received().size(), sent);
+    EXPECT_FALSE(QFileInfo::exists(file("Test_1_0001.CV0")));
+}
+
 // Exit (or Stop) between two steps ends the sequence; no run starts after it.
 TEST_F(Sequence_End_To_End, ExitBetweenTwoStepsStartsNothing) {
     connect_instrument();
