@@ -630,6 +630,17 @@ TEST_F(Sequencer_Fixture, AFailedSendWithoutARunIsReportedThenIdle) {
     EXPECT_TRUE(r.Stop_Timer);
 }
 
+TEST_F(Sequencer_Fixture, AFailureAfterTheTimeLineStartsKeepsNothingStarting) {
+    // A failed start of the time line: Run_Starting is cleared only by the failure state
+    // that follows, which ends the run.
+    port.failures = {{"Tline_go", 1}};
+    EXPECT_EQ(run_from(lx::Time_Line_Go),
+              (std::vector<int16_t>{lx::Time_Line_Go, lx::Send_Failed}));
+    EXPECT_EQ(port.trace,
+              (Trace{"Tline_go FAILS", "log: Error: Can NOT send files", "run ended: Tline_go"}));
+    EXPECT_FALSE(g.Run_Starting);
+}
+
 // A run whose set-up does not reach the instrument whole must not run: the failure ends the
 // run at once, names the record, and nothing of the set-up follows. Only a cell this run has
 // switched on is switched off again, by the technique's abort.
