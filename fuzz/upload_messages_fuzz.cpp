@@ -152,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.tick();
         if (States.count(m.Upd_State) == 0) std::abort();
         if (m.Upd_Lines_Sent > static_cast<int>(m.Image.packets.size())) std::abort();
-        if (!in.empty() && in.byte(0) == 0x5A) m.reconnect();
+        // "Reconnect Quorvel", which the user can press only while the controls are usable.
+        if (!in.empty() && in.byte(0) == 0x5A && port.controls) m.reconnect();
     }
     // Messages straight in, of any length the library may report.
     const uint8_t reply[4] = {'1', '0', '2', '3'};
