@@ -43,10 +43,12 @@ int16_t client = 0;
 void Set_Up() {
     // No log folder: the library writes no logs.
     setenv("XDG_DATA_HOME", "/nonexistent/quorvel-fuzz", 1);
-    char path[] = "/tmp/quorvel_link_fuzz_XXXXXX";
+    // The node's path is a file of its own, removed when the fuzzer ends.
+    static char path[] = "/tmp/quorvel_link_fuzz_XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) std::abort();
     close(fd);
+    std::atexit([] { unlink(path); });
     node = fake_hidraw::add_node(path, k_vendor_id, 26, 0);
     static int window = 0;
     client = LX_register(&window, 0);
