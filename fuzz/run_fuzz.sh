@@ -4,7 +4,8 @@
 # writes when one is given ("-" is none). MAX_LEN, when given, is the
 # longest input the fuzzer makes (libFuzzer's -max_len), for readers whose limits lie beyond
 # its default. Skipped (77) without a fuzz build; fails when the fuzzer finds a crash, an
-# overrun or a hang.
+# overrun or a hang: an input that runs longer than QUORVEL_FUZZ_TIMEOUT seconds (10 unless
+# set, for the targets whose largest inputs take longer).
 # Usage: run_fuzz.sh TARGET ARTIFACT_FOLDER SECONDS [SEED_WRITER [MAX_LEN]]
 target="$1"
 artifacts="$2"
@@ -36,5 +37,5 @@ if [ -n "$max_len" ]; then
 fi
 # libFuzzer's own exit code for a finding is 77, which CTest would count as skipped.
 "$fuzzer" "$@" -max_total_time="$seconds" -error_exitcode=1 \
-  -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  -timeout="${QUORVEL_FUZZ_TIMEOUT:-10}" -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$artifacts/" "$work/corpus" "$work/seeds"
