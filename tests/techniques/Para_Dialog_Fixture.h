@@ -7,6 +7,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,16 @@ protected:
     }
 
     static void type(QLineEdit* edit, const char* text) { edit->setText(text); }
+
+    // Shows the dialog (its showing steps run) as the active window, so that the keyboard
+    // focus is real.
+    void show_active() {
+        dialog->show();
+        dialog->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog->isActiveWindow());
+        ui.clear();
+    }
 
     Scripted_Ui_Services ui;
     Exp_Data w;
