@@ -144,47 +144,27 @@ TEST_F(MCCADialog, ChannelTwoAndTheLabels) {
     EXPECT_EQ(ui.texts(), QStringList{"Error: Potential range: -3275 to 3275 mV"});
 }
 
-// The two channels' gains are stored with the larger range (the lower index) last: the
-// window's full-scale value (in the range's own unit) is left by that channel, whatever
-// order the lists are in.
 TEST_F(MCCADialog, TheLargerRangeIsStoredLast) {
-    w.MCCAParameters.Gain_Filter.Auto_FS = w.MCCAParameters.Gain_Filter2.Auto_FS = true;
-    dialog->FormShow();
-    struct Case {
-        int ch1, ch2;
-        double fs_value;
-    };
-    // "1 uA" / "100 nA", "100 nA" / "1 uA", "10 uA" / "100 nA", "10 nA" / "100 uA".
-    for (const Case c : {Case{5, 6, 1.0}, Case{6, 5, 1.0}, Case{4, 6, 10.0}, Case{7, 3, 100.0}}) {
-        dialog->CB_CR->setCurrentIndex(c.ch1);
-        dialog->CB_C2CR->setCurrentIndex(c.ch2);
-        w.FS_Value = 0;
-        dialog->from_MCCA_Label_to_Values();
-        EXPECT_EQ(w.MCCAParameters.Gain_Filter.FS_Index, c.ch1);
-        EXPECT_EQ(w.MCCAParameters.Gain_Filter2.FS_Index, c.ch2);
-        EXPECT_DOUBLE_EQ(w.FS_Value, c.fs_value) << c.ch1 << " " << c.ch2;
-    }
+    Expect_Larger_Range_Stored_Last(*dialog, w);
 }
 
 // "Fast External Start" has no quiet time: a record that holds one shows 0 in the disabled
 // edit and stores 0; in the other modes the record's quiet time shows and stays.
 TEST_F(MCCADialog, FastExternalStartLoadsNoQuietTime) {
-    w.MCCAParameters.Ext_Trigger_Mode = 1;
-    w.EXParameters.Quiet_Time = 7;
-    dialog->from_MCCA_Values_to_Label();
-    EXPECT_EQ(dialog->RG1_Index(), 1);
-    EXPECT_FALSE(dialog->QuiteTime->isEnabled());
-    EXPECT_EQ(dialog->QuiteTime->text(), "0");
-    dialog->SBApplyClick();
-    EXPECT_TRUE(G().Para_OK) << ui.texts().join(" | ").toStdString();
-    EXPECT_EQ(w.EXParameters.Quiet_Time, 0);
-
-    w.MCCAParameters.Ext_Trigger_Mode = 0;
-    w.EXParameters.Quiet_Time = 7;
-    dialog->from_MCCA_Values_to_Label();
-    EXPECT_EQ(dialog->RG1_Index(), 0);
-    EXPECT_TRUE(dialog->QuiteTime->isEnabled());
-    EXPECT_EQ(dialog->QuiteTime->text(), "7");
-    dialog->SBApplyClick();
-    EXPECT_EQ(w.EXParameters.Quiet_Time, 7);
+    struct Case {
+        int16_t mode;
+        const char* shown;
+        int16_t stored;
+    };
+    for (const Case c : {Case{1, "0", 0}, Case{0, "7", 7}}) {
+        w.MCCAParameters.Ext_Trigger_Mode = c.mode;
+        w.EXParameters.Quiet_Time = 7;
+        dialog->from_MCCA_Values_to_Label();
+        EXPECT_EQ(dialog->RG1_Index(), c.mode);
+        EXPECT_EQ(dialog->QuiteTime->isEnabled(), c.mode == 0);
+        EXPECT_EQ(dialog->QuiteTime->text(), c.shown);
+        dialog->SBApplyClick();
+        EXPECT_TRUE(G().Para_OK) << ui.texts().join(" | ").toStdString();
+        EXPECT_EQ(w.EXParameters.Quiet_Time, c.stored) << c.mode;
+    }
 }

@@ -203,24 +203,6 @@ TEST_F(MCCVDialog, ApplyBuildsTheCyclicRun) {
     EXPECT_FALSE(G().Para_OK);
 }
 
-// The two channels' gains are stored with the larger range (the lower index) last: the
-// window's full-scale value (in the range's own unit) is left by that channel, whatever
-// order the lists are in.
 TEST_F(MCCVDialog, TheLargerRangeIsStoredLast) {
-    w.MCCVParameters.Gain_Filter.Auto_FS = w.MCCVParameters.Gain_Filter2.Auto_FS = true;
-    dialog->FormShow();
-    struct Case {
-        int ch1, ch2;
-        double fs_value;
-    };
-    // "1 uA" / "100 nA", "100 nA" / "1 uA", "10 uA" / "100 nA", "10 nA" / "100 uA".
-    for (const Case c : {Case{5, 6, 1.0}, Case{6, 5, 1.0}, Case{4, 6, 10.0}, Case{7, 3, 100.0}}) {
-        dialog->CB_CR->setCurrentIndex(c.ch1);
-        dialog->CB_C2CR->setCurrentIndex(c.ch2);
-        w.FS_Value = 0;
-        dialog->from_MCCV_Label_to_Values();
-        EXPECT_EQ(w.MCCVParameters.Gain_Filter.FS_Index, c.ch1);
-        EXPECT_EQ(w.MCCVParameters.Gain_Filter2.FS_Index, c.ch2);
-        EXPECT_DOUBLE_EQ(w.FS_Value, c.fs_value) << c.ch1 << " " << c.ch2;
-    }
+    Expect_Larger_Range_Stored_Last(*dialog, w);
 }
