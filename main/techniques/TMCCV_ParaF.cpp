@@ -131,6 +131,13 @@ void TMCCV_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     w.EXParameters.Use_OCP = 0;
 }
 
+// Apply shows both channels, the view a new run is drawn in, so the labels and scales are
+// derived for it; a single channel is chosen from the window's view menu once there is data.
+Run_Data_Result TMCCV_ParaF::Set_All(Exp_Data& w) {
+    w.EXParameters.Channel_View = 2;
+    return TPara_Dialog::Set_All(w);
+}
+
 void TMCCV_ParaF::Set_Ylabels_and_FSR() {
     if (Exp_Data* w = Window()) ::Set_Ylabels_and_FSR(*w);
 }

@@ -318,7 +318,8 @@ void TPara_Dialog::FormShow() {
     }
     // 5. Buttons while the sequence window shows.
     const bool free = !sequence_showing();
-    if (RunStopBtn) RunStopBtn->setEnabled(free);
+    if (RunStopBtn)
+        RunStopBtn->setEnabled(free && !(table_.Run_Off_While_Running && G().Run_Active));
     if (Button1) Button1->setEnabled(free);
     if (Bt_IRC && table_.IRC_With_Sequence) Bt_IRC->setEnabled(free);
 }
@@ -330,6 +331,19 @@ void TPara_Dialog::Values_to_Label() {
     if (!w) return;
     for (Step step : table_.Load_Order)
         load_step(step, *w);
+    Settle_Deposition(*w);
+}
+
+void TPara_Dialog::Settle_Deposition(Exp_Data& w) {
+    if (!CB_IPDE || !deposition_edit_) return;
+    if (!CB_IPDE->isChecked()) {
+        const auto it =
+            std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                         [this](const Edit_Entry& e) { return e.Edit == deposition_edit_; });
+        if (it != table_.Edits.end())
+            Load_Text(deposition_edit_, QString::number(it->Value.Load(w)));
+    }
+    CB_IPDEClick();
 }
 
 void TPara_Dialog::load_step(Step step, Exp_Data& w) {

@@ -147,9 +147,8 @@ public:
         std::map<int, Further_Test> Further_Tests;
         // The order of values to controls and of controls to values. The edits come before
         // the gains in the store: the automatic filter follows the timing they hold.
-        // The deposition boxes load first: while "Use  Initial E as Deposition E" is
-        // checked the deposition edit copies the initial potential as that loads, and an
-        // unchecked box must let the stored deposition potential show.
+        // Whatever the order, values to controls ends with the deposition edit as its box
+        // says (Settle_Deposition).
         std::vector<Step> Load_Order = {Step::Deposition, Step::Edits,      Step::Full_Scale,
                                         Step::Extra,      Step::Quiet_Time, Step::Common};
         std::vector<Step> Store_Order = {Step::Edits,      Step::Full_Scale, Step::Extra,
@@ -171,6 +170,8 @@ public:
         bool HCB9_Gains = false;
         // "IR-COMP" is disabled while the sequence window shows.
         bool IRC_With_Sequence = false;
+        // RUN is disabled while any run is active (else it would stop another window's run).
+        bool Run_Off_While_Running = false;
         // Sweeps: the scan-rate edit and field that Check_dt writes back.
         QLineEdit* Scan_Rate_Edit = nullptr;
         std::function<int16_t&(Exp_Data&)> Scan_Rate;
@@ -351,6 +352,10 @@ protected:
     int16_t HCB9_Listed = 0;
 
 private:
+    // The last step of values to controls: the deposition edit shows the initial potential
+    // while "Use  Initial E as Deposition E" is ticked and the record's deposition potential
+    // otherwise, whichever of the two edits and the box loaded first.
+    void Settle_Deposition(Exp_Data& w);
     void sample_box_clicked(QCheckBox* box, int16_t code);
     void load_step(Step step, Exp_Data& w);
     void store_step(Step step, Exp_Data& w);

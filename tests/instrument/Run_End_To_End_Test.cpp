@@ -349,7 +349,7 @@ const Sweep_Run k_sweep_runs[] = {
          w.MCCVParameters.Segments = 3;
          w.MCCVParameters.E_Switch2 = -200;
          w.MCCVParameters.E_Final = 100;
-         w.EXParameters.Channel_View = 1;
+         w.EXParameters.Channel_View = 1; // the run is drawn with both channels all the same
      },
      800 + 1000 + 300,
      {"Init_Cond_New", "MCCV_Wave", "MCCV_Data", "TFunc_Stop", "Init_MCCV_C2", "TFunc_MS_Start",
@@ -366,7 +366,8 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->EXParameters.Tech, run.tech);
     if (run.before) run.before(*w);
-    const int16_t view = w->EXParameters.Channel_View;
+    // MCCV's Apply shows both channels; every other technique keeps its view.
+    const int16_t view = run.tech == golb::Tech_MCCV ? 2 : w->EXParameters.Channel_View;
     const size_t first = sim_->received().size();
     press_run();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
