@@ -1,7 +1,9 @@
 // Fuzzes the ".seq" set-up reader: any text must be refused with a line and a reason, or read
-// into at most six steps of the techniques a sequence can run, which then write and read
-// back to the same set-up, without a crash, an overrun or a hang.
+// into at most six steps of the techniques a sequence can run, every value within the rules
+// of records from outside, which then write and read back to the same set-up, without a
+// crash, an overrun or a hang.
 #include "instrument/sequence_file.h"
+#include "workspace/record_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (r.Value.Steps.size() > static_cast<size_t>(sequence::Max_Steps)) std::abort();
-    for (const auto& s : r.Value.Steps)
+    for (const auto& s : r.Value.Steps) {
         if (s.Tech < 0 || s.Tech > sequence::Max_Tech) std::abort();
+        if (!record_rules::Records_Error(s.Records, s.Tech, &s.Records.Stand).empty()) std::abort();
+    }
     const std::string written = sequence::Write_Setup(r.Value);
     const sequence::Read_Result again = sequence::Read_Setup(written);
     if (!again.Ok || sequence::Write_Setup(again.Value) != written) std::abort();
