@@ -1,13 +1,15 @@
 // Fuzzes the ".seq" set-up reader: any text must be refused with a line and a reason, or read
-// into at most six steps of the techniques a sequence can run, which then write and read
-// back to the same set-up, without a crash, an overrun or a hang. What it accepts is then
-// loaded as the sequence window loads it: each step's values put into a new window of its
-// technique and its slot's stand record, its gains and filter set again from their stored
-// choices, and its run derived from the records as the step's run start derives it.
+// into at most six steps of the techniques a sequence can run, every value within the rules
+// of records from outside, which then write and read back to the same set-up, without a
+// crash, an overrun or a hang. What it accepts is then loaded as the sequence window loads
+// it: each step's values put into a new window of its technique and its slot's stand record,
+// its gains and filter set again from their stored choices, and its run derived from the
+// records as the step's run start derives it.
 #include "fuzz_windows.h"
 
 #include "instrument/sequence_file.h"
 #include "techniques/run_data.h"
+#include "workspace/record_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (r.Value.Steps.size() > static_cast<size_t>(sequence::Max_Steps)) std::abort();
-    for (const auto& s : r.Value.Steps)
+    for (const auto& s : r.Value.Steps) {
         if (s.Tech < 0 || s.Tech > sequence::Max_Tech) std::abort();
+        if (!record_rules::Records_Error(s.Records, s.Tech, &s.Records.Stand).empty()) std::abort();
+    }
     const std::string written = sequence::Write_Setup(r.Value);
     const sequence::Read_Result again = sequence::Read_Setup(written);
     if (!again.Ok || sequence::Write_Setup(again.Value) != written) std::abort();

@@ -2,6 +2,7 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/record_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -121,17 +122,6 @@ constexpr int MCCV_Ch2_Max = Peak_Last - MCCV_Ch2_Offset; // 128
 int Peak_Ch1_Max(int tech) {
     return tech == Tech_MCCV ? MCCV_Ch1_Max : Peak_Last;
 }
-
-// Sizes of the tables the parameters index (see the technique dialogs).
-constexpr int Filter_Count = 6;         // "0.10 Hz" … "10 kHz"
-constexpr int Sample_Rate_Count = 10;   // Sample_Rates: CPE, DCPA, CP, OP
-constexpr int MCA_Sample_Count = 5;     // MCA: Sample_Rates entries 5..9
-constexpr int DA_Interval_Count = 20;   // DA_Intervals
-constexpr int Step_Interval_Count = 12; // Step_Intervals
-constexpr int Points_Choice_Count = 5;  // largest number of points in a step
-constexpr int Current_Unit_Count = 4;   // mA, µA, nA, pA
-constexpr int Cap_Count = 3;            // "NO Cap", "Small Cap", "Large Cap"
-constexpr int Max_Segments = Exp_Data::Seg_Ends_Size - 2;
 
 template <typename T> using Elem = std::decay_t<decltype(std::declval<T&>()[0])>;
 
@@ -1271,14 +1261,8 @@ private:
     // ---- checks of the whole window before it is committed ----
 
     static void In_Range(long v, long low, long high, const std::string& what) {
-        if (v < low || v > high)
-            Refuse(what + " " + Str(v) + " is outside " + Str(low) + ".." + Str(high));
-    }
-
-    void Check_GFC(const Gain_Filter_Cap* g, int fs_last) {
-        if (!g) return;
-        In_Range(g->FS_Index, 0, fs_last, "the full-scale index");
-        In_Range(g->Filter_Index, 0, Filter_Count - 1, "the filter index");
+        const std::string refused = record_rules::Outside(v, low, high, what);
+        if (!refused.empty()) Refuse(refused);
     }
 
     void Check_Tables() {
@@ -1289,82 +1273,8 @@ private:
         if (!tech_read_) Refuse("it names no technique");
         if (!Valid_Tech(tech) || tech == Tech_SEQ)
             Refuse("the technique code " + Str(tech) + " is unknown");
-        if (ex.Sign != -1 && ex.Sign != 1)
-            Refuse("the sign convention " + Str(ex.Sign) + " is unknown");
-
-        const int fs_last =
-            (Is_HCB9_Tech(tech) && ex.HCB9_Flag == 1) ? HCB9_FS_Count - 1 : FS_Count - 1;
-        const auto gfc = Gain_Filters(s_, tech);
-        Check_GFC(gfc.first, fs_last);
-        Check_GFC(gfc.second, fs_last);
-
-        // The capacitor indexes are sent to the instrument as they stand.
-        In_Range(ex.IRC.Cap_Index, 0, Cap_Count - 1, "the IR-compensation capacitor index");
-
-        const long samples = Sample_Rate_Count - 1;
-        switch (tech) {
-        case Tech_CV:
-            In_Range(s_.CVParameters.Segments, 0, Max_Segments, "the segment count");
-            break;
-        case Tech_MCCV:
-            In_Range(s_.MCCVParameters.Segments, 0, Max_Segments, "the segment count");
-            break;
-        case Tech_CA:
-            In_Range(s_.CAParameters.Points_Choice, 0, Points_Choice_Count - 1,
-                     "the points choice");
-            break;
-        case Tech_MCCA:
-            In_Range(s_.MCCAParameters.Points_Choice, 0, Points_Choice_Count - 1,
-                     "the points choice");
-            break;
-        case Tech_CPE:
-            In_Range(s_.CPEParameters.Sample_Index, 0, samples, "the sample index");
-            In_Range(s_.CPEParameters.Stab_Cap, 0, Cap_Count - 1,
-                     "the stabilization capacitor index");
-            break;
-        case Tech_DCPA:
-            In_Range(s_.DCPAParameters.Sample_Index, 0, samples, "the sample index");
-            break;
-        case Tech_CP: {
-            const auto& r = s_.CPParameters;
-            In_Range(r.Sample_Index, 0, samples, "the sample index");
-            In_Range(r.Sample_Copy, 0, samples, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.I_Unit, 0, Current_Unit_Count - 1, "the current unit");
-            break;
-        }
-        case Tech_OP: {
-            const auto& r = s_.OPParameters;
-            In_Range(r.Sample_Index, 0, samples, "the sample index");
-            In_Range(r.Sample_Copy, 0, samples, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            break;
-        }
-        case Tech_DSCP: {
-            const auto& r = s_.DSCPParameters;
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.Points_Choice, 0, Points_Choice_Count - 1, "the points choice");
-            In_Range(r.Interval_Index, 0, Step_Interval_Count - 1, "the interval index");
-            In_Range(r.I_Unit, 0, Current_Unit_Count - 1, "the current unit");
-            break;
-        }
-        case Tech_MCA: {
-            const auto& r = s_.MCAParameters;
-            In_Range(r.Sample_Index, 0, MCA_Sample_Count - 1, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.FS_Index, 0, FS_Count - 1, "the full-scale index");
-            break;
-        }
-        case Tech_DA: {
-            const auto& r = s_.DAParameters;
-            In_Range(r.Sample_Index, 0, DA_Interval_Count - 1, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.Filter_Index2, 0, Filter_Count - 1, "the filter index");
-            break;
-        }
-        default:
-            break;
-        }
+        const std::string refused = record_rules::Records_Error(s_, tech, &stand_);
+        if (!refused.empty()) Refuse(refused);
 
         In_Range(ex.Points_Expected, std::numeric_limits<int32_t>::min(), Max_Points,
                  "the point count");

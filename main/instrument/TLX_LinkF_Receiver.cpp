@@ -10,6 +10,7 @@
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
+#include "instrument/run_start.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -136,11 +137,13 @@ private:
 
 namespace {
 
+// The series' automatic saves go to the folder fixed when the series started.
 instrument::Receiver_Context receiver_context() {
     App_Globals& g = G();
+    const std::string& series = instrument::Run_Control().Series_Dir;
+    const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
     return instrument::Receiver_Context{
-        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(),
-        instrument::Recv(),     golb::Folders().WorkingDir};
+        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(), instrument::Recv(), folder};
 }
 
 } // namespace

@@ -20,6 +20,9 @@ struct Run_Control_State {
     // Set while a run start or stop works, including its waits for the open-circuit
     // measurement and the external trigger; the sequence window waits for it to clear.
     bool Run_Busy = false;
+    // The folder a series' runs are saved in, fixed when its first run starts: opening a
+    // file meanwhile moves the working folder, not the series.
+    std::string Series_Dir;
 };
 
 Run_Control_State& Run_Control();

@@ -612,10 +612,10 @@ void TPara_Dialog::SBApplyClick() {
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but
 // Has_Data is cleared, so closing the window no longer asked to save it. The Apply button
 // therefore asks first, while the record still describes the data; so does the run start
-// (RUN, F5, a dialog's RUN), whose Apply may fail after hiding the data.
+// (RUN, F5, a dialog's RUN), whose Apply may fail after hiding the data; only the runs of
+// a sequence replace their steps' data without a question, as the series' runs do.
 bool Confirm_Data_Loss(Exp_Data& w) {
     if (!w.Has_Data || !w.EXParameters.Unsaved) return true;
-    if (sequence_showing()) return true;
     const QString text = QString("CW%1 - Do you wish to save this data file?").arg(w.Slot + 1);
     switch (Ui().question(text, true)) {
     case Answer::Yes: {

@@ -1040,6 +1040,9 @@ TEST(DataFileMalformed, EachIsRefusedAndChangesNothing) {
          Stream().Version().Short_Item(1, Tech_CPE).Short_Item(316, 3).Bytes(),
          "stabilization capacitor index 3"},
         {"sign", cv().Short_Item(8001, 0).Bytes(), "sign convention 0"},
+        // The cell stand's values go to the instrument as they stand.
+        {"pre-run drops", cv().Short_Item(2002, 12).Bytes(), "drop count 12"},
+        {"rotation rate", cv().Short_Item(2001, -5).Bytes(), "rotation rate -5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

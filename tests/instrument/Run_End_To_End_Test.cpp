@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -1031,6 +1032,33 @@ TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) 
         },
         20 * k_second));
     EXPECT_EQ(w->Point_Index, 1600);
+    golb::Folders().WorkingDir.clear();
+}
+
+// A series saves its runs in the folder that was the working folder when it started: a
+// file opened meanwhile moves the working folder, never the series' files.
+TEST_F(Run_End_To_End, ASeriesSavesInTheFolderItStartedIn) {
+    QTemporaryDir started_in, opened_later;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
+    w->BetweenExp.Auto_Save = true;
+    golb::Folders().WorkingDir = started_in.path().toStdString();
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    golb::Folders().WorkingDir = opened_later.path().toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    EXPECT_EQ(QDir(started_in.path()).entryList(QDir::Files),
+              (QStringList{"Zn0007.CV0", "Zn0008.CV0"}));
+    EXPECT_TRUE(QDir(opened_later.path()).entryList(QDir::Files).isEmpty());
     golb::Folders().WorkingDir.clear();
 }
 

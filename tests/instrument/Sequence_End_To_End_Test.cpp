@@ -3,6 +3,7 @@
 // CV steps with different parameters run one after another, each saved under its own name;
 // a stop between two steps; the set-up file saved and loaded.
 #include "instrument/TSqn_RunF.h"
+#include "instrument/sequence_file.h"
 #include "sim_run_fixture.h"
 #include "techniques/TCV_ParaF.h"
 #include "workspace/App_Forms.h"
@@ -214,6 +215,27 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     EXPECT_FALSE(seq().Load_Setup(file("bad.seq")));
     EXPECT_EQ(ui_.texts(), QStringList{"Line 3: 6 lies outside -1 .. 5"});
     EXPECT_EQ(Exp_Window(0), a);
+
+    // So is a value the program cannot use: an end state it does not know (the cell would be
+    // left on while the log says off) and a sign convention of 0 (all-zero data).
+    {
+        sequence::Seq_Setup setup;
+        sequence::File_Step step;
+        step.Tech = golb::Tech_CV;
+        step.Records = sequence::Records_Of(*a, G().Stand_Params[0]);
+        step.Records.EXParameters.End_State = 5;
+        setup.Steps.push_back(step);
+        step.Records.EXParameters.End_State = 0;
+        step.Records.EXParameters.Sign = 0;
+        setup.Steps.push_back(step);
+        std::ofstream out(file("values.seq").toStdString(), std::ios::binary);
+        out << sequence::Write_Setup(setup);
+    }
+    ui_.clear();
+    EXPECT_FALSE(seq().Load_Setup(file("values.seq")));
+    EXPECT_EQ(ui_.texts(), QStringList{"Line 6: the cell end state 5 is outside 0..3"});
+    EXPECT_EQ(Exp_Window(0), a);
+    EXPECT_EQ(Exp_Window(1), b);
 
     // No: the windows make way for the file's steps.
     ui_.answers = {Answer::No};
