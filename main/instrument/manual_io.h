@@ -98,8 +98,20 @@ bool Apply_Stand(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port
 
 // The lines of a "*.pelmo" list: each line a command name or a command file's path, line ends
 // (LF or CR LF) and surrounding blanks removed, blank lines left out, at most Max_List_Lines.
+// A line longer than Max_List_Line characters (no path is) refuses the list before more of it
+// is held; so does a file that is not a regular file (a FIFO is never waited on).
 constexpr size_t Max_List_Lines = 10000;
-std::vector<std::string> Read_Command_List(std::istream& in);
+constexpr size_t Max_List_Line = 4096;
+struct Command_List {
+    bool ok = false;
+    std::string error; // why the list is refused
+    std::vector<std::string> lines;
+};
+Command_List Read_Command_List(std::istream& in);
+Command_List Read_Command_List_File(const std::string& path);
+
+// A command file named in a list is shown whole for editing: at most this many bytes.
+constexpr size_t Max_Shown_File = 1u << 20;
 
 // The data log's lines after a tick with "Auto Delete": beyond Trim_Above lines, the last
 // Trim_Keep are kept.
