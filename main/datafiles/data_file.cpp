@@ -1644,8 +1644,8 @@ Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g,
                             : outside::Status_Text(status, why));
         return result;
     }
-    result = Decode_Data_File(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, g,
-                              slot);
+    result =
+        Decode_Data_File(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, g, slot);
     if (!result.ok)
         result.error = "The file " + path + " is not a valid data file: " + result.error + ".";
     return result;

@@ -468,7 +468,8 @@ void Header::Whole(int skip) {
     L("       Experiment Type : ", At(Tech_Names, tech));
     L("                 Title : ", ex.Title);
     // The data file's name alone, without its folder and extension.
-    L("        Data File Name : ", golb::Strip_Ext(ex.File_Name.substr(ex.File_Name.find_last_of('/') + 1)));
+    L("        Data File Name : ",
+      golb::Strip_Ext(ex.File_Name.substr(ex.File_Name.find_last_of('/') + 1)));
     L("Date & Time of the run : ", ex.Run_Stamp);
     Line("");
     if (s_.g && s_.slot >= 0 && s_.slot < App_Globals::Slot_Count) {

@@ -113,8 +113,8 @@ private:
     // ("0.000000e+00"), so the number is read from where the token starts.
     double Real_Token(int n, int k, const char* what) const {
         const std::string& line = Line(n);
-        const auto length =
-            static_cast<int16_t>(std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
+        const auto length = static_cast<int16_t>(
+            std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
         int16_t position = 1;
         std::string token;
         for (int i = 0; i < k; ++i) {

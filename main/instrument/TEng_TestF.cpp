@@ -29,7 +29,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 TEng_TestF* Eng_TestF() {
     return Forms().Eng_TestF;
 }
@@ -182,8 +181,8 @@ void TEng_TestF::ListBox1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
     std::string text, why;
-    const outside::Status status = outside::Read_Whole_File(
-        file_commands::Path_Of(item->text()), manual_io::Max_Shown_File, text, &why);
+    const outside::Status status = outside::Read_Whole_File(file_commands::Path_Of(item->text()),
+                                                            manual_io::Max_Shown_File, text, &why);
     if (status != outside::Status::Ok) {
         Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + item->text() +
                                           QStringLiteral(": ") +

@@ -76,12 +76,17 @@ bool Read_Command_Lines(outside::Line_Reader& lines, const std::string& name,
     // more of it is held.
     auto read_line = [&](std::string& why) {
         switch (lines.next(line)) {
-        case outside::Line_Reader::Next::Line: return true;
-        case outside::Line_Reader::Next::End: why.clear(); return false;
+        case outside::Line_Reader::Next::Line:
+            return true;
+        case outside::Line_Reader::Next::End:
+            why.clear();
+            return false;
         case outside::Line_Reader::Next::Too_Long:
             why = "line " + std::to_string(lines.line_number()) + ": too long";
             return false;
-        case outside::Line_Reader::Next::Read_Error: why = "read error"; return false;
+        case outside::Line_Reader::Next::Read_Error:
+            why = "read error";
+            return false;
         }
         return false;
     };

@@ -19,12 +19,20 @@ constexpr size_t Chunk = 65536;
 std::string Status_Text(Status status, const std::string& why) {
     std::string text;
     switch (status) {
-    case Status::Ok: return "no error";
-    case Status::Cannot_Open: text = "it cannot be opened"; break;
-    case Status::Not_Regular: return "it is not a regular file";
-    case Status::Too_Large: return "it is larger than any file of its kind";
-    case Status::Line_Too_Long: return "a line is longer than any line of its kind";
-    case Status::Read_Error: text = "it cannot be read"; break;
+    case Status::Ok:
+        return "no error";
+    case Status::Cannot_Open:
+        text = "it cannot be opened";
+        break;
+    case Status::Not_Regular:
+        return "it is not a regular file";
+    case Status::Too_Large:
+        return "it is larger than any file of its kind";
+    case Status::Line_Too_Long:
+        return "a line is longer than any line of its kind";
+    case Status::Read_Error:
+        text = "it cannot be read";
+        break;
     }
     if (!why.empty()) text += " (" + why + ")";
     return text;
@@ -84,8 +92,7 @@ long Regular_File::read(char* buffer, size_t size) {
     }
 }
 
-Status Read_Whole_File(const std::string& path, size_t limit, std::string& text,
-                       std::string* why) {
+Status Read_Whole_File(const std::string& path, size_t limit, std::string& text, std::string* why) {
     text.clear();
     Regular_File file;
     const Status opened = file.open(path);

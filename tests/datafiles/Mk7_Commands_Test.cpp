@@ -173,11 +173,11 @@ TEST_F(Mk7_Commands_Test, RefusedFilesLeaveNoWindow) {
         // The LSV dialog refuses the scan rate: its message, and the window goes again.
         {"rate.txt", LSV_Text("0", {"1e-7"}), "Error: Scan Rate range: 1 to 25000 mV/Sec"},
         // A count the CV dialog refuses as it shows it refuses the import too.
-        {"segments.txt", CV_Text("1e-6", {"1e-6"}, 32767),
-         "Error: # of Segments  range: 1 to 999"},
-        {"nodata.txt", "a\nb\nc\nLinear Sweep Voltammetry\n\n\nInit E (mV) = -150\n"
-                       "Final E (mV) = 650\nScan Rate = 50\nQuiet Time (sec) = 4\n"
-                       "Sensitivity (A/V) = 1e-7\n0.1 1e-7\n*\n",
+        {"segments.txt", CV_Text("1e-6", {"1e-6"}, 32767), "Error: # of Segments  range: 1 to 999"},
+        {"nodata.txt",
+         "a\nb\nc\nLinear Sweep Voltammetry\n\n\nInit E (mV) = -150\n"
+         "Final E (mV) = 650\nScan Rate = 50\nQuiet Time (sec) = 4\n"
+         "Sensitivity (A/V) = 1e-7\n0.1 1e-7\n*\n",
          "no data line begins with \"#\""},
     };
     for (const Case& c : cases) {

@@ -112,8 +112,7 @@ TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlot
 TEST_F(TECConvertF_Test, AnalyzerFilesKeepTheirCurrentsThroughSaveOpenAndConvert) {
     // The analyzer's currents in amperes; 1e-7 A/V makes the 1 uA range.
     const std::vector<double> currents = {6.103702e-08, -1.2e-07, 0.0, 3e-08};
-    const std::vector<std::string> written = {"6.103702e-08", "-1.2e-07", "0.000000e+00",
-                                              "3.0E-8"};
+    const std::vector<std::string> written = {"6.103702e-08", "-1.2e-07", "0.000000e+00", "3.0E-8"};
     const double count = 1e-6 / 32767; // one count of the range
     for (const bool iupac : {true, false}) {
         const std::string name = iupac ? "iupac" : "polar";

@@ -215,9 +215,8 @@ TEST(Mk7_Import, HeaderRefusals) {
 
 TEST(Mk7_Import, RealsAreReadWithSignedExponents) {
     // The tokeniser stops at "+": the number is read from where its token starts.
-    const auto r = Parse_Mk7_Text(
-        LSV_File("1.000000e-07", {"0.000000e+00", "1.000000e-07", "-5.000000E-07", "+2e-7",
-                                  "5e-7,"}));
+    const auto r = Parse_Mk7_Text(LSV_File(
+        "1.000000e-07", {"0.000000e+00", "1.000000e-07", "-5.000000E-07", "+2e-7", "5e-7,"}));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.exp.FS_Index, 5);
     EXPECT_EQ(r.exp.Counts, (std::vector<int32_t>{0, 3277, -16384, 6553, 16384}));

@@ -69,10 +69,14 @@ TEST_F(Outside_File_Test, OnlyRegularFilesAreOpenedAndNothingWaitsOnAPipe) {
         Status expected;
     };
     const std::vector<Case> cases = {
-        {fifo, Status::Not_Regular},         {socket_path, Status::Not_Regular},
-        {dir, Status::Not_Regular},          {"/dev/null", Status::Not_Regular},
-        {dir + "/none", Status::Cannot_Open}, {"", Status::Cannot_Open},
-        {plain, Status::Ok},                 {link, Status::Ok},
+        {fifo, Status::Not_Regular},
+        {socket_path, Status::Not_Regular},
+        {dir, Status::Not_Regular},
+        {"/dev/null", Status::Not_Regular},
+        {dir + "/none", Status::Cannot_Open},
+        {"", Status::Cannot_Open},
+        {plain, Status::Ok},
+        {link, Status::Ok},
     };
     for (const Case& c : cases) {
         std::string text = "left over";
