@@ -28,8 +28,6 @@ std::string Status_Text(Status status, const std::string& why) {
         return "it is not a regular file";
     case Status::Too_Large:
         return "it is larger than any file of its kind";
-    case Status::Line_Too_Long:
-        return "a line is longer than any line of its kind";
     case Status::Read_Error:
         text = "it cannot be read";
         break;

@@ -16,7 +16,7 @@
 
 namespace outside {
 
-enum class Status { Ok, Cannot_Open, Not_Regular, Too_Large, Line_Too_Long, Read_Error };
+enum class Status { Ok, Cannot_Open, Not_Regular, Too_Large, Read_Error };
 
 // The reason for a status, to follow "Cannot read the file <path>: "; why is the system's
 // text for an open or read error (appended in brackets when not empty).
