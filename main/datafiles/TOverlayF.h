@@ -64,7 +64,8 @@ public:
     // Loads the data file into the spare window and writes its ".dao" as file n. False (the
     // entry's ".dao" path cleared) when the file was refused or cannot be converted.
     bool Convert_File_for_Overlay(const std::string& data_path, int n);
-    // The ranges, factors and labels from a ".dao" file ("Can NOT find file " when missing).
+    // The ranges, factors and labels from a ".dao" file ("Can NOT find file " when missing);
+    // when its current is flat, the y range of the first later overlay file that has one.
     void Scale_From_File(const std::string& dao_path);
     bool Fits_Current_Scale(const std::string& dao_path);
     // When the base file's current is flat and the axes are not frozen: scales again (from the
