@@ -2,7 +2,6 @@
 
 #include "datafiles/File_Commands.h"
 #include "datafiles/mk7_import.h"
-#include "techniques/para_check.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -95,7 +94,9 @@ void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac)
     }
     g.Para_OK = true;
     if (dialog && dialog->Values_to_Label) dialog->Values_to_Label();
-    if (dialog && dialog->SBApplyClick) dialog->SBApplyClick();
+    // A value the dialog refuses as it shows it (a segment count beyond its range) has said
+    // so and was reset there: the import is refused rather than applied with the reset.
+    if (g.Para_OK && dialog && dialog->SBApplyClick) dialog->SBApplyClick();
     if (!dialog || !dialog->SBApplyClick || !g.Para_OK) {
         w->close();
         return;
@@ -105,20 +106,28 @@ void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac)
     auto& ex = w->EXParameters;
     ex.Unsaved = true;
     w->Has_Data = true;
-    const auto n = static_cast<int32_t>(e.Counts.size());
+    // Points beyond the sweep the parameters describe have no potential: the sweep's points
+    // keep their potential axis and the extra ones are dropped, with a word saying how many
+    // (an analyzer that wrote both ends of each segment holds one more per segment).
+    const auto held = static_cast<int32_t>(e.Counts.size());
+    const int32_t n = std::min(held, std::max<int32_t>(ex.Points_Expected, 0));
+    // The data file keeps the received counts, whose sign the window's convention turns into
+    // the plotted current: the analyzer's currents are what is plotted.
     for (int32_t j = 1; j <= n; ++j) {
         const auto k = static_cast<size_t>(j);
-        w->Raw_Data[k] = e.Counts[k - 1];
+        w->Raw_Data[k] = e.Counts[k - 1] * ex.Sign;
         w->Recv_Data[k] = 0;
         w->Y_Data[k] = e.Counts[k - 1];
     }
-    // Points beyond the sweep the parameters describe have no potential: the whole file is
-    // then shown by point number rather than cut.
-    if (n > ex.Points_Expected) {
-        Log(*w, QStringLiteral("The file holds %1 points, the sweep %2: shown by point number")
-                    .arg(n)
-                    .arg(ex.Points_Expected));
-        para_check::Set_Index_Axis(*w, n);
+    if (held > n) {
+        const QString note =
+            QStringLiteral("Warning: the file holds %1 points, the sweep %2: the last %3 were "
+                           "dropped")
+                .arg(held)
+                .arg(n)
+                .arg(held - n);
+        Log(*w, note);
+        Ui().message(Msg_Kind::Warning, note);
     }
     ex.Points_Received = n;
     if (e.Ended_In_Segment > 0) {

@@ -355,7 +355,7 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
     TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
     if (!main || !spare) return false;
     ED_FN->setText(name);
-    spare->EXParameters.File_Name = To_S(name);
+    spare->EXParameters.File_Name = file_commands::Path_Of(name);
     spare->setWindowTitle(QStringLiteral("Orvo Quorvel - EC [") + name + QStringLiteral("]"));
     const std::string path = file_commands::Path_Of(QDir(folder_).filePath(name));
     // A file that cannot be read has said why; the others are still converted.

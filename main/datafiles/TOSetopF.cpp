@@ -347,6 +347,9 @@ void TOSetopF::AddBtClick() {
             --s.OL_Count;
             continue;
         }
+        // A flat base takes its scale from the first added file with a range, which then
+        // fits.
+        o->Rescale_From_Flat_Base();
         if (!o->Fits_Current_Scale(s.OL_Files[static_cast<size_t>(n)]))
             Ui().message(Msg_Kind::Warning,
                          QStringLiteral("Warning : Y scale for new data file is much greater "

@@ -4,6 +4,7 @@
 #include "datafiles/Overlay_Painter.h"
 #include "datafiles/TOSetopF.h"
 #include "datafiles/TSavePDFF.h"
+#include "datafiles/ec_convert.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <unistd.h>
+
+#include <set>
 
 using namespace overlay;
 
@@ -261,7 +264,14 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
                         static_cast<int16_t>(w->EXParameters.Sign == -1 ? 1 : -1);
                     w->Apply_Display_Convention();
                 }
-                const std::string path = Dao_Path(w->Data_Path, last_tech_);
+                // Data files named alike up to their first "." (same.1.CV0, same.2.CV0)
+                // each keep their own ".dao": a later one is numbered.
+                std::set<std::string> taken;
+                for (int m = 1; m <= File_Limit; ++m)
+                    if (m != n && !S.OL_Files[static_cast<size_t>(m)].empty())
+                        taken.insert(S.OL_Files[static_cast<size_t>(m)]);
+                const std::string path =
+                    ec_convert::Unique_Path(Dao_Path(w->Data_Path, last_tech_), taken);
                 if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)))) {
                     dao = path;
                     ok = true;
@@ -288,9 +298,28 @@ void TOverlayF::Scale_From_File(const std::string& dao_path) {
         Ui().message(Msg_Kind::Error, file_commands::Path_Text(r.error));
         return;
     }
+    std::vector<Extremes> files{Extremes_Of(r.points)};
+    // A flat base has no y range of its own: the overlay's later files may give one.
+    if (Flat_Y(files.front())) {
+        for (int n = 2; n <= std::min<int>(S.OL_Count, File_Limit); ++n) {
+            const std::string& later = S.OL_Files[static_cast<size_t>(n)];
+            if (later.empty() || later == dao_path || !File_Exists(later)) continue;
+            const Dao_Read l = Read_Dao_File(later);
+            if (l.ok) files.push_back(Extremes_Of(l.points));
+        }
+    }
     const TChild_ExpF* w = spare();
     const int tech = w ? w->EXParameters.Tech : last_tech_;
-    Scale_From_Extremes(S, Extremes_Of(r.points), Technique_Axis_Group(tech));
+    Scale_From_Extremes(S, Scale_Extremes(files), Technique_Axis_Group(tech));
+}
+
+bool TOverlayF::Rescale_From_Flat_Base() {
+    if (S.OL_Frozen || S.OL_Files[1].empty() || !File_Exists(S.OL_Files[1])) return false;
+    const Dao_Read base = Read_Dao_File(S.OL_Files[1]);
+    if (!base.ok || !Flat_Y(Extremes_Of(base.points))) return false;
+    Scale_From_File(S.OL_Files[1]);
+    Draw_Axes_On_Image();
+    return true;
 }
 
 bool TOverlayF::Fits_Current_Scale(const std::string& dao_path) {
@@ -402,9 +431,8 @@ void TOverlayF::ONewClick() {
     Clear_Files(S);
     S.OL_Count = 1;
     S.OL_First_File = true;
-    const std::string base = setup->Folder == "/"
-                                 ? "/" + To_S(setup->ED_FN->text())
-                                 : setup->Folder + "/" + To_S(setup->ED_FN->text());
+    const std::string name = file_commands::Path_Of(setup->ED_FN->text());
+    const std::string base = setup->Folder == "/" ? "/" + name : setup->Folder + "/" + name;
     S.OL_Data_Files[1] = base;
     const bool converted = Convert_File_for_Overlay(base, 1);
     if (!converted) {
@@ -505,6 +533,7 @@ void TOverlayF::OLoadClick() {
         }
     }
     S.OL_First_File = false;
+    Rescale_From_Flat_Base();
     Log(QStringLiteral("# of Files : ") + QString::number(S.OL_Count));
     Draw_Everything();
     if (setup) setup->Dis_File_Names();

@@ -64,9 +64,13 @@ public:
     // Loads the data file into the spare window and writes its ".dao" as file n. False (the
     // entry's ".dao" path cleared) when the file was refused or cannot be converted.
     bool Convert_File_for_Overlay(const std::string& data_path, int n);
-    // The ranges, factors and labels from a ".dao" file ("Can NOT find file " when missing).
+    // The ranges, factors and labels from a ".dao" file ("Can NOT find file " when missing);
+    // when its current is flat, the y range of the first later overlay file that has one.
     void Scale_From_File(const std::string& dao_path);
     bool Fits_Current_Scale(const std::string& dao_path);
+    // When the base file's current is flat and the axes are not frozen: scales again (from the
+    // first file with a y range) and draws the axes; false when nothing was done.
+    bool Rescale_From_Flat_Base();
     // Drawing on any canvas: the image's, a printer's (while OL_Printing is set).
     void Draw_Overlay_Axes(QPainter& canvas);
     void Draw_File_Curve(int n, QPainter& canvas);

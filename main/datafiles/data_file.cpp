@@ -1,6 +1,7 @@
 #include "datafiles/data_file.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/outside_file.h"
 #include "workspace/real_text.h"
 #include "workspace/record_rules.h"
 
@@ -1578,32 +1579,18 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
 
 Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g, int slot) {
     Read_Result result;
-    auto fail = [&](const std::string& why) {
-        result.error = "Cannot read the data file " + path + ": " + why;
+    std::string bytes;
+    std::string why;
+    const outside::Status status = outside::Read_Whole_File(path, Max_File_Size, bytes, &why);
+    if (status != outside::Status::Ok) {
+        result.error = "Cannot read the data file " + path + ": " +
+                       (status == outside::Status::Too_Large
+                            ? std::string("it is far larger than any data file")
+                            : outside::Status_Text(status, why));
         return result;
-    };
-    Fd_Guard fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (fd.fd < 0) return fail(Errno_Text(errno));
-    struct stat st {};
-    if (::fstat(fd.fd, &st) != 0) return fail(Errno_Text(errno));
-    if (S_ISDIR(st.st_mode)) return fail(Errno_Text(EISDIR));
-    if (static_cast<uint64_t>(st.st_size) > Max_File_Size)
-        return fail("it is far larger than any data file");
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Errno_Text(errno));
-        }
-        if (n == 0) break;
-        if (bytes.size() + static_cast<size_t>(n) > Max_File_Size)
-            return fail("it is far larger than any data file");
-        bytes.insert(bytes.end(), buf, buf + n);
     }
-    result = Decode_Data_File(bytes.data(), bytes.size(), w, g, slot);
+    result =
+        Decode_Data_File(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, g, slot);
     if (!result.ok)
         result.error = "The file " + path + " is not a valid data file: " + result.error + ".";
     return result;
@@ -1624,19 +1611,7 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
 }
 
 Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text) {
-    text.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Read_Status::Cannot_Open;
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > limit) {
-            text.clear();
-            return Read_Status::Too_Large;
-        }
-    }
-    return in.bad() ? Read_Status::Read_Error : Read_Status::Ok;
+    return outside::Read_Whole_File(path, limit, text);
 }
 
 bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why) {

@@ -21,6 +21,7 @@
 
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
+#include "workspace/outside_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +86,9 @@ Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const A
 bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why);
 
 // Reads a whole file into text, refusing one longer than limit bytes (outside files are read
-// whole before they are parsed, so their size is bounded here).
-enum class Read_Status { Ok, Cannot_Open, Too_Large, Read_Error };
+// whole before they are parsed, so their size is bounded here) and anything that is not a
+// regular file.
+using Read_Status = outside::Status;
 Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text);
 
 // Reads a file's bytes into window w and the entries of slot `slot` (0..6) of g: its

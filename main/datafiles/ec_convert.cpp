@@ -234,9 +234,11 @@ public:
         L("    Number of segments : ", Int(segments));
         Rate(rate);
     }
-    void Time_Technique(int16_t e, int16_t limit, const Gain_Filter_Cap& g, int16_t sample) {
+    void Time_Technique(int16_t e, int16_t limit, int16_t unit, const Gain_Filter_Cap& g,
+                        int16_t sample) {
         Ei(e);
-        L("            Time Limit : ", Int(limit) + " (Sec)");
+        // The limit is kept in the unit its dialog chose: 0 minutes, 1 seconds.
+        L("            Time Limit : ", Int(limit) + (unit == 0 ? " (Min)" : " (Sec)"));
         Current_Lines(g);
         L("       Sample Interval : ", At(Sample_Labels, sample));
     }
@@ -318,12 +320,12 @@ void Header::Technique_Lines() {
     }
     case Tech_CPE: {
         const auto& r = w.CPEParameters;
-        Time_Technique(r.E_Applied, r.Time_Limit, r.Gain_Filter, r.Sample_Index);
+        Time_Technique(r.E_Applied, r.Time_Limit, r.Time_Unit, r.Gain_Filter, r.Sample_Index);
         break;
     }
     case Tech_DCPA: {
         const auto& r = w.DCPAParameters;
-        Time_Technique(r.E_Applied, r.Time_Limit, r.Gain_Filter, r.Sample_Index);
+        Time_Technique(r.E_Applied, r.Time_Limit, r.Time_Unit, r.Gain_Filter, r.Sample_Index);
         break;
     }
     case Tech_CP: {
@@ -465,7 +467,9 @@ void Header::Whole(int skip) {
     const int16_t tech = ex.Tech;
     L("       Experiment Type : ", At(Tech_Names, tech));
     L("                 Title : ", ex.Title);
-    L("        Data File Name : ", ex.File_Name);
+    // The data file's name alone, without its folder and extension.
+    L("        Data File Name : ",
+      golb::Strip_Ext(ex.File_Name.substr(ex.File_Name.find_last_of('/') + 1)));
     L("Date & Time of the run : ", ex.Run_Stamp);
     Line("");
     if (s_.g && s_.slot >= 0 && s_.slot < App_Globals::Slot_Count) {

@@ -1,6 +1,7 @@
 #include "datafiles/mk7_import.h"
 
 #include "datafiles/data_file.h"
+#include "workspace/outside_file.h"
 
 #include "techniques/para_check.h"
 #include "workspace/golb_var.h"
@@ -107,10 +108,25 @@ private:
         return static_cast<int16_t>(value);
     }
 
+    // The real at token k of line n, read as the program reads a number at the start of a
+    // text: the tokeniser stops at "+", which the analyzers write in exponents
+    // ("0.000000e+00"), so the number is read from where the token starts.
     double Real_Token(int n, int k, const char* what) const {
-        const std::string token = Token(Line(n), k);
+        const std::string& line = Line(n);
+        const auto length = static_cast<int16_t>(
+            std::min<size_t>(line.size(), std::numeric_limits<int16_t>::max()));
+        int16_t position = 1;
+        std::string token;
+        for (int i = 0; i < k; ++i) {
+            golb::Get_Token(line, length, token, position);
+            if (token.empty()) break;
+        }
         double value = 0.0;
-        if (token.empty() || !golb::parse_real(token, value))
+        // A token is kept to 20 characters: a longer one is read as kept.
+        const size_t end = static_cast<size_t>(position - 1);
+        const std::string text =
+            token.size() < 20 && end >= token.size() ? line.substr(end - token.size()) : token;
+        if (token.empty() || !golb::parse_leading_real(text, value))
             throw Bad{Line_Text(n) + what + " \"" + token + "\" is not a number"};
         return value;
     }
@@ -169,6 +185,7 @@ private:
             bool opened = false;
             while (!opened && Next_Line(n))
                 opened = Token(Line(n), 1) == "#";
+            if (!opened && s == 1) throw Bad{No_Data_Message};
             bool closed = false;
             while (opened && !closed && Next_Line(n)) {
                 const std::string& line = Line(n);
@@ -230,17 +247,12 @@ Mk7_Result Read_Mk7_Text_File(const std::string& path) {
         return r;
     };
     std::string text;
-    switch (ecfiles::Read_Whole_File(path, Max_File_Size, text)) {
-    case ecfiles::Read_Status::Ok:
-        return Parse_Mk7_Text(text);
-    case ecfiles::Read_Status::Cannot_Open:
-        return refuse("it cannot be opened");
-    case ecfiles::Read_Status::Too_Large:
-        return refuse("it is larger than any analyzer's text file");
-    case ecfiles::Read_Status::Read_Error:
-        break;
-    }
-    return refuse("it cannot be read");
+    std::string why;
+    const outside::Status status = outside::Read_Whole_File(path, Max_File_Size, text, &why);
+    if (status == outside::Status::Ok) return Parse_Mk7_Text(text);
+    return refuse(status == outside::Status::Too_Large
+                      ? std::string("it is larger than any analyzer's text file")
+                      : outside::Status_Text(status, why));
 }
 
 } // namespace mk7

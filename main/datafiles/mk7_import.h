@@ -22,6 +22,8 @@ enum class Refusal { None, Unknown_Format, Bad_File };
 // The system's texts of the two refusals it names.
 constexpr const char* Unknown_Format_Message = "Can not load the data file - unknown file format";
 constexpr const char* Sample_Interval_Message = "Error in file format: Sample Interval > 1 ";
+// A file whose data part never opens with a "#" line holds no data.
+constexpr const char* No_Data_Message = "Error in file format: no data line begins with \"#\"";
 
 struct Mk7_Experiment {
     int16_t Tech = 0; // 0 CV, 1 LSV

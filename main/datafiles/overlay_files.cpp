@@ -2,6 +2,7 @@
 
 #include "datafiles/data_file.h"
 #include "workspace/golb_var.h"
+#include "workspace/outside_file.h"
 #include "workspace/real_text.h"
 
 #include <array>
@@ -193,10 +194,11 @@ bool Write_Text_File(const std::string& path, const std::string& text) {
 }
 
 Dao_Read Read_Dao_File(const std::string& path) {
-    std::string text;
-    if (!Read_Text_File(path, Dao_Size_Limit, text)) {
+    std::string text, why;
+    const outside::Status status = outside::Read_Whole_File(path, Dao_Size_Limit, text, &why);
+    if (status != outside::Status::Ok) {
         Dao_Read r;
-        r.error = "Cannot read the file " + path;
+        r.error = "Cannot read the file " + path + ": " + outside::Status_Text(status, why);
         return r;
     }
     Dao_Read r = Parse_Dao(text);
@@ -205,10 +207,11 @@ Dao_Read Read_Dao_File(const std::string& path) {
 }
 
 Ovl_Read Read_Ovl_File(const std::string& path) {
-    std::string text;
-    if (!Read_Text_File(path, Ovl_Size_Limit, text)) {
+    std::string text, why;
+    const outside::Status status = outside::Read_Whole_File(path, Ovl_Size_Limit, text, &why);
+    if (status != outside::Status::Ok) {
         Ovl_Read r;
-        r.error = "Cannot read the file " + path;
+        r.error = "Cannot read the file " + path + ": " + outside::Status_Text(status, why);
         return r;
     }
     Ovl_Read r = Parse_Ovl(text);

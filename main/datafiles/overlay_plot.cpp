@@ -228,6 +228,24 @@ Extremes Extremes_Of(const std::vector<Dao_Point>& points) {
     return e;
 }
 
+bool Flat_Y(const Extremes& e) {
+    return !e.empty && e.y_min == e.y_max;
+}
+
+Extremes Scale_Extremes(const std::vector<Extremes>& files) {
+    if (files.empty()) return {};
+    Extremes e = files.front();
+    if (!Flat_Y(e)) return e;
+    for (size_t i = 1; i < files.size(); ++i) {
+        const Extremes& f = files[i];
+        if (f.empty || Flat_Y(f)) continue;
+        e.y_min = f.y_min;
+        e.y_max = f.y_max;
+        break;
+    }
+    return e;
+}
+
 Decade Decade_Of(double m) {
     Decade d;
     if (!(m > 0.0) || !std::isfinite(m)) return d;

@@ -90,6 +90,12 @@ struct Extremes {
     double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 Extremes Extremes_Of(const std::vector<Dao_Point>& points);
+// The extremes an overlay is scaled from: the base file's (files[0]); when its y values are
+// all one value (a flat current), the y extremes of the first later file that has a y range,
+// since a flat base would draw every real curve as a flat line and warn about its scale.
+Extremes Scale_Extremes(const std::vector<Extremes>& files);
+// Whether the y values are all one value.
+bool Flat_Y(const Extremes& e);
 
 // The power of ten that brings m (≥ 0) to at least 1, and its exponent; 1 and 0 for 0.
 struct Decade {

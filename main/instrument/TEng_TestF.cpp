@@ -1,4 +1,5 @@
 #include "instrument/TEng_TestF.h"
+#include "datafiles/File_Commands.h"
 
 #include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
@@ -9,10 +10,10 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
+#include "workspace/outside_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -27,8 +28,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <fstream>
 
 TEng_TestF* Eng_TestF() {
     return Forms().Eng_TestF;
@@ -149,12 +148,16 @@ void TEng_TestF::List_Line(int32_t index, int32_t value) {
 }
 
 bool TEng_TestF::read_list(std::vector<std::string>& lines) {
-    std::ifstream in(To_S(Edit1->text()), std::ios::binary);
-    if (!in) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
+    manual_io::Command_List list =
+        manual_io::Read_Command_List_File(file_commands::Path_Of(Edit1->text()));
+    if (!list.ok) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text() +
+                                          QStringLiteral(": ") + To_Q(list.error));
         return false;
     }
-    lines = manual_io::Read_Command_List(in);
+    lines.clear();
+    for (manual_io::List_Line& line : list.lines)
+        lines.push_back(std::move(line.Text));
     return true;
 }
 
@@ -179,13 +182,17 @@ void TEng_TestF::Bt_BrowseClick() {
 void TEng_TestF::ListBox1Click() {
     QListWidgetItem* item = ListBox1->currentItem();
     if (!item) return;
-    QFile file(item->text());
-    if (!file.open(QIODevice::ReadOnly)) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + item->text());
+    std::string text, why;
+    const outside::Status status = outside::Read_Whole_File(file_commands::Path_Of(item->text()),
+                                                            manual_io::Max_Shown_File, text, &why);
+    if (status != outside::Status::Ok) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + item->text() +
+                                          QStringLiteral(": ") +
+                                          To_Q(outside::Status_Text(status, why)));
         return;
     }
     selected_file_ = item->text();
-    Memo3->setPlainText(QString::fromLatin1(file.readAll()));
+    Memo3->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     Bt_Save_Text->setText(QStringLiteral("Save ") + item->text());
 }
 
@@ -209,17 +216,19 @@ void TEng_TestF::Bt_SendClick() {
         return;
     }
     Memo1->clear();
-    std::ifstream in(To_S(Edit1->text()), std::ios::binary);
-    if (!in) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
+    const manual_io::Command_List list =
+        manual_io::Read_Command_List_File(file_commands::Path_Of(Edit1->text()));
+    if (!list.ok) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text() +
+                                          QStringLiteral(": ") + To_Q(list.error));
         return;
     }
     TLX_LinkF* link = Forms().LX_LinkF;
     if (!link) return;
     // The whole list is checked first: a command file that would not go out stops it all,
     // so no part of a sequence of commands reaches the instrument without the rest.
-    const manual_io::List_Check check = manual_io::Check_Command_List(
-        manual_io::Read_Numbered_List(in), instrument::Instr().Slot_Table);
+    const manual_io::List_Check check =
+        manual_io::Check_Command_List(list.lines, instrument::Instr().Slot_Table);
     if (!check.Error.empty()) {
         Ui().message(Msg_Kind::Error, To_Q(check.Error));
         return;

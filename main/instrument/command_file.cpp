@@ -1,9 +1,9 @@
 #include "instrument/command_file.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/outside_file.h"
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 
 namespace instrument {
@@ -65,14 +65,34 @@ bool Parse_Command_Integer(const std::string& token, int32_t& value) {
     return true;
 }
 
-bool Read_Command_Stream(std::istream& in, const std::string& name, const Slot_Table_Type& slots,
-                         Link_Buf& buf, std::string& error) {
+namespace {
+
+bool Read_Command_Lines(outside::Line_Reader& lines, const std::string& name,
+                        const Slot_Table_Type& slots, Link_Buf& buf, std::string& error) {
     Failure fail{error, buf, name};
     buf = Link_Buf{};
     std::string line;
+    // Every line is refused once it passes the tokeniser's reach, header lines too, before
+    // more of it is held.
+    auto read_line = [&](std::string& why) {
+        switch (lines.next(line)) {
+        case outside::Line_Reader::Next::Line:
+            return true;
+        case outside::Line_Reader::Next::End:
+            why.clear();
+            return false;
+        case outside::Line_Reader::Next::Too_Long:
+            why = "line " + std::to_string(lines.line_number()) + ": too long";
+            return false;
+        case outside::Line_Reader::Next::Read_Error:
+            why = "read error";
+            return false;
+        }
+        return false;
+    };
+    std::string why;
     for (int i = 0; i <= k_header_lines; ++i)
-        if (!std::getline(in, line)) return fail(in.bad() ? "read error" : "fewer than 8 lines");
-    if (line.size() > k_max_line) return fail("line 8 is too long");
+        if (!read_line(why)) return fail(why.empty() ? "fewer than 8 lines" : why);
 
     std::string token;
     int16_t pos = 1;
@@ -83,12 +103,10 @@ bool Read_Command_Stream(std::istream& in, const std::string& name, const Slot_T
     buf.Link_Code = code;
     buf.Link_Len = 0;
 
-    int line_number = 8;
-    while (std::getline(in, line)) {
-        ++line_number;
+    while (read_line(why)) {
+        const size_t line_number = lines.line_number();
         if (is_blank(line)) continue;
         const std::string where = "line " + std::to_string(line_number) + ": ";
-        if (line.size() > k_max_line) return fail(where + "too long");
         pos = 1;
         for (;;) {
             golb::Get_Word_Token(line, static_cast<int16_t>(line.size()), token, pos);
@@ -110,19 +128,31 @@ bool Read_Command_Stream(std::istream& in, const std::string& name, const Slot_T
             ++buf.Link_Len;
         }
     }
-    if (in.bad()) return fail("read error");
+    if (!why.empty()) return fail(why);
     return true;
+}
+
+} // namespace
+
+bool Read_Command_Stream(std::istream& in, const std::string& name, const Slot_Table_Type& slots,
+                         Link_Buf& buf, std::string& error) {
+    outside::Line_Reader lines(in, k_max_line);
+    return Read_Command_Lines(lines, name, slots, buf, error);
 }
 
 bool Read_Send_File(const std::string& path, const Slot_Table_Type& slots, Link_Buf& buf,
                     std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    outside::Regular_File file;
+    const outside::Status status = file.open(path);
+    if (status != outside::Status::Ok) {
         buf = Link_Buf{};
-        error = "Error: command file " + path + ": cannot be opened";
+        error = "Error: command file " + path + ": " +
+                (status == outside::Status::Not_Regular ? outside::Status_Text(status)
+                                                        : std::string("cannot be opened"));
         return false;
     }
-    return Read_Command_Stream(in, path, slots, buf, error);
+    outside::Line_Reader lines(file, k_max_line);
+    return Read_Command_Lines(lines, path, slots, buf, error);
 }
 
 } // namespace instrument

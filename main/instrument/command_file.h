@@ -18,7 +18,9 @@ namespace instrument {
 
 // Reads the command file at path (relative to the current folder) into buf: Link_Code from
 // line 8, the bytes in order, Link_Len their count. Returns false with a message in error
-// when the file cannot be opened or read, has fewer than 8 lines, a token is not an integer
+// when the file cannot be opened or read or is not a regular file (a FIFO is never waited
+// on), has fewer than 8 lines, a line longer than 32767 characters (refused before more of
+// it is held), a token is not an integer
 // (a data line without its final "#" ends in an empty token), a slot number is outside
 // 1..200, or it holds more than 1024 bytes; buf is then zero-filled.
 bool Read_Send_File(const std::string& path, const Slot_Table_Type& slots, Link_Buf& buf,

@@ -5,6 +5,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "techniques/para_check.h"
+#include "workspace/outside_file.h"
 
 #include <algorithm>
 
@@ -180,25 +181,47 @@ bool Apply_Stand(Instrument_Settings& s, App_Globals& g, Manual_Port& port, int1
     return true;
 }
 
-std::vector<List_Line> Read_Numbered_List(std::istream& in) {
-    std::vector<List_Line> lines;
+namespace {
+
+Command_List Read_List_Lines(outside::Line_Reader& reader) {
+    Command_List list;
     std::string line;
-    size_t number = 0;
-    while (lines.size() < Max_List_Lines && std::getline(in, line)) {
-        ++number;
+    while (list.lines.size() < Max_List_Lines) {
+        const outside::Line_Reader::Next next = reader.next(line);
+        if (next == outside::Line_Reader::Next::End) break;
+        if (next != outside::Line_Reader::Next::Line) {
+            list.lines.clear();
+            list.error = next == outside::Line_Reader::Next::Too_Long
+                             ? "line " + std::to_string(reader.line_number()) + " is too long"
+                             : outside::Status_Text(outside::Status::Read_Error);
+            return list;
+        }
         const auto first = line.find_first_not_of(" \t\r\n");
         if (first == std::string::npos) continue;
         const auto last = line.find_last_not_of(" \t\r\n");
-        lines.push_back({number, line.substr(first, last - first + 1)});
+        list.lines.push_back({reader.line_number(), line.substr(first, last - first + 1)});
     }
-    return lines;
+    list.ok = true;
+    return list;
 }
 
-std::vector<std::string> Read_Command_List(std::istream& in) {
-    std::vector<std::string> lines;
-    for (List_Line& l : Read_Numbered_List(in))
-        lines.push_back(std::move(l.Text));
-    return lines;
+} // namespace
+
+Command_List Read_Command_List(std::istream& in) {
+    outside::Line_Reader reader(in, Max_List_Line);
+    return Read_List_Lines(reader);
+}
+
+Command_List Read_Command_List_File(const std::string& path) {
+    outside::Regular_File file;
+    const outside::Status status = file.open(path);
+    if (status != outside::Status::Ok) {
+        Command_List list;
+        list.error = outside::Status_Text(status, file.why());
+        return list;
+    }
+    outside::Line_Reader reader(file, Max_List_Line);
+    return Read_List_Lines(reader);
 }
 
 List_Check Check_Command_List(const std::vector<List_Line>& lines,

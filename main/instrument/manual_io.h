@@ -108,16 +108,25 @@ bool Apply_Stand(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port
 
 // The lines of a "*.pelmo" list: each line a command name or a command file's path, line ends
 // (LF or CR LF) and surrounding blanks removed, blank lines left out, at most Max_List_Lines.
+// A line longer than Max_List_Line characters (no path is) refuses the list before more of it
+// is held; so does a file that is not a regular file (a FIFO is never waited on).
+// Each line keeps its line number in the file (1-based), so a check can name it.
 constexpr size_t Max_List_Lines = 10000;
-std::vector<std::string> Read_Command_List(std::istream& in);
-
-// A list's lines with their line numbers in the file (1-based), as Read_Command_List keeps
-// them.
+constexpr size_t Max_List_Line = 4096;
 struct List_Line {
     size_t Number = 0;
     std::string Text;
 };
-std::vector<List_Line> Read_Numbered_List(std::istream& in);
+struct Command_List {
+    bool ok = false;
+    std::string error; // why the list is refused
+    std::vector<List_Line> lines;
+};
+Command_List Read_Command_List(std::istream& in);
+Command_List Read_Command_List_File(const std::string& path);
+
+// A command file named in a list is shown whole for editing: at most this many bytes.
+constexpr size_t Max_Shown_File = 1u << 20;
 
 // A list checked whole before any of it goes out: the lines to send, in order (built-in
 // command names, and command files that read as a record), or, when a command file does not,

@@ -76,7 +76,9 @@ TEST_F(Mk7_Commands_Test, CVFileAsIUPACMakesAWindowWithItsCounts) {
     EXPECT_EQ(ex.Points_Received, 6);
     const std::vector<int32_t> counts = {16384, -8192, 32767, 16384, -8192, 32767};
     for (size_t j = 1; j <= counts.size(); ++j) {
-        EXPECT_EQ(w->Raw_Data[j], counts[j - 1]) << j;
+        // Plotted as the analyzer's currents; kept as received counts, which the IUPAC sign
+        // turns back into them when the saved file is opened.
+        EXPECT_EQ(w->Raw_Data[j], -counts[j - 1]) << j;
         EXPECT_EQ(w->Y_Data[j], counts[j - 1]) << j;
         EXPECT_EQ(w->Recv_Data[j], 0);
     }
@@ -105,6 +107,57 @@ TEST_F(Mk7_Commands_Test, LSVFileAsPolarographic) {
     EXPECT_EQ(w->EXParameters.Points_Received, 2);
     EXPECT_EQ(w->Raw_Data[1], 3277);
     EXPECT_EQ(w->Raw_Data[2], -16384);
+    EXPECT_EQ(w->Y_Data[1], 3277);
+    EXPECT_EQ(w->Y_Data[2], -16384);
+}
+
+TEST_F(Mk7_Commands_Test, ZeroCurrentsWithSignedExponentsAreRead) {
+    const std::string path = Path("zero.txt");
+    Write_Text(path, LSV_Text("50", {"0.000000e+00", "1.000000e-07", "-5.000000E-07", "+2e-7"}));
+    Import(path, false);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    ASSERT_EQ(w->EXParameters.Points_Received, 4);
+    const std::vector<int32_t> counts = {0, 3277, -16384, 6553};
+    for (size_t j = 1; j <= counts.size(); ++j)
+        EXPECT_EQ(w->Y_Data[j], counts[j - 1]) << j;
+}
+
+TEST_F(Mk7_Commands_Test, PointsBeyondTheSweepAreDroppedAndTheAxisKept) {
+    // 200 to 300 mV at 1 mV: the sweep's points, and one more as an analyzer writing both
+    // ends would hold.
+    ASSERT_EQ(Used_Slots(), std::vector<int>{});
+    std::string text = "a\nb\nc\nLinear Sweep Voltammetry\n\n\nInit E (mV) = 200\n"
+                       "Final E (mV) = 300\nScan Rate = 50\nQuiet Time (sec) = 4\n"
+                       "Sensitivity (A/V) = 1e-7\n#\n";
+    const std::string path = Path("extra.txt");
+    // First the sweep's own count, learnt from a file that fits it.
+    Write_Text(path, text + "0.1 1e-7\n*\n");
+    Import(path, false);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0});
+    const int32_t sweep = Exp_Window(0)->EXParameters.Points_Expected;
+    ASSERT_GT(sweep, 1);
+    const int32_t first_x = Exp_Window(0)->X_Data[1];
+    const int32_t last_x = Exp_Window(0)->X_Data[static_cast<size_t>(sweep)];
+    ASSERT_NE(last_x, sweep);
+    Exp_Window(0)->close();
+    Flush();
+
+    for (int32_t i = 0; i <= sweep; ++i)
+        text += "0.1 1e-7\n";
+    Write_Text(path, text + "*\n");
+    ui.clear();
+    Import(path, false);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    EXPECT_EQ(w->EXParameters.Points_Received, sweep);
+    EXPECT_EQ(w->X_Data[static_cast<size_t>(sweep)], last_x); // the potential axis, not numbers
+    EXPECT_EQ(w->X_Data[1], first_x);
+    EXPECT_EQ(w->Y_Data[static_cast<size_t>(sweep)], 3277);
+    const QString note = QStringLiteral("the last 1 were dropped");
+    EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(note))
+        << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->Memo1->toPlainText().contains(note));
 }
 
 TEST_F(Mk7_Commands_Test, RefusedFilesLeaveNoWindow) {
@@ -118,7 +171,14 @@ TEST_F(Mk7_Commands_Test, RefusedFilesLeaveNoWindow) {
         {"fit.txt", CV_Text("1e-6", {"1e-6", "2e-5"}), "does not fit the full scale of 10 uA"},
         {"kind.txt", "a\nb\nc\nCyclic Voltammetry \n", "unknown file format"},
         // The LSV dialog refuses the scan rate: its message, and the window goes again.
-        {"rate.txt", LSV_Text("0", {"1e-7"}), ""},
+        {"rate.txt", LSV_Text("0", {"1e-7"}), "Error: Scan Rate range: 1 to 25000 mV/Sec"},
+        // A count the CV dialog refuses as it shows it refuses the import too.
+        {"segments.txt", CV_Text("1e-6", {"1e-6"}, 32767), "Error: # of Segments  range: 1 to 999"},
+        {"nodata.txt",
+         "a\nb\nc\nLinear Sweep Voltammetry\n\n\nInit E (mV) = -150\n"
+         "Final E (mV) = 650\nScan Rate = 50\nQuiet Time (sec) = 4\n"
+         "Sensitivity (A/V) = 1e-7\n0.1 1e-7\n*\n",
+         "no data line begins with \"#\""},
     };
     for (const Case& c : cases) {
         ui.clear();
@@ -126,7 +186,9 @@ TEST_F(Mk7_Commands_Test, RefusedFilesLeaveNoWindow) {
         Import(Path(c.name), true);
         EXPECT_TRUE(Used_Slots().empty()) << c.name;
         EXPECT_EQ(G().Active_Slot, -1) << c.name;
-        ASSERT_GE(ui.count(QStringLiteral("message")), 1) << c.name;
+        // One message: the reason, nothing after it.
+        ASSERT_EQ(ui.count(QStringLiteral("message")), 1)
+            << c.name << ": " << ui.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(QString::fromStdString(c.message)))
             << c.name << ": " << ui.texts().join(QLatin1Char('|')).toStdString();
     }

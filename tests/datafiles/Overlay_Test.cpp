@@ -7,6 +7,7 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/overlay_files.h"
+#include "datafiles/overlay_plot.h"
 #include "datafiles/pdf_text.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Test_Support.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -81,7 +83,7 @@ protected:
         setup->FileListBox1->clearSelection();
         for (const char* name : names) {
             const auto found =
-                setup->FileListBox1->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+                setup->FileListBox1->findItems(QString::fromUtf8(name), Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1) << name;
             found.front()->setSelected(true);
         }
@@ -199,6 +201,53 @@ TEST_F(Overlay_Test, CurrentsFollowTheBaseConventionAndAPolarographicBaseRunsHig
         const Dao_Read base = Read_Dao_File(o->S.OL_Files[1]);
         ASSERT_TRUE(base.ok);
         EXPECT_GT(base.points[300].y, 0.0); // raw 300 under the POLAROGRAPHIC sign
+    });
+}
+
+TEST_F(Overlay_Test, ANonAsciiBaseLoadsAndSameStemFilesKeepTheirOwnCurves) {
+    const std::string base = Lsv_File("b\xc3\xa9se.LSV0", 2); // "bése" as the file system holds it
+    Lsv_File("same.1.LSV0", 4);
+    Lsv_File("same.2.LSV0", 8);
+    With_Overlay([&] {
+        Select({"b\xc3\xa9se.LSV0"});
+        setup->NewBtClick();
+        EXPECT_EQ(ui.count(QStringLiteral("message")), 0) << ui.texts().join('|').toStdString();
+        ASSERT_EQ(o->S.OL_Count, 1);
+        EXPECT_EQ(o->S.OL_Data_Files[1], base);
+        EXPECT_EQ(o->S.OL_Files[1], Path("b\xc3\xa9se_LSV.dao"));
+
+        Select({"same.1.LSV0", "same.2.LSV0"});
+        setup->AddBtClick();
+        ASSERT_EQ(o->S.OL_Count, 3);
+        EXPECT_NE(o->S.OL_Files[2], o->S.OL_Files[3]);
+        const Dao_Read one = Read_Dao_File(o->S.OL_Files[2]);
+        const Dao_Read two = Read_Dao_File(o->S.OL_Files[3]);
+        ASSERT_TRUE(one.ok && two.ok);
+        ASSERT_EQ(one.points.size(), two.points.size());
+        // File 3's currents are twice file 2's, point by point.
+        ASSERT_NE(one.points[0].y, 0.0);
+        for (size_t k = 0; k < one.points.size(); ++k)
+            EXPECT_NEAR(two.points[k].y, 2 * one.points[k].y, 1e-13 * std::fabs(two.points[k].y))
+                << k; // to the 15 digits the file keeps
+    });
+}
+
+TEST_F(Overlay_Test, AFlatBaseTakesItsScaleFromTheFirstFileWithARange) {
+    Lsv_File("flat.LSV0", 0);
+    Lsv_File("real.LSV0", 4);
+    With_Overlay([&] {
+        Select({"flat.LSV0"});
+        setup->NewBtClick();
+        Select({"real.LSV0"});
+        setup->AddBtClick();
+        ASSERT_EQ(o->S.OL_Count, 2);
+        EXPECT_EQ(ui.count(QStringLiteral("message")), 0) << ui.texts().join('|').toStdString();
+        const Dao_Read real = Read_Dao_File(o->S.OL_Files[2]);
+        ASSERT_TRUE(real.ok);
+        const Extremes e = Extremes_Of(real.points);
+        ASSERT_LT(e.y_min, e.y_max);
+        EXPECT_DOUBLE_EQ(o->S.OL_Y_Min, e.y_min * o->S.OL_Y_Factor);
+        EXPECT_DOUBLE_EQ(o->S.OL_Y_Max, e.y_max * o->S.OL_Y_Factor);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "datafiles/TECConvertF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/golb_var.h"
+#include "workspace/real_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,7 @@ TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlot
     const auto lines = Lines_Of(alpha);
     ASSERT_GT(lines.size(), 40u);
     EXPECT_EQ(lines[0], "       Experiment Type : Cyclic Voltammetry (CV)");
-    EXPECT_EQ(lines[2], "        Data File Name : " + Path("alpha"));
+    EXPECT_EQ(lines[2], "        Data File Name : alpha");
     // The header, an empty line, then one line per received point (the writer's 39).
     const auto blank = std::find(lines.rbegin(), lines.rend(), std::string());
     EXPECT_EQ(std::distance(lines.rbegin(), blank), 39);
@@ -106,6 +107,45 @@ TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlot
     EXPECT_FALSE(G().Spare_In_Use);
     EXPECT_EQ(G().Active_Slot, 0);
     EXPECT_EQ(Exp_Window(0)->EXParameters.Tech, Tech_LSV);
+}
+
+TEST_F(TECConvertF_Test, AnalyzerFilesKeepTheirCurrentsThroughSaveOpenAndConvert) {
+    // The analyzer's currents in amperes; 1e-7 A/V makes the 1 uA range.
+    const std::vector<double> currents = {6.103702e-08, -1.2e-07, 0.0, 3e-08};
+    const std::vector<std::string> written = {"6.103702e-08", "-1.2e-07", "0.000000e+00", "3.0E-8"};
+    const double count = 1e-6 / 32767; // one count of the range
+    for (const bool iupac : {true, false}) {
+        const std::string name = iupac ? "iupac" : "polar";
+        std::string text = "a\r\nb\r\nc\r\nLinear Sweep Voltammetry\r\n\r\n\r\n"
+                           "Init E (mV) = 0\r\nFinal E (mV) = 100\r\nScan Rate = 100\r\n"
+                           "Quiet Time (sec) = 2\r\nSensitivity (A/V) = 1e-7\r\n#\r\n";
+        for (const std::string& c : written)
+            text += "0.1, " + c + "\r\n";
+        Write_Text(Path(name + ".txt"), text + "*\r\n");
+        ui.files.push_back(QString::fromStdString(Path(name + ".txt")));
+        if (iupac)
+            main->asIUPAC1Click();
+        else
+            main->asPOLAROGRAPHIC1Click();
+        Flush();
+        ASSERT_GE(G().Active_Slot, 0) << ui.texts().join('|').toStdString();
+        ASSERT_EQ(Exp_Window(G().Active_Slot)->EXParameters.Points_Received, 4);
+        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main, Path(name + ".LSV0")));
+    }
+    With_Dialog([&](TECConvertF& f) {
+        Select(f, data_dir.path(), Tech_LSV, {"iupac.LSV0", "polar.LSV0"});
+        f.BBTOConvertClick();
+    });
+    for (const std::string name : {"iupac", "polar"}) {
+        const auto lines = Lines_Of(Text_Of(Path(name + "_LSV.dat")));
+        ASSERT_GE(lines.size(), currents.size()) << name;
+        for (size_t i = 0; i < currents.size(); ++i) {
+            const std::string& line = lines[lines.size() - currents.size() + i];
+            double y = 0;
+            ASSERT_TRUE(parse_real(line.substr(line.rfind(' ') + 1), y)) << line;
+            EXPECT_NEAR(y, currents[i], count) << name << ": " << line;
+        }
+    }
 }
 
 TEST_F(TECConvertF_Test, KinetraErrorSkipsOnlyItsFileWhereverItStands) {

@@ -1,5 +1,7 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "datafiles/mk7_import.h"
+#include "datafiles/overlay_files.h"
 #include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
@@ -1159,4 +1161,28 @@ TEST(DataFileFiles, UnreadableFilesAreRefusedWithTheirPath) {
     Put_File(empty, {});
     const auto r = ecfiles::Read_Data_File(empty, *w, g, 0);
     EXPECT_EQ(r.error, "The file " + empty + " is not a valid data file: it names no technique.");
+}
+
+TEST(Outside_Readers, NoneWaitsOnAFifoOrReadsAFolder) {
+    // Each reader of files from outside, given a FIFO no one writes to and a folder: refused
+    // at once, with a reason that says what the name is.
+    Temp_Folder folder;
+    const std::string fifo = folder.path + "/pipe.CV0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, folder.path}) {
+        App_Globals g;
+        Exp_Data w;
+        const ecfiles::Read_Result data = ecfiles::Read_Data_File(path, w, g, 0);
+        EXPECT_FALSE(data.ok);
+        EXPECT_NE(data.error.find("not a regular file"), std::string::npos) << data.error;
+        const mk7::Mk7_Result text = mk7::Read_Mk7_Text_File(path);
+        EXPECT_FALSE(text.ok());
+        EXPECT_NE(text.error.find("not a regular file"), std::string::npos) << text.error;
+        const overlay::Dao_Read dao = overlay::Read_Dao_File(path);
+        EXPECT_FALSE(dao.ok);
+        EXPECT_NE(dao.error.find("not a regular file"), std::string::npos) << dao.error;
+        const overlay::Ovl_Read ovl = overlay::Read_Ovl_File(path);
+        EXPECT_FALSE(ovl.ok);
+        EXPECT_NE(ovl.error.find("not a regular file"), std::string::npos) << ovl.error;
+    }
 }

@@ -83,7 +83,7 @@ TEST(EC_Convert, CVColumnTextWithHeaderByteExact) {
     const std::string expected =
         Lines({"       Experiment Type : Cyclic Voltammetry (CV)",
                "                 Title : Run A",
-               "        Data File Name : /d/run",
+               "        Data File Name : run",
                "Date & Time of the run : 13/12/2024 14:51:02",
                "",
                "    Display Convention : IUPAC",
@@ -310,6 +310,33 @@ TEST(EC_Convert, HeaderVariants) {
     EXPECT_NE(t.find("\r\n\r\nRDE Rotation Rate (RPM): 2500\r\n    Display Convention : IUPAC\r\n"
                      "        IR-Comp. Value : 150 Ohm\r\n          IR-Comp. Cap : IRC.CB_IRCap[1]\r\n"),
               std::string::npos);
+}
+
+TEST(EC_Convert, TimeLimitOfCPEAndDCPAInItsOwnUnit) {
+    App_Globals g;
+    for (const int16_t tech : {Tech_CPE, Tech_DCPA}) {
+        auto w = fixture::New_Window(g, tech, 6);
+        auto set = [&](int16_t unit) { // 0 minutes, 1 seconds
+            w->CPEParameters.Time_Limit = w->DCPAParameters.Time_Limit = 10;
+            w->CPEParameters.Time_Unit = w->DCPAParameters.Time_Unit = unit;
+        };
+        set(0);
+        std::string t = ecc::Convert_Text(*w, Sources_Of(g), {}, nullptr);
+        EXPECT_NE(t.find("            Time Limit : 10 (Min)\r\n"), std::string::npos) << tech;
+        set(1);
+        t = ecc::Convert_Text(*w, Sources_Of(g), {}, nullptr);
+        EXPECT_NE(t.find("            Time Limit : 10 (Sec)\r\n"), std::string::npos) << tech;
+    }
+}
+
+TEST(EC_Convert, DataFileNameIsTheNameAlone) {
+    App_Globals g;
+    auto w = CV_Window(g);
+    for (const char* name : {"/d/cv1", "cv1", "/d.x/cv1.CV0", "/d/cv1.2"}) {
+        w->EXParameters.File_Name = name;
+        const std::string t = ecc::Convert_Text(*w, Sources_Of(g), {}, nullptr);
+        EXPECT_NE(t.find("\r\n        Data File Name : cv1\r\n"), std::string::npos) << name;
+    }
 }
 
 TEST(EC_Convert, OutputNames) {

@@ -212,3 +212,22 @@ TEST(Mk7_Import, HeaderRefusals) {
         EXPECT_EQ(r.error, c.message);
     }
 }
+
+TEST(Mk7_Import, RealsAreReadWithSignedExponents) {
+    // The tokeniser stops at "+": the number is read from where its token starts.
+    const auto r = Parse_Mk7_Text(LSV_File(
+        "1.000000e-07", {"0.000000e+00", "1.000000e-07", "-5.000000E-07", "+2e-7", "5e-7,"}));
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.exp.FS_Index, 5);
+    EXPECT_EQ(r.exp.Counts, (std::vector<int32_t>{0, 3277, -16384, 6553, 16384}));
+}
+
+TEST(Mk7_Import, AFileWithoutADataLineIsRefused) {
+    std::string lsv = LSV_File("1e-7", {"1e-7"});
+    lsv.erase(lsv.find("#\n"), 2);
+    for (const std::string& text : {CV_File({}, {}), lsv}) {
+        const auto r = Parse_Mk7_Text(text);
+        EXPECT_EQ(r.refusal, Refusal::Bad_File);
+        EXPECT_EQ(r.error, mk7::No_Data_Message);
+    }
+}

@@ -147,7 +147,8 @@ TEST(Ovl_File, FilesAreWrittenWholeAndReadBack) {
     EXPECT_EQ(r.list, list);
     const Ovl_Read missing = Read_Ovl_File(folder + "/none.ovl");
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.error, "Cannot read the file " + folder + "/none.ovl");
+    EXPECT_EQ(missing.error, "Cannot read the file " + folder +
+                                 "/none.ovl: it cannot be opened (No such file or directory)");
     ASSERT_TRUE(Write_Text_File(path, "9\r\n"));
     EXPECT_EQ(Read_Ovl_File(path).error, "The file " + path +
                                              " is not an overlay list: Line 2: the list ends "
@@ -260,14 +261,31 @@ TEST(Overlay_Scaling, BaseFileGivesDecadeFactorsLabelsAndDirection) {
     EXPECT_DOUBLE_EQ(time.OL_X_Max, 20000);
 }
 
+TEST(Overlay_Scaling, AFlatBaseTakesTheYRangeOfTheFirstLaterFileWithOne) {
+    const Extremes flat = Extremes_Of({{-0.2, 0}, {0.6, 0}});
+    const Extremes also_flat = Extremes_Of({{0, 3e-6}, {1, 3e-6}});
+    const Extremes ranged = Extremes_Of({{-1, -2e-6}, {1, 1e-6}});
+    const Extremes other = Extremes_Of({{0, -5e-6}, {1, 5e-6}});
+    const Extremes e = Scale_Extremes({flat, Extremes{}, also_flat, ranged, other});
+    EXPECT_DOUBLE_EQ(e.x_min, -0.2); // the base's own x
+    EXPECT_DOUBLE_EQ(e.x_max, 0.6);
+    EXPECT_DOUBLE_EQ(e.y_min, -2e-6);
+    EXPECT_DOUBLE_EQ(e.y_max, 1e-6);
+    // A base with a range keeps it; a flat base alone stays flat.
+    EXPECT_DOUBLE_EQ(Scale_Extremes({other, ranged}).y_max, 5e-6);
+    EXPECT_DOUBLE_EQ(Scale_Extremes({flat}).y_max, 0.0);
+    EXPECT_TRUE(Scale_Extremes({}).empty);
+}
+
 TEST(Overlay_Scaling, FlatDataGetsAnAxisOfOneUnitInsteadOfADivisionByZero) {
     struct Case {
         std::vector<Dao_Point> points;
         double x_min, x_max, y_min, y_max;
     };
-    for (const Case& c : {Case{{{0, 0}}, -0.5, 0.5, -0.5, 0.5},
-                          Case{{{0.5, 2e-6}, {0.5, 2e-6}}, 4.5, 5.5, 1.5, 2.5},
-                          Case{{{0, 1}, {1, 1}}, 0, 1, 0.5, 1.5}}) {
+    // Each case has points after the first, which is never drawn.
+    for (const Case& c : {Case{{{0, 0}, {0, 0}, {0, 0}}, -0.5, 0.5, -0.5, 0.5},
+                          Case{{{0.5, 2e-6}, {0.5, 2e-6}, {0.5, 2e-6}}, 4.5, 5.5, 1.5, 2.5},
+                          Case{{{0, 1}, {1, 1}, {0.5, 1}}, 0, 1, 0.5, 1.5}}) {
         Overlay_State s = Laid_Out();
         Scale_From_Extremes(s, Extremes_Of(c.points), 1);
         EXPECT_DOUBLE_EQ(s.OL_X_Min, c.x_min);
@@ -276,9 +294,15 @@ TEST(Overlay_Scaling, FlatDataGetsAnAxisOfOneUnitInsteadOfADivisionByZero) {
         EXPECT_DOUBLE_EQ(s.OL_Y_Max, c.y_max);
         EXPECT_TRUE(std::isfinite(s.OL_X_Scale) && s.OL_X_Scale > 0);
         EXPECT_TRUE(std::isfinite(s.OL_Y_Scale) && s.OL_Y_Scale > 0);
-        // The curve maps to pixels inside the 16-bit range.
-        for (const Pixel& p : Curve_Of(s, c.points, Surface::Page).lines.points)
-            EXPECT_TRUE(p.x >= s.OL_Left && p.x <= s.OL_Right);
+        // Every point after the first maps to a pixel inside the plot: its symbol is there.
+        s.OL_Symbols = true;
+        s.OL_Symbol_Interval = 1;
+        const std::vector<Pixel> drawn = Curve_Of(s, c.points, Surface::Screen).symbols;
+        EXPECT_EQ(drawn.size(), c.points.size() - 1);
+        for (const Pixel& p : drawn) {
+            EXPECT_TRUE(p.x >= s.OL_Left && p.x <= s.OL_Right) << p.x;
+            EXPECT_TRUE(p.y >= s.OL_Top && p.y <= s.OL_Bottom) << p.y;
+        }
     }
     // A zero range set by hand gives a zero scale, never infinity.
     Overlay_State s = Laid_Out();

@@ -29,6 +29,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using instrument::Instr;
 using sim::k_second;
 
@@ -294,6 +296,37 @@ TEST_F(Manual_IO_End_To_End, AListWithABadCommandFileSendsNothing) {
     EXPECT_TRUE(text.contains(QStringLiteral("Line 4")) &&
                 text.contains(QString::fromStdString(bad)))
         << text.toStdString();
+    e.close();
+}
+
+TEST_F(Manual_IO_End_To_End, TheEngineeringWindowNeverWaitsOnAPipe) {
+    TEng_TestF& e = eng();
+    e.show();
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("pipe.cmd").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string list = dir.filePath("pipes.pelmo").toStdString();
+    std::ofstream(list, std::ios::binary) << fifo << "\r\n";
+
+    // A command file named in the list that is a FIFO: refused at once with the reason.
+    ui_.clear();
+    e.Edit1->setText(QString::fromStdString(list));
+    e.Edit1Change();
+    ASSERT_EQ(e.ListBox1->count(), 1);
+    e.ListBox1->setCurrentRow(0);
+    e.ListBox1Click();
+    ASSERT_EQ(ui_.count("message"), 1);
+    EXPECT_NE(ui_.texts().join('|').indexOf("not a regular file"), -1)
+        << ui_.texts().join('|').toStdString();
+
+    // The list itself a FIFO: the same.
+    ui_.clear();
+    e.Edit1->setText(QString::fromStdString(fifo));
+    e.Edit1Change();
+    EXPECT_EQ(e.ListBox1->count(), 0);
+    ASSERT_EQ(ui_.count("message"), 1);
+    EXPECT_NE(ui_.texts().join('|').indexOf("not a regular file"), -1)
+        << ui_.texts().join('|').toStdString();
     e.close();
 }
 

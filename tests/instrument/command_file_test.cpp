@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Command_File_Errors,
     testing::Values(
         Error_Case{"ShortFile", "1\n2\n3\n", "fewer than 8 lines"},
+        // A header line is refused too once it passes the reach of the tokeniser.
+        Error_Case{"LongHeaderLine", "1\n" + std::string(40000, 'x') + "\n3\n4\n5\n6\n7\n48\n",
+                   "line 2: too long"},
+        Error_Case{"LongDataLine", k_header + "48\n" + std::string(32768, '1') + " #\n",
+                   "line 9: too long"},
         Error_Case{"NoCode", k_header + "code 48\n49 #\n", "not a command code"},
         Error_Case{"EmptyCodeLine", k_header + "\n49 #\n", "not a command code"},
         Error_Case{"MissingHash", k_header + "48\n49 50\n", "closing # is missing"},
@@ -136,6 +142,12 @@ TEST(Command_File, FromDisk) {
     EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
     EXPECT_FALSE(Read_Send_File(dir, settings.Slot_Table, buf, error)); // a folder
     EXPECT_EQ(buf.Link_Len, 0);
+    // A FIFO is refused at once: no writer is waited for.
+    const std::string fifo = dir + "/Pipe_Command";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Read_Send_File(fifo, settings.Slot_Table, buf, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    std::remove(fifo.c_str());
 
     std::remove(path.c_str());
     rmdir(dir.c_str());

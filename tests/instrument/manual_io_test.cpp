@@ -179,8 +179,22 @@ TEST_F(Manual_IO, NothingThatChangesARunIsTakenDuringIt) {
 
 TEST_F(Manual_IO, CommandListsAndTheLogTrim) {
     std::istringstream in("first.cmd\r\n\r\n   \n  Cell_Off_New  \nlast");
-    EXPECT_EQ(Read_Command_List(in),
-              (std::vector<std::string>{"first.cmd", "Cell_Off_New", "last"}));
+    const Command_List list = Read_Command_List(in);
+    EXPECT_TRUE(list.ok) << list.error;
+    std::vector<std::string> texts;
+    std::vector<size_t> numbers;
+    for (const List_Line& l : list.lines) {
+        texts.push_back(l.Text);
+        numbers.push_back(l.Number);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"first.cmd", "Cell_Off_New", "last"}));
+    EXPECT_EQ(numbers, (std::vector<size_t>{1, 4, 5})); // blank lines still count
+    // A line no path can be is refused before it is held whole; so is the list.
+    std::istringstream long_line("first.cmd\n" + std::string(Max_List_Line + 1, 'a') + "\nlast\n");
+    const Command_List refused = Read_Command_List(long_line);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.lines.empty());
+    EXPECT_EQ(refused.error, "line 2 is too long");
     EXPECT_FALSE(Needs_Trim(200));
     EXPECT_TRUE(Needs_Trim(201));
 }
