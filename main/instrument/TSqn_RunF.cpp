@@ -12,6 +12,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/outside_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -697,14 +698,17 @@ void TSqn_RunF::Bt_SaveClick() {
 
 bool TSqn_RunF::Load_Setup(const QString& path) {
     if (G().Run_Active || Seq.Seq_Running) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + path);
+    // A set-up is a few lines; a larger file, a pipe or a device is no set-up (and a pipe
+    // would hold the interface thread).
+    std::string text, why;
+    const outside::Status status =
+        outside::Read_Whole_File(file_commands::Path_Of(path), 1u << 20, text, &why);
+    if (status != outside::Status::Ok) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
+                                          To_Q(outside::Status_Text(status, why)));
         return false;
     }
-    const QByteArray bytes = file.read(1 << 20);
-    const sequence::Read_Result read =
-        sequence::Read_Setup(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const sequence::Read_Result read = sequence::Read_Setup(text);
     if (!read.Ok) {
         Ui().message(Msg_Kind::Error, To_Q(read.Error));
         return false;

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <fstream>
 
@@ -236,6 +238,15 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     EXPECT_EQ(ui_.texts(), QStringList{"Line 6: the cell end state 5 is outside 0..3"});
     EXPECT_EQ(Exp_Window(0), a);
     EXPECT_EQ(Exp_Window(1), b);
+
+    // A pipe named as the set-up is refused at once, never waited on.
+    const QString pipe = file("pipe.seq");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    ui_.clear();
+    EXPECT_FALSE(seq().Load_Setup(pipe));
+    ASSERT_EQ(ui_.texts().size(), 1);
+    EXPECT_TRUE(ui_.texts().front().contains("not a regular file")) << ui_.texts().front().toStdString();
+    EXPECT_EQ(Exp_Window(0), a);
 
     // No: the windows make way for the file's steps.
     ui_.answers = {Answer::No};
