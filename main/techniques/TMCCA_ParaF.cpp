@@ -81,7 +81,6 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
     table_.Check_Order = {EdMCCAE0, EdMCCAE1,  EdMCCAE2,   EdMCCAT1,
                           EdMCCAT2, QuiteTime, EDMCCA_C2E, Ed_Incu_Time};
     Set_Step_Kinds();
-    table_.Focus_Edit = EdMCCAE0;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.MCCAParameters.Gain_Filter;
     };

@@ -74,7 +74,6 @@ TMCCV_ParaF::TMCCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
          {1, Max_Segments, "Error: # of Segments  range: 1 to " + std::to_string(Max_Segments), "",
           "1"}},
     };
-    table_.Focus_Edit = EDNS;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.MCCVParameters.Gain_Filter;
     };

@@ -21,9 +21,8 @@
 //     to values (edits, full-scale lists and gains, the dialog's Extra step, quiet time,
 //     deposition group, common boxes);
 //   - Quiet_Time_Kind, Quiet_Blank_Is_Zero (a quiet time "", "-" or "+" is stored as 0);
-//   - Focus_Edit; Gain_Filter and, for two channels, Gain_Filter2 (applied larger range
-//     last); HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and
-//     Scan_Rate.
+//   - Gain_Filter and, for two channels, Gain_Filter2 (applied larger range last);
+//     HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and Scan_Rate.
 // The hooks a dialog may override: Consistency_Error (Apply step 5), Values_to_Label_Extra /
 // Label_to_Values_Extra (the Extra step of each order), Set_All (to add to the derivation),
 // Check_Range, and SBApplyClick itself (dialogs whose Apply departs from the fixed order
@@ -158,7 +157,6 @@ public:
         int Quiet_Time_Kind = 0;
         // A quiet time of "", "-" or "+" is stored as 0 (the edit then shows "0").
         bool Quiet_Blank_Is_Zero = false;
-        QLineEdit* Focus_Edit = nullptr;
         // The record's gain/filter block; empty for dialogs without one.
         std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;
         // Channel 2's block (list CB_C2CR). The two channels' gains are set with the larger

@@ -76,7 +76,9 @@ const std::vector<Dialog_Case>& cases() {
           {"EdSWa", "251", "Error: S.W. Amplitude range: 1 to 250 mV"},
           {"EdSWf", "0", "Error: Frequency range: 1 to 2000 Hz"}},
          true,
-         "EdSWEi"},
+         // The first field the user can edit: the deposition potential follows the initial
+         // one while "Use Initial E as Deposition E" is checked.
+         "Ed_dp_time"},
         {golb::Tech_NP,
          [] { return new TNP_ParaF; },
          "Normal Pulse Voltammetry/Polarography Parameters",
