@@ -1,6 +1,8 @@
 // Fuzzes the experiment data-file reader: any bytes must be refused or read without a
 // crash, an overrun or a hang, and whatever it accepts must write back into a file that it
 // accepts again.
+#include "fuzz_windows.h"
+
 #include "datafiles/data_file.h"
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
@@ -17,8 +19,8 @@ namespace {
 
 constexpr int Slot = 6; // the spare window, where the conversion and the overlay read files
 
-// A new window of each technique, made once. The reader gives its staging copy arrays of
-// its own, so the start windows keep none: copying one for each input stays cheap.
+// The fields of a new window of each technique, made once, without arrays: the windows read
+// into keep theirs from one input to the next, as a window of the program has them.
 struct Start_State {
     App_Globals g;
     Exp_Data w;
@@ -32,11 +34,7 @@ const Start_State& Start(int tech) {
         s->g.HCB9_Setting = static_cast<int16_t>(tech % 2);
         Init_New_Window(s->w, s->g, static_cast<int16_t>(tech));
         s->w.Slot = Slot;
-        for (auto* a : {&s->w.Work_Data2, &s->w.Work_Data1, &s->w.X_Data, &s->w.Y_Data,
-                        &s->w.Recv_Data, &s->w.Raw_Data})
-            std::vector<int32_t>().swap(*a);
-        std::vector<double>().swap(s->w.Alt_X);
-        std::vector<double>().swap(s->w.Alt_Y);
+        fuzz_windows::Drop_Arrays(s->w);
     }
     return *s;
 }
@@ -49,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tech == golb::Tech_SEQ) tech = golb::Tech_CV;
     const Start_State& start = Start(tech);
     App_Globals g = start.g;
-    Exp_Data w = start.w;
+    static Exp_Data w;
+    fuzz_windows::Reset_Fields(w, start.w);
 
     const auto r = ecfiles::Decode_Data_File(data, size, w, g, Slot);
     if (!r.ok) {
@@ -58,18 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What was accepted writes a file that reads back whole; a file the program wrote reads
-    // back into an equal window, which writes the same file again. (A file without data left
-    // the start window's missing arrays missing: a real window has them, zeroed.)
-    for (auto* a : {&w.Raw_Data, &w.Y_Data, &w.Recv_Data})
-        if (a->empty()) a->resize(golb::Array_Size, 0);
+    // back into an equal window, which writes the same file again.
     std::vector<uint8_t> first;
     std::string error;
     if (!ecfiles::Encode_Data_File(w, g, Slot, true, first, error)) std::abort();
     std::vector<uint8_t> bytes[2];
     const std::vector<uint8_t>* in = &first;
     for (auto& out : bytes) {
-        App_Globals g2 = start.g;
-        Exp_Data w2 = start.w;
+        // The file read back into a window whose slot already has second-channel arrays
+        // (one that showed such a run), kept from one input to the next.
+        static App_Globals g2;
+        std::vector<int32_t> aux1 = std::move(g2.Aux_Data_1[Slot]);
+        std::vector<int32_t> aux2 = std::move(g2.Aux_Data_2[Slot]);
+        g2 = start.g;
+        g2.Aux_Data_1[Slot] = std::move(aux1);
+        g2.Aux_Data_2[Slot] = std::move(aux2);
+        if (!g2.Has_Aux_Data(Slot)) g2.Take_Aux_Data(Slot);
+        static Exp_Data w2;
+        fuzz_windows::Reset_Fields(w2, start.w);
         if (!ecfiles::Decode_Data_File(in->data(), in->size(), w2, g2, Slot).ok) std::abort();
         if (!ecfiles::Encode_Data_File(w2, g2, Slot, true, out, error)) std::abort();
         in = &out;

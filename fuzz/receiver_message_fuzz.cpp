@@ -3,9 +3,20 @@
 // content, and timer ticks between them) must be handled without writing past the window's
 // arrays, dividing by zero or hanging.
 //
+// The input also chooses whether the run belongs to a series (armed, or gated by the run
+// start), how many runs it has left, whether they are saved and whether a save or the link
+// check fails: the series goes from run to run as the instrument's events and the timer
+// carry it (a next run starts when the receiver asks for one), ends, or loses the link.
+//
 // Input: a technique byte, two bytes of N (the points the run expects), a byte of receiver
-// flags, then messages, each a code byte, two bytes of length and that many data bytes (cut
-// at the input's end). Code 0, which the instrument never sends, stands for a timer tick.
+// flags (bit 0 the engineering list, bits 1-2 its layout, bit 3 an open-circuit measurement,
+// bit 4 the series armed, bit 5 the run start's series gate, bit 6 every run saved, bit 7
+// saves fail), then messages, each a code byte, two bytes of length and that many data bytes
+// (cut at the input's end). Code 0, which the instrument never sends, stands for a timer
+// tick: the low byte of its length gives the ticks' milliseconds (times 40), its bit 8 a tick
+// with no message heard, bit 9 a failed link check, bit 10 no instrument open, and it has no
+// data bytes. When bit 4 or 5 is set, a fifth byte before the messages gives the series'
+// runs left.
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "workspace/app_globals.h"
@@ -31,7 +42,15 @@ public:
     explicit Quiet_Port(App_Globals& g) : g_(g) {}
     size_t text = 0; // characters handed out, so that every text is read once
 
-    bool Send(const std::string& name, bool) override { return see(name), true; }
+    bool fail_link_check = false;
+    bool fail_saves = false;
+    bool next_run_asked = false;
+    int series_ends = 0;
+
+    bool Send(const std::string& name, bool) override {
+        see(name);
+        return !(fail_link_check && name == "FW_Ver_N");
+    }
     void Link_Log(const std::string& t) override { see(t); }
     void Link_Log_Append(const std::string& t) override { see(t); }
     void Run_Log(const std::string& t) override { see(t); }
@@ -44,13 +63,13 @@ public:
     void Animate(bool) override {}
     void Plot_New_Points(int32_t) override {}
     void Stop_Run() override { g_.Run_Active = false; }
-    void Start_Next_Run() override {}
+    void Start_Next_Run() override { next_run_asked = true; }
     void Next_Phase(int) override {}
     void Receiver_Interval(int) override {}
     void Run_Button_Caption(const std::string& t) override { see(t); }
     void Show_Finished_Run(bool, int32_t) override {}
     void Focus_Run_Window() override {}
-    bool Save_Run(const std::string& path) override { return see(path), true; }
+    bool Save_Run(const std::string& path) override { return see(path), !fail_saves; }
     bool Please_Wait_Showing() override { return please_wait_; }
     void Show_Please_Wait() override { please_wait_ = true; }
     void Close_Please_Wait() override { please_wait_ = false; }
@@ -62,7 +81,7 @@ public:
     bool Sequence_Showing() override { return false; }
     void Sequence_Next_Step() override {}
     void Show_Run_Count(int16_t) override {}
-    void Refresh_Run_Options() override {}
+    void Refresh_Run_Options() override { ++series_ends; }
     void Show_Between_Runs(int) override {}
     void End_Between_Runs() override {}
     void Show_Link_Error() override {}
@@ -102,6 +121,17 @@ const Start_State& Start(int16_t tech) {
     return *st;
 }
 
+// A next run the receiver asked for starts as the run start starts one: the run active
+// again and the receiver's part of its start done.
+void Next_Run(Receiver_Context& c, Quiet_Port& port) {
+    if (!port.next_run_asked) return;
+    port.next_run_asked = false;
+    if (c.Globals.Run_Active) std::abort(); // never over a run still going
+    c.Globals.Run_Active = true;
+    c.State.Multi_Run_Gate = c.Running->BetweenExp.Runs > 1;
+    Begin_Run_Receiver(c.State, *c.Running);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -127,9 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.Eng_Display = (flags & 1) != 0;
     r.Eng_Layout = static_cast<int16_t>((flags >> 1) & 3);
     r.OCP_Measuring = (flags & 8) != 0;
+    size_t pos = 4;
+    const bool series = (flags & 0x30) != 0;
+    const int16_t runs = series && size > 4 ? data[pos++] % 8 : 0;
+    BetweenExp& b = w.BetweenExp;
+    b.Series_Armed = (flags & 0x10) != 0;
+    r.Multi_Run_Gate = (flags & 0x20) != 0;
+    b.Auto_Save = (flags & 0x40) != 0;
+    port.fail_saves = (flags & 0x80) != 0;
+    b.Runs = runs;
+    b.Base_Name = "series";
 
     Receiver_Context c{&w, &w, g, s, r, "/nonexistent"};
-    size_t pos = 4;
     while (pos + 3 <= size) {
         Link_Buf m;
         m.Link_Code = data[pos];
@@ -141,10 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m.Link_Len = static_cast<int32_t>(n);
         pos += n;
         if (m.Link_Code == 0) {
+            pos -= n; // a tick has no data bytes
             Tick_Input in;
-            in.Interval_ms = 250;
-            in.Messages = 1;
+            in.Interval_ms = 40 * static_cast<int32_t>(asked & 0xFF);
+            in.Messages = (asked & 0x100) ? 0 : 1;
+            port.fail_link_check = (asked & 0x200) != 0;
+            in.Instrument_Open = (asked & 0x400) == 0;
             Receiver_Tick(c, port, in);
+            Next_Run(c, port);
             continue;
         }
         for (bool two : {false, true})
@@ -158,8 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
         Process_Message(c, port, m);
+        Next_Run(c, port);
     }
     if (w.EXParameters.Points_Received > golb::Max_Points || w.Point_Index > golb::Max_Points)
         std::abort();
+    // A series counts its runs down and never below none; one that has ended is disarmed.
+    if (b.Runs < 0 || b.Runs > runs || b.Run_Counter < 0) std::abort();
+    if (port.series_ends > 0 && b.Runs == 0 && (b.Series_Armed || r.Multi_Run_Gate)) std::abort();
     return 0;
 }

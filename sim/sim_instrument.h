@@ -37,6 +37,9 @@
 // - a sampling phase of c samples gives the mean of min(c, 8) readings spread evenly over
 //   the phase from its start; the value is sent on from its last reading (at once for
 //   c = 1), in a packet of up to the packet size or after the packet interval.
+// - a 16-bit packet carries the running index of its first sample; a 24-bit packet carries
+//   the acquisition's packet number instead, from 0 at the acquisition's start and one more
+//   for every packet whatever its sample count.
 #ifndef QUORVEL_SIM_SIM_INSTRUMENT_H
 #define QUORVEL_SIM_SIM_INSTRUMENT_H
 

@@ -9,6 +9,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/record_rules.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -87,6 +88,11 @@ void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac)
     // The dialog validates and applies the file's parameters, which builds the x array; a
     // file whose parameters it refuses (its message said why) leaves no window.
     Set_Records(*w, e, as_iupac);
+    if (const std::string refused = record_rules::Records_Error(*w, e.Tech); !refused.empty()) {
+        Ui().message(Msg_Kind::Information, file_commands::Path_Text(refused));
+        w->close();
+        return;
+    }
     g.Para_OK = true;
     if (dialog && dialog->Values_to_Label) dialog->Values_to_Label();
     if (dialog && dialog->SBApplyClick) dialog->SBApplyClick();

@@ -2,6 +2,7 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/record_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -57,6 +58,26 @@ bool Writes_IRC(int tech) {
 // result means the file holds no received samples: a run whose last index is 32768 or more
 // (16383 or more for the two-sample techniques) is stored without them. Stored files rely
 // on this layout, so it is kept; the reader rebuilds what it can.
+// Makes the array hold at least `count` entries, the new ones zero.
+void Grow(std::vector<int32_t>& a, size_t count) {
+    if (a.size() < count) a.resize(count, 0);
+}
+
+// A read's array (the entries the file held) placed in the window's array of `size`
+// entries, zero past them, as a new window's array is: written into the window's own array
+// where it has that size, so that no array of the full size is made or zeroed for nothing.
+void Place(std::vector<int32_t>& mine, std::vector<int32_t>& read, size_t size) {
+    size = std::max(size, read.size());
+    if (mine.size() != size) {
+        read.resize(size, 0);
+        mine.swap(read);
+        return;
+    }
+    // (memcpy and memset: a loop the fuzz build's coverage counts per entry would be slow.)
+    if (!read.empty()) std::memcpy(mine.data(), read.data(), read.size() * sizeof(int32_t));
+    std::memset(mine.data() + read.size(), 0, (size - read.size()) * sizeof(int32_t));
+}
+
 int16_t Recv_Last(int tech, int32_t n) {
     const auto n16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n)));
     if (!Two_Samples(tech)) return n16;
@@ -101,17 +122,6 @@ constexpr int MCCV_Ch2_Max = Peak_Last - MCCV_Ch2_Offset; // 128
 int Peak_Ch1_Max(int tech) {
     return tech == Tech_MCCV ? MCCV_Ch1_Max : Peak_Last;
 }
-
-// Sizes of the tables the parameters index (see the technique dialogs).
-constexpr int Filter_Count = 6;         // "0.10 Hz" … "10 kHz"
-constexpr int Sample_Rate_Count = 10;   // Sample_Rates: CPE, DCPA, CP, OP
-constexpr int MCA_Sample_Count = 5;     // MCA: Sample_Rates entries 5..9
-constexpr int DA_Interval_Count = 20;   // DA_Intervals
-constexpr int Step_Interval_Count = 12; // Step_Intervals
-constexpr int Points_Choice_Count = 5;  // largest number of points in a step
-constexpr int Current_Unit_Count = 4;   // mA, µA, nA, pA
-constexpr int Cap_Count = 3;            // "NO Cap", "Small Cap", "Large Cap"
-constexpr int Max_Segments = Exp_Data::Seg_Ends_Size - 2;
 
 template <typename T> using Elem = std::decay_t<decltype(std::declval<T&>()[0])>;
 
@@ -500,6 +510,7 @@ public:
     Word_Reader(const uint8_t* data, size_t size) : data_(data), words_(size / 2) {}
 
     bool Eof() const { return pos_ >= words_; }
+    size_t Words_Left() const { return words_ - pos_; }
 
     uint16_t Word() {
         if (Eof()) Refuse("the file ends inside an item");
@@ -624,6 +635,7 @@ public:
     }
 
     bool aux_taken() const { return aux_taken_; }
+    bool arrays_read() const { return arrays_read_; }
 
 private:
     // Every field the file can hold gets the value a new window of technique `tech` has, and
@@ -683,15 +695,10 @@ private:
         s_.Peak_Area.fill(0.0);
         s_.Peak_Slope.fill(0.0);
         s_.Peak_End_Slope.fill(0.0);
-        // The arrays come zeroed; only what this read wrote into them needs clearing.
-        if (arrays_written_) { // (they exist once written)
-            std::fill(s_.Raw_Data.begin(), s_.Raw_Data.end(), 0);
-            std::fill(s_.Y_Data.begin(), s_.Y_Data.end(), 0);
-            std::fill(s_.Recv_Data.begin(), s_.Recv_Data.end(), 0);
-            std::fill(aux1_.begin(), aux1_.end(), 0);
-            std::fill(aux2_.begin(), aux2_.end(), 0);
-            arrays_written_ = false;
-        }
+        // The arrays hold only what this read wrote into them, and the commit pads them
+        // with zeros: emptied, they are cleared.
+        for (auto* a : {&s_.Raw_Data, &s_.Y_Data, &s_.Recv_Data, &aux1_, &aux2_})
+            a->clear();
 
         stand_ = New_Window_Stand_Params();
         data_last_ = -1;
@@ -868,12 +875,19 @@ private:
         const int tech = ex.Tech;
         const int32_t n = in_.Long();
         if (n > Max_Points) Refuse("the point count " + Str(n) + " is above 64000");
-        // The staging copy gets its data arrays when the file has data.
-        for (auto* a : {&s_.Raw_Data, &s_.Y_Data, &s_.Recv_Data})
-            if (a->size() < Array_Size) a->resize(Array_Size, 0);
+        // The staging copy's data arrays hold the entries the file holds; the commit gives
+        // the window its arrays of the full size.
+        const size_t count = n >= 0 ? static_cast<size_t>(n) + 1 : 0;
+        const int16_t m = Recv_Last(tech, n);
+        // A count the file cannot hold is refused before arrays are made for it.
+        const size_t longs = count * (1 + (Has_Aux1(tech) ? 1 : 0) + (Has_Aux2(tech) ? 1 : 0)) +
+                             (m >= 0 ? static_cast<size_t>(m) + 1 : 0);
+        if (2 * longs > in_.Words_Left()) Refuse("the file ends inside an item");
+        Grow(s_.Raw_Data, count);
+        Grow(s_.Y_Data, count);
         ex.Points_Expected = n;
         data_last_ = n;
-        arrays_written_ = true;
+        arrays_read_ = true;
         // CP, OP and DSCP plot a potential, which the sign convention leaves alone.
         const bool signed_y = !(tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP);
         for (int32_t i = 0; i <= n; ++i) {
@@ -881,14 +895,14 @@ private:
             s_.Raw_Data[k] = in_.Long();
             s_.Y_Data[k] = signed_y ? Saturate(int64_t{s_.Raw_Data[k]} * ex.Sign) : s_.Raw_Data[k];
         }
-        const int16_t m = Recv_Last(tech, n);
         recv_stored_ = m >= 0;
+        if (m >= 0) Grow(s_.Recv_Data, static_cast<size_t>(m) + 1);
         for (int32_t i = 0; i <= m; ++i)
             s_.Recv_Data[static_cast<size_t>(i)] = in_.Long();
 
         if (Has_Aux1(tech)) {
-            if (aux1_.size() < Array_Size) aux1_.resize(Array_Size, 0);
-            if (aux2_.size() < Array_Size) aux2_.resize(Array_Size, 0);
+            Grow(aux1_, count);
+            Grow(aux2_, count);
             aux_taken_ = true;
             for (int32_t i = 0; i <= n; ++i)
                 aux1_[static_cast<size_t>(i)] = in_.Long();
@@ -1247,14 +1261,8 @@ private:
     // ---- checks of the whole window before it is committed ----
 
     static void In_Range(long v, long low, long high, const std::string& what) {
-        if (v < low || v > high)
-            Refuse(what + " " + Str(v) + " is outside " + Str(low) + ".." + Str(high));
-    }
-
-    void Check_GFC(const Gain_Filter_Cap* g, int fs_last) {
-        if (!g) return;
-        In_Range(g->FS_Index, 0, fs_last, "the full-scale index");
-        In_Range(g->Filter_Index, 0, Filter_Count - 1, "the filter index");
+        const std::string refused = record_rules::Outside(v, low, high, what);
+        if (!refused.empty()) Refuse(refused);
     }
 
     void Check_Tables() {
@@ -1265,82 +1273,8 @@ private:
         if (!tech_read_) Refuse("it names no technique");
         if (!Valid_Tech(tech) || tech == Tech_SEQ)
             Refuse("the technique code " + Str(tech) + " is unknown");
-        if (ex.Sign != -1 && ex.Sign != 1)
-            Refuse("the sign convention " + Str(ex.Sign) + " is unknown");
-
-        const int fs_last =
-            (Is_HCB9_Tech(tech) && ex.HCB9_Flag == 1) ? HCB9_FS_Count - 1 : FS_Count - 1;
-        const auto gfc = Gain_Filters(s_, tech);
-        Check_GFC(gfc.first, fs_last);
-        Check_GFC(gfc.second, fs_last);
-
-        // The capacitor indexes are sent to the instrument as they stand.
-        In_Range(ex.IRC.Cap_Index, 0, Cap_Count - 1, "the IR-compensation capacitor index");
-
-        const long samples = Sample_Rate_Count - 1;
-        switch (tech) {
-        case Tech_CV:
-            In_Range(s_.CVParameters.Segments, 0, Max_Segments, "the segment count");
-            break;
-        case Tech_MCCV:
-            In_Range(s_.MCCVParameters.Segments, 0, Max_Segments, "the segment count");
-            break;
-        case Tech_CA:
-            In_Range(s_.CAParameters.Points_Choice, 0, Points_Choice_Count - 1,
-                     "the points choice");
-            break;
-        case Tech_MCCA:
-            In_Range(s_.MCCAParameters.Points_Choice, 0, Points_Choice_Count - 1,
-                     "the points choice");
-            break;
-        case Tech_CPE:
-            In_Range(s_.CPEParameters.Sample_Index, 0, samples, "the sample index");
-            In_Range(s_.CPEParameters.Stab_Cap, 0, Cap_Count - 1,
-                     "the stabilization capacitor index");
-            break;
-        case Tech_DCPA:
-            In_Range(s_.DCPAParameters.Sample_Index, 0, samples, "the sample index");
-            break;
-        case Tech_CP: {
-            const auto& r = s_.CPParameters;
-            In_Range(r.Sample_Index, 0, samples, "the sample index");
-            In_Range(r.Sample_Copy, 0, samples, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.I_Unit, 0, Current_Unit_Count - 1, "the current unit");
-            break;
-        }
-        case Tech_OP: {
-            const auto& r = s_.OPParameters;
-            In_Range(r.Sample_Index, 0, samples, "the sample index");
-            In_Range(r.Sample_Copy, 0, samples, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            break;
-        }
-        case Tech_DSCP: {
-            const auto& r = s_.DSCPParameters;
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.Points_Choice, 0, Points_Choice_Count - 1, "the points choice");
-            In_Range(r.Interval_Index, 0, Step_Interval_Count - 1, "the interval index");
-            In_Range(r.I_Unit, 0, Current_Unit_Count - 1, "the current unit");
-            break;
-        }
-        case Tech_MCA: {
-            const auto& r = s_.MCAParameters;
-            In_Range(r.Sample_Index, 0, MCA_Sample_Count - 1, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.FS_Index, 0, FS_Count - 1, "the full-scale index");
-            break;
-        }
-        case Tech_DA: {
-            const auto& r = s_.DAParameters;
-            In_Range(r.Sample_Index, 0, DA_Interval_Count - 1, "the sample index");
-            In_Range(r.Filter_Index, 0, Filter_Count - 1, "the filter index");
-            In_Range(r.Filter_Index2, 0, Filter_Count - 1, "the filter index");
-            break;
-        }
-        default:
-            break;
-        }
+        const std::string refused = record_rules::Records_Error(s_, tech, &stand_);
+        if (!refused.empty()) Refuse(refused);
 
         In_Range(ex.Points_Expected, std::numeric_limits<int32_t>::min(), Max_Points,
                  "the point count");
@@ -1358,10 +1292,15 @@ private:
         const int tech = s_.EXParameters.Tech;
         const int32_t n = data_last_;
         if (n < 0 || recv_stored_) return;
+        const auto count = static_cast<size_t>(n) + 1;
         if (!Two_Samples(tech)) {
+            Grow(s_.Recv_Data, count);
             std::copy(s_.Raw_Data.begin(), s_.Raw_Data.begin() + n + 1, s_.Recv_Data.begin());
         } else if ((tech == Tech_SW || tech == Tech_SWSV) && 2 * n + 1 <= Max_Points) {
             // The pairs are kept whole in the second-channel arrays.
+            Grow(s_.Recv_Data, 2 * count);
+            Grow(aux1_, count);
+            Grow(aux2_, count);
             for (int32_t i = 0; i <= n; ++i) {
                 s_.Recv_Data[static_cast<size_t>(2 * i)] = aux1_[static_cast<size_t>(i)];
                 s_.Recv_Data[static_cast<size_t>(2 * i + 1)] = aux2_[static_cast<size_t>(i)];
@@ -1385,7 +1324,7 @@ private:
     int32_t data_last_ = -1;      // N of the data arrays read; −1 none
     bool recv_stored_ = false;    // the file held the received samples
     bool aux_taken_ = false;      // the second-channel arrays were read
-    bool arrays_written_ = false; // the data arrays hold values of this read
+    bool arrays_read_ = false;    // the file held a data item
     bool cell_read_ = false;
     bool tech_read_ = false; // the technique item was read
     // One flag per peak record of the last peak item (channel 1, MCCV channel 2): kept or
@@ -1592,14 +1531,12 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
     }
     const auto k = static_cast<size_t>(slot);
 
-    // The staging copy: the window's fields, new zeroed arrays for the data the file holds,
-    // none of the arrays it does not touch (work, x and transformed-view arrays).
+    // The staging copy: the window's fields, arrays of the data the file holds (only as
+    // long as it holds them), none of the arrays it does not touch (work, x and
+    // transformed-view arrays).
     Exp_Data staging = Copy_Without_Arrays(w);
     StandParameters stand = g.Stand_Params[k];
-    // Second-channel arrays already taken are cleared by the read; missing ones are taken
-    // only when the file holds them.
-    std::vector<int32_t> aux1(g.Aux_Data_1[k].size(), 0);
-    std::vector<int32_t> aux2(g.Aux_Data_2[k].size(), 0);
+    std::vector<int32_t> aux1, aux2;
 
     File_Reader reader(data, size, staging, stand, aux1, aux2, g);
     try {
@@ -1610,12 +1547,15 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
         return result;
     }
     // Everything read is good: commit, keeping the window's own untouched arrays. The data
-    // arrays of a file without data are the window's own, cleared.
+    // arrays hold the file's data and zeros to their full size; those of a file without
+    // data are the window's own, cleared.
     for (auto [mine, read] :
          {std::pair{&w.Raw_Data, &staging.Raw_Data}, std::pair{&w.Y_Data, &staging.Y_Data},
           std::pair{&w.Recv_Data, &staging.Recv_Data}}) {
-        if (!read->empty()) continue;
-        std::fill(mine->begin(), mine->end(), 0);
+        if (reader.arrays_read())
+            Place(*mine, *read, Array_Size);
+        else
+            std::fill(mine->begin(), mine->end(), 0);
         read->swap(*mine);
     }
     staging.Work_Data2.swap(w.Work_Data2);
@@ -1625,8 +1565,13 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
     staging.Alt_X.swap(w.Alt_X);
     w = std::move(staging);
     g.Stand_Params[k] = stand;
-    if (!g.Aux_Data_1[k].empty() || reader.aux_taken()) g.Aux_Data_1[k] = std::move(aux1);
-    if (!g.Aux_Data_2[k].empty() || reader.aux_taken()) g.Aux_Data_2[k] = std::move(aux2);
+    // Second-channel arrays already taken are cleared by the read; missing ones are taken
+    // only when the file holds them.
+    for (auto [mine, read] :
+         {std::pair{&g.Aux_Data_1[k], &aux1}, std::pair{&g.Aux_Data_2[k], &aux2}})
+        if (!mine->empty() || reader.aux_taken())
+            Place(*mine, *read,
+                  reader.aux_taken() ? std::max(mine->size(), size_t{Array_Size}) : mine->size());
     result.ok = true;
     return result;
 }

@@ -209,14 +209,23 @@ void TEng_TestF::Bt_SendClick() {
         return;
     }
     Memo1->clear();
-    std::vector<std::string> lines;
-    if (!read_list(lines)) return;
+    std::ifstream in(To_S(Edit1->text()), std::ios::binary);
+    if (!in) {
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot read the list file ") + Edit1->text());
+        return;
+    }
     TLX_LinkF* link = Forms().LX_LinkF;
     if (!link) return;
-    for (const std::string& line : lines) {
-        if (instrument::Find_Command(line) < 0 && !QFileInfo(To_Q(line)).isFile()) continue;
-        link->Send_File(line, false);
+    // The whole list is checked first: a command file that would not go out stops it all,
+    // so no part of a sequence of commands reaches the instrument without the rest.
+    const manual_io::List_Check check = manual_io::Check_Command_List(
+        manual_io::Read_Numbered_List(in), instrument::Instr().Slot_Table);
+    if (!check.Error.empty()) {
+        Ui().message(Msg_Kind::Error, To_Q(check.Error));
+        return;
     }
+    for (const std::string& line : check.Send)
+        link->Send_File(line, false);
 }
 
 void TEng_TestF::Timer1Timer() {

@@ -134,6 +134,9 @@ public:
     // A phase that failed to start (a refused send): the countdowns end and "Please Wait"
     // closes.
     void Abandon_Waits();
+    // A run whose set-up could not be sent ends here (instrument::End_Failed_Run); the
+    // sequence window, when showing, is reset as after Abort Run.
+    void End_Failed_Run(const std::string& record);
     // The receiver's open-circuit flag (states 505 and 510).
     virtual void Set_OCP_Measuring(bool on);
     // A line in the running window's log.
@@ -232,6 +235,11 @@ private:
     void create_controls();
     void on_finished();
 
+    instrument::Sequencer_Context sequencer_context();
+    void keep_sequencer_notes(const instrument::Sequencer_Context& c);
+
     bool report_form_tried_ = false;
+    bool cell_switched_on_ = false; // the sequencer's notes of the run being set up
+    std::string failed_record_;
     std::function<void()> on_closed_;
 };

@@ -10,6 +10,7 @@
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
+#include "instrument/run_start.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -136,11 +137,13 @@ private:
 
 namespace {
 
+// The series' automatic saves go to the folder fixed when the series started.
 instrument::Receiver_Context receiver_context() {
     App_Globals& g = G();
+    const std::string& series = instrument::Run_Control().Series_Dir;
+    const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
     return instrument::Receiver_Context{
-        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(),
-        instrument::Recv(),     golb::Folders().WorkingDir};
+        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(), instrument::Recv(), folder};
 }
 
 } // namespace
@@ -190,6 +193,14 @@ void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
 }
 
 // ---- operations -----------------------------------------------------------------------------
+
+void TLX_LinkF::End_Failed_Run(const std::string& record) {
+    instrument::Receiver_Context c = receiver_context();
+    Link_Receiver_Port port(*this);
+    instrument::End_Failed_Run(c, port, record);
+    TMainForm* main = Forms().MainForm;
+    if (main && main->Sequence_Showing()) main->Reset_Sequence_After_Abort();
+}
 
 void TLX_LinkF::Set_Receiver_Interval(int ms) {
     Timer2->setInterval(ms);

@@ -52,20 +52,38 @@ public:
     void Run_Log(const std::string& text) override { link_.Add_Run_Log_Line(To_Q(text)); }
     void Close_Please_Wait() override { link_.Close_Please_Wait(); }
     void Abandon_Waits() override { link_.Abandon_Waits(); }
+    void End_Failed_Run(const std::string& record) override { link_.End_Failed_Run(record); }
     void Set_OCP_Measuring(bool on) override { link_.Set_OCP_Measuring(on); }
 
 private:
     TLX_LinkF& link_;
 };
 
-void TLX_LinkF::Timer1Timer() {
+instrument::Sequencer_Context TLX_LinkF::sequencer_context() {
     App_Globals& g = G();
-    instrument::Sequencer_Context c{Exp_Window(g.Run_Slot), g, Instr(), Dev_ID, Drop_Done,
-                                    report_form_tried_};
-    Link_Sequencer_Port port(*this);
-    const instrument::Tick_Result r = instrument::Run_Tick(LX_State, c, port);
+    return instrument::Sequencer_Context{Exp_Window(g.Run_Slot),
+                                         g,
+                                         Instr(),
+                                         Dev_ID,
+                                         Drop_Done,
+                                         report_form_tried_,
+                                         cell_switched_on_,
+                                         failed_record_};
+}
+
+// The flags of the dialog that a tick or a choice has written.
+void TLX_LinkF::keep_sequencer_notes(const instrument::Sequencer_Context& c) {
     Drop_Done = c.Drop_Done;
     report_form_tried_ = c.Report_Form_Tried;
+    cell_switched_on_ = c.Cell_Switched_On;
+    failed_record_ = c.Failed_Record;
+}
+
+void TLX_LinkF::Timer1Timer() {
+    instrument::Sequencer_Context c = sequencer_context();
+    Link_Sequencer_Port port(*this);
+    const instrument::Tick_Result r = instrument::Run_Tick(LX_State, c, port);
+    keep_sequencer_notes(c);
     LX_State = r.Next;
     // After the sends: Send_File switches the timer on again after every post.
     if (r.Interval_ms) Timer1->setInterval(*r.Interval_ms);
@@ -73,13 +91,10 @@ void TLX_LinkF::Timer1Timer() {
 }
 
 int16_t TLX_LinkF::Get_LX_State(int kind) {
-    App_Globals& g = G();
-    instrument::Sequencer_Context c{Exp_Window(g.Run_Slot), g, Instr(), Dev_ID, Drop_Done,
-                                    report_form_tried_};
+    instrument::Sequencer_Context c = sequencer_context();
     Link_Sequencer_Port port(*this);
     const std::optional<int16_t> state = instrument::Choose_State(kind, c, port);
-    Drop_Done = c.Drop_Done;
-    report_form_tried_ = c.Report_Form_Tried;
+    keep_sequencer_notes(c);
     if (!state) return LX_State; // no run: the sequencer stays as it is
     Timer1->setInterval(instrument::Tick_ms);
     Timer1->start();

@@ -218,14 +218,14 @@ void TManual_IOF::FormShow() {
 }
 
 void TManual_IOF::Show_Run_State() {
-    const bool idle = !G().Run_Active;
+    const bool idle = !manual_io::Run_In_Hand(G());
     const TChild_ExpF* w = Exp_Window(G().Active_Slot);
     const bool dummy = w && w->EXParameters.Cell != 0;
     CB_Cell_On->setEnabled(idle && !dummy);
     SBApply1->setEnabled(idle && !dummy);
     EdExpCP->setEnabled(idle && CB_Cell_On->isChecked());
     for (QWidget* c :
-         std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Relays, GB_Stand})
+         std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Ext, GB_Relays, GB_Stand})
         c->setEnabled(idle);
     EDMPT->setEnabled(idle && CB_Purge->isChecked());
     EDMST->setEnabled(idle && CB_Stir->isChecked());
@@ -305,7 +305,7 @@ void TManual_IOF::SBApply3Click() {
 
 void TManual_IOF::SBApply4Click() {
     Link_Manual_Port port;
-    manual_io::Apply_External(Instr(), port, CB_ExtEIn->isChecked(), CB_ExtIOut->isChecked());
+    manual_io::Apply_External(Instr(), G(), port, CB_ExtEIn->isChecked(), CB_ExtIOut->isChecked());
 }
 
 void TManual_IOF::SBApply5Click() {

@@ -1,8 +1,14 @@
 #include "instrument/manual_io.h"
 
+#include "instrument/command_catalog.h"
+#include "instrument/command_file.h"
+#include "instrument/receiver.h"
+#include "instrument/run_start.h"
 #include "techniques/para_check.h"
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace manual_io {
 
@@ -43,9 +49,18 @@ Apply_Failure refused_while_running() {
 
 } // namespace
 
+// The instrument's event that ends the wait between two runs of a series; the receiver
+// awaits it from the end of one run to the start of the next.
+constexpr int16_t Between_Runs_Over = 105;
+
+bool Run_In_Hand(const App_Globals& g) {
+    return g.Run_Active || g.Run_Starting || instrument::Run_Control().Run_Busy ||
+           instrument::Recv().Awaited_Event == Between_Runs_Over;
+}
+
 Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port, bool cell_on,
                          const std::string& potential) {
-    if (g.Run_Active) return refused_while_running();
+    if (Run_In_Hand(g)) return refused_while_running();
     g.Para_OK = true;
     long value = 0;
     if (auto message = Check_Entry(2, potential, value)) {
@@ -60,7 +75,7 @@ Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port
 Apply_Failure Apply_Purge_Stir(Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
                                Countdowns& c, const std::string& purge, const std::string& stir,
                                const std::string& rpm) {
-    if (g.Run_Active) return refused_while_running();
+    if (Run_In_Hand(g)) return refused_while_running();
     long purge_s = 0, stir_s = 0, rate = 0;
     if (auto m = Check_Entry(1, purge, purge_s)) return {2, *m};
     if (auto m = Check_Entry(1, stir, stir_s)) return {3, *m};
@@ -130,22 +145,25 @@ uint8_t Relay_Bits_Of(bool r1, bool r2, bool r3, bool r4) {
 }
 
 bool Apply_Relays(Instrument_Settings& s, const App_Globals& g, Manual_Port& port, uint8_t bits) {
-    if (g.Run_Active) return false;
+    if (Run_In_Hand(g)) return false;
     s.Relay_Bits = bits;
     port.Send("Set_Bk_Pan_Relays", false);
     return true;
 }
 
-void Apply_External(Instrument_Settings& s, Manual_Port& port, bool e_in, bool i_out) {
+bool Apply_External(Instrument_Settings& s, const App_Globals& g, Manual_Port& port, bool e_in,
+                    bool i_out) {
+    if (Run_In_Hand(g)) return false;
     s.Ext_E_In = e_in;
     s.Ext_I_Out = i_out;
     port.Send("Set_Ext_E_In", false);
     port.Send("Set_Ext_I_Out", false);
+    return true;
 }
 
 bool Apply_Stand(Instrument_Settings& s, App_Globals& g, Manual_Port& port, int16_t stand,
                  bool hcb9) {
-    if (g.Run_Active) return false;
+    if (Run_In_Hand(g)) return false;
     if (hcb9) {
         g.HCB9_Setting = 1;
     } else {
@@ -162,16 +180,47 @@ bool Apply_Stand(Instrument_Settings& s, App_Globals& g, Manual_Port& port, int1
     return true;
 }
 
-std::vector<std::string> Read_Command_List(std::istream& in) {
-    std::vector<std::string> lines;
+std::vector<List_Line> Read_Numbered_List(std::istream& in) {
+    std::vector<List_Line> lines;
     std::string line;
+    size_t number = 0;
     while (lines.size() < Max_List_Lines && std::getline(in, line)) {
+        ++number;
         const auto first = line.find_first_not_of(" \t\r\n");
         if (first == std::string::npos) continue;
         const auto last = line.find_last_not_of(" \t\r\n");
-        lines.push_back(line.substr(first, last - first + 1));
+        lines.push_back({number, line.substr(first, last - first + 1)});
     }
     return lines;
+}
+
+std::vector<std::string> Read_Command_List(std::istream& in) {
+    std::vector<std::string> lines;
+    for (List_Line& l : Read_Numbered_List(in))
+        lines.push_back(std::move(l.Text));
+    return lines;
+}
+
+List_Check Check_Command_List(const std::vector<List_Line>& lines,
+                              const instrument::Slot_Table_Type& slots) {
+    List_Check check;
+    for (const List_Line& l : lines) {
+        if (instrument::Find_Command(l.Text) >= 0) {
+            check.Send.push_back(l.Text);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(l.Text.c_str(), &st) != 0) continue; // no such file: left out
+        instrument::Link_Buf buf;
+        std::string error;
+        if (!instrument::Read_Send_File(l.Text, slots, buf, error)) {
+            check.Send.clear();
+            check.Error = "Line " + std::to_string(l.Number) + ": " + error;
+            return check;
+        }
+        check.Send.push_back(l.Text);
+    }
+    return check;
 }
 
 bool Needs_Trim(size_t lines) {

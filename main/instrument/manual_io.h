@@ -3,10 +3,13 @@
 // writes into the instrument settings and which named commands it posts, the purge and stir
 // countdowns, and the reading of a "*.pelmo" list. Every post goes through a Manual_Port.
 //
-// Settings that would change a running experiment (the cell, purge, stir, relays, the cell
-// stand and the high-current accessory) are refused while a run is active: a change of the
-// accessory mid-run would build the run's stop for another current range than it started
-// with. Stop (purge and stir off) is always allowed: it is the way back to a quiet cell.
+// Settings that would change a running experiment (the cell, purge, stir, relays, the
+// external input and output, the cell stand and the high-current accessory) are refused while
+// a run is in hand, from its start to its end (Run_In_Hand): a change of the accessory mid-run
+// would build the run's stop for another current range than it started with, and one made
+// while the start waits for its trigger would run the experiment against the wrong range.
+// Stop (purge, stir and rotation off) is always allowed: it is the way back to a quiet cell,
+// and it touches neither the cell's potential nor the waveform.
 #pragma once
 
 #include "instrument/instrument_settings.h"
@@ -35,6 +38,11 @@ public:
     virtual bool Send(const std::string& name, bool need_reply) = 0;
     virtual void Show_Link_Status() = 0;
 };
+
+// A run is being prepared or is under way: its start is at work or waiting (the open-circuit
+// measurement, the external trigger), it has been handed to the instrument (quiet time
+// included), or a series waits between two of its runs.
+bool Run_In_Hand(const App_Globals& g);
 
 // The entry kinds: 1 a time in seconds (0..30000), 2 a potential in mV (-3275..3275), 3 a
 // rotation rate (0, or 50..10000). The message of a failure (a text that is no whole number
@@ -84,8 +92,10 @@ uint8_t Relay_Bits_Of(bool r1, bool r2, bool r3, bool r4);
 bool Apply_Relays(instrument::Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
                   uint8_t bits);
 
-// "Apply" of the external input and output: "Set_Ext_E_In" and "Set_Ext_I_Out".
-void Apply_External(instrument::Instrument_Settings& s, Manual_Port& port, bool e_in, bool i_out);
+// "Apply" of the external input and output: "Set_Ext_E_In" and "Set_Ext_I_Out". False
+// (nothing changed or sent) while a run is in hand: the external input adds to the waveform.
+bool Apply_External(instrument::Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
+                    bool e_in, bool i_out);
 
 // "Apply" of the cell stand and the accessory. Returns false (nothing changed or sent) during
 // a run; otherwise stores HCB9_Setting and Cell_Stand_Type and posts "Read_RDE" (rotating
@@ -100,6 +110,25 @@ bool Apply_Stand(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port
 // (LF or CR LF) and surrounding blanks removed, blank lines left out, at most Max_List_Lines.
 constexpr size_t Max_List_Lines = 10000;
 std::vector<std::string> Read_Command_List(std::istream& in);
+
+// A list's lines with their line numbers in the file (1-based), as Read_Command_List keeps
+// them.
+struct List_Line {
+    size_t Number = 0;
+    std::string Text;
+};
+std::vector<List_Line> Read_Numbered_List(std::istream& in);
+
+// A list checked whole before any of it goes out: the lines to send, in order (built-in
+// command names, and command files that read as a record), or, when a command file does not,
+// the reason naming its line ("Line 4: " and the file's fault). A line that names neither a
+// command nor an existing file is left out, as the sender always has.
+struct List_Check {
+    std::vector<std::string> Send;
+    std::string Error; // empty when the whole list can go out
+};
+List_Check Check_Command_List(const std::vector<List_Line>& lines,
+                              const instrument::Slot_Table_Type& slots);
 
 // The data log's lines after a tick with "Auto Delete": beyond Trim_Above lines, the last
 // Trim_Keep are kept.

@@ -2,6 +2,7 @@
 
 #include "instrument/cpe_runtime.h"
 #include "instrument/list_records.h"
+#include "instrument/run_start.h"
 #include "techniques/run_options.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
@@ -57,6 +58,9 @@ const char* const Text_Packet_Past_End = "Data packet cut: the data arrays end a
 const char* const Text_Link_Lost =
     "Error: Quorvel does not answer (USB link lost). The run was stopped; the data received so "
     "far are kept.";
+
+const char* const Text_Set_Up_Failed = "Error: Can NOT send \"";
+const char* const Text_Set_Up_Failed_End = "\" to Quorvel - the run is ended";
 
 namespace {
 
@@ -560,6 +564,29 @@ void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& 
 
 namespace {
 
+// A packet that comes after a gap (`lost`: how many samples or packets are missing): its
+// samples belong to points after the missing ones and are not stored. The run stops and keeps
+// the points before the gap; a stop that is refused (a dialog's check failed meanwhile) would
+// leave a run that can never fill its points, so the run ends here instead.
+Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w,
+                      const std::string& lost, int32_t dropped) {
+    const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
+                             lost + " lost, the " + std::to_string(dropped) +
+                             " received after them not stored";
+    port.Run_Log(text);
+    port.Link_Log(text);
+    port.Stop_Run();
+    port.Box(Box_Kind::Warning, Text_Packets_Missing);
+    if (!c.Globals.Run_Active) return Packet_Fate::Gap;
+    Finish_Run(c, port, false);
+    return Packet_Fate::Finished;
+}
+
+// "1 packet", "3 samples".
+std::string count_of(int32_t n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
 // The 24-bit techniques: CPE, DCPA, CP, OP and MCA.
 Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
     Receiver_State& r = c.State;
@@ -568,9 +595,17 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     const int32_t n_expected = w.EXParameters.Points_Expected;
 
     if (r.Last_Seq >= p.Index) return Packet_Fate::Dropped_Old;
+    r.CPE_Cond_Stop = false;
+    // The instrument numbers a run's packets one by one from 0, whatever their sample
+    // counts. A number beyond the next means packets were lost, and with them samples whose
+    // count no packet tells: nothing after the gap can be placed at its point.
+    if (p.Index > r.Last_Seq + 1) {
+        const int32_t missing = p.Index - (r.Last_Seq + 1);
+        return after_gap(c, port, w, count_of(missing, "packet"),
+                         static_cast<int32_t>(p.Ch1.size()));
+    }
     r.Last_Seq = p.Index;
     bool end_flag = false;
-    r.CPE_Cond_Stop = false;
 
     const int32_t before = w.Point_Index;
     bool cut = false;
@@ -656,24 +691,6 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     return Packet_Fate::Stored;
 }
 
-// A 16-bit packet `missing` samples beyond the one expected: its samples belong to points
-// after the missing ones and are not stored. The run stops and keeps the points before the
-// gap; a stop that is refused (a dialog's check failed meanwhile) would leave a run that can
-// never fill its points, so the run ends here instead.
-Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, int32_t missing,
-                      int32_t dropped) {
-    const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
-                             std::to_string(missing) + " samples lost, the " +
-                             std::to_string(dropped) + " received after them not stored";
-    port.Run_Log(text);
-    port.Link_Log(text);
-    port.Stop_Run();
-    port.Box(Box_Kind::Warning, Text_Packets_Missing);
-    if (!c.Globals.Run_Active) return Packet_Fate::Gap;
-    Finish_Run(c, port, false);
-    return Packet_Fate::Finished;
-}
-
 // The 16-bit techniques.
 Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
     Receiver_State& r = c.State;
@@ -696,7 +713,7 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
             port.Run_Log(Text_Same_Packet);
             return Packet_Fate::Repeated;
         }
-        return after_gap(c, port, w, ahead, count);
+        return after_gap(c, port, w, count_of(ahead, "sample"), count);
     }
     r.Last_Seq = s;
     r.Next_Start = (s + count) % 65536;
@@ -971,8 +988,9 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     const int tech = w.EXParameters.Tech;
     const int slot = g.Run_Slot;
 
-    // Never more points than the arrays received (a run whose end lies past them).
-    const int32_t stored = Pairs_Per_Point(tech) ? w.Point_Index / 2 : w.Point_Index;
+    // Never more points than the arrays received (a run whose end lies past them, or one
+    // ended after a gap between the two samples of a pair).
+    const int32_t stored = Last_Whole_Point(tech, w.Point_Index);
     const int32_t received = end_flag ? w.Point_Index - 1 : w.EXParameters.Points_Expected;
     w.EXParameters.Points_Received = std::min(received, stored);
     g.Para_OK = false;
@@ -1037,6 +1055,33 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     } else {
         end_series(c, port, b);
     }
+}
+
+void End_Failed_Run(Receiver_Context& c, Receiver_Port& port, const std::string& record) {
+    Receiver_State& r = c.State;
+    App_Globals& g = c.Globals;
+    r.Awaited_Event = 0;
+    r.Overdue_Event = 0;
+    r.Quiet_Counting = false;
+    r.Quiet_Count = -1;
+    g.Dep_Counting = false;
+    g.Dep_Count = -1;
+    r.Multi_Run_Gate = false;
+    r.CPE_Cond_Stop = false;
+    r.Silence_ms = 0;
+    g.Run_Active = false;
+    g.Run_Starting = false;
+    if (port.Please_Wait_Showing()) port.Close_Please_Wait();
+    port.Receiver_Interval(1000);
+    port.Run_Button_Caption("RUN");
+    const std::string text = Text_Set_Up_Failed + record + Text_Set_Up_Failed_End;
+    port.Link_Log(text);
+    if (c.Running) {
+        port.Run_Log("* " + text);
+        port.Run_Panel(1, text);
+        if (c.Running->EXParameters.Tech == Tech_CPE) port.CPE_Close();
+    }
+    port.Box(Box_Kind::Error, text);
 }
 
 // ---- the timer tick -------------------------------------------------------------------------

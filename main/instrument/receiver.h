@@ -89,6 +89,9 @@ extern const char* const Text_Firmware_Warning; // the two lines joined by a car
 extern const char* const Text_Packet_Rejected;  // a packet that does not fit its length
 extern const char* const Text_Packet_Past_End;  // a packet past the end of the arrays
 extern const char* const Text_Link_Lost;        // the instrument no longer answers
+// The failed set-up of a run: Text_Set_Up_Failed + the record's name + Text_Set_Up_Failed_End.
+extern const char* const Text_Set_Up_Failed;
+extern const char* const Text_Set_Up_Failed_End;
 
 // Time the receiver waits, beyond the time it has counted down itself, for the event that
 // ends a mercury-drop, quiet, deposition or between-runs wait before the run goes on without
@@ -159,7 +162,7 @@ bool Has_Second_Channel(int tech);
 bool Pairs_Per_Point(int tech);
 
 struct Data_Packet {
-    uint16_t Index = 0;       // 16-bit: start index s; 24-bit: sequence number
+    uint16_t Index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run
     std::vector<int32_t> Ch1; // signed samples
     std::vector<int32_t> Ch2; // second channel, where the layout has one
 };
@@ -312,16 +315,24 @@ enum class Packet_Fate {
 
 // Handles one data packet by the rules for the running technique: stores it, draws the new
 // points, checks for overload and the CPE and CP end conditions, and finishes the run at its
-// end. A 16-bit packet that comes after a gap is not stored (its samples belong to points
-// after the missing ones, and storing them next would put them at the wrong points): the run
-// stops with the points before the gap, and the log says how many samples were lost and
-// dropped.
+// end. A packet that comes after a gap is not stored (its samples belong to points after the
+// missing ones, and storing them next would put them at the wrong points): the run stops with
+// the points before the gap, and the log says how many samples (16-bit: start indices count
+// samples) or packets (24-bit: the sequence numbers count a run's packets from 0) were lost.
 Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
 
 // The end of a run: cell report, display, series. end_flag: the run ended by an end
 // condition (Points_Received is then the last index but one). A series run whose automatic
 // save fails ends the series there: the window keeps the data, unsaved, for the user.
 void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag);
+
+// A run whose set-up could not be sent to the instrument (`record`: the record that failed)
+// does not run: it ends on the host at once. Nothing waits any more for the phase that never
+// started (the watch for its event, the countdowns, "Please Wait"), a late event or packet
+// finds no run, and the series' gate is closed; the window keeps what it holds (nothing is
+// stored, no end of run). The running window's log, the link log and a message say which
+// record failed.
+void End_Failed_Run(Receiver_Context& c, Receiver_Port& port, const std::string& record);
 
 // The cell report of a finished run by End_State: what goes to the window's log, the link
 // log and main status panel 1 (each empty when nothing goes there).

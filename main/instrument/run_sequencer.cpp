@@ -1,5 +1,6 @@
 #include "instrument/run_sequencer.h"
 
+#include "instrument/run_start.h"
 #include "workspace/golb_var.h"
 
 #include <initializer_list>
@@ -367,6 +368,9 @@ std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Po
         // A drop phase of an earlier run that went on without a deposition left the flag
         // set; this run's deposition must not skip its own initial conditions for it.
         c.Drop_Done = false;
+        // Nothing of this run has been sent yet.
+        c.Cell_Switched_On = false;
+        c.Failed_Record.clear();
         if (c.Running == nullptr) return lx::Idle;
         const int16_t tech = c.Running->EXParameters.Tech;
         if (tech == Tech_MCA) return lx::MCA_Run;
@@ -421,7 +425,9 @@ std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Po
     }
 }
 
-Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port) {
+namespace {
+
+Tick_Result run_state(int16_t state, Sequencer_Context& c, Sequencer_Port& port) {
     switch (state) {
     // ---- connection ----
     case lx::Connect:
@@ -603,15 +609,28 @@ Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port) 
         return mca_run(c, port);
 
     // ---- failure, retry, idle ----
-    case lx::Send_Failed:
+    case lx::Send_Failed: {
         port.Log(Send_Failed_Text);
         // The phase's time line will not start now: the windows may let go of the running
-        // one (the run itself stays active until the user stops it).
+        // one.
         c.Globals.Run_Starting = false;
-        // Nor will the wait it belonged to end: the countdown stops and "Please Wait" closes,
-        // so that the run can be stopped from the main window.
-        port.Abandon_Waits();
-        return to(lx::Idle);
+        if (!run_in_progress(c)) {
+            // Nor will the wait it belonged to end: the countdown stops and "Please Wait"
+            // closes.
+            port.Abandon_Waits();
+            return to(lx::Idle);
+        }
+        // A run whose set-up did not reach the instrument must not run: the instrument holds
+        // only part of it, beside what earlier runs left. The run ends here, nothing of its
+        // set-up follows and nothing waits for a phase that never started; the user is told
+        // which record failed.
+        const int16_t tech = tech_of(c);
+        port.End_Failed_Run(c.Failed_Record);
+        if (!c.Cell_Switched_On) return to(lx::Idle);
+        // The cell was switched on for this run: it goes off as a stop would put it.
+        c.Cell_Switched_On = false;
+        return to(Abort_State(tech));
+    }
     case lx::Wait_Retry: {
         if (c.Settings.Client_ID < 1 || c.Dev_ID < 1) port.Show_Retry();
         // Retry starts the timer again.
@@ -626,6 +645,56 @@ Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port) 
         return r;
     }
     }
+}
+
+// The port as the states use it, noting in the context the record whose send failed (for
+// the failure state's message) and whether a record that switches the cell on went out.
+class Noting_Port final : public Sequencer_Port {
+public:
+    Noting_Port(Sequencer_Port& inner, Sequencer_Context& c) : inner_(inner), c_(c) {}
+
+    bool Send(const std::string& name, bool need_reply) override {
+        const bool sent = inner_.Send(name, need_reply);
+        if (!sent)
+            c_.Failed_Record = name;
+        else if (Switches_Cell_On(name))
+            c_.Cell_Switched_On = true;
+        return sent;
+    }
+    void Log(const std::string& text) override { inner_.Log(text); }
+    void Main_Panel(int index, const std::string& text) override { inner_.Main_Panel(index, text); }
+    void Main_Caption(const std::string& text) override { inner_.Main_Caption(text); }
+    int16_t Register_Client() override { return inner_.Register_Client(); }
+    int16_t Open_Device() override { return inner_.Open_Device(); }
+    void Create_Report_Form() override { inner_.Create_Report_Form(); }
+    void Show_Link_Status_USB() override { inner_.Show_Link_Status_USB(); }
+    void Finish_Connection() override { inner_.Finish_Connection(); }
+    void Show_Retry() override { inner_.Show_Retry(); }
+    void Run_Log(const std::string& text) override { inner_.Run_Log(text); }
+    void Close_Please_Wait() override { inner_.Close_Please_Wait(); }
+    void Abandon_Waits() override { inner_.Abandon_Waits(); }
+    void End_Failed_Run(const std::string& record) override { inner_.End_Failed_Run(record); }
+    void Set_OCP_Measuring(bool on) override { inner_.Set_OCP_Measuring(on); }
+
+private:
+    Sequencer_Port& inner_;
+    Sequencer_Context& c_;
+};
+
+} // namespace
+
+bool Switches_Cell_On(const std::string& name) {
+    static const char* const names[] = {"Cell_on_Static", "Cell_On_New", "CPE_Aux_Ref_ON",
+                                        "CPE_W1_On",      "MCCA_W1_On",  "Gal_Cell_ON",
+                                        "OpenC_Cell_ON",  "DA_Cell_ON"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port) {
+    Noting_Port noting(port, c);
+    return run_state(state, c, noting);
 }
 
 } // namespace instrument

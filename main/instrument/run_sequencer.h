@@ -116,6 +116,10 @@ struct Sequencer_Context {
     int32_t Dev_ID = -1;            // the dialog's device id
     bool Drop_Done = false;         // the drop phase has sent the initial conditions
     bool Report_Form_Tried = false; // state 2 has run once since the program started
+    // Since the run start (Choose_State kind 0): a record that switches the cell on has been
+    // sent (Switches_Cell_On), and the name of the last record whose send failed.
+    bool Cell_Switched_On = false;
+    std::string Failed_Record;
 };
 
 // What the states do to the world besides the settings: sending and the link dialog's and
@@ -148,6 +152,11 @@ public:
     // A phase that failed to start: the quiet and deposition countdowns end and "Please
     // Wait" closes (the receiver would otherwise show it again on its next tick).
     virtual void Abandon_Waits() = 0;
+    // A run whose set-up could not be sent (`record`, the record that failed) does not run:
+    // it ends at once on the host without any data (Run_Active clear, the waits and the
+    // receiver's watch for the next event ended, the window's data left as they are) and
+    // the user is told which record failed.
+    virtual void End_Failed_Run(const std::string& record) = 0;
     // The receiver's open-circuit flag: while set, data packets are averaged, not stored.
     virtual void Set_OCP_Measuring(bool on) = 0;
 };
@@ -160,7 +169,17 @@ struct Tick_Result {
 };
 
 // Runs the state `state` once.
+//
+// A failed send during a run's set-up ends the run attempt in the failure state: nothing
+// more of the set-up goes out and Sequencer_Port::End_Failed_Run ends the run on the host.
+// When a record of this run had already switched the cell on, the technique's abort state
+// (Abort_State) follows to switch it off again; otherwise nothing more is sent.
 Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port);
+
+// The records that switch the cell (or its working or reference electrode) on, at once or
+// from a stored list: "Cell_on_Static", "Cell_On_New", "CPE_Aux_Ref_ON", "CPE_W1_On",
+// "MCCA_W1_On", "Gal_Cell_ON", "OpenC_Cell_ON", "DA_Cell_ON".
+bool Switches_Cell_On(const std::string& name);
 
 // The first state of a phase (TLX_LinkF::Get_LX_State without the timer). Sends the
 // accessory commands that belong to the choice (their results are not looked at) and

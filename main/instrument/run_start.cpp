@@ -50,6 +50,12 @@ bool Two_Samples_Per_Point(int tech) {
     return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
 }
 
+int32_t Last_Whole_Point(int tech, int32_t point_index) {
+    if (point_index < 0) return -1;
+    // Samples 0..point_index make (point_index + 1) / 2 whole pairs.
+    return Two_Samples_Per_Point(tech) ? (point_index + 1) / 2 - 1 : point_index;
+}
+
 // ---- preparing the window -------------------------------------------------------------------
 
 void Reset_Run_Counters(Exp_Data& w) {
@@ -201,11 +207,10 @@ void Lines_After_Deposition(const EXParameters& ex, Instrument_Settings& setting
 Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot) {
     auto& ex = w.EXParameters;
     const int32_t index = w.Point_Index;
-    const bool pairs = Two_Samples_Per_Point(ex.Tech);
 
     Kept_Run k;
-    k.Has_Data = index >= 0;
-    k.Points_Received = pairs ? index / 2 : index;
+    k.Points_Received = Last_Whole_Point(ex.Tech, index);
+    k.Has_Data = k.Points_Received >= 0;
     w.Has_Data = k.Has_Data;
     ex.Points_Received = k.Points_Received;
     k.Abort_Line = "Abort Run, [" + std::to_string(ex.Points_Expected) + ", " +
@@ -214,7 +219,7 @@ Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot) {
     // The pulse techniques keep a point per pair: the entries after the last whole point
     // were never written by this run.
     const int32_t last_array = static_cast<int32_t>(w.Raw_Data.size()) - 1;
-    const int32_t first = std::max<int32_t>(0, (pairs ? k.Points_Received : index) + 1);
+    const int32_t first = std::max<int32_t>(0, k.Points_Received + 1);
     const int32_t last = std::min(ex.Points_Expected, last_array);
     const bool mca = ex.Tech == Tech_MCA;
     std::vector<int32_t>* aux = nullptr;

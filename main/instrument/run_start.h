@@ -20,6 +20,9 @@ struct Run_Control_State {
     // Set while a run start or stop works, including its waits for the open-circuit
     // measurement and the external trigger; the sequence window waits for it to clear.
     bool Run_Busy = false;
+    // The folder a series' runs are saved in, fixed when its first run starts: opening a
+    // file meanwhile moves the working folder, not the series.
+    std::string Series_Dir;
 };
 
 Run_Control_State& Run_Control();
@@ -69,6 +72,10 @@ bool Needs_Ch2_Board(int tech);
 bool Needs_Aux_Data(int tech);
 // SW, DP, SWSV and DPSV receive two samples per point.
 bool Two_Samples_Per_Point(int tech);
+// The last whole point of a run whose last sample stored is point_index (−1: none): that
+// index itself, or for the techniques of two samples per point the last point whose pair
+// is complete (a pair is complete with its second sample, at an odd index).
+int32_t Last_Whole_Point(int tech, int32_t point_index);
 
 // ---- preparing the window -----------------------------------------------------------------
 
@@ -148,8 +155,9 @@ struct Kept_Run {
     std::string Abort_Line;      // "Abort Run, [" + expected + ", " + received + "]"
 };
 
-// Keeps what was received: Has_Data when a sample came, Points_Received the last point (half
-// the samples for the pulse techniques that send two per point), and every later entry up to
+// Keeps what was received: Has_Data when a whole point came, Points_Received the last whole
+// point (Last_Whole_Point: a pulse run stopped between the two samples of a pair does not
+// keep that pair's point), and every later entry up to
 // Points_Expected of Raw_Data and Y_Data (for MCA also the slot's Aux_Data_1) set to 0, so
 // that nothing of an earlier run shows behind the stopped one. Indices stay within the
 // arrays whatever Point_Index and Points_Expected hold.

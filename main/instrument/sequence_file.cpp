@@ -4,6 +4,7 @@
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/record_rules.h"
 
 #include <limits>
 #include <sstream>
@@ -363,12 +364,28 @@ Read_Result Read_Setup(const std::string& text) {
             return result;
         }
         Step_Records& r = s.Records;
-        for (const Line& l : step_lines(r, r.Stand, s.Tech))
-            if (!in.line(l)) {
+        r.EXParameters.Tech = s.Tech;
+        // Each value is held to the rules of every record from outside: the common line and
+        // the stand line on their own, the technique's records once its block is read.
+        const Lines lines = step_lines(r, r.Stand, s.Tech);
+        const size_t block = in.next + 2;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!in.line(lines[i])) {
                 result.Error = in.error;
                 return result;
             }
-        r.EXParameters.Tech = s.Tech;
+            std::string refused;
+            if (i == 0) refused = record_rules::Common_Error(r.EXParameters);
+            if (i == 1) refused = record_rules::Stand_Error(r.Stand);
+            if (i + 1 == lines.size() && refused.empty())
+                refused = record_rules::Technique_Records_Error(r, s.Tech);
+            if (!refused.empty()) {
+                if (i + 1 == lines.size()) in.next = block + 1;
+                in.fail(refused);
+                result.Error = in.error;
+                return result;
+            }
+        }
         setup.Steps.push_back(std::move(s));
     }
     result.Ok = true;

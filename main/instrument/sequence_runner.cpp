@@ -93,13 +93,14 @@ void purge_stir_off(State& st, const Runner_Context& c, Runner_Port& port) {
     port.Send("Set_Purge_and_Stir");
 }
 
-// The end of the delay's work and the next step, set or end.
-void finish_step(State& st, const Runner_Context& c, Runner_Port& port) {
+// What the step switched on for its delay is switched back: the rotation and the rotating
+// electrode's purge, the Event-Out pulse, purge and stir. Run at the delay's end, and by a
+// stop during the delay, so that both leave the instrument alike.
+void end_delay_work(State& st, const Runner_Context& c, Runner_Port& port) {
     const Step& s = st.Steps[static_cast<size_t>(st.Step_Index)];
     const Step_Values& v = s.Values;
     auto& set = c.Settings;
     if (v.Delay > 0) {
-        port.Log("End Delay");
         if (set.Cell_Stand_Type == Stand_RDE9) {
             if (v.Stir == 1) {
                 set.RDE_RPM = 0;
@@ -114,6 +115,21 @@ void finish_step(State& st, const Runner_Context& c, Runner_Port& port) {
         }
     }
     purge_stir_off(st, c, port);
+}
+
+// The sequence ends here: nothing more is started and the form is idle again.
+void end_sequence(State& st, Runner_Port& port) {
+    st.Seq_Running = false;
+    st.Set_No = 1;
+    port.Show_Idle();
+}
+
+// The end of the delay's work and the next step, set or end.
+void finish_step(State& st, const Runner_Context& c, Runner_Port& port) {
+    const Step_Values& v = st.Steps[static_cast<size_t>(st.Step_Index)].Values;
+    auto& set = c.Settings;
+    if (v.Delay > 0) port.Log("End Delay");
+    end_delay_work(st, c, port);
     if (!st.Seq_Running) return;
 
     if (st.Step_Index < st.Count - 1) {
@@ -140,10 +156,8 @@ void finish_step(State& st, const Runner_Context& c, Runner_Port& port) {
         start_step(st, port);
         return;
     }
-    st.Seq_Running = false;
-    st.Set_No = 1;
     port.Log("-END-");
-    port.Show_Idle();
+    end_sequence(st, port);
 }
 
 } // namespace
@@ -348,15 +362,14 @@ void Start(State& st, Runner_Port& port) {
 
 void Stop_Between_Runs(State& st, const Runner_Context& c, Runner_Port& port) {
     const bool was_running = st.Seq_Running;
-    st.Seq_Running = false;
-    st.Set_No = 1;
     if (st.Delay_Running) {
         st.Delay_Running = false;
         port.Delay_Timer(false);
+        if (selected(st)) end_delay_work(st, c, port);
     }
     purge_stir_off(st, c, port);
     if (was_running) port.Log("# Abort #");
-    port.Show_Idle();
+    end_sequence(st, port);
 }
 
 void Run_Ended(State& st) {
@@ -384,8 +397,16 @@ void Step_Done(State& st, const Runner_Context& c, Runner_Port& port) {
     if (v.Save == 1 && w) {
         const std::string path =
             Step_File_Name(c.Folder, c.Name, s.Slot, st.Set_No, w->EXParameters.Tech);
-        if (port.Save_Step(s.Slot, path)) s.Path = path;
+        const bool saved = port.Save_Step(s.Slot, path);
         port.Log("Save data");
+        if (!saved) {
+            // The next run would start over the unsaved data: the sequence stops here and
+            // the window keeps them. The save has told the user why.
+            port.Log("* Save failed: " + path + " - sequence stopped");
+            end_sequence(st, port);
+            return;
+        }
+        s.Path = path;
     }
     if (set.Cell_Stand_Type == Stand_RDE9 && v.Delay > 0 && s.Slot >= 0 && s.Slot < 7) {
         const int16_t rpm = c.Stand_Params[static_cast<size_t>(s.Slot)].RPM;

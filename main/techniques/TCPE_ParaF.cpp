@@ -111,6 +111,7 @@ TCPE_ParaF::TCPE_ParaF(QWidget* parent) : TTime_Para_Dialog(parent) {
         if (std::fabs(v) >= w->Count_Max) return std::string(Out_Of_Full_Scale);
         return std::nullopt;
     };
+    table_.Focus_Edit = EdBEE1;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.CPEParameters.Gain_Filter;
     };

@@ -87,6 +87,7 @@ TCP_ParaF::TCP_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     };
     table_.Current_Kinds[Upper] = [this] { return CP_Limit_Range(Index_Of(CB_ADR)); };
     table_.Current_Kinds[Lower] = table_.Current_Kinds[Upper];
+    table_.Focus_Edit = ED_AC;
 
     // toggled: loading the stored state runs the handlers as a click does.
     connect(CB_UPL, &QCheckBox::toggled, this, &TCP_ParaF::CB_UPLClick);

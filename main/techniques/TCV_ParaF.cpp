@@ -54,6 +54,7 @@ TCV_ParaF::TCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
         {Scan_Rate, para_check::Scan_Rate_Range()},
         {Segments, {1, 999, "Error: # of Segments  range: 1 to 999", "", "1"}},
     };
+    table_.Focus_Edit = EDNS;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.CVParameters.Gain_Filter; };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;

@@ -69,6 +69,7 @@ TDA_ParaF::TDA_ParaF(QWidget* parent) : TPara_Dialog(parent) {
         static const char* const Units[] = {"Min", "Sec", "mSec"};
         return {1, 32000, std::string("Error: Time range: 1 to 32000 ") + Units[Index_Of(CB_TU) % 3]};
     };
+    table_.Focus_Edit = ED_Time;
 
     connect(CB_Ch2, &QCheckBox::toggled, this, &TDA_ParaF::CB_Ch2Click);
     connect(CB_C2Same, &QCheckBox::toggled, this, &TDA_ParaF::CB_C2SameClick);

@@ -79,6 +79,7 @@ TDSCP_ParaF::TDSCP_ParaF(QWidget* parent) : TPara_Dialog(parent) {
         if (Index_Of(CB_TU) == 0) return {0, 16000, "Error: Step Time range: 0 to 16000 mSec"};
         return {0, 65, "Error: Step Time range: 0 to 65 Sec"};
     };
+    table_.Focus_Edit = ED_Current1;
 
     connect(CB_Auto_Filter, &QCheckBox::toggled, this, &TDSCP_ParaF::CB_Auto_FilterClick);
     CB_Auto_FilterClick();

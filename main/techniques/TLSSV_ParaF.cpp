@@ -56,6 +56,7 @@ TLSSV_ParaF::TLSSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
         {Scan_Rate, para_check::Scan_Rate_Range()},
     };
     table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
+    table_.Focus_Edit = EdLSSVE1;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.LSSVParameters.Gain_Filter;
     };

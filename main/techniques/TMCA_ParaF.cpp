@@ -68,6 +68,8 @@ TMCA_ParaF::TMCA_ParaF(QWidget* parent) : TPara_Dialog(parent) {
                                          mv);
     };
     table_.Kinds = {{Time, {5, 32000, "Error: Time range: 5 to 32000 Sec"}}};
+    table_.Focus_Edit = EdBEE1;
+    table_.Run_Off_While_Running = true;
 
     On_Change(EdBEE1, [this] { EdBEE1Change(); });
     // toggled: loading the stored choice runs the handler as a click does.

@@ -81,6 +81,7 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
     table_.Check_Order = {EdMCCAE0, EdMCCAE1,  EdMCCAE2,   EdMCCAT1,
                           EdMCCAT2, QuiteTime, EDMCCA_C2E, Ed_Incu_Time};
     Set_Step_Kinds();
+    table_.Focus_Edit = EdMCCAE0;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.MCCAParameters.Gain_Filter;
     };
@@ -88,6 +89,10 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
         return w.MCCAParameters.Gain_Filter2;
     };
     table_.Store_Order = {Step::Edits, Step::Extra, Step::Full_Scale, Step::Quiet_Time};
+    // The quiet time before "Select One": with "Fast External Start" its click shows 0 in
+    // the disabled edit, and a stored quiet time must not come back into it.
+    table_.Load_Order = {Step::Edits, Step::Full_Scale, Step::Quiet_Time, Step::Extra,
+                         Step::Common};
 
     connect(CB_C2SameE1, &QCheckBox::toggled, this, &TMCCA_ParaF::CB_C2SameE1Click);
     connect(RG1_Items, &QButtonGroup::idToggled, this, [this](int, bool on) {

@@ -74,6 +74,7 @@ TMCCV_ParaF::TMCCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
          {1, Max_Segments, "Error: # of Segments  range: 1 to " + std::to_string(Max_Segments), "",
           "1"}},
     };
+    table_.Focus_Edit = EDNS;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
         return w.MCCVParameters.Gain_Filter;
     };
@@ -128,6 +129,13 @@ void TMCCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
 void TMCCV_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     w.MCCVParameters.Ch2_Same = CB_C2SameE1->isChecked() ? 1 : 0;
     w.EXParameters.Use_OCP = 0;
+}
+
+// Apply shows both channels, the view a new run is drawn in, so the labels and scales are
+// derived for it; a single channel is chosen from the window's view menu once there is data.
+Run_Data_Result TMCCV_ParaF::Set_All(Exp_Data& w) {
+    w.EXParameters.Channel_View = 2;
+    return TPara_Dialog::Set_All(w);
 }
 
 void TMCCV_ParaF::Set_Ylabels_and_FSR() {

@@ -49,6 +49,7 @@ TOP_ParaF::TOP_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Further_Tests[Time] = [this](QLineEdit&, long value) {
         return Whole_Multiple_Message(value, Index_Of(CB_TU), Index_Of(CB_SI));
     };
+    table_.Focus_Edit = ED_Time;
     Register();
 }
 

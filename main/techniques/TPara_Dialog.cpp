@@ -316,11 +316,16 @@ void TPara_Dialog::FormShow() {
     }
     // 4. Buttons while the sequence window shows.
     const bool free = !sequence_showing();
-    if (RunStopBtn) RunStopBtn->setEnabled(free);
+    if (RunStopBtn)
+        RunStopBtn->setEnabled(free && !(table_.Run_Off_While_Running && G().Run_Active));
     if (Button1) Button1->setEnabled(free);
     if (Bt_IRC && table_.IRC_With_Sequence) Bt_IRC->setEnabled(free);
-    // 5. Focus on the first field, where a keyboard user starts (once the controls show
-    // which fields are enabled).
+    // 5. Focus on the dialog's own edit; without one, or while the controls leave it
+    // disabled, on the first enabled field, so a keyboard user never starts nowhere.
+    if (table_.Focus_Edit && table_.Focus_Edit->isEnabled()) {
+        table_.Focus_Edit->setFocus(Qt::TabFocusReason);
+        return;
+    }
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
             w->isVisibleTo(this) && w->window() == this) {
@@ -337,6 +342,19 @@ void TPara_Dialog::Values_to_Label() {
     if (!w) return;
     for (Step step : table_.Load_Order)
         load_step(step, *w);
+    Settle_Deposition(*w);
+}
+
+void TPara_Dialog::Settle_Deposition(Exp_Data& w) {
+    if (!CB_IPDE || !deposition_edit_) return;
+    if (!CB_IPDE->isChecked()) {
+        const auto it =
+            std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                         [this](const Edit_Entry& e) { return e.Edit == deposition_edit_; });
+        if (it != table_.Edits.end())
+            Load_Text(deposition_edit_, QString::number(it->Value.Load(w)));
+    }
+    CB_IPDEClick();
 }
 
 void TPara_Dialog::load_step(Step step, Exp_Data& w) {
@@ -605,10 +623,10 @@ void TPara_Dialog::SBApplyClick() {
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but
 // Has_Data is cleared, so closing the window no longer asked to save it. The Apply button
 // therefore asks first, while the record still describes the data; so does the run start
-// (RUN, F5, a dialog's RUN), whose Apply may fail after hiding the data.
+// (RUN, F5, a dialog's RUN), whose Apply may fail after hiding the data; only the runs of
+// a sequence replace their steps' data without a question, as the series' runs do.
 bool Confirm_Data_Loss(Exp_Data& w) {
     if (!w.Has_Data || !w.EXParameters.Unsaved) return true;
-    if (sequence_showing()) return true;
     const QString text = QString("CW%1 - Do you wish to save this data file?").arg(w.Slot + 1);
     switch (Ui().question(text, true)) {
     case Answer::Yes: {

@@ -21,8 +21,9 @@
 //     to values (edits, full-scale lists and gains, the dialog's Extra step, quiet time,
 //     deposition group, common boxes);
 //   - Quiet_Time_Kind, Quiet_Blank_Is_Zero (a quiet time "", "-" or "+" is stored as 0);
-//   - Gain_Filter and, for two channels, Gain_Filter2 (applied larger range last);
-//     HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and Scan_Rate.
+//   - Focus_Edit; Gain_Filter and, for two channels, Gain_Filter2 (applied larger range
+//     last); HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and
+//     Scan_Rate.
 // The hooks a dialog may override: Consistency_Error (Apply step 5), Values_to_Label_Extra /
 // Label_to_Values_Extra (the Extra step of each order), Set_All (to add to the derivation),
 // Check_Range, and SBApplyClick itself (dialogs whose Apply departs from the fixed order
@@ -146,9 +147,8 @@ public:
         std::map<int, Further_Test> Further_Tests;
         // The order of values to controls and of controls to values. The edits come before
         // the gains in the store: the automatic filter follows the timing they hold.
-        // The deposition boxes load first: while "Use  Initial E as Deposition E" is
-        // checked the deposition edit copies the initial potential as that loads, and an
-        // unchecked box must let the stored deposition potential show.
+        // Whatever the order, values to controls ends with the deposition edit as its box
+        // says (Settle_Deposition).
         std::vector<Step> Load_Order = {Step::Deposition, Step::Edits,      Step::Full_Scale,
                                         Step::Extra,      Step::Quiet_Time, Step::Common};
         std::vector<Step> Store_Order = {Step::Edits,      Step::Full_Scale, Step::Extra,
@@ -157,6 +157,9 @@ public:
         int Quiet_Time_Kind = 0;
         // A quiet time of "", "-" or "+" is stored as 0 (the edit then shows "0").
         bool Quiet_Blank_Is_Zero = false;
+        // The edit that takes the focus when the dialog shows; without one, or while it is
+        // disabled, the first enabled field does.
+        QLineEdit* Focus_Edit = nullptr;
         // The record's gain/filter block; empty for dialogs without one.
         std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;
         // Channel 2's block (list CB_C2CR). The two channels' gains are set with the larger
@@ -169,6 +172,8 @@ public:
         bool HCB9_Gains = false;
         // "IR-COMP" is disabled while the sequence window shows.
         bool IRC_With_Sequence = false;
+        // RUN is disabled while any run is active (else it would stop another window's run).
+        bool Run_Off_While_Running = false;
         // Sweeps: the scan-rate edit and field that Check_dt writes back.
         QLineEdit* Scan_Rate_Edit = nullptr;
         std::function<int16_t&(Exp_Data&)> Scan_Rate;
@@ -349,6 +354,10 @@ protected:
     int16_t HCB9_Listed = 0;
 
 private:
+    // The last step of values to controls: the deposition edit shows the initial potential
+    // while "Use  Initial E as Deposition E" is ticked and the record's deposition potential
+    // otherwise, whichever of the two edits and the box loaded first.
+    void Settle_Deposition(Exp_Data& w);
     void sample_box_clicked(QCheckBox* box, int16_t code);
     void load_step(Step step, Exp_Data& w);
     void store_step(Step step, Exp_Data& w);

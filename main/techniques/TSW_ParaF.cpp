@@ -62,6 +62,7 @@ TSW_ParaF::TSW_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
         {Amplitude, {1, 250, "Error: S.W. Amplitude range: 1 to 250 mV", "", ""}},
         {Frequency, {1, 2000, "Error: Frequency range: 1 to 2000 Hz", "", ""}},
     };
+    table_.Focus_Edit = EdSWEi;
     table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.SWParameters.Gain_Filter; };
 
     FormCreate();

@@ -189,12 +189,6 @@ Run_Data_Result Set_All_MCA_Para_to_Run_the_Exp(Exp_Data& w) {
     return r;
 }
 
-double DA_Seconds(const DAParameters& r) {
-    if (r.Time_Unit == 0) return r.Time * 60.0;
-    if (r.Time_Unit == 2) return r.Time / 1000.0;
-    return r.Time;
-}
-
 double DA_Interval_Of(int16_t sample_index) {
     if (sample_index < 0 || sample_index >= DA_Interval_Count) return 0.0;
     return DA_Intervals[static_cast<size_t>(sample_index)];
@@ -202,9 +196,18 @@ double DA_Interval_Of(int16_t sample_index) {
 
 int64_t DA_Point_Count(const DAParameters& r) {
     const double interval = DA_Interval_Of(r.Sample_Index);
-    if (interval <= 0.0) return 0;
-    // 32000 minutes at 20 us is 9.6e10 points: far beyond 32 bits, well within 64.
-    return static_cast<int64_t>(std::max(0.0, std::nearbyint(DA_Seconds(r) / interval)));
+    if (interval <= 0.0 || r.Time <= 0) return 0;
+    // Counted in whole microseconds, the smallest unit of both the times and the intervals:
+    // in floating point a time of exactly n + 1/2 intervals (1.9 s at 200 ms) can fall on
+    // either side of the half. 32000 minutes is 1.92e12 us, well within 64 bits.
+    const int64_t unit_us = r.Time_Unit == 0 ? 60000000 : (r.Time_Unit == 2 ? 1000 : 1000000);
+    const int64_t time_us = r.Time * unit_us;
+    const int64_t interval_us = std::llround(interval * 1e6);
+    const int64_t whole = time_us / interval_us;
+    const int64_t twice_rest = 2 * (time_us % interval_us);
+    // Halves to even.
+    if (twice_rest > interval_us || (twice_rest == interval_us && whole % 2 != 0)) return whole + 1;
+    return whole;
 }
 
 bool DA_Sample_Period_Allowed(int16_t sample_index, int16_t sample_period) {

@@ -95,12 +95,11 @@ long MCA_Potential(long mv);
 // ("Current (mA)" 0..2, "(uA)" 3..5, "(nA)" 6..8, "(pA)" from 9) from FS_Index; the sign panel.
 Run_Data_Result Set_All_MCA_Para_to_Run_the_Exp(Exp_Data& w);
 
-// The seconds of a DA run: Time × 60 ("Min", unit 0), Time / 1000 ("mSes", unit 2), else Time.
-double DA_Seconds(const DAParameters& r);
 // The DA_Intervals entry of a sample index; 0.0 outside the table.
 double DA_Interval_Of(int16_t sample_index);
-// The points of a DA run: round(seconds / the interval of Sample_Index), computed wide (32000
-// minutes at 20 us is beyond 32 bits); 0 for an index outside the table.
+// The points of a DA run: round(seconds / the interval of Sample_Index), halves to even,
+// computed exactly in whole microseconds and wide (32000 minutes at 20 us is beyond 32 bits);
+// 0 for an index outside the table or a time that is not positive.
 int64_t DA_Point_Count(const DAParameters& r);
 
 // The DA "Sample Period" boxes an interval allows: the averaging must fit inside one

@@ -151,8 +151,9 @@ void TMainForm::start_run(TChild_ExpF& window) {
     // Data that were never saved: the Apply below hides them at once, and a start that then
     // fails (a refused value, too many points, no open-circuit value) would leave them lost
     // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
-    // series' own runs replace each other by design and are not asked about.
-    if (!w->BetweenExp.Series_Armed && !Confirm_Data_Loss(*w)) return;
+    // series' own runs, and a sequence's, replace each other by design and are not asked
+    // about.
+    if (!w->BetweenExp.Series_Armed && !Sequence_Showing() && !Confirm_Data_Loss(*w)) return;
     if (!w) return;
 
     // Validation through the technique's dialog.
@@ -161,6 +162,7 @@ void TMainForm::start_run(TChild_ExpF& window) {
     dialog->SBApplyClick();
     if (!w) return;
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
+    if (w->BetweenExp.Run_Counter == 0) control.Series_Dir = golb::Folders().WorkingDir;
     if (w->BetweenExp.Auto_Save) Apply_Run_Options();
     if (!g.Para_OK || !w) return;
 

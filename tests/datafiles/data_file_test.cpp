@@ -908,6 +908,42 @@ TEST(DataFileReading, FieldsTheFileLacksAreThoseOfANewWindow) {
     EXPECT_EQ(Encode(*w, g3, 6), Encode(*second, g2, 1));
 }
 
+// A shorter run read over a longer one leaves nothing of the longer run past its own points
+// in any array, and the arrays keep their full size; a window made without arrays gets them.
+TEST(DataFileReading, AShorterRunLeavesNothingOfALongerOnePastItsPoints) {
+    App_Globals g;
+    auto longer = Filled(g, Tech_SW, 0, 300);
+    const auto long_bytes = Encode(*longer, g, 0);
+    App_Globals g1;
+    auto shorter = Filled(g1, Tech_SW, 0, 20);
+    const auto short_bytes = Encode(*shorter, g1, 0);
+
+    App_Globals g2;
+    auto w = New_Window(g2, Tech_CV, 3);
+    ASSERT_TRUE(Decode(long_bytes, *w, g2, 3).ok);
+    ASSERT_TRUE(Decode(short_bytes, *w, g2, 3).ok);
+    const std::vector<const std::vector<int32_t>*> arrays{&w->Raw_Data, &w->Y_Data, &w->Recv_Data,
+                                                          &g2.Aux_Data_1[3], &g2.Aux_Data_2[3]};
+    for (const auto* a : arrays) {
+        ASSERT_EQ(a->size(), static_cast<size_t>(Array_Size));
+        // The received samples are the 21 pairs and the two before them; the rest is clear.
+        const size_t from = a == &w->Recv_Data ? 43 : 21;
+        for (size_t i = from; i <= 1000; ++i)
+            ASSERT_EQ((*a)[i], 0) << i;
+    }
+    EXPECT_EQ(Encode(*w, g2, 3), short_bytes);
+
+    App_Globals g3;
+    Exp_Data bare;
+    for (auto* a : {&bare.Raw_Data, &bare.Y_Data, &bare.Recv_Data})
+        std::vector<int32_t>().swap(*a);
+    ASSERT_TRUE(Decode(short_bytes, bare, g3, 3).ok);
+    for (const auto* a : {&bare.Raw_Data, &bare.Y_Data, &bare.Recv_Data})
+        EXPECT_EQ(a->size(), static_cast<size_t>(Array_Size));
+    EXPECT_EQ(bare.Raw_Data[20], w->Raw_Data[20]);
+    EXPECT_EQ(bare.Raw_Data[21], 0);
+}
+
 // ---- malformed files ------------------------------------------------------------------------
 
 TEST(DataFileMalformed, EachIsRefusedAndChangesNothing) {
@@ -1004,6 +1040,9 @@ TEST(DataFileMalformed, EachIsRefusedAndChangesNothing) {
          Stream().Version().Short_Item(1, Tech_CPE).Short_Item(316, 3).Bytes(),
          "stabilization capacitor index 3"},
         {"sign", cv().Short_Item(8001, 0).Bytes(), "sign convention 0"},
+        // The cell stand's values go to the instrument as they stand.
+        {"pre-run drops", cv().Short_Item(2002, 12).Bytes(), "drop count 12"},
+        {"rotation rate", cv().Short_Item(2001, -5).Bytes(), "rotation rate -5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
-// Writes the seed corpus of the data-file fuzzer into a folder: a file of every technique
-// with data and peaks, each one also parameters-only, and files of the older layouts.
+// Writes the seed corpus of the data-file fuzzers into a folder: a file of every technique
+// with data and peaks, each one also parameters-only, files of the older layouts, and files
+// at the reader's limits: square-wave runs whose received samples the file cannot hold (the
+// fewest pairs of such a file, rebuilt from the pairs, and the most pairs the received array
+// can take) and a run of the most points a window holds.
 #include "datafiles/experiment_fixture.h"
 
 #include <cstdio>
@@ -35,6 +38,18 @@ int main(int argc, char** argv) {
         const std::string name = folder + "/" + Short_Name(tech);
         ok &= Put(name + ".data", Encode(*w, g, 0, true));
         ok &= Put(name + ".params", Encode(*w, g, 0, false));
+    }
+    // At the limits: 16383 pairs (the first count whose sample count the file's 16-bit field
+    // cannot name), 32000 pairs (the most the received array holds) and 64000 points.
+    for (const auto& [tech, n] : {std::pair<int16_t, int32_t>{Tech_SW, 16383},
+                                  std::pair<int16_t, int32_t>{Tech_SWSV, 32000},
+                                  std::pair<int16_t, int32_t>{Tech_CV, Max_Points}}) {
+        App_Globals g;
+        auto w = New_Window(g, tech, 0);
+        Fill_Common(*w, g, tech, 0);
+        Fill_Data(*w, g, 0, n);
+        ok &= Put(folder + "/" + Short_Name(tech) + "_" + std::to_string(n) + ".data",
+                  Encode(*w, g, 0, true));
     }
     // Older layouts: shifted sample choices, one-word peak values, no version at all.
     Stream old_cpe;

@@ -1,13 +1,14 @@
 // The manual I/O dialog and the engineering window against the simulated instrument: what
 // their buttons leave on the instrument, and what they refuse while a run is active.
+#include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TManual_IOF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "sim_run_fixture.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
-#include "instrument/TSqn_RunF.h"
-#include "sim_run_fixture.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,62 @@ TEST_F(Manual_IO_End_To_End, ARunningExperimentIsLeftAlone) {
     EXPECT_TRUE(m.GB_Stand->isEnabled());
 }
 
+// While the start waits for the external trigger nothing of the manual settings reaches the
+// instrument or the settings the run is built from; nor during the run while another window
+// is active.
+TEST_F(Manual_IO_End_To_End, ARunInHandIsLeftAlone) {
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Ext_Trigger = true;
+    w->EXParameters.Quiet_Time = 0;
+    TManual_IOF& m = manual();
+    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    ASSERT_NE(please_wait, nullptr);
+    const size_t first = received();
+    bool disabled = false;
+    QTimer::singleShot(0, [&] {
+        m.show();
+        disabled = !m.SBApply1->isEnabled() && !m.SBApply2->isEnabled() && !m.GB_Ext->isEnabled() &&
+                   !m.GB_Relays->isEnabled() && !m.GB_Stand->isEnabled() && m.Stop1->isEnabled();
+        // Even pressed by hand.
+        m.CB_HCB_9->setChecked(true);
+        m.SBApplyClick();
+        m.CB_ExtEIn->setChecked(true);
+        m.SBApply4Click();
+        m.SBApply3Click();
+        m.close();
+        please_wait->Button1->click();
+    });
+    main().RunStopBtn->click();
+    settle();
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(G().HCB9_Setting, 0);
+    EXPECT_FALSE(Instr().Ext_E_In);
+    EXPECT_EQ(received(), first);
+
+    TChild_ExpF* run = new_cv_window();
+    ASSERT_NE(run, nullptr);
+    run->EXParameters.Quiet_Time = 0;
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    step();
+    ASSERT_NE(new_cv_window(), nullptr); // the run's window is no longer the active one
+    const size_t running = received();
+    m.show();
+    m.CB_ExtEIn->setChecked(true);
+    m.CB_ExtIOut->setChecked(true);
+    m.SBApply4Click();
+    settle();
+    EXPECT_FALSE(Instr().Ext_E_In);
+    EXPECT_FALSE(Instr().Ext_I_Out);
+    EXPECT_EQ(received(), running);
+    m.close();
+    main().RunStopBtn->click();
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+}
+
 TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
     // Ctrl+Alt+Shift in the link's log opens it.
     EXPECT_TRUE(
@@ -204,6 +262,39 @@ TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
 
     e.close();
     EXPECT_FALSE(instrument::Recv().Eng_Display);
+}
+
+// A list is checked whole before anything goes out: a command file in it that does not read
+// as a record stops the whole list, and the message names its line.
+TEST_F(Manual_IO_End_To_End, AListWithABadCommandFileSendsNothing) {
+    TEng_TestF& e = eng();
+    e.show();
+    QTemporaryDir dir;
+    const std::string bad = dir.filePath("bad.cmd").toStdString();
+    {
+        std::ofstream out(bad, std::ios::binary);
+        out << "1\n2\n3\n4\n5\n6\n7\n48\n49 x50 #\n";
+    }
+    const std::string list = dir.filePath("mixed.pelmo").toStdString();
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "Cell_Off_New\r\n\r\n"
+            << dir.filePath("missing.cmd").toStdString() << "\r\n"
+            << bad << "\r\nCOL_LED_ON\r\n";
+    }
+    e.Edit1->setText(QString::fromStdString(list));
+    e.Edit1Change();
+    const size_t before = received();
+    ui_.clear();
+    e.Bt_Send->click();
+    settle();
+    EXPECT_EQ(received(), before);
+    ASSERT_EQ(ui_.count("message"), 1);
+    const QString text = ui_.texts().join(" | ");
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 4")) &&
+                text.contains(QString::fromStdString(bad)))
+        << text.toStdString();
+    e.close();
 }
 
 TEST_F(Manual_IO_End_To_End, AutoDeleteKeepsTheLastLines) {

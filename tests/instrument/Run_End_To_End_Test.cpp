@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -349,7 +350,7 @@ const Sweep_Run k_sweep_runs[] = {
          w.MCCVParameters.Segments = 3;
          w.MCCVParameters.E_Switch2 = -200;
          w.MCCVParameters.E_Final = 100;
-         w.EXParameters.Channel_View = 1;
+         w.EXParameters.Channel_View = 1; // the run is drawn with both channels all the same
      },
      800 + 1000 + 300,
      {"Init_Cond_New", "MCCV_Wave", "MCCV_Data", "TFunc_Stop", "Init_MCCV_C2", "TFunc_MS_Start",
@@ -366,7 +367,8 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->EXParameters.Tech, run.tech);
     if (run.before) run.before(*w);
-    const int16_t view = w->EXParameters.Channel_View;
+    // MCCV's Apply shows both channels; every other technique keeps its view.
+    const int16_t view = run.tech == golb::Tech_MCCV ? 2 : w->EXParameters.Channel_View;
     const size_t first = sim_->received().size();
     press_run();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
@@ -689,29 +691,92 @@ TEST_F(Run_End_To_End, PleaseWaitIgnoresEscapeAndKeepsItsWait) {
     EXPECT_TRUE(please_wait->Button1->isEnabled());
 }
 
-TEST_F(Run_End_To_End, ARunWhoseTimeLineIsRefusedCanStillBeStopped) {
+TEST_F(Run_End_To_End, ARunWhoseTimeLineIsRefusedEndsWithoutWaiting) {
     TAbort_QT_DPTF* please_wait = run_into_quiet_time(1);
     ASSERT_TRUE(please_wait->isVisible());
     // A one-second wait offers Abort Run too.
     EXPECT_TRUE(please_wait->Button1->isEnabled());
+    TChild_ExpF* w = Exp_Window(G().Run_Slot);
+    ASSERT_NE(w, nullptr);
 
     // The instrument takes nothing more: the time line that should follow the quiet time is
-    // never loaded, the wait it ends never ends.
+    // never loaded. The run ends there, with the user told why.
     sim_->set_write_fault(sim::WriteFault::Refuse);
     ASSERT_TRUE(run_until(
         [&] { return log_of(link_->Memo1).contains("Error: Can NOT send files"); }, 3 * k_second));
-    EXPECT_TRUE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(G().Run_Starting);
+    EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
+    EXPECT_EQ(link_->Timer2->interval(), 1000);
     EXPECT_FALSE(please_wait->isVisible());
-    for (int i = 0; i < 4; ++i)
+    const QString text =
+        QStringLiteral("Error: Can NOT send \"Tline_ld\" to Quorvel - the run is ended");
+    EXPECT_TRUE(ui_.texts().contains(text)) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(log_of(w->Memo1).contains(QStringLiteral("* ") + text))
+        << w->Memo1->toPlainText().toStdString();
+    for (int i = 0; i < 60; ++i)
         step();
     EXPECT_FALSE(please_wait->isVisible()) << "the countdown showed it again";
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(w->Has_Data);
+    EXPECT_FALSE(log_of(link_->Memo1).contains("End of Run"));
+}
 
-    // The main window is free, and its RUN stops the run.
-    ASSERT_TRUE(G().Run_Active);
-    ASSERT_TRUE(main_->Instrument_Open());
+// One post refused in the middle of a set-up: the instrument holds the previous run's
+// waveform and would run it. Nothing after the refused record goes out, the window keeps
+// what it has, and the user is told which record failed.
+TEST_F(Run_End_To_End, ARunWhoseSetUpLostOneRecordDoesNotRun) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
     press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(w->Has_Data);
+    const std::vector<int32_t> raw(w->Raw_Data.begin(), w->Raw_Data.begin() + 1601);
+    const std::vector<int32_t> y(w->Y_Data.begin(), w->Y_Data.begin() + 1601);
+
+    // Another vertex; the data of the first run are not saved (the question is answered No).
+    w->CVParameters.E_Switch1 = 600;
+    w->Apply_Pending = true;
+    ui_.clear();
+    link_->Memo1->clear();
+    const size_t first = sim_->received().size();
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    link_->Timer1Timer(); // "Init_Cond_New"
+    sim_->set_write_fault(sim::WriteFault::Refuse, 1);
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+    // Past the quiet time and the wait for its event: nothing more happens.
+    for (int i = 0; i < 80; ++i)
+        step();
+
+    EXPECT_EQ(run_record_names(*w, first), (std::vector<std::string>{"Init_Cond_New"}));
+    EXPECT_FALSE(sim_->state().acquiring);
+    EXPECT_FALSE(sim_->state().channel[0].cell_on);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
+    EXPECT_FALSE(w->Has_Data);
+    EXPECT_EQ(w->Point_Index, -1);
+    EXPECT_EQ(std::vector<int32_t>(w->Raw_Data.begin(), w->Raw_Data.begin() + 1601), raw);
+    EXPECT_EQ(std::vector<int32_t>(w->Y_Data.begin(), w->Y_Data.begin() + 1601), y);
+    EXPECT_FALSE(log_of(link_->Memo1).contains("End of Run"));
+    const QString text =
+        QStringLiteral("Error: Can NOT send \"CV_Wave\" to Quorvel - the run is ended");
+    EXPECT_TRUE(ui_.texts().contains(text)) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(log_of(w->Memo1).contains(QStringLiteral("* ") + text))
+        << w->Memo1->toPlainText().toStdString();
+
+    // The next RUN sets the run up whole and runs it.
+    const size_t again = sim_->received().size();
+    press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    EXPECT_TRUE(w->Has_Data);
+    EXPECT_EQ(w->EXParameters.Points_Received, 1200);
+    EXPECT_EQ(run_record_names(*w, again).front(), "Init_Cond_New");
+    EXPECT_EQ(run_record_names(*w, again)[1], "CV_Wave");
 }
 
 TEST_F(Run_End_To_End, AStopIsNeverRefused) {
@@ -967,6 +1032,33 @@ TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) 
         },
         20 * k_second));
     EXPECT_EQ(w->Point_Index, 1600);
+    golb::Folders().WorkingDir.clear();
+}
+
+// A series saves its runs in the folder that was the working folder when it started: a
+// file opened meanwhile moves the working folder, never the series' files.
+TEST_F(Run_End_To_End, ASeriesSavesInTheFolderItStartedIn) {
+    QTemporaryDir started_in, opened_later;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
+    w->BetweenExp.Auto_Save = true;
+    golb::Folders().WorkingDir = started_in.path().toStdString();
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    golb::Folders().WorkingDir = opened_later.path().toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    EXPECT_EQ(QDir(started_in.path()).entryList(QDir::Files),
+              (QStringList{"Zn0007.CV0", "Zn0008.CV0"}));
+    EXPECT_TRUE(QDir(opened_later.path()).entryList(QDir::Files).isEmpty());
     golb::Folders().WorkingDir.clear();
 }
 

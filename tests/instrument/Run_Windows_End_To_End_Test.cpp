@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -203,6 +204,81 @@ TEST_F(Run_Windows, AbortBetweenRunsEndsTheSeriesAndKeepsTheSavedRun) {
     EXPECT_FALSE(G().Run_Active);
     EXPECT_TRUE(QFile::exists(folder_.filePath("Cu0010.CV0")));
     EXPECT_FALSE(QFile::exists(folder_.filePath("Cu0011.CV0")));
+}
+
+// The stop path as RUN takes it, for a series' run that ends by its own end condition (a CP
+// potential limit): the stop neither ends the series nor moves its numbers on; the series goes
+// on to the between-runs phase after halting the time line, and the run is counted once. A
+// later stop by the user ends the series and moves the start number past the stopped run.
+TEST_F(Run_Windows, ASeriesRunEndedByItsLimitGoesOnToTheNextRun) {
+    connect_instrument();
+    ASSERT_TRUE(main_->Create_New(golb::Tech_CP, false, ""));
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    ASSERT_NE(w, nullptr);
+    // 50 uA drive the simulated couple's potential past the upper limit of 300 mV.
+    w->EXParameters.Cell = 2;
+    w->CPParameters.I_Applied = 50;
+    w->CPParameters.Time = 20;
+    w->CPParameters.Sample_Index = 8;
+    w->CPParameters.Upper_On = 1;
+    w->CPParameters.E_Upper = 300;
+    TMulRunF* options = MulRunF();
+    options->FormShow();
+    options->Ed_DelayT->setText("2");
+    options->ED_NRuns->setText("3");
+    options->ED_SRNum->setText("10");
+    options->ED_FileName->setText("Cu");
+    options->CB_AutoSave->setChecked(true);
+    options->SBApply->click();
+    ASSERT_TRUE(w->BetweenExp.Series_Armed);
+
+    const size_t first = sim_->received().size();
+    main_->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(w->Memo1->toPlainText().contains("End Run - Upper Potential Limit"))
+        << w->Memo1->toPlainText().toStdString();
+    sequencer();
+
+    EXPECT_TRUE(QFile::exists(folder_.filePath("Cu0010.CP0")));
+    EXPECT_TRUE(w->BetweenExp.Series_Armed);
+    EXPECT_EQ(w->BetweenExp.Start_Run_Number, 10);
+    EXPECT_EQ(w->BetweenExp.Run_Counter, 1);
+    EXPECT_EQ(w->BetweenExp.Runs, 2);
+    EXPECT_EQ(options->ED_SRNum->text(), "10");
+    EXPECT_TRUE(MR_WaitF()->isVisible());
+    // The time line halted, then the between-runs phase; no abort of the series.
+    std::vector<std::string> names =
+        e2e::Record_Names(*sim_, *w, first,
+                          {"Gal_Abort", "Set_Purge_and_Stir", "Set_Alarm_BetExp", "Tline_BetExp",
+                           "Tline_go", "OpenC_Abort"});
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n[0] == '?'; }),
+                names.end());
+    const std::vector<std::string> tail = {"Gal_Abort", "Set_Purge_and_Stir", "Set_Alarm_BetExp",
+                                           "Tline_BetExp", "Tline_go"};
+    ASSERT_GE(names.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(tail.size()), names.end()),
+              tail);
+
+    // The next run of the series starts after the between-runs time.
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    EXPECT_EQ(w->windowTitle(), "CW1 - Cu0011.CP0");
+    sequencer();
+
+    // Stopped by the user: the series ends, its start number past the stopped run.
+    main_->RunStopBtn->click();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(w->BetweenExp.Series_Armed);
+    EXPECT_EQ(w->BetweenExp.Start_Run_Number, 13);
+    EXPECT_EQ(w->BetweenExp.Run_Counter, 0);
+    EXPECT_EQ(options->ED_SRNum->text(), "13");
 }
 
 // After a failed check a corrected value must be taken at the next Apply.

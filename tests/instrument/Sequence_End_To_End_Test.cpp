@@ -3,6 +3,7 @@
 // CV steps with different parameters run one after another, each saved under its own name;
 // a stop between two steps; the set-up file saved and loaded.
 #include "instrument/TSqn_RunF.h"
+#include "instrument/sequence_file.h"
 #include "sim_run_fixture.h"
 #include "techniques/TCV_ParaF.h"
 #include "workspace/App_Forms.h"
@@ -129,6 +130,34 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     EXPECT_TRUE(main().RunStopBtn->isEnabled());
 }
 
+// A step whose run could not be set up on the instrument ends the sequence: nothing is saved
+// for it and no further step starts.
+TEST_F(Sequence_End_To_End, AStepWhoseSetUpFailsEndsTheSequence) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    show_sequence();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(G().Run_Active);
+    sim_->set_write_fault(sim::WriteFault::Refuse, 1);
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(seq().RunStopBtn->text(), "Run");
+    EXPECT_TRUE(seq().Memo1->toPlainText().contains("# Abort #"))
+        << seq().Memo1->toPlainText().toStdString();
+    const size_t sent = sim_->received().size();
+    for (int i = 0; i < 20; ++i) {
+        step();
+        seq().Timer2Timer();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(sim_->received().size(), sent);
+    EXPECT_FALSE(QFileInfo::exists(file("Test_1_0001.CV0")));
+}
+
 // Exit (or Stop) between two steps ends the sequence; no run starts after it.
 TEST_F(Sequence_End_To_End, ExitBetweenTwoStepsStartsNothing) {
     connect_instrument();
@@ -186,6 +215,27 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     EXPECT_FALSE(seq().Load_Setup(file("bad.seq")));
     EXPECT_EQ(ui_.texts(), QStringList{"Line 3: 6 lies outside -1 .. 5"});
     EXPECT_EQ(Exp_Window(0), a);
+
+    // So is a value the program cannot use: an end state it does not know (the cell would be
+    // left on while the log says off) and a sign convention of 0 (all-zero data).
+    {
+        sequence::Seq_Setup setup;
+        sequence::File_Step step;
+        step.Tech = golb::Tech_CV;
+        step.Records = sequence::Records_Of(*a, G().Stand_Params[0]);
+        step.Records.EXParameters.End_State = 5;
+        setup.Steps.push_back(step);
+        step.Records.EXParameters.End_State = 0;
+        step.Records.EXParameters.Sign = 0;
+        setup.Steps.push_back(step);
+        std::ofstream out(file("values.seq").toStdString(), std::ios::binary);
+        out << sequence::Write_Setup(setup);
+    }
+    ui_.clear();
+    EXPECT_FALSE(seq().Load_Setup(file("values.seq")));
+    EXPECT_EQ(ui_.texts(), QStringList{"Line 6: the cell end state 5 is outside 0..3"});
+    EXPECT_EQ(Exp_Window(0), a);
+    EXPECT_EQ(Exp_Window(1), b);
 
     // No: the windows make way for the file's steps.
     ui_.answers = {Answer::No};

@@ -163,9 +163,10 @@ TEST_F(Sequencer_With_Instrument, AVanishedInstrumentEndsThePhaseWithTheFailure)
     link->LX_State = link->Get_LX_State(instrument::Kind_Run_Start);
     EXPECT_EQ(run_sequencer(), (std::vector<int16_t>{100, lx::Send_Failed, lx::Idle}));
     const QString log = link->Memo1->toPlainText();
-    EXPECT_TRUE(
-        log.startsWith("Error: Can NOT send files\nLX_Error: Can't send file Init_Cond_New"))
+    EXPECT_TRUE(log.startsWith("Error: Can NOT send \"Init_Cond_New\" to Quorvel - the run is "
+                               "ended\nError: Can NOT send files\nLX_Error: Can't send file "
+                               "Init_Cond_New"))
         << log.toStdString();
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_TRUE(G().Run_Active); // until the user stops it
+    EXPECT_FALSE(G().Run_Active); // a run whose set-up failed does not run
 }

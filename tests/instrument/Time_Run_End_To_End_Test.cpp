@@ -461,3 +461,44 @@ TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
     for (int i = 510; i < 1000; ++i)
         ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], -expected, 20) << "sample " << i;
 }
+
+// A 24-bit packet lost on the way: the run stops with the points before it and says so. No
+// sample after the gap sits at another point's place, and the run never waits for points it
+// can no longer fill.
+TEST_F(Time_Run_End_To_End, AnOPRunThatLosesAPacketStopsWithThePointsBeforeIt) {
+    connect_instrument();
+    TChild_ExpF* w = new_window(golb::Tech_OP);
+    ASSERT_NE(w, nullptr);
+    w->OPParameters.Time = 30;
+    w->OPParameters.Sample_Index = 7; // 0.2 sec: 150 points
+    sim_->set_packet_size(10, 5 * k_second);
+    sim_->fault_data_packet(sim::PacketFault::Drop, 2); // samples 20..29
+    const size_t first = sim_->received().size();
+    main_->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second))
+        << "index " << w->Point_Index << " of " << w->EXParameters.Points_Expected;
+    for (int i = 0; i < 8; ++i)
+        step();
+
+    EXPECT_EQ(w->EXParameters.Points_Expected, 150);
+    EXPECT_EQ(w->Point_Index, 19);
+    EXPECT_EQ(w->EXParameters.Points_Received, 19);
+    EXPECT_TRUE(w->Has_Data);
+    const Sent_Samples sent = sent_samples(sim_->sent(), true, false);
+    ASSERT_GE(sent.ch1.size(), 20u);
+    for (size_t i = 0; i < 20; ++i)
+        ASSERT_EQ(w->Raw_Data[i], sent.ch1[i]) << "index " << i;
+    for (size_t i = 20; i <= 150; ++i)
+        ASSERT_EQ(w->Raw_Data[i], 0) << "index " << i;
+    EXPECT_TRUE(w->Memo1->toPlainText().contains("1 packet lost"))
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(ui_.texts().contains("Auto Abort: Data packets are missing"))
+        << ui_.texts().join(" | ").toStdString();
+    // The instrument is told to stop; its time line does not run on.
+    const auto names = record_names(*sim_, *w, first);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "OpenC_Abort");
+    EXPECT_FALSE(sim_->state().acquiring);
+}

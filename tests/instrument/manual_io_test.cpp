@@ -2,6 +2,9 @@
 // the refusals during a run, and the engineering window's command lists.
 #include "instrument/manual_io.h"
 
+#include "instrument/receiver.h"
+#include "instrument/run_start.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -136,7 +139,7 @@ TEST_F(Manual_IO, RelaysAndExternalLines) {
     EXPECT_EQ(Relay_Bits_Of(true, false, true, false), 5);
     EXPECT_TRUE(Apply_Relays(s, g, port, 5));
     EXPECT_EQ(s.Relay_Bits, 5);
-    Apply_External(s, port, true, false);
+    Apply_External(s, g, port, true, false);
     EXPECT_TRUE(s.Ext_E_In);
     EXPECT_FALSE(s.Ext_I_Out);
     EXPECT_EQ(port.sent,
@@ -180,4 +183,53 @@ TEST_F(Manual_IO, CommandListsAndTheLogTrim) {
               (std::vector<std::string>{"first.cmd", "Cell_Off_New", "last"}));
     EXPECT_FALSE(Needs_Trim(200));
     EXPECT_TRUE(Needs_Trim(201));
+}
+
+// A run is in hand from its start until its end: while the start waits for the external
+// trigger or the open-circuit measurement, during its quiet time and between the runs of a
+// series. No setting that alters the cell or the waveform is taken then; Stop, the way back
+// to a quiet cell, still switches purge, stir and rotation off and sends nothing else.
+TEST_F(Manual_IO, NothingChangesARunInHand) {
+    struct Phase {
+        const char* name;
+        void (*enter)(App_Globals&);
+    } phases[] = {
+        {"start at work (trigger or open-circuit wait)",
+         [](App_Globals&) { instrument::Run_Control().Run_Busy = true; }},
+        {"start handed to the sequencer", [](App_Globals& g) { g.Run_Starting = true; }},
+        {"active, quiet time", [](App_Globals& g) { g.Run_Active = true; }},
+        {"between the runs of a series",
+         [](App_Globals&) { instrument::Recv().Awaited_Event = 105; }},
+    };
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        instrument::Reset_Run_Control();
+        instrument::Reset_Receiver_State();
+        Instrument_Settings settings;
+        settings.Cell_Stand_Type = instrument::Stand_RDE9;
+        App_Globals globals;
+        globals.HCB9_Setting = 1;
+        Recording_Port sent{settings};
+        Countdowns counts;
+        EXPECT_FALSE(Run_In_Hand(globals));
+        p.enter(globals);
+        EXPECT_TRUE(Run_In_Hand(globals));
+
+        EXPECT_EQ(Apply_Cell(settings, globals, sent, true, "100").Field, -1);
+        counts.Purge_Box = true;
+        EXPECT_EQ(Apply_Purge_Stir(settings, globals, sent, counts, "10", "0", "0").Field, -1);
+        EXPECT_FALSE(Apply_Relays(settings, globals, sent, 5));
+        EXPECT_FALSE(Apply_Stand(settings, globals, sent, instrument::Stand_Q5, false));
+        EXPECT_FALSE(Apply_External(settings, globals, sent, true, true));
+        EXPECT_EQ(globals.HCB9_Setting, 1);
+        EXPECT_FALSE(settings.Ext_E_In);
+        EXPECT_FALSE(settings.Ext_I_Out);
+        EXPECT_TRUE(sent.sent.empty());
+
+        Stop(settings, sent, counts);
+        EXPECT_EQ(sent.sent, (std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0",
+                                                       "RDE_RPM 0", "RDE_Purge_Off"}));
+    }
+    instrument::Reset_Run_Control();
+    instrument::Reset_Receiver_State();
 }

@@ -3,7 +3,6 @@
 // events after a stop, and the timer tick's countdowns and watches.
 #include "instrument/receiver.h"
 
-#include "instrument/run_start.h"
 #include "support/comma_locale.h"
 #include "workspace/golb_var.h"
 
@@ -534,7 +533,9 @@ TEST_F(Receiver, NothingIsWrittenPastTheEndOfTheArrays) {
     EXPECT_EQ(feed(packet16(63996, samples)), Packet_Fate::Finished);
     EXPECT_EQ(w.Point_Index, 64000);
     EXPECT_TRUE(port.has(std::string("link ") + Text_Packet_Past_End));
-    EXPECT_EQ(w.EXParameters.Points_Received, 32000); // what the arrays hold
+    // What the arrays hold: whole pairs up to samples 63998 and 63999; the sample at 64000
+    // waits for a partner that has no place.
+    EXPECT_EQ(w.EXParameters.Points_Received, 31999);
     EXPECT_FALSE(g.Run_Active);
 
     // A 24-bit run the same way.
@@ -633,6 +634,14 @@ TEST_F(Receiver, AGapWhoseStopIsRefusedEndsTheRunOnceWithThePointsBeforeIt) {
     EXPECT_EQ(port.count("link End of Run"), 1);
     EXPECT_EQ(w.EXParameters.Points_Received, 1);
     EXPECT_EQ(feed(packet16(8, {1})), Packet_Fate::Ignored);
+
+    // A pulse run whose gap falls between the two samples of a pair keeps the whole pairs.
+    w = Exp_Data();
+    r = Receiver_State();
+    start(Tech_DP, 5);
+    feed(packet16(0, {1, 2, 3}));
+    EXPECT_EQ(feed(packet16(5, {1, 2})), Packet_Fate::Finished);
+    EXPECT_EQ(w.EXParameters.Points_Received, 0);
 }
 
 TEST_F(Receiver, AnOld24BitPacketIsDroppedSilently) {
@@ -645,6 +654,91 @@ TEST_F(Receiver, AnOld24BitPacketIsDroppedSilently) {
     EXPECT_EQ(feed(packet24(0, {9})), Packet_Fate::Dropped_Old);
     EXPECT_EQ(w.Point_Index, 1);
     EXPECT_EQ(port.lines.size(), 4u); // only the two "Run in progress" panels each time
+}
+
+// The 24-bit packets are numbered one by one from 0 at the run's start. A number beyond the
+// next one means packets were lost, and with them an unknown number of samples: what comes
+// after cannot be placed, so the run stops with the points before the gap.
+TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        std::vector<int> before_gap; // sequence numbers of the packets that came first
+        int after;                   // the packet after the gap
+        int32_t kept;                // Point_Index after it
+        const char* log;
+    };
+    const Case cases[] = {
+        {"OP, packet 1 lost",
+         Tech_OP,
+         {0},
+         2,
+         2,
+         "run * Data missing after sample 2: 1 packet lost, the 3 received after them not stored"},
+        {"CPE, packets 2..4 lost",
+         Tech_CPE,
+         {0, 1},
+         5,
+         5,
+         "run * Data missing after sample 5: 3 packets lost, the 3 received after them not "
+         "stored"},
+        {"CP, the first packet lost",
+         Tech_CP,
+         {},
+         1,
+         -1,
+         "run * Data missing after sample -1: 1 packet lost, the 3 received after them not "
+         "stored"},
+        {"MCA, packet 1 lost",
+         Tech_MCA,
+         {0},
+         2,
+         2,
+         "run * Data missing after sample 2: 1 packet lost, the 3 received after them not stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = Exp_Data();
+        r = Receiver_State();
+        port.stops = 0;
+        start(c.tech, 20);
+        w.CPEParameters.End_Flags = 0;
+        w.Recv_Data.assign(w.Recv_Data.size(), -7); // what an earlier run left
+        w.Raw_Data.assign(w.Raw_Data.size(), -7);
+        g.Aux_Data_1[0].assign(g.Aux_Data_1[0].size(), -7);
+        const std::vector<int> ch2{1, 2, 3};
+        const std::vector<int>* two = c.tech == Tech_MCA ? &ch2 : nullptr;
+        for (int seq : c.before_gap)
+            EXPECT_EQ(feed(packet24(seq, {1, 2, 3}, two)), Packet_Fate::Stored);
+        EXPECT_EQ(feed(packet24(c.after, {40, 50, 60}, two)), Packet_Fate::Gap);
+        EXPECT_EQ(w.Point_Index, c.kept);
+        EXPECT_EQ(port.stops, 1);
+        EXPECT_TRUE(port.has(c.log));
+        EXPECT_TRUE(port.has(std::string("box ") + Text_Packets_Missing));
+        // Nothing of the packet after the gap is anywhere in the arrays.
+        const auto untouched = [&](const std::vector<int32_t>& a) {
+            return std::all_of(a.begin() + c.kept + 1, a.begin() + 20,
+                               [](int32_t v) { return v == -7; });
+        };
+        EXPECT_TRUE(untouched(w.Recv_Data));
+        EXPECT_TRUE(untouched(w.Raw_Data));
+        EXPECT_TRUE(untouched(g.Aux_Data_1[0]));
+        EXPECT_FALSE(r.CPE_Cond_Stop); // a gap is no end condition of a series' run
+        EXPECT_EQ(feed(packet24(c.after + 1, {1})), Packet_Fate::Ignored);
+    }
+}
+
+// A gap whose stop is refused (a dialog's check failed meanwhile) ends the run at once: a
+// 24-bit run never waits for samples that will not come.
+TEST_F(Receiver, A24BitGapWhoseStopIsRefusedEndsTheRunWithThePointsBeforeIt) {
+    start(Tech_OP, 150);
+    port.stop_refused = true;
+    feed(packet24(0, {1, 2}));
+    EXPECT_EQ(feed(packet24(2, {3, 4})), Packet_Fate::Finished);
+    EXPECT_FALSE(g.Run_Active);
+    EXPECT_EQ(port.count("link End of Run"), 1);
+    EXPECT_EQ(w.EXParameters.Points_Received, 1);
+    EXPECT_EQ(w.Point_Index, 1);
 }
 
 // ---- overload ---------------------------------------------------------------------------------
@@ -878,19 +972,17 @@ TEST_F(Receiver, ACPRunEndsAtItsPotentialLimit) {
 }
 
 TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
-    // The stop path as the main window takes it: a series it stops is disarmed and its
-    // numbers move on, unless the run ended by its own condition.
-    struct Stopping_Port : Recording_Port {
+    // The stop is told that the run's own condition ended it (what the main window's stop
+    // path does with that is tested through RUN, end to end); the end of run counts it once.
+    struct Stop_Watch : Recording_Port {
         using Recording_Port::Recording_Port;
-        Exp_Data* w = nullptr;
         Receiver_State* r = nullptr;
+        bool cond_at_stop = false;
         void Stop_Run() override {
-            Series_On_Stop(w->BetweenExp, r->CPE_Cond_Stop);
-            r->CPE_Cond_Stop = false;
+            cond_at_stop = r->CPE_Cond_Stop;
             Recording_Port::Stop_Run();
         }
     } stopping(g);
-    stopping.w = &w;
     stopping.r = &r;
     start(Tech_CP, 100);
     w.CPParameters.Upper_On = 1;
@@ -900,6 +992,7 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
     auto c = ctx();
     EXPECT_EQ(Handle_Data_Packet(c, stopping, packet24(0, {100, 6000})), Packet_Fate::Finished);
     EXPECT_EQ(stopping.stops, 1);
+    EXPECT_TRUE(stopping.cond_at_stop);
     EXPECT_EQ(stopping.saved, (std::vector<std::string>{"/data/Cu0010.CP0"}));
     EXPECT_TRUE(stopping.has("run * Waiting to run Exp.#11"));
     EXPECT_TRUE(w.BetweenExp.Series_Armed);

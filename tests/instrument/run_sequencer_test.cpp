@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -69,6 +70,11 @@ public:
     void Run_Log(const std::string& text) override { trace.push_back("run log: " + text); }
     void Close_Please_Wait() override { trace.push_back("close please wait"); }
     void Abandon_Waits() override { trace.push_back("waits abandoned"); }
+    // The run ends on the host, as the receiver ends it.
+    void End_Failed_Run(const std::string& record) override {
+        trace.push_back("run ended: " + record);
+        g_.Run_Active = false;
+    }
     void Set_OCP_Measuring(bool on) override { trace.push_back(on ? "ocp on" : "ocp off"); }
 
 private:
@@ -86,6 +92,8 @@ struct Sequencer_Fixture : testing::Test {
     int32_t dev_id = 1;
     bool drop_done = false;
     bool report_form_tried = false;
+    bool cell_switched_on = false;
+    std::string failed_record;
 
     Sequencer_Fixture() {
         g.Run_Slot = 0;
@@ -97,22 +105,35 @@ struct Sequencer_Fixture : testing::Test {
     }
 
     Sequencer_Context context() {
-        return Sequencer_Context{with_window ? &w : nullptr, g, s, dev_id, drop_done,
-                                 report_form_tried};
+        return Sequencer_Context{with_window ? &w : nullptr,
+                                 g,
+                                 s,
+                                 dev_id,
+                                 drop_done,
+                                 report_form_tried,
+                                 cell_switched_on,
+                                 failed_record};
+    }
+
+    // The dialog's flags, as the link dialog keeps them from one tick to the next.
+    void keep(const Sequencer_Context& c) {
+        drop_done = c.Drop_Done;
+        report_form_tried = c.Report_Form_Tried;
+        cell_switched_on = c.Cell_Switched_On;
+        failed_record = c.Failed_Record;
     }
 
     Tick_Result tick(int16_t state) {
         Sequencer_Context c = context();
         const Tick_Result r = Run_Tick(state, c, port);
-        drop_done = c.Drop_Done;
-        report_form_tried = c.Report_Form_Tried;
+        keep(c);
         return r;
     }
 
     std::optional<int16_t> choose(int kind) {
         Sequencer_Context c = context();
         const auto r = Choose_State(kind, c, port);
-        drop_done = c.Drop_Done;
+        keep(c);
         return r;
     }
 
@@ -593,16 +614,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  5}),
     [](const testing::TestParamInfo<Failure_Case>& info) { return std::string(info.param.name); });
 
-TEST_F(Sequencer_Fixture, AFailedSendIsReportedThenIdleAndTheRunNoLongerStarting) {
+TEST_F(Sequencer_Fixture, AFailedSendWithoutARunIsReportedThenIdle) {
+    // An abort after a stop, a between-runs phase, an open-circuit measurement: no run to
+    // end, and the wait the phase belonged to will not end either.
+    g.Run_Active = false;
     Tick_Result r;
-    // The wait the phase belonged to will not end either: "Please Wait" must not stay up
-    // over a run that can then only be stopped from behind it.
     EXPECT_EQ(tick_trace(lx::Send_Failed, &r),
               (Trace{"log: Error: Can NOT send files", "waits abandoned"}));
     EXPECT_EQ(r.Next, lx::Idle);
     EXPECT_FALSE(r.Stop_Timer);
     EXPECT_FALSE(g.Run_Starting);
-    EXPECT_TRUE(g.Run_Active); // the run stays active until the user stops it
 
     EXPECT_TRUE(tick_trace(lx::Idle, &r).empty());
     EXPECT_EQ(r.Next, lx::Idle);
@@ -610,14 +631,101 @@ TEST_F(Sequencer_Fixture, AFailedSendIsReportedThenIdleAndTheRunNoLongerStarting
 }
 
 TEST_F(Sequencer_Fixture, AFailureAfterTheTimeLineStartsKeepsNothingStarting) {
-    // A failed start of the time line: Run_Starting is cleared, and "Please Wait" closed,
-    // only by the failure state that follows.
+    // A failed start of the time line: Run_Starting is cleared only by the failure state
+    // that follows, which ends the run.
     port.failures = {{"Tline_go", 1}};
     EXPECT_EQ(run_from(lx::Time_Line_Go),
               (std::vector<int16_t>{lx::Time_Line_Go, lx::Send_Failed}));
     EXPECT_EQ(port.trace,
-              (Trace{"Tline_go FAILS", "log: Error: Can NOT send files", "waits abandoned"}));
+              (Trace{"Tline_go FAILS", "log: Error: Can NOT send files", "run ended: Tline_go"}));
     EXPECT_FALSE(g.Run_Starting);
+}
+
+// A run whose set-up does not reach the instrument whole must not run: the failure ends the
+// run at once, names the record, and nothing of the set-up follows. Only a cell this run has
+// switched on is switched off again, by the technique's abort.
+TEST_F(Sequencer_Fixture, AFailedSetUpEndsTheRunAndSendsNothingMore) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        int16_t stand;
+        int16_t quiet_time;
+        const char* failing;
+        Trace after_failure; // from the failed record on, up to idle
+    };
+    const Case cases[] = {
+        {"CV waveform",
+         Tech_CV,
+         Stand_Q5,
+         2,
+         "CV_Wave",
+         {"CV_Wave FAILS", "log: Error: Can NOT send files", "run ended: CV_Wave"}},
+        {"CV quiet time after the cell went on",
+         Tech_CV,
+         Stand_Q5,
+         2,
+         "Tline_QT",
+         {"Tline_QT FAILS", "log: Error: Can NOT send files", "run ended: Tline_QT",
+          "EC_Abort_New"}},
+        {"CP data after the galvanostat went on",
+         Tech_CP,
+         Stand_Q5,
+         0,
+         "Gal_Data",
+         {"Gal_Data FAILS", "log: Error: Can NOT send files", "run ended: Gal_Data", "Gal_Abort"}},
+        {"OP time line",
+         Tech_OP,
+         Stand_Q5,
+         0,
+         "OpenC_TLine_Load",
+         {"OpenC_TLine_Load FAILS", "log: Error: Can NOT send files", "run ended: OpenC_TLine_Load",
+          "OpenC_Abort"}},
+        {"DA before the cell",
+         Tech_DA,
+         Stand_Q5,
+         0,
+         "DA_TFunc_Stop",
+         {"DA_TFunc_Stop FAILS", "log: Error: Can NOT send files", "run ended: DA_TFunc_Stop"}},
+        {"CPE after its electrode list",
+         Tech_CPE,
+         Stand_Q5,
+         2,
+         "Set_Alarm_QT",
+         {"Set_Alarm_QT FAILS", "log: Error: Can NOT send files", "run ended: Set_Alarm_QT",
+          "CPE_Abort_New"}},
+        {"drop phase knock after the cell went on",
+         Tech_CV,
+         Stand_QDME_SMDE,
+         0,
+         "TFunc_Knock",
+         {"TFunc_Knock FAILS", "log: Error: Can NOT send files", "run ended: TFunc_Knock",
+          "EC_Abort_New"}},
+        {"MCA start",
+         Tech_MCA,
+         Stand_Q5,
+         0,
+         "BP_Run",
+         {"BP_Run FAILS", "log: Error: Can NOT send files", "run ended: BP_Run"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.Run_Active = true;
+        g.Run_Starting = true;
+        set_tech(*this, c.tech);
+        s.Cell_Stand_Type = c.stand;
+        w.EXParameters.Quiet_Time = c.quiet_time;
+        // An earlier run switched the cell on: that is no reason for this one's abort.
+        cell_switched_on = true;
+        port.failures = {{c.failing, 1}};
+        const Trace trace = phase(Kind_Run_Start);
+        const auto failed =
+            std::find(trace.begin(), trace.end(), std::string(c.failing) + " FAILS");
+        ASSERT_NE(failed, trace.end());
+        EXPECT_EQ(Trace(failed, trace.end()), c.after_failure);
+        EXPECT_FALSE(g.Run_Active);
+        EXPECT_FALSE(g.Run_Starting);
+        EXPECT_FALSE(cell_switched_on);
+    }
 }
 
 // ---- timing -----------------------------------------------------------------------------------

@@ -305,8 +305,14 @@ TEST(Run_Stop, KeepsWhatCameAndClearsTheRest) {
     const Case cases[] = {
         {Tech_CV, 800, 1600, true, 800, "Abort Run, [1600, 800]", 801},
         {Tech_CV, -1, 1600, false, -1, "Abort Run, [1600, -1]", 0},
-        // SW: 101 samples make 50 points; the points after the last pair are cleared.
-        {Tech_SW, 100, 200, true, 50, "Abort Run, [200, 50]", 51},
+        // SW: 101 samples make 50 whole points, 0..49; the last sample waits for its pair,
+        // and its point is cleared with the rest.
+        {Tech_SW, 100, 200, true, 49, "Abort Run, [200, 49]", 50},
+        {Tech_SW, 101, 200, true, 50, "Abort Run, [200, 50]", 51},
+        {Tech_DP, 100, 200, true, 49, "Abort Run, [200, 49]", 50},
+        {Tech_DPSV, 1, 200, true, 0, "Abort Run, [200, 0]", 1},
+        // One sample of a pair is no point at all.
+        {Tech_SWSV, 0, 200, false, -1, "Abort Run, [200, -1]", 0},
         {Tech_SCP, 100, 200, true, 100, "Abort Run, [200, 100]", 101},
         // Values beyond the arrays never reach past them.
         {Tech_CV, 10, 70000, true, 10, "Abort Run, [70000, 10]", 11},

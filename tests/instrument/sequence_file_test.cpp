@@ -180,3 +180,64 @@ TEST(Sequence_File, TheReaderRefusesWhatItCannotRun) {
         EXPECT_EQ(r.Error, c.error);
     }
 }
+
+// Values of the right form that the program cannot use are refused with the line that
+// holds them, by the same rules as a data file's records: an end state or sign convention
+// the run would misread, a cell stand the instrument cannot follow, an index beyond its
+// table.
+TEST(Sequence_File, TheReaderRefusesValuesTheProgramCannotUse) {
+    struct Case {
+        int16_t tech;
+        void (*change)(Step_Records&);
+        const char* error;
+    } cases[] = {
+        {golb::Tech_CV, [](Step_Records& r) { r.EXParameters.End_State = 5; },
+         "Line 6: the cell end state 5 is outside 0..3"},
+        {golb::Tech_CV, [](Step_Records& r) { r.EXParameters.End_State = -1; },
+         "Line 6: the cell end state -1 is outside 0..3"},
+        {golb::Tech_CV, [](Step_Records& r) { r.EXParameters.Sign = 0; },
+         "Line 6: the sign convention 0 is unknown"},
+        {golb::Tech_LSV, [](Step_Records& r) { r.Stand.Drops = 12; },
+         "Line 7: the pre-run drop count 12 is outside 0..9"},
+        {golb::Tech_LSV, [](Step_Records& r) { r.Stand.RPM = 30; },
+         "Line 7: the rotation rate 30 is outside 50..10000"},
+        {golb::Tech_CV, [](Step_Records& r) { r.CVParameters.Gain_Filter.FS_Index = 9; },
+         "Line 8: the full-scale index 9 is outside 0..8"},
+        {golb::Tech_SW, [](Step_Records& r) { r.SWParameters.Gain_Filter.Filter_Index = 6; },
+         "Line 8: the filter index 6 is outside 0..5"},
+        {golb::Tech_MCCV, [](Step_Records& r) { r.MCCVParameters.Gain_Filter2.FS_Index = -1; },
+         "Line 8: the full-scale index -1 is outside 0..8"},
+        {golb::Tech_CV, [](Step_Records& r) { r.CVParameters.Segments = 10001; },
+         "Line 8: the segment count 10001 is outside 0..10000"},
+        {golb::Tech_CPE, [](Step_Records& r) { r.CPEParameters.Sample_Index = 10; },
+         "Line 8: the sample index 10 is outside 0..9"},
+        {golb::Tech_CP, [](Step_Records& r) { r.CPParameters.I_Unit = 4; },
+         "Line 8: the current unit 4 is outside 0..3"},
+        {golb::Tech_DSCP, [](Step_Records& r) { r.DSCPParameters.Interval_Index = 12; },
+         "Line 8: the interval index 12 is outside 0..11"},
+        {golb::Tech_MCA, [](Step_Records& r) { r.MCAParameters.Sample_Index = 5; },
+         "Line 8: the sample index 5 is outside 0..4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Seq_Setup setup;
+        auto first = window_of(golb::Tech_LSV);
+        setup.Steps.push_back(step_of(*first));
+        auto w = window_of(c.tech);
+        File_Step bad = step_of(*w);
+        // A sound step first: the whole file is refused for the second.
+        ASSERT_TRUE(Read_Setup(Write_Setup(Seq_Setup{1, false, {bad}})).Ok);
+        c.change(bad.Records);
+        const Read_Result alone = Read_Setup(Write_Setup(Seq_Setup{1, false, {bad}}));
+        EXPECT_FALSE(alone.Ok);
+        EXPECT_EQ(alone.Error, c.error);
+        setup.Steps.push_back(bad);
+        const Read_Result r = Read_Setup(Write_Setup(setup));
+        EXPECT_FALSE(r.Ok);
+        // The second step's lines come five after the first's.
+        const std::string error = c.error;
+        const size_t colon = error.find(':');
+        EXPECT_EQ(r.Error, "Line " + std::to_string(std::stoi(error.substr(5, colon - 5)) + 5) +
+                               error.substr(colon));
+    }
+}

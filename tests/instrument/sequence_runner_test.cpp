@@ -341,3 +341,69 @@ TEST_F(Sequence_Runner, TheStepEndWaitsForABusyRunStart) {
     EXPECT_TRUE(Timer2_Tick(st, context(), port, false));
     EXPECT_EQ(starts(), 2);
 }
+
+// A step whose data cannot be saved ends the sequence there: the next run would start over
+// the unsaved data. Nothing of the step's after-run work is done, nothing is started, and
+// the log says why; the window keeps its data (the save routine has told the user).
+TEST_F(Sequence_Runner, AFailedStepSaveStopsTheSequence) {
+    add_window(0, golb::Tech_CV);
+    add_window(1, golb::Tech_CV);
+    fill();
+    st.Total_Sets = 2;
+    st.Steps[0].Values = {1, 2, 2, 1, 1};
+    st.Steps[0].Path = "/data/own.CV0";
+    Start(st, port);
+    port.events.clear();
+    port.save_ok = false;
+    run_ends();
+    EXPECT_EQ(port.events, (std::vector<std::string>{"save 0 /data/Test_1_0001.CV0", "idle"}));
+    EXPECT_FALSE(st.Seq_Running);
+    EXPECT_FALSE(st.Delay_Running);
+    EXPECT_EQ(st.Set_No, 1);
+    EXPECT_EQ(st.Steps[0].Path, "/data/own.CV0");
+    EXPECT_EQ(port.log.back(), "* Save failed: /data/Test_1_0001.CV0 - sequence stopped");
+    delay_ticks(3);
+    EXPECT_EQ(starts(), 0);
+
+    // The last step of a set: no further set starts either.
+    port.events.clear();
+    port.save_ok = true;
+    st.Steps[0].Values = {0, 0, 0, 0, 0};
+    st.Steps[1].Values = {1, 0, 0, 0, 0};
+    Start(st, port);
+    run_ends(); // step 1 starts
+    port.save_ok = false;
+    run_ends();
+    EXPECT_EQ(starts(), 2);
+    EXPECT_FALSE(st.Seq_Running);
+    EXPECT_EQ(port.events.back(), "idle");
+}
+
+// Stop or Exit during a step's delay leaves the instrument as the end of the delay would:
+// the rotation and the rotating electrode's purge off, the Event-Out pulse ended, purge and
+// stir off.
+TEST_F(Sequence_Runner, AStopDuringTheDelayLeavesWhatAFinishedStepLeaves) {
+    settings.Cell_Stand_Type = instrument::Stand_RDE9;
+    add_window(0, golb::Tech_CV);
+    add_window(1, golb::Tech_CV);
+    stands[0].RPM = 800;
+    fill();
+    st.Steps[0].Values = {0, 5, 2, 1, 1};
+    Start(st, port);
+    run_ends();
+    EXPECT_EQ(port.events, (std::vector<std::string>{"start 0", "RDE_RPM 800", "RDE_Purge_ON",
+                                                     "Set_Bk_Pan_Relays 1",
+                                                     "Set_Purge_and_Stir purge=1 stir=1"}));
+    ASSERT_TRUE(st.Delay_Running);
+    port.events.clear();
+    Stop_Between_Runs(st, context(), port);
+    EXPECT_EQ(port.events,
+              (std::vector<std::string>{"RDE_RPM 0", "RDE_Purge_Off", "Set_Bk_Pan_Relays 0",
+                                        "Set_Purge_and_Stir purge=0 stir=0", "idle"}));
+    EXPECT_EQ(settings.Relay_Bits, 0);
+    EXPECT_EQ(settings.RDE_RPM, 0);
+    EXPECT_FALSE(settings.Purge_On);
+    EXPECT_EQ(port.log.back(), "# Abort #");
+    delay_ticks(6);
+    EXPECT_EQ(starts(), 0);
+}

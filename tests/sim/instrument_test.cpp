@@ -323,6 +323,28 @@ INSTANTIATE_TEST_SUITE_P(
                              counts(1234, 10000, k_span24),
                              0}));
 
+// The 24-bit layout numbers the packets of an acquisition one by one from 0, whatever their
+// sample counts (the 16-bit layout's index counts samples); a new acquisition starts again at
+// 0. A receiver sees a lost packet as a number skipped.
+TEST_F(SimLink, TwentyFourBitPacketsAreNumberedOneByOneFromEachAcquisitionsStart) {
+    instrument->set_packet_size(2, 10 * k_second);
+    const std::vector<Message> run = {
+        hand::init_cond(500, 100, 249, 1, 100, 0),         hand::cell_on(2),
+        hand::acquisition(5, 0, 24, {{250, 10, -2, 1}}),   hand::ms_start(),
+        hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}), hand::tline_go()};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        post_all(run);
+        instrument->run_until_idle(10 * k_second);
+        const Received r = sort_out(take(), true, false);
+        EXPECT_EQ(r.ch1.size(), 5u);
+        ASSERT_EQ(r.packets.size(), 3u); // 2 + 2 + 1 samples
+        for (size_t i = 0; i < r.packets.size(); ++i)
+            EXPECT_EQ(r.packets[i].index, i);
+    }
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
 TEST_F(SimLink, StoredAlarmsReportTheirEventsAtTheirTimes) {
     post_all(
         {hand::stored(25, 26, {88, 101}), hand::time_line({{25, 26, 2, 0}}), hand::tline_go()});

@@ -7,11 +7,38 @@
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+// A two-channel dialog stores the larger range (the lower index) last: the window's
+// full-scale value (in the range's own unit) is that channel's, whatever order the two lists
+// are in.
+inline void Expect_Larger_Range_Stored_Last(TPara_Dialog& dialog, Exp_Data& w) {
+    Gain_Filter_Cap* c1 = dialog.Gain_Filter_of_Channel(w, 0);
+    Gain_Filter_Cap* c2 = dialog.Gain_Filter_of_Channel(w, 1);
+    ASSERT_TRUE(c1 && c2 && dialog.CB_CR && dialog.CB_C2CR);
+    c1->Auto_FS = c2->Auto_FS = true;
+    dialog.FormShow();
+    struct Case {
+        int ch1, ch2;
+        double fs_value;
+    };
+    // "1 uA" / "100 nA", "100 nA" / "1 uA", "10 uA" / "100 nA", "10 nA" / "100 uA".
+    for (const Case c : {Case{5, 6, 1.0}, Case{6, 5, 1.0}, Case{4, 6, 10.0}, Case{7, 3, 100.0}}) {
+        dialog.CB_CR->setCurrentIndex(c.ch1);
+        dialog.CB_C2CR->setCurrentIndex(c.ch2);
+        w.FS_Value = 0;
+        dialog.Label_to_Values();
+        EXPECT_EQ(c1->FS_Index, c.ch1);
+        EXPECT_EQ(c2->FS_Index, c.ch2);
+        EXPECT_DOUBLE_EQ(w.FS_Value, c.fs_value) << c.ch1 << " " << c.ch2;
+    }
+}
 
 template <class Dialog, int Tech> class Para_Dialog_Fixture : public ::testing::Test {
 protected:
@@ -36,6 +63,16 @@ protected:
     }
 
     static void type(QLineEdit* edit, const char* text) { edit->setText(text); }
+
+    // Shows the dialog (its showing steps run) as the active window, so that the keyboard
+    // focus is real.
+    void show_active() {
+        dialog->show();
+        dialog->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog->isActiveWindow());
+        ui.clear();
+    }
 
     Scripted_Ui_Services ui;
     Exp_Data w;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,9 +77,7 @@ const std::vector<Dialog_Case>& cases() {
           {"EdSWa", "251", "Error: S.W. Amplitude range: 1 to 250 mV"},
           {"EdSWf", "0", "Error: Frequency range: 1 to 2000 Hz"}},
          true,
-         // The first field the user can edit: the deposition potential follows the initial
-         // one while "Use Initial E as Deposition E" is checked.
-         "Ed_dp_time"},
+         "EdSWEi"},
         {golb::Tech_NP,
          [] { return new TNP_ParaF; },
          "Normal Pulse Voltammetry/Polarography Parameters",
@@ -202,14 +201,25 @@ TEST_F(Staircase_Dialog, ChecksInTheirOrderWithTheirMessages) {
     for (const Dialog_Case& c : cases()) {
         SCOPED_TRACE(c.title);
         make(c);
-        // From the last to the first: each bad value is checked before the ones left behind.
+        // The stripping dialogs' initial and deposition edits: first and third in the order.
+        const char* const initial = c.order[0].edit;
+        const char* const dep = c.stripping ? c.order[2].edit : "";
+        // From the last to the first: each bad value is checked before the ones left behind,
+        // and the failing edit takes the focus. The stripping dialogs keep their box ticked (a
+        // new window's choice), so the deposition edit mirrors the initial one, except while
+        // the deposition potential is typed itself.
         for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) {
-            if (c.stripping) dialog->CB_IPDE->setChecked(false);
+            const bool deposition = std::string(it->edit) == dep;
+            if (c.stripping) dialog->CB_IPDE->setChecked(!deposition);
             edit(it->edit)->setText(it->bad);
             ui.clear();
             dialog->SBApplyClick();
             EXPECT_EQ(ui.texts(), QStringList{it->message}) << it->edit;
             EXPECT_FALSE(G().Para_OK);
+            EXPECT_EQ(dialog->focusWidget(), edit(it->edit)) << it->edit;
+            if (c.stripping && !deposition) {
+                EXPECT_EQ(edit(dep)->text(), edit(initial)->text()) << it->edit;
+            }
         }
     }
 }

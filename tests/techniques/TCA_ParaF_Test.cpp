@@ -118,12 +118,16 @@ TEST_F(CADialog, LongMillisecondStepsAreStoredRounded) {
 }
 
 TEST_F(CADialog, RangesFollowTheUnitBoxAndTheZeroTimeIsRefused) {
+    // Shown and active as the user has it: the focus goes where the user types next.
+    show_active();
+    ASSERT_TRUE(dialog->EdCAE0->hasFocus());
     dialog->CBCATunit->setCurrentIndex(1);
+    type(dialog->EdCAT1, "10"); // in range in seconds: the second step time is the bad one
     type(dialog->EdCAT2, "66");
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: Step Time range: 0 to 65 Sec"});
     EXPECT_FALSE(G().Para_OK);
-    EXPECT_TRUE(dialog->EdCAT2->hasFocus() || !dialog->isVisible());
+    EXPECT_TRUE(dialog->EdCAT2->hasFocus());
     ui.clear();
     dialog->CBCATunit->setCurrentIndex(0);
     type(dialog->EdCAT2, "10001");
@@ -135,11 +139,13 @@ TEST_F(CADialog, RangesFollowTheUnitBoxAndTheZeroTimeIsRefused) {
     type(dialog->EdCAE2, "3276");
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: Potential range: -3275 to 3275 mV"});
+    EXPECT_TRUE(dialog->EdCAE2->hasFocus());
     ui.clear();
     type(dialog->EdCAE2, "100");
     type(dialog->QuiteTime, "3601");
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: Quiet Time range: 0 to 3600 Sec"});
+    EXPECT_TRUE(dialog->QuiteTime->hasFocus());
     EXPECT_EQ(w.EXParameters.Quiet_Time, 2); // nothing copied
 
     ui.clear();

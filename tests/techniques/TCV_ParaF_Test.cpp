@@ -347,6 +347,20 @@ TEST_F(CVDialog, ApplyButtonAsksBeforeHidingUnsavedRunData) {
     EXPECT_FALSE(w.Has_Data);
 }
 
+// While the sequence window shows, Apply asks about unsaved data as it does everywhere
+// else: only the sequence's own runs replace their steps' data without a question.
+TEST_F(CVDialog, ApplyAsksWhileTheSequenceWindowShows) {
+    sequence_showing = true;
+    w.Has_Data = true;
+    w.EXParameters.Unsaved = true;
+    w.Slot = 0;
+    ui.answers = {Answer::Cancel};
+    dialog->SBApply->click();
+    EXPECT_EQ(ui.texts(), QStringList{"CW1 - Do you wish to save this data file?"});
+    EXPECT_TRUE(w.Has_Data);
+    sequence_showing = false;
+}
+
 TEST_F(CVDialog, ButtonsCallTheirForms) {
     int runs = 0, cells = 0, options = 0, irc = 0;
     bool open = false;

@@ -46,7 +46,10 @@ TEST_F(LSSVDialog, ChecksInTheirOrderWithTheirMessages) {
         const char* message;
     };
     // Each case leaves a bad value in an edit checked later than the ones before it: the
-    // first bad edit in the order is the one reported.
+    // first bad edit in the order is the one reported and takes the focus (neighbours with
+    // the same message are told apart by it). The deposition edit is typed into, so it
+    // keeps its own value.
+    dialog->CB_IPDE->setChecked(false);
     const Case order[] = {
         {dialog->EdLSSVE0, "4000", "Error: Potential range: -3275 to 3275 mV"},
         {dialog->Ed_dp_time, "4000", "Error: Time range: 0 to 3600 Sec"},
@@ -61,6 +64,7 @@ TEST_F(LSSVDialog, ChecksInTheirOrderWithTheirMessages) {
         dialog->SBApplyClick();
         EXPECT_EQ(ui.texts(), QStringList{c.message}) << c.edit->objectName().toStdString();
         EXPECT_FALSE(G().Para_OK);
+        EXPECT_EQ(dialog->focusWidget(), c.edit) << c.edit->objectName().toStdString();
     }
 }
 

@@ -45,6 +45,22 @@ TEST_F(MCADialog, ControlsCaptionsAndNames) {
     EXPECT_TRUE(dialog->HelpBitBtn4->isHidden());
 }
 
+// RUN is off while any run is active: pressed, it would stop another window's run. "MR"
+// follows the sequence window alone.
+TEST_F(MCADialog, RunIsOffWhileARunIsActive) {
+    struct Case {
+        bool running, sequence, run_on, mr_on;
+    };
+    for (const Case c : {Case{false, false, true, true}, Case{true, false, false, true},
+                         Case{false, true, false, false}, Case{true, true, false, false}}) {
+        G().Run_Active = c.running;
+        sequence_showing = c.sequence;
+        dialog->FormShow();
+        EXPECT_EQ(dialog->RunStopBtn->isEnabled(), c.run_on) << c.running << c.sequence;
+        EXPECT_EQ(dialog->Button1->isEnabled(), c.mr_on) << c.running << c.sequence;
+    }
+}
+
 TEST_F(MCADialog, PotentialsAreRoundedToTensThenChecked) {
     struct Case {
         const char* typed;
@@ -240,4 +256,16 @@ TEST_F(DADialog, SameChannelFollowsAndSamplePeriodBoxes) {
     dialog->from_DA_Values_to_Label();
     EXPECT_TRUE(dialog->CB_1Line->isChecked());
     EXPECT_TRUE(dialog->CB_1Line->isEnabled());
+}
+
+// A run time that is exactly half an interval beyond a whole count rounds to the even
+// count: "mSes" 1900 at "200 ms" is 9.5 intervals, 10 points, which is enough.
+TEST_F(DADialog, HalfAnIntervalRoundsToEven) {
+    dialog->CB_TU->setCurrentIndex(2);
+    dialog->CB_SI->setCurrentIndex(7);
+    type(dialog->ED_Time, "1900");
+    dialog->SBApplyClick();
+    EXPECT_TRUE(G().Para_OK) << ui.texts().join(" | ").toStdString();
+    EXPECT_EQ(dialog->Samp_I_S->text(), "10 points / Run");
+    EXPECT_EQ(w.EXParameters.Points_Expected, 10);
 }

@@ -143,3 +143,28 @@ TEST_F(MCCADialog, ChannelTwoAndTheLabels) {
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: Potential range: -3275 to 3275 mV"});
 }
+
+TEST_F(MCCADialog, TheLargerRangeIsStoredLast) {
+    Expect_Larger_Range_Stored_Last(*dialog, w);
+}
+
+// "Fast External Start" has no quiet time: a record that holds one shows 0 in the disabled
+// edit and stores 0; in the other modes the record's quiet time shows and stays.
+TEST_F(MCCADialog, FastExternalStartLoadsNoQuietTime) {
+    struct Case {
+        int16_t mode;
+        const char* shown;
+        int16_t stored;
+    };
+    for (const Case c : {Case{1, "0", 0}, Case{0, "7", 7}}) {
+        w.MCCAParameters.Ext_Trigger_Mode = c.mode;
+        w.EXParameters.Quiet_Time = 7;
+        dialog->from_MCCA_Values_to_Label();
+        EXPECT_EQ(dialog->RG1_Index(), c.mode);
+        EXPECT_EQ(dialog->QuiteTime->isEnabled(), c.mode == 0);
+        EXPECT_EQ(dialog->QuiteTime->text(), c.shown);
+        dialog->SBApplyClick();
+        EXPECT_TRUE(G().Para_OK) << ui.texts().join(" | ").toStdString();
+        EXPECT_EQ(w.EXParameters.Quiet_Time, c.stored) << c.mode;
+    }
+}

@@ -71,21 +71,32 @@ TEST_F(MCCVDialog, SegmentCountIsCheckedOnApplyToo) {
     }
 }
 
-// Apply keeps the channel view the user chose in the gain dialog or the file stored.
-TEST_F(MCCVDialog, ApplyKeepsTheChannelView) {
+// Apply leaves the window in the both-channels view, the one a new run is drawn in. The
+// gain dialog's channel only chooses whose gains it edits: it never changes the view.
+TEST_F(MCCVDialog, ApplyShowsBothChannels) {
     for (int16_t view : {int16_t(0), int16_t(1), int16_t(2)}) {
         w.EXParameters.Channel_View = view;
         dialog->SBApplyClick();
         EXPECT_TRUE(G().Para_OK);
-        EXPECT_EQ(w.EXParameters.Channel_View, view);
+        EXPECT_EQ(w.EXParameters.Channel_View, 2) << view;
     }
+    Gain_Filter_Cap& c1 = w.MCCVParameters.Gain_Filter;
+    Gain_Filter_Cap& c2 = w.MCCVParameters.Gain_Filter2;
+    c1.Auto_FS = c2.Auto_FS = true;
+    c1.FS_Index = 6; // "100 nA"
+    c2.FS_Index = 5; // "1 uA"
+    dialog->FormShow();
     TFiFsF gains;
-    w.EXParameters.Channel_View = 2;
-    gains.FormShow();
-    gains.RB_Channel2->click();
-    gains.SBApplyClick(); // applies this dialog again
-    EXPECT_EQ(w.EXParameters.Channel_View, 1);
-    EXPECT_EQ(w.Y_Label, golb::Current_Label(w.MCCVParameters.Gain_Filter2.FS_Index));
+    for (QRadioButton* channel : {gains.RB_Channel2, gains.RB_Channel1, gains.RB_Channel2}) {
+        SCOPED_TRACE(channel->text().toStdString());
+        gains.FormShow();
+        channel->click();
+        gains.SBApplyClick(); // applies this dialog again
+        EXPECT_EQ(w.EXParameters.Channel_View, 2);
+        // Both channels: channel 2's larger range labels the axis, channel 1 is scaled to it.
+        EXPECT_EQ(w.Y_Label, "Current (uA)");
+        EXPECT_DOUBLE_EQ(w.MCCVParameters.Ch1_Scale, 10.0);
+    }
 }
 
 TEST_F(MCCVDialog, ChecksInTheirOrderAndThePotentialsRule) {
@@ -190,4 +201,8 @@ TEST_F(MCCVDialog, ApplyBuildsTheCyclicRun) {
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: File length can not exceed 64000 points"});
     EXPECT_FALSE(G().Para_OK);
+}
+
+TEST_F(MCCVDialog, TheLargerRangeIsStoredLast) {
+    Expect_Larger_Range_Stored_Last(*dialog, w);
 }

@@ -242,6 +242,47 @@ TEST(DARunData, PointCountIsComputedWide) {
     EXPECT_EQ(w->EXParameters.Points_Expected, 64000);
 }
 
+// The count is round(run time / interval) with halves to even, exact however the time and
+// the interval are written: a time of exactly n + 1/2 intervals gives the even neighbour.
+TEST(DARunData, PointCountRoundsHalvesToEven) {
+    struct Case {
+        int16_t time, unit, index;
+        int64_t points;
+    };
+    const Case cases[] = {
+        {1900, 2, 7, 10}, // 1.9 s at 200 ms: 9.5
+        {2100, 2, 7, 10}, // 10.5
+        {2300, 2, 7, 12}, // 11.5
+        {43, 2, 13, 22},  // 43 ms at 2 ms: 21.5
+        {45, 2, 13, 22},  // 22.5
+        {75, 2, 9, 2},    // 75 ms at 50 ms: 1.5
+        {150, 2, 8, 2},   // 150 ms at 100 ms: 1.5
+        {250, 2, 8, 2},   // 2.5
+        {1, 1, 4, 0},     // 1 s at 2 s: 0.5
+        {3, 1, 4, 2},     // 1.5
+        {1, 0, 1, 2},     // 1 min at 30 s
+        {7, 2, 0, 0},     // 7 ms at 60 s
+        {1, 2, 19, 50},   // 1 ms at 20 us
+        {1, 2, 18, 20},   // 1 ms at 50 us
+        {32000, 0, 18, 38400000000LL},
+    };
+    for (const Case& c : cases) {
+        DAParameters r;
+        r.Time = c.time;
+        r.Time_Unit = c.unit;
+        r.Sample_Index = c.index;
+        EXPECT_EQ(DA_Point_Count(r), c.points)
+            << c.time << " unit " << c.unit << " item " << c.index;
+    }
+    auto w = std::make_unique<Exp_Data>();
+    w->DAParameters.Time = 1900;
+    w->DAParameters.Time_Unit = 2;
+    w->DAParameters.Sample_Index = 7;
+    const Run_Data_Result result = Set_All_DA_Para_to_Run_the_Exp(*w, false);
+    EXPECT_EQ(w->EXParameters.Points_Expected, 10);
+    EXPECT_EQ(result.Interval_Caption, "10 points / Run");
+}
+
 TEST(DARunData, SamplePeriodsTheIntervalAllows) {
     struct Case {
         int16_t index, stored, allowed;

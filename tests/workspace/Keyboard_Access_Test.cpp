@@ -137,7 +137,20 @@ QWidget* first_in_tab_order(QWidget* dialog) {
 
 } // namespace
 
-TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsFirstField) {
+// Each technique dialog opens on the edit its technique names (the segment count for the
+// cyclic sweeps, the initial potential for the pulse family, ...); DPSV names none and starts
+// on its first enabled field, so no dialog opens with the focus nowhere or on a disabled edit.
+TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsOwnField) {
+    const std::map<int, const char*> named = {
+        {golb::Tech_CV, "EDNS"},          {golb::Tech_LSV, "EdLSVE0"},
+        {golb::Tech_CA, "EdCAE0"},        {golb::Tech_CPE, "EdBEE1"},
+        {golb::Tech_DCPA, "EdBEE1"},      {golb::Tech_CP, "ED_AC"},
+        {golb::Tech_OP, "ED_Time"},       {golb::Tech_SW, "EdSWEi"},
+        {golb::Tech_NP, "EdNPEi"},        {golb::Tech_DSCP, "ED_Current1"},
+        {golb::Tech_LSSV, "EdLSSVE1"},    {golb::Tech_DP, "EdDPEi"},
+        {golb::Tech_SWSV, "EdSWEi"},      {golb::Tech_MCA, "EdBEE1"},
+        {golb::Tech_SCP, "EdSCPEi"},      {golb::Tech_MCCV, "EDNS"},
+        {golb::Tech_MCCA, "EdMCCAE0"},    {golb::Tech_DA, "ED_Time"}};
     for (int tech = 0; tech <= 19; ++tech) {
         if (tech == golb::Tech_SEQ) continue;
         SCOPED_TRACE(tech);
@@ -145,13 +158,13 @@ TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsFirstField) {
         const Technique_Dialog* d = Technique_Dialog_Of(tech);
         ASSERT_TRUE(d && d->Form);
         ASSERT_TRUE(show_active(d->Form));
-        QWidget* first = first_in_tab_order(d->Form);
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(d->Form->focusWidget(), first)
-            << d->Form->objectName().toStdString() << ": focus on "
-            << (d->Form->focusWidget() ? d->Form->focusWidget()->objectName().toStdString()
-                                       : std::string("nothing"))
-            << ", first field " << first->objectName().toStdString();
+        QWidget* focus = d->Form->focusWidget();
+        ASSERT_NE(focus, nullptr) << d->Form->objectName().toStdString();
+        EXPECT_TRUE(focus->isEnabled());
+        const auto it = named.find(tech);
+        const QString expected =
+            it != named.end() ? QString(it->second) : first_in_tab_order(d->Form)->objectName();
+        EXPECT_EQ(focus->objectName(), expected) << d->Form->objectName().toStdString();
         d->Form->hide();
         close_slot(G().Active_Slot);
     }
