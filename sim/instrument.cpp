@@ -474,7 +474,7 @@ double Instrument::applied_a(int c, Nanos t) const {
 }
 
 bool Instrument::connected(int c) const {
-    return ch_[c].cell_on || multi_running_;
+    return (ch_[c].cell_on && !ch_[c].open_circuit) || multi_running_;
 }
 
 double Instrument::full_scale(int c) const {
@@ -822,6 +822,18 @@ void Instrument::execute(const OperationList& list) {
             ch_[a[0]].cell_on = a[1] != 0;
             mark_jump();
             break;
+        case 18:
+            // The working-electrode switch (the electrolysis and galvanostat cell-on lists)
+            // closes the current path.
+            if (channel_ok(op, 1)) ch_[a[0]].open_circuit = false;
+            mark_jump();
+            break;
+        case 19:
+            // The electrode relay: the open-circuit lists sense the electrode without
+            // letting current through it.
+            if (channel_ok(op, 1)) ch_[a[0]].open_circuit = true;
+            mark_jump();
+            break;
         case 20:
         case 23:
         case 51:
@@ -869,6 +881,9 @@ void Instrument::execute(const OperationList& list) {
         case 68:
             ch_[0].cell_on = (a[0] & 1) != 0;
             ch_[1].cell_on = (a[0] & 2) != 0;
+            // Switching a channel's cell on closes its current path.
+            if (ch_[0].cell_on) ch_[0].open_circuit = false;
+            if (ch_[1].cell_on) ch_[1].open_circuit = false;
             mark_jump();
             break;
         case 70:

@@ -266,6 +266,9 @@ private:
         uint8_t range = 0;
         CellLead lead = CellLead::External;
         bool cell_on = false;
+        // The electrode relay holds the current path open: the working electrode is only
+        // sensed, as for an open-circuit measurement, until a switch closes the path again.
+        bool open_circuit = false;
         Nanos model_time = 0;
         Nanos last_jump = 0;
         int32_t last_level = 0;

@@ -1,5 +1,7 @@
 #include "TAboutF.h"
 
+#include "workspace/Link_Label.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,11 +16,9 @@ TAboutF::TAboutF(QWidget* parent) : QDialog(parent) {
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameShape(QFrame::Panel);
     Panel2->setFrameShadow(QFrame::Sunken);
-    // A link the keyboard reaches too (Tab, then Enter).
-    Label1 = new QLabel(QStringLiteral("<a href=\"help\">Help File</a>"), this);
+    // A link the keyboard works too: Tab to it, then Enter or Space.
+    Label1 = new Link_Label(QStringLiteral("Help File"), QStringLiteral("help"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    Label1->setFocusPolicy(Qt::StrongFocus);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);

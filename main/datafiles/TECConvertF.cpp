@@ -84,6 +84,8 @@ TECConvertF::TECConvertF(QWidget* parent) : QDialog(parent) {
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* files_caption = new QLabel(QStringLiteral("F&iles:"), this);
     files_caption->setBuddy(FileListBox1);
+    // A list takes no name from its caption label: it is given the caption's words.
+    FileListBox1->setAccessibleName(Spoken_Caption(files_caption->text()));
     left->addWidget(files_caption, 3, 0, Qt::AlignTop);
     left->addWidget(FileListBox1, 3, 1, 1, 2);
     left->setRowStretch(3, 1);

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using instrument::Instr;
 
 TManual_IOF* Manual_IOF() {
@@ -63,7 +65,7 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     Label_Potential =
         Add_Caption_Row(cell, 1, "EdExpCP", QStringLiteral("@ &Potential (mV)"), EdExpCP);
     auto* cell_buttons = new QHBoxLayout;
-    SBApply1 = Add_Button(cell_buttons, GB_Cell, "SBApply1", QStringLiteral("&Apply"));
+    SBApply1 = Add_Button(cell_buttons, GB_Cell, "SBApply1", QStringLiteral("Appl&y"));
     cell->addLayout(cell_buttons, 2, 0, 1, 2);
     left->addWidget(GB_Cell);
 
@@ -79,10 +81,10 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     purge->addWidget(CB_Stir, 1, 0);
     purge->addWidget(EDMST, 1, 1);
     ED_R_Speed = New_Line_Edit(GB_Purge, "ED_R_Speed", "0");
-    Label_RPM = Add_Caption_Row(purge, 2, "ED_R_Speed", QStringLiteral("RDE9 - &RPM"), ED_R_Speed);
+    Label_RPM = Add_Caption_Row(purge, 2, "ED_R_Speed", QStringLiteral("RDE&9 - RPM"), ED_R_Speed);
     auto* purge_buttons = new QHBoxLayout;
     Stop1 = Add_Button(purge_buttons, GB_Purge, "Stop1", QStringLiteral("S&top"));
-    SBApply2 = Add_Button(purge_buttons, GB_Purge, "SBApply2", QStringLiteral("A&pply"));
+    SBApply2 = Add_Button(purge_buttons, GB_Purge, "SBApply2", QStringLiteral("Appl&y"));
     purge->addLayout(purge_buttons, 3, 0, 1, 2);
     left->addWidget(GB_Purge);
 
@@ -168,6 +170,14 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
     connect(SBApply, &QPushButton::clicked, this, &TManual_IOF::SBApplyClick);
     connect(SBExit, &QPushButton::clicked, this, &TManual_IOF::SBExitClick);
     connect(Timer1, &QTimer::timeout, this, &TManual_IOF::Timer1Timer);
+
+    // Every group has its own Apply: Alt+Y applies the group that holds the focus.
+    for (auto [button, group] : {std::pair{SBApply1, GB_Cell}, std::pair{SBApply2, GB_Purge},
+                                 std::pair{SBApply4, GB_Ext}, std::pair{SBApply5, GB_Line},
+                                 std::pair{SBApply3, GB_Relays}, std::pair{SBApply, GB_Stand}})
+        Scope_Mnemonic(button, group);
+    // The seconds fields are named after their boxes, not after the group around them.
+    EDMPT->setAccessibleName(Spoken_Caption(CB_Purge->text()));
 
     // FormCreate.
     SBHelp->hide();
@@ -342,6 +352,7 @@ void TManual_IOF::SBApplyClick() {
 
 void TManual_IOF::Set_Stir_Captions(bool rde) {
     CB_Stir->setText(rde ? QStringLiteral("&Rotate (sec)") : QStringLiteral("&Stir (sec)"));
+    EDMST->setAccessibleName(Spoken_Caption(CB_Stir->text()));
     Label_RPM->setEnabled(rde);
     ED_R_Speed->setEnabled(rde);
     if (TMulRunF* f = MulRunF())

@@ -302,11 +302,9 @@ void TPara_Dialog::FormShow() {
     // 1. The full-scale list of the window's current ranges.
     if (table_.HCB9_List && w->EXParameters.HCB9_Flag != HCB9_Listed)
         Fill_Full_Scale_List(w->EXParameters.HCB9_Flag);
-    // 2. Focus.
-    if (table_.Focus_Edit) table_.Focus_Edit->setFocus();
-    // 3. Controls from the window.
+    // 2. Controls from the window.
     Values_to_Label();
-    // 4. With automatic full scale off the gains are set in the gain dialog instead: each
+    // 3. With automatic full scale off the gains are set in the gain dialog instead: each
     // channel's list by its own block.
     for (int channel : {0, 1}) {
         QComboBox* list = channel == 0 ? CB_CR : CB_C2CR;
@@ -316,12 +314,25 @@ void TPara_Dialog::FormShow() {
         list->setEnabled(r->Auto_FS);
         if (label) label->setEnabled(r->Auto_FS);
     }
-    // 5. Buttons while the sequence window shows.
+    // 4. Buttons while the sequence window shows.
     const bool free = !sequence_showing();
     if (RunStopBtn)
         RunStopBtn->setEnabled(free && !(table_.Run_Off_While_Running && G().Run_Active));
     if (Button1) Button1->setEnabled(free);
     if (Bt_IRC && table_.IRC_With_Sequence) Bt_IRC->setEnabled(free);
+    // 5. Focus on the dialog's own edit; without one, or while the controls leave it
+    // disabled, on the first enabled field, so a keyboard user never starts nowhere.
+    if (table_.Focus_Edit && table_.Focus_Edit->isEnabled()) {
+        table_.Focus_Edit->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+            w->isVisibleTo(this) && w->window() == this) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 // ---- values to controls -----------------------------------------------------------------------

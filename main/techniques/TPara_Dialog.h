@@ -157,6 +157,8 @@ public:
         int Quiet_Time_Kind = 0;
         // A quiet time of "", "-" or "+" is stored as 0 (the edit then shows "0").
         bool Quiet_Blank_Is_Zero = false;
+        // The edit that takes the focus when the dialog shows; without one, or while it is
+        // disabled, the first enabled field does.
         QLineEdit* Focus_Edit = nullptr;
         // The record's gain/filter block; empty for dialogs without one.
         std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;

@@ -1,5 +1,6 @@
 #include "workspace/Form_Parts.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFont>
@@ -7,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 
 QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
                         QWidget* field) {
@@ -49,4 +52,26 @@ QLineEdit* New_Line_Edit(QWidget* parent, const char* name, const char* text) {
     auto* e = new QLineEdit(QString::fromLatin1(text), parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
+}
+
+void Scope_Mnemonic(QAbstractButton* button, QWidget* scope) {
+    const QKeySequence key = QKeySequence::mnemonic(button->text());
+    if (key.isEmpty()) return;
+    // The button's own mnemonic would hold the key for the whole window.
+    button->setShortcut(QKeySequence());
+    auto* shortcut = new QShortcut(key, scope);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (!button->isEnabled() || !button->isVisible()) return;
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    });
+}
+
+QString Spoken_Caption(const QString& caption) {
+    QString text = caption;
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return text.trimmed();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
 class QGridLayout;
@@ -24,3 +25,10 @@ QLabel* New_Value_Label(QWidget* parent, const char* name);
 // A check box and a line edit named `name` (member name and objectName alike).
 QCheckBox* New_Check_Box(QWidget* parent, const char* name, const char* caption);
 QLineEdit* New_Line_Edit(QWidget* parent, const char* name, const char* text);
+
+// Alt + the button's mnemonic presses it while the focus is within `scope` (the button's group
+// box): the groups of one dialog can each answer the same key with their own button, where
+// one key for the whole dialog would only move the focus between them.
+void Scope_Mnemonic(QAbstractButton* button, QWidget* scope);
+// A caption as a screen reader should say it: without its mnemonic mark and closing colon.
+QString Spoken_Caption(const QString& caption);

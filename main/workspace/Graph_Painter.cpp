@@ -4,6 +4,7 @@
 #include "workspace/Rotated_TextOut.h"
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/window_layout.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <array>
 #include <vector>
 
 using namespace golb;
@@ -45,6 +47,38 @@ QLine q_line(const Pixel_Line& l) {
 QRect clip_rect(const Plot_Mapping& m) {
     const Pixel_Rect c = m.clip();
     return QRect(QPoint(c.left, c.top), QPoint(c.right, c.bottom));
+}
+
+constexpr std::array<bool, 5> all_shown = {true, true, true, true, true};
+
+// The room each of five placed texts takes along the x axis (horizontal) or the y axis, with
+// the painter's font, and which of them to draw so that none runs into the next.
+std::array<bool, 5> texts_apart(const QFontMetrics& fm, const std::array<Text_Item, 5>& texts,
+                                bool horizontal) {
+    std::array<int, 5> from{}, to{};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const Text_Item& t = texts[i];
+        if (horizontal) {
+            const int width = fm.horizontalAdvance(To_Q(t.text));
+            switch (t.anchor) {
+            case Text_Anchor::Top_Left:
+                from[i] = t.x;
+                break;
+            case Text_Anchor::Top_Right:
+                from[i] = t.x - width;
+                break;
+            case Text_Anchor::Top_Center:
+            case Text_Anchor::Bottom_Center:
+                from[i] = t.x - width / 2;
+                break;
+            }
+            to[i] = from[i] + width;
+        } else {
+            from[i] = t.anchor == Text_Anchor::Bottom_Center ? t.y - fm.height() : t.y;
+            to[i] = from[i] + fm.height();
+        }
+    }
+    return window_layout::Tick_Texts_Shown(from, to, horizontal ? fm.horizontalAdvance(' ') : 0);
 }
 
 } // namespace
@@ -158,10 +192,14 @@ void Graph_Painter::Draw_Graph_Frame() {
         p_.drawLine(q_line(l));
 
     set_font(w_.Tick_Font, w_.Tick_Font.Size - 1);
-    for (const Text_Item& t : f.x_tick_texts)
-        draw_text(t);
-    for (const Text_Item& t : f.y_tick_texts)
-        draw_text(t);
+    // A small window on the screen keeps the tick texts that do not run into each other.
+    const bool screen = !w_.To_Printer;
+    const auto x_shown = screen ? texts_apart(p_.fontMetrics(), f.x_tick_texts, true) : all_shown;
+    const auto y_shown = screen ? texts_apart(p_.fontMetrics(), f.y_tick_texts, false) : all_shown;
+    for (size_t i = 0; i < f.x_tick_texts.size(); ++i)
+        if (x_shown[i]) draw_text(f.x_tick_texts[i]);
+    for (size_t i = 0; i < f.y_tick_texts.size(); ++i)
+        if (y_shown[i]) draw_text(f.y_tick_texts[i]);
 
     if (!f.grid_lines.empty()) {
         p_.setPen(line_pen(rgb(w_.Grid_Color), Qt::DotLine));

@@ -1,6 +1,7 @@
 #include "workspace/TAboutBox.h"
 
 #include "workspace/App_Forms.h"
+#include "workspace/Link_Label.h"
 #include "workspace/TMainForm.h"
 
 #include <QApplication>
@@ -29,8 +30,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName->setFont(bold);
     label(CommVer, "CommVer");
     label(ECECVer, "ECECVer");
-    label(Label1, "Label1", QStringLiteral("<a href=\"help\">Orvo on the web</a>"));
-    Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    Label1 = new Link_Label(QStringLiteral("Orvo on the web"), QStringLiteral("help"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     connect(Label1, &QLabel::linkActivated, this, [this] { Label1Click(); });
     label(Copyright, "Copyright", QStringLiteral("Orvo Instruments"));
     label(Comments, "Comments", QStringLiteral("Electrochemical workstation software"));

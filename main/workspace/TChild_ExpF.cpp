@@ -7,6 +7,8 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/graph_geometry.h"
+#include "workspace/window_layout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -88,7 +90,7 @@ void TChild_ExpF::create_controls() {
     Memo1 = new QPlainTextEdit(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
-    Memo1->setFixedWidth(159);
+    Memo1->setFixedWidth(window_layout::Log_Width);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setPlainText(QStringLiteral("[Log]"));
     Memo1->setAccessibleName(QStringLiteral("Log"));
@@ -167,7 +169,7 @@ void TChild_ExpF::FormCreate() {
     Init_New_Window(*this, G(), G().New_Tech);
     Plot_Bitmap = QImage(1, 1, QImage::Format_RGB32);
     Plot_Bitmap.fill(Qt::white);
-    Memo1->setVisible(Show_Log);
+    fit_log_column();
     // The defaults ended with the sign step, which shows the convention.
     if (!Ignores_Display_Convention(EXParameters.Tech))
         show_convention(EXParameters.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
@@ -298,10 +300,11 @@ void TChild_ExpF::FormShow() {
 
 void TChild_ExpF::SetScreenVar() {
     // The image fills the client area, so its left and top are 0 in image coordinates.
-    Plot_Left = 80;
-    Plot_Right = static_cast<int16_t>(IMGFrame->width() - 40);
-    Plot_Top = 40;
-    Plot_Bottom = static_cast<int16_t>(IMGFrame->height() - 70);
+    const Pixel_Rect plot = window_layout::Screen_Plot_Rect(IMGFrame->width(), IMGFrame->height());
+    Plot_Left = static_cast<int16_t>(Clamp_Pixel(plot.left));
+    Plot_Right = static_cast<int16_t>(Clamp_Pixel(plot.right));
+    Plot_Top = static_cast<int16_t>(Clamp_Pixel(plot.top));
+    Plot_Bottom = static_cast<int16_t>(Clamp_Pixel(plot.bottom));
     IMGFrame->set_image(&Plot_Bitmap);
     const double x_span = double(X_Max) - double(X_Min);
     const double y_span = double(Y_Max) - double(Y_Min);
@@ -354,8 +357,21 @@ void TChild_ExpF::Show_Cell_Type() {
 }
 
 void TChild_ExpF::Toggle_Log() {
-    Memo1->setVisible(Show_Log);
+    fit_log_column();
     FormShow();
+}
+
+void TChild_ExpF::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    fit_log_column();
+}
+
+void TChild_ExpF::fit_log_column() {
+    // The window's inside, within its frame, holds the plot and the column (its layout may
+    // not have placed the client yet, while the window is hidden).
+    const int width = window_layout::Log_Column_Width(contentsRect().width());
+    if (width > 0 && Memo1->width() != width) Memo1->setFixedWidth(width);
+    Memo1->setVisible(Show_Log && width > 0);
 }
 
 void TChild_ExpF::ChangeParameters1Click() {

@@ -188,8 +188,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void create_controls();
+    // The log column as wide as the window's width lets it be beside the plot, shown while
+    // Show_Log is set and the window has room for it.
+    void fit_log_column();
     void show_convention(const std::optional<std::string>& text);
 };

@@ -49,6 +49,9 @@ TDisCVSegF::TDisCVSegF(QWidget* parent) : QDialog(parent) {
     left_label->setBuddy(LB_Left);
     auto* right_label = new QLabel(QStringLiteral("&Display List"), this);
     right_label->setBuddy(LB_Right);
+    // A list takes no name from its caption label: it is given the caption's words.
+    LB_Left->setAccessibleName(Spoken_Caption(left_label->text()));
+    LB_Right->setAccessibleName(Spoken_Caption(right_label->text()));
 
     auto* arrows = new QVBoxLayout;
     arrows->addStretch(1);

@@ -14,6 +14,7 @@
 #include "instrument/receiver.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Settings_Store.h"
@@ -25,12 +26,14 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/platform_paths.h"
+#include "workspace/window_layout.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +51,7 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -233,6 +237,10 @@ void TMainForm::create_tool_bar() {
     button(SB_Tile_H, "SB_Tile_H", Tool_Icon::Tile_H, "Tile", &TMainForm::SB_Tile_HClick);
     button(SB_Tile_V, "SB_Tile_V", Tool_Icon::Tile_V, "Tile", &TMainForm::SB_Tile_VClick);
     button(SB_Cascade, "SB_Cascade", Tool_Icon::Cascade, "Cascade", &TMainForm::SB_CascadeClick);
+    // Both tile buttons show the hint "Tile": a screen reader tells them apart by the items of
+    // the Window menu they stand for.
+    SB_Tile_H->setAccessibleName(QStringLiteral("Tile Horizontal"));
+    SB_Tile_V->setAccessibleName(QStringLiteral("Tile Vertical"));
     SpeedBar->addSeparator();
     button(SBPara, "SBPara", Tool_Icon::Parameters, "Parameters",
            &TMainForm::ChangeParameters1Click);
@@ -479,10 +487,15 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     Window1->addAction(item);
     Window_Items[s] = item;
 
+    // Each new window one step on from the last, wholly inside the area (before the main
+    // window is first shown its area is not laid out yet: the window's own size stands in).
+    const QSize area =
+        mdi_area_->isVisible() ? mdi_area_->viewport()->size() : size();
+    const window_layout::Box place = window_layout::New_Window(
+        static_cast<int>(shown_windows().size()), area.width(), area.height());
     activating_ = true;
     mdi_area_->addSubWindow(w);
-    w->resize(std::max(480, mdi_area_->width() * 3 / 5),
-              std::max(360, mdi_area_->height() * 3 / 5));
+    w->setGeometry(place.x, place.y, place.width, place.height);
     w->show();
     mdi_area_->setActiveSubWindow(w);
     activating_ = false;
@@ -849,7 +862,27 @@ void TMainForm::SB_Tile_VClick() {
     tile(Qt::Horizontal);
 }
 void TMainForm::SB_CascadeClick() {
-    mdi_area_->cascadeSubWindows();
+    // Each window as large as the cascade lets it be, so every plot stays readable; the
+    // stacking and the active window stay as they were.
+    const QList<QMdiSubWindow*> windows = shown_windows();
+    if (windows.isEmpty()) return;
+    const QRect area = mdi_area_->viewport()->rect();
+    const std::vector<window_layout::Box> boxes =
+        window_layout::Cascade(static_cast<int>(windows.size()), area.width(), area.height());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        const window_layout::Box& b = boxes[static_cast<size_t>(i)];
+        w->setGeometry(b.x, b.y, b.width, b.height);
+        w->raise();
+    }
+}
+
+QList<QMdiSubWindow*> TMainForm::shown_windows() const {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_area_->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
+    return windows;
 }
 
 void TMainForm::MyPopupHandler() {
@@ -871,8 +904,30 @@ void TMainForm::HelpOnLine1Click() {
 }
 
 void TMainForm::Get_Help(int16_t kind) {
+    if (kind == 1) {
+        // The local pages are ours, in Qt's HTML subset: the program shows them itself.
+        const std::string page = platform::Program_Folder() + "html/index.html";
+        if (!platform::File_Exists(page)) {
+            Ui().message(Msg_Kind::Information,
+                         QStringLiteral("Can not find the help page \"%1\"").arg(os_path(page)));
+            return;
+        }
+        if (!help_viewer_) {
+            help_viewer_ = new Help_Viewer(this);
+            help_viewer_->Open_External = [this](const QUrl& url) { Open_Url(url); };
+        }
+        help_viewer_->Show_Page(os_path(page));
+        return;
+    }
+    if (kind != 0) return;
     auto& folders = golb::Folders();
+    const QString page = QString::fromLatin1(Product_Web_Page);
+    // The desktop opens the page, unless the settings name a browser the user chose.
+    const bool own_browser = folders.Web_Path != main_settings::Default_Web_Path &&
+                             platform::File_Exists(folders.Web_Path);
+    if (!own_browser && Open_Url(QUrl(page))) return;
     if (!platform::File_Exists(folders.Web_Path)) {
+        // Nothing on this system opens web pages: the user names the browser, once.
         const QString title = QStringLiteral("Please select your Web Browser");
         Ui().message(Msg_Kind::Information, title);
         File_Dialog_Request request;
@@ -886,11 +941,7 @@ void TMainForm::Get_Help(int16_t kind) {
         const QByteArray chosen = QFile::encodeName(request.file_name);
         folders.Web_Path.assign(chosen.constData(), static_cast<size_t>(chosen.size()));
     }
-    const QString browser = os_path(folders.Web_Path);
-    if (kind == 0)
-        Start_Program(browser, {QString::fromLatin1(Product_Web_Page)});
-    else if (kind == 1)
-        Start_Program(browser, {os_path(platform::Program_Folder() + "html/index.html")});
+    Start_Program(os_path(folders.Web_Path), {page});
 }
 
 void TMainForm::AButton1Click() {
@@ -1058,4 +1109,8 @@ void TMainForm::Show_New_Sequence() {
 
 bool TMainForm::Start_Program(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
+}
+
+bool TMainForm::Open_Url(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }

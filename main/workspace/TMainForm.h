@@ -22,8 +22,10 @@ class QPrinter;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class QUrl;
 class QToolBar;
 class QToolButton;
+class Help_Viewer;
 class Led_Lamp;
 class Panel_Bar;
 class Run_Animation;
@@ -215,6 +217,10 @@ public:
     virtual void Show_New_Sequence();
     // Starts a program by its absolute path with an argument list (no shell).
     virtual bool Start_Program(const QString& program, const QStringList& arguments);
+    // Opens an address with the desktop's own handler; false when nothing could open it.
+    virtual bool Open_Url(const QUrl& url);
+    // The window that shows the help pages; null until help was first asked for.
+    Help_Viewer* Help_Window() const { return help_viewer_; }
 
     // ---- the run's hooks (run start and stop: TMainForm_Run.cpp) ----
     // The open-circuit measurement of a run that starts from the open-circuit potential: the
@@ -254,6 +260,8 @@ private:
     void rebuild_file_menu_tail();
     void on_sub_window_activated(QMdiSubWindow* window);
     void tile(Qt::Orientation orientation);
+    // The experiment windows shown in the area, bottom of the stack first.
+    QList<QMdiSubWindow*> shown_windows() const;
     // Closes the window of the slot; false when its FormClose refused.
     bool close_window(int slot);
     // The two paths of RunStopBtnClick.
@@ -268,6 +276,7 @@ private:
     Panel_Bar* panels_ = nullptr;
     QList<QAction*> recent_items_;
     std::unique_ptr<QPrinter> printer_;
+    Help_Viewer* help_viewer_ = nullptr;
     bool activating_ = false;      // our own activation of an MDI child is under way
     bool closing_allowed_ = false; // the shutdown has run; the next close goes through
 };

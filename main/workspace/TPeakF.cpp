@@ -160,6 +160,11 @@ void TPeakF::create_controls() {
     ED_SGNum = named(new QLineEdit(GB_Manual), "ED_SGNum");
     UD_SGNum = new Spin_Button("UD_SGNum", GB_Manual);
     LB_SGNum->setBuddy(ED_SGNum);
+    // The arrows show no text: their names say what they step to (the upper arrow goes back).
+    UD_PNum->Up->setAccessibleName("Previous peak");
+    UD_PNum->Down->setAccessibleName("Next peak");
+    UD_SGNum->Up->setAccessibleName("Previous segment");
+    UD_SGNum->Down->setAccessibleName("Next segment");
     auto* numbers = new QHBoxLayout;
     numbers->addWidget(LB_PNum);
     numbers->addWidget(ED_PNum);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -37,6 +39,7 @@ bool run_file_dialog(File_Dialog_Request& request, QFileDialog::AcceptMode mode)
         dialog.selectNameFilter(request.filters.at(request.filter_index));
     if (!request.default_suffix.isEmpty()) dialog.setDefaultSuffix(request.default_suffix);
     if (!request.file_name.isEmpty()) dialog.selectFile(request.file_name);
+    Size_File_Dialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     request.file_name = dialog.selectedFiles().constFirst();
     const int index = request.filters.indexOf(dialog.selectedNameFilter());
@@ -91,7 +94,24 @@ bool Qt_Ui_Services::save_file(File_Dialog_Request& request) {
 }
 
 QString Qt_Ui_Services::choose_folder(const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent_window(), title, start);
+    QFileDialog dialog(parent_window(), title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    Size_File_Dialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QSize File_Dialog_First_Size(const QSize& available) {
+    const QSize wanted(800, 520);
+    if (!available.isValid() || available.isEmpty()) return wanted;
+    return wanted.boundedTo(available * 9 / 10);
+}
+
+void Size_File_Dialog(QFileDialog& dialog) {
+    const QScreen* screen = parent_window() ? parent_window()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    dialog.resize(File_Dialog_First_Size(screen ? screen->availableGeometry().size() : QSize()));
 }
 
 bool Qt_Ui_Services::choose_color(QColor& color) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 class QDialog;
+class QFileDialog;
+class QSize;
 class QPrinter;
 class QWidget;
 
@@ -73,6 +75,12 @@ public:
     bool printer_setup(QPrinter& printer) override;
     int show_modal(QDialog& dialog) override;
 };
+
+// The first size of Qt's own file dialogs: wide and tall enough for the name, size, type and
+// date columns of the detail view and a dozen files, within 9/10 of the available screen area.
+QSize File_Dialog_First_Size(const QSize& available);
+// Gives a file dialog that first size on the screen it opens on.
+void Size_File_Dialog(QFileDialog& dialog);
 
 // The application's name as shown in message-box titles.
 QString App_Title();

@@ -16,6 +16,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/platform_paths.h"
+#include "workspace/window_layout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -184,7 +185,8 @@ TEST_F(Report_Commands_Test, PrintsGraphAndNotesPagesOnThePrinter) {
     EXPECT_TRUE(text.contains(QStringLiteral("Ag/AgCl")));
     EXPECT_FALSE(text.contains(QStringLiteral("Experiment Type")));
     // The window's screen plot is back.
-    EXPECT_EQ(w->Plot_Left, 80);
+    EXPECT_EQ(w->Plot_Left,
+              window_layout::Screen_Plot_Rect(w->IMGFrame->width(), w->IMGFrame->height()).left);
 
     ui.accept_dialogs = false; // a cancelled dialog prints nothing
     QFile::remove(out);

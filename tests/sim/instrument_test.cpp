@@ -198,6 +198,45 @@ TEST_F(SimLink, CvOfTheReversibleCoupleShowsItsTwoPeaks) {
     EXPECT_TRUE(instrument->protocol_errors().empty());
 }
 
+TEST_F(SimLink, OpenCircuitMeasurementReadsTheRestPotentialOfTheCouple) {
+    // O and R both in solution: at rest the electrode sits at the Nernst potential of the
+    // bulk, E0' + RT/F ln(cO/cR), and no current flows.
+    CellModel model;
+    model.couple.oxidised_mM = 0.25;
+    model.couple.reduced_mM = 1.0;
+    instrument->set_cell_model(model);
+    const double rt_f_mv = 8.314462618 * model.couple.temperature_k / 96485.33212 * 1000.0;
+    const double rest_mv = model.couple.formal_potential_mv + rt_f_mv * std::log(0.25 / 1.0);
+
+    // The program's measurement: the rest-potential set-up (potential input on the 10 V
+    // range), the open-circuit cell-on list, a 24-bit acquisition and its time line.
+    post_all({hand::immediate({22, 9, 0, 0, 0, 42, 7, 0, 0, 0, 76, 51, 0, 0, 0, 0, 0, 0, 81, 0,
+                               0, 23, 0, 0, 85, 0, 25, 0, 10, 249, 80, 78, 1, 12, 0, 10, 0, 14, 0,
+                               1, 20, 0, 7, 83, 32, 1, 33, 1, 45, 95, 1}),
+              hand::immediate({1, 2, 0, 0, 0, 31, 0, 19, 0, 16, 0, 82, 0, 1, 1, 2, 0, 0, 0}),
+              hand::acquisition(4, 0, 24, {{250, 10, -2, 1}}), hand::ms_start(),
+              hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}), hand::tline_go()});
+    instrument->run_until_idle(10 * k_second);
+    const Received r = sort_out(take(), true, false);
+    ASSERT_EQ(r.ch1.size(), 4u);
+    for (int32_t c : r.ch1)
+        EXPECT_NEAR(c, counts(rest_mv, 10000, k_span24), 1);
+    InstrumentState s = instrument->state();
+    EXPECT_NEAR(s.channel[0].potential_mv, rest_mv, 0.01);
+    EXPECT_EQ(s.channel[0].current_a, 0);
+
+    // The measurement's end, then the cell switched on at 500 mV: the potentiostat holds
+    // the electrode again.
+    post_all({hand::immediate({17, 0, 82, 0, 0, 34, 38, 68, 0}),
+              hand::immediate({9, 0, 0, 0, 7, 0, 0x88, 0x13, 68, 1})});
+    instrument->advance(100 * k_millisecond);
+    s = instrument->state();
+    EXPECT_TRUE(s.channel[0].cell_on);
+    EXPECT_EQ(s.channel[0].potential_mv, 500);
+    EXPECT_NE(s.channel[0].current_a, 0);
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
 struct HeldCase {
     const char* name;
     std::vector<Message> setup; // before the acquisition and its start

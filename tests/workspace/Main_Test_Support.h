@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -53,6 +54,13 @@ public:
         return start_result;
     }
     bool start_result = true;
+    // Open_Url: the addresses asked for; open_result says whether the desktop opened them.
+    std::vector<QUrl> opened;
+    bool open_result = true;
+    bool Open_Url(const QUrl& url) override {
+        opened.push_back(url);
+        return open_result;
+    }
 };
 
 class Main_Fixture : public ::testing::Test {

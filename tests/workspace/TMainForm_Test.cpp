@@ -1,6 +1,7 @@
 #include "Main_Test_Support.h"
 
 #include "techniques/TGet_Exp_TypeF.h"
+#include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
 
 #include <QAction>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -434,8 +437,19 @@ TEST_F(MainForm, UpdateHardwareNeedsAnOpenInstrumentAndTheUpdater) {
     QDir::setCurrent(old_current);
 }
 
-TEST_F(MainForm, HelpAsksForABrowserOnceAndPassesThePageAsOneArgument) {
+TEST_F(MainForm, HelpOnLineOpensTheWebPageWithoutAskingForABrowser) {
     auto* main = make_main();
+    main->HelpOnLine1Click();
+    ASSERT_EQ(main->opened.size(), 1u);
+    EXPECT_EQ(main->opened[0], QUrl(QString::fromLatin1(TMainForm::Product_Web_Page)));
+    EXPECT_TRUE(ui.texts().isEmpty());
+    EXPECT_TRUE(ui.file_requests.empty());
+    EXPECT_TRUE(main->started.empty());
+}
+
+TEST_F(MainForm, HelpAsksForABrowserOnlyWhenNothingOpensThePage) {
+    auto* main = make_main();
+    main->open_result = false; // no desktop handler for web pages
     golb::Folders().Web_Path = "/no/such/browser";
     main->HelpOnLine1Click();
     EXPECT_EQ(ui.texts(), (QStringList{QStringLiteral("Please select your Web Browser"),
@@ -452,16 +466,62 @@ TEST_F(MainForm, HelpAsksForABrowserOnceAndPassesThePageAsOneArgument) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     ui.files = {browser};
-    main->HelpOnFiles1Click();
+    main->HelpOnLine1Click();
     EXPECT_EQ(golb::Folders().Web_Path, browser.toStdString());
-    main->HelpOnLine1Click(); // no second question
+    // A browser the user chose is used from then on, without asking again.
+    main->open_result = true;
+    main->opened.clear();
+    main->HelpOnLine1Click();
     EXPECT_EQ(ui.file_requests.size(), 2u);
+    EXPECT_TRUE(main->opened.empty());
     ASSERT_EQ(main->started.size(), 2u);
-    EXPECT_EQ(main->started[0].first, browser);
-    EXPECT_EQ(main->started[0].second,
-              QStringList{QString::fromStdString(platform::Program_Folder() + "html/index.html")});
-    EXPECT_EQ(main->started[1].second,
-              QStringList{QString::fromLatin1(TMainForm::Product_Web_Page)});
+    for (const auto& start : main->started) {
+        EXPECT_EQ(start.first, browser);
+        EXPECT_EQ(start.second, QStringList{QString::fromLatin1(TMainForm::Product_Web_Page)});
+    }
+}
+
+TEST_F(MainForm, HelpOnFilesShowsTheProgramsOwnPage) {
+    auto* main = make_main();
+    QTemporaryDir folder;
+    platform::Set_Program_Folder(folder.path().toStdString() + "/");
+    main->HelpOnFiles1Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Can not find the help page \"%1\"")
+                                          .arg(folder.filePath(QStringLiteral("html/index.html")))});
+    EXPECT_EQ(main->Help_Window(), nullptr);
+
+    ui.clear();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("html")));
+    {
+        QFile page(folder.filePath(QStringLiteral("html/index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h2>Files</h2><p><a href=\"https://example.org/x\">web</a></p>"
+                   "</body></html>");
+    }
+    main->HelpOnFiles1Click();
+    platform::Set_Program_Folder({});
+    EXPECT_TRUE(ui.texts().isEmpty());
+    EXPECT_TRUE(ui.file_requests.empty());
+    EXPECT_TRUE(main->started.empty());
+    ASSERT_NE(main->Help_Window(), nullptr);
+    EXPECT_TRUE(main->Help_Window()->isVisible());
+    EXPECT_TRUE(main->Help_Window()->Browser->toPlainText().startsWith(QStringLiteral("Files")));
+    // A web link on the page goes to the desktop.
+    emit main->Help_Window()->Browser->anchorClicked(QUrl(QStringLiteral("https://example.org/x")));
+    ASSERT_EQ(main->opened.size(), 1u);
+    EXPECT_EQ(main->opened[0], QUrl(QStringLiteral("https://example.org/x")));
+    main->Help_Window()->hide();
+}
+
+TEST_F(MainForm, TheBuildShipsTheHelpPageBesideTheProgram) {
+    // The program's folder here is the test's: the page is looked for in the build's program
+    // folder, where the build copies it.
+    const QString page = QStringLiteral(QUORVEL_PROGRAM_DIR "/html/index.html");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral(".CV0")));
 }
 
 TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
