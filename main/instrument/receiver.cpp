@@ -596,10 +596,12 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
 
     if (r.Last_Seq >= p.Index) return Packet_Fate::Dropped_Old;
     r.CPE_Cond_Stop = false;
-    // The instrument numbers a run's packets one by one from 0, whatever their sample
-    // counts. A number beyond the next means packets were lost, and with them samples whose
-    // count no packet tells: nothing after the gap can be placed at its point.
-    if (p.Index > r.Last_Seq + 1) {
+    // The instrument numbers a run's packets one by one, whatever their sample counts. The
+    // first packet of a run sets where the numbering starts (the simulated instrument starts
+    // at 0; a firmware starting at 1 must not stop every run at its first packet). After it,
+    // a number beyond the next means packets were lost, and with them samples whose count no
+    // packet tells: nothing after the gap can be placed at its point.
+    if (r.Last_Seq >= 0 && p.Index > r.Last_Seq + 1) {
         const int32_t missing = p.Index - (r.Last_Seq + 1);
         return after_gap(c, port, w, count_of(missing, "packet"),
                          static_cast<int32_t>(p.Ch1.size()));

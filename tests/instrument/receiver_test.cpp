@@ -682,13 +682,12 @@ TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
          5,
          "run * Data missing after sample 5: 3 packets lost, the 3 received after them not "
          "stored"},
-        {"CP, the first packet lost",
+        {"CP numbered from 1, packet 2 lost",
          Tech_CP,
-         {},
-         1,
-         -1,
-         "run * Data missing after sample -1: 1 packet lost, the 3 received after them not "
-         "stored"},
+         {1},
+         3,
+         2,
+         "run * Data missing after sample 2: 1 packet lost, the 3 received after them not stored"},
         {"MCA, packet 1 lost",
          Tech_MCA,
          {0},
