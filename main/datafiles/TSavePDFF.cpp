@@ -131,34 +131,45 @@ std::string TSavePDFF::Report_Folder(const std::string& data_path) {
     return platform::Program_Data_Folder();
 }
 
-bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
-    auto* pdf = static_cast<QPdfWriter*>(painter.device());
-    Page = reports::Page_Plot_Rect(pdf->width(), pdf->height());
-
-    // Page 1: the plot of the window's current view, then the window's own plot again
-    // (the page drawing rewrites its scales and x step).
+void TSavePDFF::Paint_Graph_Page(QPainter& painter, TChild_ExpF& w,
+                                 const reports::Report_Page& page) {
+    const Pixel_Rect& plot = page.page.plot;
+    Page = {plot.left, plot.top, plot.right, plot.bottom};
+    // The plot of the window's current view, then the window's own plot again (the page
+    // drawing rewrites its scales and x step).
     if (w.Has_Data) {
-        w.Set_Plot_Rect(Page.left, Page.top, Page.right, Page.bottom);
-        w.Draw_On_Page(painter);
+        w.SetPrinterVar(page.page);
+        w.Draw_On_Page(painter, page.page);
     }
     w.SetScreenVar();
     w.Draw_Whole_Plot();
 
+    // The texts are laid out with what the files hold, even when writing failed.
     Write_Report_Parameters(w);
     Write_Results_Text(w);
     if (const auto lines = Read_Block(reports::Parameters_Block))
-        Paint_Block(painter, reports::Two_Column_Block(*lines, Page.left, 2 * Page.left + 200,
-                                                       Page.bottom + 300, 50));
+        Paint_Block(painter, reports::Two_Column_Block(*lines, page.params_x, page.column2,
+                                                       page.params_y, page.step));
     if (const auto lines = Read_Block(reports::Results_Block))
-        Paint_Block(painter, reports::Plain_Block(*lines, (Page.left + Page.right) / 2 + 200,
-                                                  Page.bottom + 500, 50, true));
+        Paint_Block(painter,
+                    reports::Plain_Block(*lines, page.results_x, page.results_y, page.step, true));
+}
 
-    // Page 2: the experimental conditions and notes.
-    if (!pdf->newPage()) return false;
+void TSavePDFF::Paint_Notes_Page(QPainter& painter, TChild_ExpF& w,
+                                 const reports::Report_Page& page) {
     Write_Report_Notes(w);
     if (const auto lines = Read_Block(reports::Notes_Block))
-        Paint_Block(painter, reports::Two_Column_Block(*lines, Page.left, 2 * Page.left + 200,
-                                                       100, 50));
+        Paint_Block(painter, reports::Two_Column_Block(*lines, page.params_x, page.column2,
+                                                       page.notes_y, page.step));
+}
+
+bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
+    auto* pdf = static_cast<QPdfWriter*>(painter.device());
+    const reports::Report_Page page = reports::Report_Page_Of(pdf->width(), pdf->height(), 1.0);
+    Paint_Graph_Page(painter, w, page);
+    // Page 2: the experimental conditions and notes.
+    if (!pdf->newPage()) return false;
+    Paint_Notes_Page(painter, w, page);
     return true;
 }
 

@@ -61,6 +61,13 @@ public:
     // Erases the three blocks.
     void Erase_Blocks();
 
+    // Page 1 of window w's report on a page of this layout (the PDF's or a printer's): the
+    // plot of the window's current view, the window's own plot drawn again, then the
+    // parameter and results blocks (written anew into PDF_Dir).
+    void Paint_Graph_Page(QPainter& painter, TChild_ExpF& w, const reports::Report_Page& page);
+    // Page 2: the notes block.
+    void Paint_Notes_Page(QPainter& painter, TChild_ExpF& w, const reports::Report_Page& page);
+
     // Paints placed block lines in "Arial": 8 points regular, headings 12 points bold.
     static void Paint_Block(QPainter& painter, const std::vector<reports::Placed_Text>& lines);
 

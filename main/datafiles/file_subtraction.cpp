@@ -139,14 +139,17 @@ bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
     Lower(w.Raw_Data, file.Raw_Data, last, ratio1);
 
     // The second channel (MCA, MCCV, MCCA) and the two currents of each pair (SW, SWSV) live
-    // in the slot's arrays; they are lowered with the matching channel's scale.
+    // in the slot's arrays; they are lowered with the scale of the range they were measured
+    // in: MCA's two channels share one range, MCCV and MCCA have one per channel. What was
+    // received stays as received (Recv_Data, and channel 2's Aux_Data_2), so that the raw
+    // view can bring it back.
     const bool pairs = tech == Tech_SW || tech == Tech_SWSV;
     const bool channel2 = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
     const auto ws = static_cast<size_t>(w.Slot), fs = static_cast<size_t>(file.Slot);
     if ((pairs || channel2) && ws < App_Globals::Slot_Count && fs < App_Globals::Slot_Count) {
-        const double ratio = pairs ? ratio1 : ratio2;
+        const double ratio = pairs || tech == Tech_MCA ? ratio1 : ratio2;
         Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ratio);
-        if (tech != Tech_MCA) Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio);
+        if (pairs) Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio);
     }
 
     // The shown data: the potential techniques ignore the sign convention; MCCV and MCCA

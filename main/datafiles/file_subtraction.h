@@ -23,8 +23,10 @@ Channel_Scales Current_Scale(const Exp_Data& w);
 
 // Lowers every point the two windows share by the file's counts brought to the window's
 // scale (rounded half to even), on channel 1 and, where the technique has them, on the
-// slot's second-channel or pair arrays; rebuilds the shown data and marks the window
-// unsaved. False (nothing changed) when a scale is not usable.
+// slot's shown second channel (Aux_Data_1) or both sample arrays of the pairs, each channel
+// by the ratio of its own ranges; what was received (Recv_Data, the received channel 2 in
+// Aux_Data_2) is left as it is. Rebuilds the shown data and marks the window unsaved.
+// False (nothing changed) when a scale is not usable.
 bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g);
 
 } // namespace subtraction

@@ -1,6 +1,7 @@
 #include "datafiles/report_texts.h"
 
 #include "techniques/gain_filter.h"
+#include "techniques/time_run_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 
@@ -266,7 +267,9 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         add("Applied Potential: " + str(r.E_Ch1) + " (mV) - Channel 1:");
         add("Applied Potential: " + str(r.E_Ch2) + " (mV) - Channel 2:");
         add(sec("Time Limit: ", r.Time_Limit));
-        add("Sample Interval: " + entry(Second_Labels, r.Sample_Index));
+        // MCA's interval list starts at the "1 sec" item of the time techniques' list.
+        add("Sample Interval: " +
+            entry(Second_Labels, time_tables::MCA_Sample_Offset + r.Sample_Index));
         add("Full Scale (+/-): " + fs(r.FS_Index));
         add("Noise Filter Value: " + filter(r.Filter_Index));
         break;
@@ -519,30 +522,24 @@ std::string Report_File_Name(const Exp_Data& w, const std::string& caption) {
 // ---- layout --------------------------------------------------------------------------------
 
 Page_Rect Page_Plot_Rect(int width, int height) {
-    return {350, 200, width - 200, (height - 400) / 2};
+    const Pixel_Rect plot = Page_Geometry_Of(width, height, 1.0).plot;
+    return {plot.left, plot.top, plot.right, plot.bottom};
 }
 
-Page_Rect Printer_Plot_Rect(int width, int height) {
-    auto at = [](double v) { return static_cast<int>(std::nearbyint(v)); };
-    return {at(width * 0.1), at(height * 0.075), at(width * 0.9), at(height * 0.5)};
-}
-
-Print_Layout Print_Layout_Of(int width, int height, double dots300) {
-    auto dots = [dots300](int v) { return static_cast<int>(std::nearbyint(v * dots300)); };
-    Print_Layout l;
-    l.plot = Printer_Plot_Rect(width, height);
-    l.step = (height / 2) / 35;
-    l.params_x = l.plot.left - dots(100);
-    l.params_y = l.plot.bottom + dots(200);
-    l.column2 = l.params_x + dots(400);
-    l.results_x = (l.plot.left + l.plot.right) / 2 + dots(300);
-    l.results_y = l.plot.bottom + dots(200) + l.step;
-    // The notes page has the printed page's left margin, whether or not a graph page came
-    // before it.
-    l.notes_x = l.plot.left;
-    l.notes_y = dots(200);
-    l.notes_step = l.step + dots(10);
-    return l;
+Report_Page Report_Page_Of(int width, int height, double unit) {
+    Report_Page r;
+    r.page = Page_Geometry_Of(width, height, unit);
+    const Pixel_Rect& plot = r.page.plot;
+    const int left_tenths = 350;
+    const int right_tenths = static_cast<int>(std::nearbyint(width / r.page.unit)) - 200;
+    r.step = r.page.dev(50);
+    r.params_x = plot.left;
+    r.column2 = r.page.dev(2 * left_tenths + 200);
+    r.params_y = plot.bottom + r.page.dev(300);
+    r.results_x = r.page.dev((left_tenths + right_tenths) / 2 + 200);
+    r.results_y = plot.bottom + r.page.dev(500);
+    r.notes_y = r.page.dev(100);
+    return r;
 }
 
 std::vector<Placed_Text> Two_Column_Block(const std::vector<std::string>& lines, int x1, int x2,

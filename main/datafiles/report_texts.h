@@ -7,6 +7,7 @@
 
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
+#include "workspace/graph_geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -90,19 +91,20 @@ struct Page_Rect {
 };
 // The plot on the page: 350, 200, width − 200, (height − 400) / 2.
 Page_Rect Page_Plot_Rect(int width, int height);
-// The printed page's plot: 10 %, 7.5 %, 90 % and 50 % of the page.
-Page_Rect Printer_Plot_Rect(int width, int height);
 
-// Where the printed report puts its blocks on a page of this size in device dots, with
-// dots300 the device's dots per 1/300 inch (the offsets are 300-dpi dots).
-struct Print_Layout {
-    Page_Rect plot;
-    int step = 0;                               // line height of the graph page
-    int params_x = 0, params_y = 0, column2 = 0; // the parameter block and its second column
+// Page 1 and page 2 of a report, on a page of width × height device units with `unit`
+// device units per tenth of a millimetre: the PDF (unit 1) and the printed pages (the
+// printer's resolution / 254) share this one layout. The parameter block starts 30 mm below
+// the plot with its second column at 2 × left + 20 mm, the results block 50 mm below the plot
+// right of the middle, the notes 10 mm from the top of page 2; lines are 5 mm apart.
+struct Report_Page {
+    Page_Geometry page;
+    int step = 0;
+    int params_x = 0, column2 = 0, params_y = 0;
     int results_x = 0, results_y = 0;
-    int notes_x = 0, notes_y = 0, notes_step = 0;
+    int notes_y = 0;
 };
-Print_Layout Print_Layout_Of(int width, int height, double dots300);
+Report_Page Report_Page_Of(int width, int height, double unit);
 
 // One placed line of a block: its text's top-left corner at (x, y), y growing downwards.
 struct Placed_Text {

@@ -1,6 +1,8 @@
 #include "techniques/semi_transform.h"
 
+#include "techniques/cv_run_data.h"
 #include "workspace/exp_data.h"
+#include "workspace/golb_var.h"
 
 #include <fftw3.h>
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -135,8 +138,17 @@ void Semi_Sums_FFT(const int32_t* y, int n, std::vector<double>& out) {
     // Unnormalised: every value comes back `length` times too large.
     fftw_execute_dft_c2r(ws.backward.get(), ws.spectrum.get(), ws.data.get());
     const double scale = 1.0 / static_cast<double>(length);
-    for (size_t i = 1; i <= count; ++i)
-        out[i] = ws.data[i - 1] * scale;
+    // The transforms leave a residue of the order of the rounding error times the data's
+    // size where the sum is 0 (a curve that starts at 0 reads ±2e-13): sums far below one
+    // count are that residue, and are 0.
+    double size = 0;
+    for (size_t m = 0; m < count; ++m)
+        size += std::fabs(static_cast<double>(y[m + 1]));
+    const double residue = std::max(size, 1.0) * 1e-13;
+    for (size_t i = 1; i <= count; ++i) {
+        const double v = ws.data[i - 1] * scale;
+        out[i] = std::fabs(v) < residue ? 0.0 : v;
+    }
 }
 
 void Semi_Sums(const int32_t* y, int n, std::vector<double>& out) {
@@ -172,6 +184,28 @@ void semi_transform::Y_Range_Around(double lowest, double highest, int32_t& y_mi
     y_max = std::max(round_to_int32(highest + 0.2 * std::fabs(highest)), ceil_to_int32(highest));
 }
 
+std::string semi_transform::Semi_Unit(const Exp_Data& w, int view, int thousands) {
+    // The current unit of the range shown: CV's (with the high-current ranges), or the
+    // MCCV channel's.
+    std::string label;
+    if (w.EXParameters.Tech == golb::Tech_MCCV) {
+        const auto& gf = w.EXParameters.Channel_View == 1 ? w.MCCVParameters.Gain_Filter2
+                                                          : w.MCCVParameters.Gain_Filter;
+        label = golb::Current_Label(gf.FS_Index);
+    } else {
+        label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.CVParameters.Gain_Filter.FS_Index);
+    }
+    static const char* const prefixes[] = {"", "m", "u", "n", "p", "f", "a", "z", "y"};
+    constexpr int prefix_count = static_cast<int>(std::size(prefixes));
+    int step = label.find("(mA)") != std::string::npos   ? 1
+               : label.find("(uA)") != std::string::npos ? 2
+               : label.find("(nA)") != std::string::npos ? 3
+               : label.find("(pA)") != std::string::npos ? 4
+                                                         : 0;
+    step = std::clamp(step + std::max(thousands, 0), 0, prefix_count - 1);
+    return std::string(prefixes[step]) + (view == 1 ? "A*s^1/2" : "A/s^1/2");
+}
+
 void Cal_XY(Exp_Data& w, int view) {
     if (view != 1 && view != 2) return;
     const size_t capacity = std::min({w.Y_Data.size(), w.Alt_X.size(), w.Alt_Y.size()});
@@ -182,7 +216,6 @@ void Cal_XY(Exp_Data& w, int view) {
     const double root_h = h > 0 && std::isfinite(h) ? std::sqrt(h) : 0.0;
 
     w.X_Label = "Potential (mV)";
-    w.Y_Label = view == 1 ? "Semi-Integral" : "Semi-Derivative";
 
     // 2. The weights in Alt_X.
     std::vector<double> weights;
@@ -213,8 +246,11 @@ void Cal_XY(Exp_Data& w, int view) {
     }
     double e = std::max(std::fabs(highest), std::fabs(lowest));
     // Values that are all 0 never grow: those stay unscaled rather than loop for ever.
+    // Each × 1000 shows the values in the next smaller unit.
+    int thousands = 0;
     if (e < 1 && e > 0 && std::isfinite(e)) {
         do {
+            ++thousands;
             for (int i = 1; i <= n; ++i)
                 w.Alt_Y[i] *= 1000;
             highest *= 1000;
@@ -222,6 +258,8 @@ void Cal_XY(Exp_Data& w, int view) {
             e *= 1000;
         } while (!(e > 1));
     }
+    w.Y_Label = std::string(view == 1 ? "Semi-Integral (" : "Semi-Derivative (") +
+                semi_transform::Semi_Unit(w, view, thousands) + ")";
 
     // 6. The y range: a fifth of each extreme beyond it, away from the curve. With values of
     //    both signs that is 1.2 × min and 1.2 × max; a curve of one sign (an all-positive

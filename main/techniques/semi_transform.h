@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Exp_Data;
@@ -32,11 +33,17 @@ void Semi_Sums(const int32_t* y, int n, std::vector<double>& out);
 // 32 bits.
 void Y_Range_Around(double lowest, double highest, int32_t& y_min, int32_t& y_max);
 
+// The unit the plot shows a transformed curve in: the current unit of the shown range, one
+// prefix smaller for each of the display scaling's `thousands`, times s^1/2 (view 1, the
+// semi-integral: "uA*s^1/2") or over it (view 2: "uA/s^1/2").
+std::string Semi_Unit(const Exp_Data& w, int view, int thousands);
+
 } // namespace semi_transform
 
 // Cal_XY(view): view 1 the semi-integral, view 2 the semi-derivative of the window's Y_Data
 // over its Points_Expected points, with h = Dt × 10.
-//   X_Label := "Potential (mV)"; Y_Label := "Semi-Integral" or "Semi-Derivative".
+//   X_Label := "Potential (mV)"; Y_Label := "Semi-Integral" or "Semi-Derivative" with the
+//   unit the values are shown in (Semi_Unit), such as "Semi-Integral (uA*s^1/2)".
 //   Alt_X: the weights, then the semi-derivative D[k] = (S[k] − S[k−1]) / h for k = 1..N.
 //   Alt_Y: S (view 1), or D (view 2).
 //   Display scaling: while the largest magnitude over 1..N is below 1, Alt_Y is multiplied by

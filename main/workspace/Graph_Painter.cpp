@@ -12,6 +12,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -83,8 +84,9 @@ std::array<bool, 5> texts_apart(const QFontMetrics& fm, const std::array<Text_It
 
 } // namespace
 
-Graph_Painter::Graph_Painter(QPainter& canvas, Exp_Data& w, const App_Globals& g)
-    : p_(canvas), w_(w), g_(g) {}
+Graph_Painter::Graph_Painter(QPainter& canvas, Exp_Data& w, const App_Globals& g,
+                             const Page_Geometry* page)
+    : p_(canvas), w_(w), g_(g), page_(page) {}
 
 int Graph_Painter::page_unit() const {
     if (!w_.To_Printer || !p_.device()) return 1;
@@ -107,11 +109,15 @@ void Draw_Text_Item(QPainter& p, const Text_Item& item) {
     const QFontMetrics fm = p.fontMetrics();
     const int width = fm.horizontalAdvance(text);
     if (item.rotated) {
-        // Reads upwards, its top edge at x, centred on y along its length.
-        Rotated_TextOut(p, item.x, item.y + width / 2, text, 900);
+        // Reads upwards, centred on y along its length; its top edge at x, or with a
+        // bottom anchor its bottom edge (the text lies left of x).
+        const int x = item.anchor == Text_Anchor::Bottom_Center ? item.x - fm.height() : item.x;
+        Rotated_TextOut(p, x, item.y + width / 2, text, 900);
         return;
     }
-    int x = item.x, baseline = item.y + fm.ascent();
+    int top = item.y;
+    if (item.box_height > 0) top += std::max(0, (item.box_height - fm.height()) / 2);
+    int x = item.x, baseline = top + fm.ascent();
     switch (item.anchor) {
     case Text_Anchor::Top_Left:
         break;
@@ -152,7 +158,22 @@ void Graph_Painter::paint_curves(const std::vector<Curve_Trace>& curves) {
             color = QColor(0xC0, 0xC0, 0xC0);
             break;
         }
-        p_.setPen(line_pen(color, c.dotted ? Qt::DotLine : Qt::SolidLine));
+        if (c.dotted) {
+            // Dashes long and far enough apart that a curve under the line still shows, at
+            // the same size on the screen and on a page.
+            QPen pen(color);
+            pen.setWidthF(page_ ? std::max(1.0, 2 * page_->unit) : 1.0);
+            pen.setDashPattern({4.0, 4.0});
+            pen.setCapStyle(Qt::FlatCap);
+            p_.setPen(pen);
+        } else if (page_) {
+            // A tenth of a millimetre on a page, whatever the device's resolution.
+            QPen pen(color);
+            pen.setWidthF(std::max(1.0, page_->unit));
+            p_.setPen(pen);
+        } else {
+            p_.setPen(line_pen(color));
+        }
 
         points.resize(c.lines.points.size());
         for (size_t i = 0; i < points.size(); ++i)
@@ -175,13 +196,15 @@ void Graph_Painter::paint_curves(const std::vector<Curve_Trace>& curves) {
 // ---- frame -------------------------------------------------------------------------------
 
 void Graph_Painter::Draw_Graph_Frame() {
-    const Frame_Geometry f = Compute_Frame(w_);
+    const Frame_Geometry f = page_ ? Compute_Page_Frame(w_, *page_) : Compute_Frame(w_);
     Apply_Frame(w_, f);
     Painter_State state(p_);
     p_.setClipping(false);
 
-    const Pixel_Rect& c = f.clear_rect;
-    p_.fillRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top), Qt::white);
+    if (f.clear) {
+        const Pixel_Rect& c = f.clear_rect;
+        p_.fillRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top), Qt::white);
+    }
     const Pixel_Rect& r = f.frame_rect;
     p_.setPen(line_pen(rgb(w_.Axes_Color)));
     p_.setBrush(Qt::white);
@@ -193,7 +216,7 @@ void Graph_Painter::Draw_Graph_Frame() {
 
     set_font(w_.Tick_Font, w_.Tick_Font.Size - 1);
     // A small window on the screen keeps the tick texts that do not run into each other.
-    const bool screen = !w_.To_Printer;
+    const bool screen = !w_.To_Printer && !page_;
     const auto x_shown = screen ? texts_apart(p_.fontMetrics(), f.x_tick_texts, true) : all_shown;
     const auto y_shown = screen ? texts_apart(p_.fontMetrics(), f.y_tick_texts, false) : all_shown;
     for (size_t i = 0; i < f.x_tick_texts.size(); ++i)
@@ -211,7 +234,7 @@ void Graph_Painter::Draw_Graph_Frame() {
     draw_text(f.x_label);
     draw_text(f.y_label);
 
-    set_font(w_.Title_Font, w_.Title_Font.Size);
+    set_font(w_.Title_Font, w_.Title_Font.Size + f.title_size_increase);
     draw_text(f.title);
 
     if (f.legend) {
@@ -346,7 +369,8 @@ void Graph_Painter::Draw_I_InvSqrtT_Curve() {
 
 void Graph_Painter::Draw_Peaks() {
     const Plot_Mapping m = Make_Mapping(w_);
-    const std::vector<Peak_Mark> marks = Peak_Marks(w_, page_unit());
+    const std::vector<Peak_Mark> marks =
+        page_ ? Page_Peak_Marks(w_, *page_) : Peak_Marks(w_, page_unit());
     if (marks.empty()) return;
     Painter_State state(p_);
     p_.setClipRect(clip_rect(m));
@@ -355,9 +379,10 @@ void Graph_Painter::Draw_Peaks() {
     const QPen black = line_pen(Qt::black);
     const QPen grey = line_pen(Qt::gray);
     for (const Peak_Mark& mark : marks) {
-        p_.setPen(black);
+        p_.setPen(mark.arrow_color == Curve_Color::Blue ? line_pen(Qt::blue) : black);
         for (const Pixel_Line& l : mark.arrow)
             p_.drawLine(q_line(l));
+        p_.setPen(black);
         for (const Pixel_Line& l : mark.baseline)
             p_.drawLine(q_line(l));
         if (!mark.hatch.empty()) {

@@ -17,6 +17,7 @@
 
 class QPainter;
 struct Curve_Trace;
+struct Page_Geometry;
 struct Text_Item;
 
 // Paints a placed text with the painter's font and pen: the anchor says which point of the
@@ -26,7 +27,10 @@ void Draw_Text_Item(QPainter& p, const Text_Item& item);
 class Graph_Painter {
 public:
     // Paints on canvas the plot of window w, reading the slot's second-channel arrays in g.
-    Graph_Painter(QPainter& canvas, Exp_Data& w, const App_Globals& g);
+    // With a page the frame, the peak marks and the line widths follow the page's layout
+    // (the printed page and the PDF page alike); the page must outlive the painter.
+    Graph_Painter(QPainter& canvas, Exp_Data& w, const App_Globals& g,
+                  const Page_Geometry* page = nullptr);
 
     // Clears the plot area and draws frame, ticks, tick texts, grid, axis labels, title and
     // channel legend; keeps X_Step and the tick decimals.
@@ -70,4 +74,5 @@ private:
     QPainter& p_;
     Exp_Data& w_;
     const App_Globals& g_;
+    const Page_Geometry* page_ = nullptr;
 };

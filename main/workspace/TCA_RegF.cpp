@@ -127,7 +127,11 @@ void TCA_RegF::Calc_Reg(TChild_ExpF& w, bool redraw) {
     ca_transform::Factors f;
     f.y = w.CA_Y_Factor;
     f.x = w.CA_X_Factor;
-    const ca_transform::Reg_Output out = ca_transform::Calc_Reg(w, f, Settings(), Arrays);
+    const ca_transform::Reg_Settings settings = Settings();
+    const ca_transform::Reg_Output out = ca_transform::Calc_Reg(w, f, settings, Arrays);
+    // The settings stay with the fit they made, whatever the controls show later.
+    w.Reg_Fit_Percent = settings.window_percent;
+    w.Reg_Fit_Weight = settings.weight_kind;
     for (const std::string& line : out.lines)
         Memo1->appendPlainText(To_Q(line));
     memo_window_ = &w;
@@ -146,9 +150,13 @@ void TCA_RegF::show_ranges(const std::array<int32_t, 4>& r) {
 
 reports::Regression_Text TCA_RegF::Report_Text(const TChild_ExpF& w) const {
     reports::Regression_Text text;
-    text.window_percent = std::to_string(SpE_RW->value());
-    text.weight = ca_transform::Weight_Texts[static_cast<size_t>(std::clamp(
-        CB_W->currentIndex(), 0, static_cast<int>(ca_transform::Weight_Texts.size()) - 1))];
+    // The settings of the window's fit; the controls' only for a window not fitted here.
+    const bool fitted = w.Reg_Fit_Percent >= 0;
+    const int percent = fitted ? w.Reg_Fit_Percent : SpE_RW->value();
+    const int weight = fitted ? w.Reg_Fit_Weight : CB_W->currentIndex();
+    text.window_percent = std::to_string(percent);
+    text.weight = ca_transform::Weight_Texts[static_cast<size_t>(
+        std::clamp(weight, 0, static_cast<int>(ca_transform::Weight_Texts.size()) - 1))];
     if (memo_window_ == &w && memo_view_ == ca_transform::View_Of(w)) {
         const QString memo = Memo1->toPlainText();
         if (!memo.isEmpty())
@@ -212,6 +220,13 @@ void TCA_RegF::Bt_ZoomClick() {
             return;
         }
         ranges[i] = *value;
+    }
+    // Each axis needs a range that runs from its first limit up to its second.
+    if (ranges[0] >= ranges[1] || ranges[2] >= ranges[3]) {
+        Ui().beep();
+        Ui().message(Msg_Kind::Error, QStringLiteral("Errors in the Limits"));
+        show_ranges({w->X_Min, w->X_Max, w->Y_Min, w->Y_Max});
+        return;
     }
     w->X_Min = ranges[0];
     w->X_Max = ranges[1];

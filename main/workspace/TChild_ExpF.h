@@ -89,13 +89,13 @@ public slots:
     void Open_Peak_Dialog();
     // Draws the whole plot into Plot_Bitmap by technique.
     void Draw_Whole_Plot();
-    // The plot rectangle and the scales for a printed page of this size (device units).
-    void SetPrinterVar(int page_width, int page_height);
+    // The plot rectangle and the scales for a page (printed or PDF), device units.
+    void SetPrinterVar(const Page_Geometry& page);
     // The plot rectangle set to these bounds and the scales computed from it.
     void Set_Plot_Rect(int left, int top, int right, int bottom);
-    // Draws the current view, as Draw_Whole_Plot does, on a page (printer or PDF) in the
-    // printer layout; the plot rectangle is the page's (SetPrinterVar, Set_Plot_Rect).
-    void Draw_On_Page(QPainter& page);
+    // Draws the current view, as Draw_Whole_Plot does, on a page (printer or PDF) laid out
+    // by the page's geometry; the plot rectangle is the page's (SetPrinterVar).
+    void Draw_On_Page(QPainter& painter, const Page_Geometry& page);
 
     // ---- graph drawing, smoothing and peaks (TChild_ExpF_Graph.cpp) ----
     // Each paints on Plot_Bitmap; the print job paints with a Graph_Painter of its own.
@@ -154,6 +154,9 @@ public:
     // The rescaling of the shown transformed view: true value = shown value × factor. Kept
     // per window, so that the fits of one window are never scaled by another's view.
     double CA_Y_Factor = 1.0, CA_X_Factor = 1.0;
+    // The regression window's settings the window's last fit was made with: the window
+    // percentage (−1 before any fit) and the weighting's index.
+    int Reg_Fit_Percent = -1, Reg_Fit_Weight = 0;
 
 public slots:
 

@@ -60,16 +60,15 @@ void TChild_ExpF::Set_Plot_Rect(int left, int top, int right, int bottom) {
     Make_Mapping(*this);
 }
 
-void TChild_ExpF::SetPrinterVar(int page_width, int page_height) {
-    const reports::Page_Rect r = reports::Printer_Plot_Rect(page_width, page_height);
-    Set_Plot_Rect(r.left, r.top, r.right, r.bottom);
+void TChild_ExpF::SetPrinterVar(const Page_Geometry& page) {
+    Set_Plot_Rect(page.plot.left, page.plot.top, page.plot.right, page.plot.bottom);
 }
 
-void TChild_ExpF::Draw_On_Page(QPainter& page) {
+void TChild_ExpF::Draw_On_Page(QPainter& painter, const Page_Geometry& page) {
     const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
     if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
     To_Printer = true;
-    Graph_Painter(page, *this, G()).Draw_By_Technique();
+    Graph_Painter(painter, *this, G(), &page).Draw_By_Technique();
     // The curve routine that ends a plot clears the flag; a plot that ends early must not
     // leave the screen in the printer layout.
     To_Printer = false;

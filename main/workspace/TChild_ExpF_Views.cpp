@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 using namespace golb;
 
@@ -39,7 +40,7 @@ void TChild_ExpF::Run1Click() {
 }
 
 void TChild_ExpF::Set_SW_View(int16_t view) {
-    ::Set_SW_View(*this, view);
+    ::Set_SW_View(*this, G(), view);
     Auto_Zoom();
 }
 
@@ -206,7 +207,9 @@ bool TChild_ExpF::Save_Semi_Data() {
     if (::Semi_View(*this) == 0) return false;
     const std::string path = ecfiles::Export_Path(*this, ::Semi_Export_Suffix(*this));
     const std::string text = ::Semi_Export_Text(*this, path);
-    return file_commands::Write_Export_File(path, text);
+    if (!file_commands::Write_Export_File(path, text)) return false;
+    Memo1->appendPlainText(file_commands::Path_Text(path));
+    return true;
 }
 
 void TChild_ExpF::AutoZoom1Click() {

@@ -630,7 +630,8 @@ void TMainForm::PrintSetup1Click() {
 }
 
 QPrinter& TMainForm::printer() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>();
+    // At the printer's own resolution: the printed page is laid out in its real units.
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 

@@ -108,42 +108,21 @@ void TMainForm::Print_Click(int16_t kind) {
 void TMainForm::Print_Experiment(TChild_ExpF& w) {
     TSavePDFF* report = Save_PDF_Form();
     QPrinter& pr = printer();
-    const reports::Print_Layout layout =
-        reports::Print_Layout_Of(pr.width(), pr.height(), pr.resolution() / 300.0);
+    // The printed pages are laid out as the PDF's, at the printer's own resolution, from the
+    // paper's corner.
+    pr.setFullPage(true);
+    const reports::Report_Page layout =
+        reports::Report_Page_Of(pr.width(), pr.height(), pr.resolution() / 254.0);
 
-    if (Print_Graph) {
-        Print_Graph = false;
-        Set_Panel(1, QStringLiteral("Printing"));
-        w.SetPrinterVar(pr.width(), pr.height());
-        QPainter page;
-        if (page.begin(&pr)) {
-            // The texts are printed with what the files hold, even when writing failed.
-            report->Write_Report_Parameters(w);
-            report->Write_Results_Text(w);
-            if (const auto lines = report->Read_Block(reports::Parameters_Block))
-                TSavePDFF::Paint_Block(
-                    page, reports::Two_Column_Block(*lines, layout.params_x, layout.column2,
-                                                    layout.params_y, layout.step));
-            if (const auto lines = report->Read_Block(reports::Results_Block))
-                TSavePDFF::Paint_Block(page,
-                                       reports::Plain_Block(*lines, layout.results_x,
-                                                            layout.results_y, layout.step, false));
-            w.Draw_On_Page(page);
-            page.end();
-        }
-    }
-
-    if (Print_Notes) {
-        Print_Notes = false;
+    // Graph and notes are one print job, so that both pages reach the printer (or its file).
+    const bool graph = Print_Graph, notes = Print_Notes;
+    Print_Graph = Print_Notes = false;
+    if (graph || notes) {
         Set_Panel(1, QStringLiteral("Printing"));
         QPainter page;
         if (page.begin(&pr)) {
-            report->Write_Report_Notes(w);
-            if (const auto lines = report->Read_Block(reports::Notes_Block))
-                TSavePDFF::Paint_Block(
-                    page, reports::Two_Column_Block(*lines, layout.notes_x,
-                                                    layout.notes_x + (layout.column2 - layout.params_x),
-                                                    layout.notes_y, layout.notes_step));
+            if (graph) report->Paint_Graph_Page(page, w, layout);
+            if (notes && (!graph || pr.newPage())) report->Paint_Notes_Page(page, w, layout);
             page.end();
         }
     }

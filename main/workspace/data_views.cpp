@@ -1,6 +1,7 @@
 #include "workspace/data_views.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/real_text.h"
 
 #include <algorithm>
@@ -51,14 +52,20 @@ int32_t Last_View_Index(const Exp_Data& w) {
     return static_cast<int32_t>(std::max<int64_t>(-1, std::min({last, arrays, received})));
 }
 
-void Set_SW_View(Exp_Data& w, int16_t view) {
+void Set_SW_View(Exp_Data& w, const App_Globals& g, int16_t view) {
     w.EXParameters.Channel_View = view;
     const int32_t last = Last_View_Index(w);
     const int32_t sign = w.EXParameters.Sign;
+    // The slot's sample arrays hold the pairs as processed (a subtraction lowers them, the
+    // received samples stay as received); a window without them reads the received pairs.
+    const auto* firsts = slot_array(g.Aux_Data_1, w.Slot);
+    const auto* seconds = slot_array(g.Aux_Data_2, w.Slot);
+    const bool processed = firsts && seconds && firsts->size() > static_cast<size_t>(last) &&
+                           seconds->size() > static_cast<size_t>(last);
     for (int32_t i = 0; i <= last; ++i) {
         const auto k = static_cast<size_t>(i);
-        const int32_t first = w.Recv_Data[2 * k];
-        const int32_t second = w.Recv_Data[2 * k + 1];
+        const int32_t first = processed ? (*firsts)[k] : w.Recv_Data[2 * k];
+        const int32_t second = processed ? (*seconds)[k] : w.Recv_Data[2 * k + 1];
         const int32_t value = view == 0 ? first - second : view == 1 ? second : first;
         w.Raw_Data[k] = value;
         w.Y_Data[k] = sign * value;
@@ -89,6 +96,17 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
             w.Raw_Data[k] = w.Recv_Data[2 * k + 1] - w.Recv_Data[2 * k];
         else
             w.Raw_Data[k] = w.Recv_Data[k];
+    }
+    if (is_sw(tech)) {
+        // The sample arrays go back to the pairs as received.
+        auto* firsts = slot_array(g.Aux_Data_1, w.Slot);
+        auto* seconds = slot_array(g.Aux_Data_2, w.Slot);
+        for (int32_t i = 0; firsts && seconds && i <= last; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (k >= firsts->size() || k >= seconds->size()) break;
+            (*firsts)[k] = w.Recv_Data[2 * k];
+            (*seconds)[k] = w.Recv_Data[2 * k + 1];
+        }
     }
     if (has_channel2(tech)) {
         auto* shown = slot_array(g.Aux_Data_1, w.Slot);
@@ -126,14 +144,16 @@ std::string Semi_Export_Suffix(const Exp_Data& w) {
 }
 
 std::string Semi_Export_Text(const Exp_Data& w, const std::string& full_name) {
-    std::string text = full_name + "\r\n" + std::string(32, '-') + "\r\n";
+    // The header names the columns with their units; the values are those the plot shows.
+    std::string text =
+        full_name + "\r\n" + std::string(32, '-') + "\r\n" + w.X_Label + ", " + w.Y_Label + "\r\n";
     const int32_t last = Last_View_Index(w);
     text.reserve(text.size() + static_cast<size_t>(std::max(0, last)) * 34);
     for (int32_t i = 1; i <= last; ++i) {
         const auto k = static_cast<size_t>(i);
         text += std::to_string(w.X_Data[k]);
         text += ", ";
-        text += format_real(w.Alt_Y[k]);
+        text += format_real(Count_To_Axis(w, w.Alt_Y[k]));
         text += "\r\n";
     }
     return text;

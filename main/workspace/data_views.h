@@ -13,9 +13,10 @@
 // ---- views ---------------------------------------------------------------------------------
 
 // SW and SWSV: Channel_View := view and, for every point 0..Points_Expected, from its pair of
-// received samples (first Recv_Data[2i], second Recv_Data[2i + 1]) Raw_Data := first − second
-// (view 0), second (view 1) or first (view 2); Y_Data := Sign × Raw_Data.
-void Set_SW_View(Exp_Data& w, int16_t view);
+// samples as processed (first the slot's Aux_Data_1, second its Aux_Data_2; the received
+// Recv_Data[2i], Recv_Data[2i + 1] when the slot has no such arrays) Raw_Data := first −
+// second (view 0), second (view 1) or first (view 2); Y_Data := Sign × Raw_Data.
+void Set_SW_View(Exp_Data& w, const App_Globals& g, int16_t view);
 
 // MCCV and MCCA: Channel_View := view and Y_Data := Sign × Raw_Data (views 0 and 2) or
 // Sign × the slot's Aux_Data_1 (view 1) over 0..Points_Expected. A missing channel-2 array
@@ -24,7 +25,8 @@ void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view);
 
 // The raw-data view: the processed curve thrown away and rebuilt from the samples as received
 // (undoing smoothing and subtraction). A CV's View := 0; Raw_Data from Recv_Data (SW and
-// SWSV the first minus the second sample of each pair, DP and DPSV the second minus the
+// SWSV the first minus the second sample of each pair, and the slot's sample arrays the
+// pairs as received, DP and DPSV the second minus the
 // first, one sample per point otherwise); MCA, MCCV and MCCA also copy the slot's channel 2
 // as received (Aux_Data_2) over the one shown (Aux_Data_1); Y_Data := Raw_Data for CP, OP and
 // DSCP, Sign × Raw_Data otherwise. False, and nothing changed, without run data.
@@ -43,8 +45,10 @@ int16_t Semi_View(const Exp_Data& w);
 // "_Semi_Derivative.dat" otherwise.
 std::string Semi_Export_Suffix(const Exp_Data& w);
 
-// The export's text: the file's own full name, 32 dashes, then for i = 1..Points_Expected
-// "X_Data[i], Alt_Y[i]" with Alt_Y in the program's real-number text; lines end with CR LF.
+// The export's text: the file's own full name, 32 dashes, the column names with their units
+// ("X_Label, Y_Label"), then for i = 1..Points_Expected "X_Data[i], y" with y the value the
+// plot shows (Alt_Y[i] in the y axis's unit) in the program's real-number text; lines end
+// with CR LF.
 std::string Semi_Export_Text(const Exp_Data& w, const std::string& full_name);
 
 // ---- popup -------------------------------------------------------------------------------

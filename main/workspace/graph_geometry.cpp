@@ -445,6 +445,63 @@ Frame_Geometry Compute_Frame(const Exp_Data& w) {
     return f;
 }
 
+int Page_Geometry::dev(double tenths) const {
+    return Clamp_Pixel(std::nearbyint(tenths * unit));
+}
+
+Page_Geometry Page_Geometry_Of(int width, int height, double unit) {
+    Page_Geometry g;
+    g.unit = unit > 0 && std::isfinite(unit) ? unit : 1.0;
+    g.page = {0, 0, Clamp_Pixel(width), Clamp_Pixel(height)};
+    // The page's own size in tenths decides the right and bottom edges.
+    const int width_tenths = static_cast<int>(std::nearbyint(width / g.unit));
+    const int height_tenths = static_cast<int>(std::nearbyint(height / g.unit));
+    g.plot = {g.dev(350), g.dev(200), g.dev(width_tenths - 200), g.dev((height_tenths - 400) / 2)};
+    return g;
+}
+
+Frame_Geometry Compute_Page_Frame(const Exp_Data& w, const Page_Geometry& page) {
+    Frame_Geometry f = Compute_Frame(w);
+    const int L = w.Plot_Left, R = w.Plot_Right, T = w.Plot_Top, B = w.Plot_Bottom;
+    auto d = [&page](double tenths) { return page.dev(tenths); };
+    f.clear = false;
+    f.frame_rect = {L - d(10), T - d(10), R + d(10), B + d(10)};
+    f.tick_marks.clear();
+    for (size_t i = 0; i < 5; ++i) {
+        const int x = f.x_ticks[i], y = f.y_ticks[i];
+        f.tick_marks.push_back({{x, T - d(5)}, {x, T - d(10)}});
+        f.tick_marks.push_back({{x, B + d(5)}, {x, B + d(10)}});
+        f.tick_marks.push_back({{L - d(5), y}, {L - d(10), y}});
+        f.tick_marks.push_back({{R + d(5), y}, {R + d(10), y}});
+        Text_Item& xt = f.x_tick_texts[i];
+        xt.x = x;
+        xt.y = B + d(15);
+        xt.anchor = Text_Anchor::Top_Center;
+        xt.box_height = d(30);
+        Text_Item& yt = f.y_tick_texts[i];
+        yt.x = L - d(140);
+        yt.y = y - d(17);
+        yt.anchor = Text_Anchor::Top_Left;
+        yt.box_height = d(20);
+    }
+    const int mid_x = (L + R) / 2, mid_y = (T + B) / 2;
+    f.x_label = {w.X_Label, mid_x, B + d(80), Text_Anchor::Top_Center, false, d(20)};
+    // The y label's foot stands 18 mm from the page's edge, clear of the y tick texts.
+    f.y_label = {w.Y_Label, L - d(170), mid_y, Text_Anchor::Bottom_Center, true};
+    f.title = {w.EXParameters.Title, mid_x, T - d(80), Text_Anchor::Top_Center, false, d(20)};
+    f.title_size_increase = 4;
+
+    const int tech = w.EXParameters.Tech;
+    f.legend = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+    if (f.legend) {
+        f.legend_ch1 = {{d(205), B + d(100)}, {d(225), B + d(100)}};
+        f.legend_ch2 = {{d(205), B + d(125)}, {d(225), B + d(125)}};
+        f.legend_ch1_text = {"CH1", d(235), B + d(85), Text_Anchor::Top_Left, false, d(30)};
+        f.legend_ch2_text = {"CH2", d(235), B + d(110), Text_Anchor::Top_Left, false, d(30)};
+    }
+    return f;
+}
+
 void Apply_Frame(Exp_Data& w, const Frame_Geometry& f) {
     w.X_Step = f.X_Step;
     Plot_G().X_Tick_Decimals = f.X_Tick_Decimals;
@@ -571,14 +628,16 @@ std::vector<Curve_Trace> Step_Regression_Curves(const Exp_Data& w, bool inverse)
             t.line_to(x, y);
         }
     }
+    // The regression lines come first, so that the measured curve is painted over them and
+    // stays visible where a line runs through it.
     std::vector<Curve_Trace> out(2);
-    out[0].color = Curve_Color::Graph;
-    out[0].lines = t.take_lines();
-    out[0].crosses = t.take_crosses();
+    out[1].color = Curve_Color::Graph;
+    out[1].lines = t.take_lines();
+    out[1].crosses = t.take_crosses();
 
     // The regression lines of the two steps, across the plot.
-    out[1].color = Curve_Color::Blue;
-    out[1].dotted = true;
+    out[0].color = Curve_Color::Blue;
+    out[0].dotted = true;
     const size_t base = inverse ? 6 : 0;
     const double x0 = m.plot.left;
     const double x1 =
@@ -589,9 +648,9 @@ std::vector<Curve_Trace> Step_Regression_Curves(const Exp_Data& w, bool inverse)
         const double y1 = m.row(w.X_Max * slope + intercept);
         double ax = x0, ay = y0, bx = x1, by = y1;
         if (Clip_Segment(m.clip(), ax, ay, bx, by)) {
-            out[1].lines.starts.push_back(out[1].lines.points.size());
-            out[1].lines.points.push_back({round_to_int(ax), round_to_int(ay)});
-            out[1].lines.points.push_back({round_to_int(bx), round_to_int(by)});
+            out[0].lines.starts.push_back(out[0].lines.points.size());
+            out[0].lines.points.push_back({round_to_int(ax), round_to_int(ay)});
+            out[0].lines.points.push_back({round_to_int(bx), round_to_int(by)});
         }
     }
     return out;
@@ -655,7 +714,9 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
 
 // ---- peak marks --------------------------------------------------------------------------
 
-std::vector<Peak_Mark> Peak_Marks(const Exp_Data& w, int unit) {
+namespace {
+
+std::vector<Peak_Mark> peak_marks(const Exp_Data& w, int unit, const Page_Geometry* page) {
     std::vector<Peak_Mark> out;
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;
@@ -694,13 +755,24 @@ std::vector<Peak_Mark> Peak_Marks(const Exp_Data& w, int unit) {
         if (ex.Sign == -1) t = -t;
 
         // The arrow points at the peak from the side the peak stands out to.
-        add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x, y - 9 * u * t));
-        add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x - 3, y - 6 * u * t));
-        add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x + 3, y - 6 * u * t));
         mark.label.text = "[" + std::to_string(n) + "]";
-        mark.label.x = Clamp_Pixel(w.To_Printer ? x - u : x);
-        mark.label.y = Clamp_Pixel(y - 8 * u * t);
-        mark.label.anchor = t == -1 ? Text_Anchor::Top_Center : Text_Anchor::Bottom_Center;
+        if (page) {
+            const double pu = page->unit;
+            add(mark.arrow, Clipped_Line(clip, x, y - 5 * pu * t, x, y - 25 * pu * t));
+            add(mark.arrow, Clipped_Line(clip, x, y - 5 * pu * t, x - 8 * pu, y - 15 * pu * t));
+            add(mark.arrow, Clipped_Line(clip, x, y - 5 * pu * t, x + 8 * pu, y - 15 * pu * t));
+            mark.arrow_color = Curve_Color::Blue;
+            mark.label.x = Clamp_Pixel(std::nearbyint(x));
+            mark.label.y = Clamp_Pixel(std::nearbyint(t == -1 ? y + 28 * pu : y - 78 * pu));
+            mark.label.anchor = Text_Anchor::Top_Center;
+        } else {
+            add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x, y - 9 * u * t));
+            add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x - 3, y - 6 * u * t));
+            add(mark.arrow, Clipped_Line(clip, x, y - 2 * u * t, x + 3, y - 6 * u * t));
+            mark.label.x = Clamp_Pixel(w.To_Printer ? x - u : x);
+            mark.label.y = Clamp_Pixel(y - 8 * u * t);
+            mark.label.anchor = t == -1 ? Text_Anchor::Top_Center : Text_Anchor::Bottom_Center;
+        }
 
         // The baseline y at x.
         std::optional<double> slope; // plot-space slope of a straight baseline
@@ -741,6 +813,16 @@ std::vector<Peak_Mark> Peak_Marks(const Exp_Data& w, int unit) {
         out.push_back(std::move(mark));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<Peak_Mark> Peak_Marks(const Exp_Data& w, int unit) {
+    return peak_marks(w, unit, nullptr);
+}
+
+std::vector<Peak_Mark> Page_Peak_Marks(const Exp_Data& w, const Page_Geometry& page) {
+    return peak_marks(w, 1, &page);
 }
 
 // ---- small window steps ------------------------------------------------------------------

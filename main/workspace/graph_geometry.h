@@ -157,7 +157,11 @@ struct Text_Item {
     std::string text;
     int x = 0, y = 0;
     Text_Anchor anchor = Text_Anchor::Top_Center;
-    bool rotated = false; // turned by 90° (reads upwards), centred on (x, y) along its length
+    bool rotated = false; // turned by 90° (reads upwards), centred on (x, y) along its length,
+                          // its top edge at x (its bottom edge with Bottom_Center)
+    // Above zero: the text is centred vertically in a box this high whose top is y, and a
+    // text taller than the box starts at its top (never above it).
+    int box_height = 0;
 };
 
 // Multiplier from x data units to the units of the x tick labels, by technique: 1 for the
@@ -192,6 +196,8 @@ struct Frame_Geometry {
     std::array<Text_Item, 5> x_tick_texts, y_tick_texts;
     std::vector<Pixel_Line> grid_lines; // dotted, Grid_Color
     Text_Item x_label, y_label, title;
+    bool clear = true;           // the clearing rectangle is filled (never on a page)
+    int title_size_increase = 0; // points added to the title font's size
     bool legend = false; // MCA, MCCV, MCCA on the screen
     Pixel_Line legend_ch1, legend_ch2;
     Text_Item legend_ch1_text, legend_ch2_text;
@@ -199,6 +205,34 @@ struct Frame_Geometry {
 
 // The frame of the window's plot: on the printer layout while To_Printer is set.
 Frame_Geometry Compute_Frame(const Exp_Data& w);
+
+// ---- the plot on a page ------------------------------------------------------------------
+
+// A page the plot is laid out on, printed or saved as PDF alike. The page's layout is given
+// in tenths of a millimetre from the page's top-left corner; `unit` is the device units of
+// one tenth (1 on a 254-dpi PDF page, resolution / 254 on a printer), so that every offset
+// scales with the page and the layout is the same at any resolution.
+struct Page_Geometry {
+    double unit = 1.0;
+    Pixel_Rect plot; // device units: 350, 200, width − 200, (height − 400) / 2 in tenths
+    Pixel_Rect page; // the whole page, device units
+
+    // Tenths of a millimetre in device units, rounded.
+    int dev(double tenths) const;
+};
+
+// The plot on a page of width × height device units, `unit` device units per tenth of a
+// millimetre.
+Page_Geometry Page_Geometry_Of(int width, int height, double unit);
+
+// The frame of the window's plot laid out on the page: no clearing rectangle; the frame
+// 1 mm outside the plot; x tick texts centred in (x − 10 mm, B + 1.5 mm)–(x + 10 mm,
+// B + 4.5 mm); y tick texts left-aligned and vertically centred in (L − 14 mm, y − 1.7 mm)–
+// (L + 6 mm, y + 0.3 mm); the x label centred in (m − 30 mm, B + 8 mm)–(m + 30 mm, B + 10 mm);
+// the y label turned, its foot at L − 17 mm; the title (4 points larger) centred in (m − 40 mm,
+// T − 8 mm)–(m + 40 mm, T − 6 mm); the channel legend of MCA, MCCV and MCCA below the plot.
+// Ticks, values, decimals and grid as for the window (Compute_Frame).
+Frame_Geometry Compute_Page_Frame(const Exp_Data& w, const Page_Geometry& page);
 // Keeps what a frame drawing chooses: X_Step in the window, the tick decimals in Plot_G().
 void Apply_Frame(Exp_Data& w, const Frame_Geometry& f);
 
@@ -230,7 +264,8 @@ int Segment_Count(const Exp_Data& w);
 std::vector<Curve_Trace> Alt_Curve(const Exp_Data& w);
 
 // Alt_Y against Alt_X in the two pieces of the two steps, with the two regression lines of
-// the Q vs sqrt(T) view (inverse false) or of the I vs 1/sqrt(T) view (inverse true).
+// the Q vs sqrt(T) view (inverse false) or of the I vs 1/sqrt(T) view (inverse true): the
+// dotted lines first, the measured curve after them (painted over the lines).
 std::vector<Curve_Trace> Step_Regression_Curves(const Exp_Data& w, bool inverse);
 
 // ---- live plot ---------------------------------------------------------------------------
@@ -252,7 +287,8 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g);
 
 struct Peak_Mark {
     int number = 0;                   // the n of "[n]"
-    std::vector<Pixel_Line> arrow;    // shaft and two barbs, black
+    std::vector<Pixel_Line> arrow;    // shaft and two barbs, arrow_color
+    Curve_Color arrow_color = Curve_Color::Black;
     Text_Item label;                  // "[n]", black
     std::vector<Pixel_Line> baseline; // black
     std::vector<Pixel_Line> hatch;    // grey
@@ -262,6 +298,10 @@ struct Peak_Mark {
 // Paint_Peaks, the hatching. unit: 1 on the screen, the page height / 1000 on the printer.
 // Lines are already clipped to the plot rectangle widened by Clip_Margin.
 std::vector<Peak_Mark> Peak_Marks(const Exp_Data& w, int unit);
+// The same marks on a page: blue arrows from 0.5 to 2.5 mm off the peak with barbs 0.8 mm
+// aside at 1.5 mm, the "[n]" label centred on the peak's column with its top 2.8 mm below
+// the peak (a peak pointing down) or 7.8 mm above it.
+std::vector<Peak_Mark> Page_Peak_Marks(const Exp_Data& w, const Page_Geometry& page);
 
 // ---- small window steps ------------------------------------------------------------------
 

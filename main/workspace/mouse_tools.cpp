@@ -76,7 +76,10 @@ std::optional<std::string> Mouse_Readout(const Exp_Data& w, const App_Globals& g
         return std::nullopt;
     if (w.X_Scale == 0.0 || w.Y_Scale == 0.0) return std::nullopt;
     const double xv = Pixel_To_Data_X(w, x) * w.X_Step;
-    const double yv = Count_To_Axis(w, Pixel_To_Data_Y(w, y));
+    // The y axis's own units: counts converted to the current, or the transformed CA
+    // units as they stand.
+    const double yd = Pixel_To_Data_Y(w, y);
+    const double yv = Y_Axis_Transformed(w) ? yd : Count_To_Axis(w, yd);
     const std::string xt = Tick_Text(xv, Plot_G().X_Tick_Decimals).substr(0, 6);
     const std::string yt = Tick_Text(yv, Plot_G().Y_Tick_Decimals + 1).substr(0, 6);
     return xt + " : " + yt;

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace golb;
 
 namespace {
@@ -192,6 +194,134 @@ TEST_F(Report_Commands_Test, PrintsGraphAndNotesPagesOnThePrinter) {
     QFile::remove(out);
     main->All1Click();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// Tenths of a millimetre on the page in PDF points.
+double Pt(double tenths) {
+    return tenths * 72.0 / 254.0;
+}
+
+QVector<Pdf_Word> Words_Of(const QVector<Pdf_Word>& words, int page, const QString& text) {
+    QVector<Pdf_Word> out;
+    for (const Pdf_Word& w : words)
+        if (w.page == page && w.text == text) out.push_back(w);
+    return out;
+}
+
+// The words above the given height (the plot's title, not the parameter block's line).
+QVector<Pdf_Word> Above(const QVector<Pdf_Word>& words, double y) {
+    QVector<Pdf_Word> out;
+    for (const Pdf_Word& w : words)
+        if (w.y_max < y) out.push_back(w);
+    return out;
+}
+
+// The words of the text turned to read upwards (taller than wide).
+QVector<Pdf_Word> Upright_Words_Of(const QVector<Pdf_Word>& words, int page, const QString& text) {
+    QVector<Pdf_Word> out;
+    for (const Pdf_Word& w : Words_Of(words, page, text))
+        if (w.y_max - w.y_min > w.x_max - w.x_min) out.push_back(w);
+    return out;
+}
+
+bool Overlap(const Pdf_Word& a, const Pdf_Word& b) {
+    return a.x_min < b.x_max && b.x_min < a.x_max && a.y_min < b.y_max && b.y_min < a.y_max;
+}
+
+// Page 1's texts stand where the page's table puts them (tenths of a millimetre on Letter:
+// plot 350, 200, 1959, 1197): the title in its box 6 to 8 mm above the plot, the y label's
+// foot 18 mm from the page's edge, x tick texts centred under their ticks, y tick texts from
+// 14 mm left of the plot.
+TEST_F(Report_Commands_Test, PdfPageOnePlacesTheTextsAsThePagesTable) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->Has_Data = true;
+    w->EXParameters.Points_Expected = 50;
+    w->EXParameters.Title = "Titled";
+    w->X_Min = -800; // x ticks -800, -400, 0, 400, 800
+    w->X_Max = 800;
+    TSavePDFF* report = Save_PDF_Form();
+    ASSERT_TRUE(report->PDF_Tech_Graph());
+    ASSERT_TRUE(report->Write_PDF_File());
+    const QVector<Pdf_Word> words = Pdf_Words(QString::fromStdString(Path("run_CV0.pdf")));
+    ASSERT_FALSE(words.isEmpty());
+    const double L = 350, T = 200, R = 1959, B = 1197, tol = 1.0;
+
+    const auto title = Above(Words_Of(words, 0, QStringLiteral("Titled")), Pt(T));
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_NEAR(title[0].y_min, Pt(T - 80), tol);
+    EXPECT_NEAR((title[0].x_min + title[0].x_max) / 2, Pt((L + R) / 2), tol);
+
+    const auto y_label = Upright_Words_Of(words, 0, QStringLiteral("Current"));
+    ASSERT_EQ(y_label.size(), 1);
+    EXPECT_NEAR(y_label[0].x_max, Pt(L - 170), 1.5);
+    EXPECT_LT(y_label[0].x_max, Pt(L - 140)); // clear of the y tick texts
+
+    for (int i = 0; i < 5; ++i) {
+        const QString value = QString::number(-800 + 400 * i);
+        QVector<Pdf_Word> tick;
+        for (const Pdf_Word& word : Words_Of(words, 0, value))
+            if (word.y_min > Pt(B) && word.y_max < Pt(B + 80)) tick.push_back(word);
+        ASSERT_EQ(tick.size(), 1) << value.toStdString();
+        EXPECT_NEAR((tick[0].x_min + tick[0].x_max) / 2, Pt(L + i * (R - L) / 4), tol)
+            << value.toStdString();
+        EXPECT_NEAR(tick[0].y_min, Pt(B + 15), tol) << value.toStdString();
+    }
+    int y_ticks = 0;
+    for (const Pdf_Word& word : words)
+        if (word.page == 0 && std::abs(word.x_min - Pt(L - 140)) < tol && word.y_min > Pt(T - 30) &&
+            word.y_max < Pt(B + 30))
+            ++y_ticks;
+    EXPECT_EQ(y_ticks, 5);
+}
+
+// The printed page is the PDF's page at the printer's resolution: the same places, the
+// title whole on the page, the x label clear of the parameter block; with Both, the graph
+// page and the notes page come out of one job, so a printer writing a file keeps both.
+TEST_F(Report_Commands_Test, PrintedPagesAreThePdfsPagesInOneJob) {
+    TChild_ExpF* w = Cv_Window("run.CV0");
+    w->Has_Data = true;
+    w->EXParameters.Points_Expected = 50;
+    w->EXParameters.Title = "Titled";
+    w->Notes_Info[14] = "Ag/AgCl";
+    ui.accept_dialogs = true;
+    const QString out = data_dir.path() + QStringLiteral("/printed.pdf");
+    ui.print_to_file = out;
+
+    main->Graph1Click();
+    const QVector<Pdf_Word> words = Pdf_Words(out);
+    ASSERT_FALSE(words.isEmpty());
+    const double tol = 1.0;
+    const auto title = Above(Words_Of(words, 0, QStringLiteral("Titled")), Pt(200));
+    ASSERT_EQ(title.size(), 1); // whole on the page, not cut at its top
+    EXPECT_NEAR(title[0].y_min, Pt(200 - 80), tol);
+    const auto y_label = Upright_Words_Of(words, 0, QStringLiteral("Current"));
+    ASSERT_EQ(y_label.size(), 1);
+    EXPECT_NEAR(y_label[0].x_max, Pt(350 - 170), 1.5);
+
+    // Nothing else on the page touches the x label.
+    // The x label is the line of "Potential (mV)" nearest below the plot.
+    QVector<Pdf_Word> x_label;
+    double label_y = 1e9;
+    for (const Pdf_Word& word : Words_Of(words, 0, QStringLiteral("Potential")))
+        if (word.y_min > Pt(800)) label_y = std::min(label_y, word.y_min);
+    for (const Pdf_Word& word : words)
+        if (word.page == 0 && std::abs(word.y_min - label_y) < 0.5) x_label.push_back(word);
+    ASSERT_EQ(x_label.size(), 2);
+    // (The printer's paper decides how far down the plot reaches; the left and top do not
+    // depend on it.)
+    EXPECT_GT(label_y, Pt(1197));
+    for (const Pdf_Word& word : words)
+        for (const Pdf_Word& label : x_label)
+            if (word.page == 0 && word.text != label.text)
+                EXPECT_FALSE(Overlap(word, label)) << word.text.toStdString();
+    EXPECT_FALSE(Words_Of(words, 0, QStringLiteral("Experiment")).isEmpty());
+
+    QFile::remove(out);
+    main->All1Click();
+    QString text = Pdf_Text(out);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), 2) << text.toStdString();
+    EXPECT_TRUE(text.section(QLatin1Char('\f'), 0, 0).contains(QStringLiteral("Experiment Type")));
+    EXPECT_TRUE(text.section(QLatin1Char('\f'), 1, 1).contains(QStringLiteral("Ag/AgCl")));
 }
 
 TEST_F(Report_Commands_Test, SubtractsACompatibleFileThroughTheSpareWindow) {

@@ -1,6 +1,7 @@
 #include "datafiles/file_subtraction.h"
 
 #include "workspace/app_globals.h"
+#include "workspace/data_views.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 
@@ -82,8 +83,73 @@ TEST(File_Subtraction, SecondChannelIsSubtractedAtItsOwnScale) {
     p.g.Aux_Data_2[6][2] = 1000;
     ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g));
     EXPECT_EQ(p.g.Aux_Data_1[0][2], 600);
-    EXPECT_EQ(p.g.Aux_Data_2[0][2], 600);
-    EXPECT_EQ(p.w->Y_Data[2], 600); // channel 2 is the one shown
+    EXPECT_EQ(p.g.Aux_Data_2[0][2], 700); // channel 2 as received stays as received
+    EXPECT_EQ(p.w->Y_Data[2], 600);       // channel 2 is the one shown
+
+    // The raw view brings back exactly what was received.
+    p.w->Has_Data = true;
+    ASSERT_TRUE(Rebuild_Raw_Data(*p.w, p.g));
+    EXPECT_EQ(p.g.Aux_Data_1[0][2], 700);
+    EXPECT_EQ(p.w->Y_Data[2], 700);
+}
+
+// MCA measures both channels in its one range: a 100 uA window minus a 10 uA file takes a
+// tenth of the file's counts from each channel.
+TEST(File_Subtraction, McaChannelsShareTheRangesRatio) {
+    Pair p(Tech_MCA);
+    p.w->MCAParameters.FS_Index = FS_100uA;
+    p.file->MCAParameters.FS_Index = FS_10uA;
+    p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 3;
+    p.w->Raw_Data[2] = 5000;
+    p.file->Raw_Data[2] = 1000;
+    p.g.Aux_Data_1[0][2] = 5000;
+    p.g.Aux_Data_1[6][2] = 1000;
+    ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g));
+    EXPECT_EQ(p.w->Raw_Data[2], 4900);
+    EXPECT_EQ(p.g.Aux_Data_1[0][2], 4900);
+}
+
+// SW and SWSV: both samples of each pair are lowered, the received pairs are not; every
+// sample view shows the subtracted curve until the raw view restores the received one.
+TEST(File_Subtraction, SquareWaveViewsShowTheSubtractionUntilRawData) {
+    for (int16_t tech : {Tech_SW, Tech_SWSV}) {
+        Pair p(tech);
+        p.w->SWParameters.Gain_Filter.FS_Index = FS_100uA;
+        p.w->SWSVParameters.Gain_Filter.FS_Index = FS_100uA;
+        p.file->SWParameters.Gain_Filter.FS_Index = FS_10uA;
+        p.file->SWSVParameters.Gain_Filter.FS_Index = FS_10uA;
+        p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 1;
+        p.w->EXParameters.Sign = 1;
+        p.w->Has_Data = true;
+        for (size_t i = 0; i <= 1; ++i) {
+            p.w->Recv_Data[2 * i] = p.g.Aux_Data_1[0][i] = 5000;
+            p.w->Recv_Data[2 * i + 1] = p.g.Aux_Data_2[0][i] = 3000;
+            p.w->Raw_Data[i] = 2000;
+            p.g.Aux_Data_1[6][i] = 1000;
+            p.g.Aux_Data_2[6][i] = 500;
+            p.file->Raw_Data[i] = 500;
+        }
+        ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g)) << tech;
+        EXPECT_EQ(p.w->Recv_Data[2], 5000) << tech;
+        EXPECT_EQ(p.w->Recv_Data[3], 3000) << tech;
+        EXPECT_EQ(p.w->Y_Data[1], 1950) << tech;
+        struct View {
+            int16_t view;
+            int32_t subtracted, received;
+        };
+        // View 0 the difference, 1 the second sample, 2 the first.
+        const View views[] = {{1, 2950, 3000}, {2, 4900, 5000}, {0, 1950, 2000}};
+        for (const View& v : views) {
+            Set_SW_View(*p.w, p.g, v.view);
+            EXPECT_EQ(p.w->Y_Data[1], v.subtracted) << tech << " view " << v.view;
+        }
+        ASSERT_TRUE(Rebuild_Raw_Data(*p.w, p.g));
+        EXPECT_EQ(p.w->Y_Data[1], 2000) << tech;
+        for (const View& v : views) {
+            Set_SW_View(*p.w, p.g, v.view);
+            EXPECT_EQ(p.w->Y_Data[1], v.received) << tech << " view " << v.view;
+        }
+    }
 }
 
 TEST(File_Subtraction, UnusableScaleChangesNothing) {

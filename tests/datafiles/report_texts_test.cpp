@@ -5,6 +5,7 @@
 #include "workspace/golb_var.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -196,16 +197,32 @@ TEST(Report_Layout, PageAndPrinterRectangles) {
     EXPECT_EQ(page.right, 1959);
     EXPECT_EQ(page.bottom, 1197);
 
-    const Print_Layout l = Print_Layout_Of(2550, 3300, 1.0);
-    EXPECT_EQ(l.plot.left, 255);
-    EXPECT_EQ(l.plot.bottom, 1650);
-    EXPECT_EQ(l.step, 47);
-    EXPECT_EQ(l.params_x, 155);
-    EXPECT_EQ(l.column2, 555);
-    EXPECT_EQ(l.results_y, 1650 + 200 + 47);
-    // The notes page keeps the printed page's margin, not the screen's.
-    EXPECT_EQ(l.notes_x, 255);
-    EXPECT_EQ(l.notes_step, 57);
+    // The PDF page: the parameter block from 30 mm below the plot with its second column at
+    // 90 mm, the results from 50 mm below the plot at 135.4 mm, the notes from 10 mm.
+    const Report_Page pdf = Report_Page_Of(Page_Width, Page_Height, 1.0);
+    EXPECT_EQ(pdf.page.plot.left, 350);
+    EXPECT_EQ(pdf.page.plot.bottom, 1197);
+    EXPECT_EQ(pdf.step, 50);
+    EXPECT_EQ(pdf.params_x, 350);
+    EXPECT_EQ(pdf.column2, 900);
+    EXPECT_EQ(pdf.params_y, 1497);
+    EXPECT_EQ(pdf.results_x, 1354);
+    EXPECT_EQ(pdf.results_y, 1697);
+    EXPECT_EQ(pdf.notes_y, 100);
+
+    // The printed page is the same page at the printer's resolution: every place scales by
+    // the same factor, so the x label's box (8 to 10 mm below the plot) stays clear of the
+    // parameter block's first line (35 mm below it).
+    const double unit = 600 / 254.0;
+    const Report_Page printed = Report_Page_Of(5100, 6600, unit);
+    auto d = [unit](double tenths) { return static_cast<int>(std::nearbyint(tenths * unit)); };
+    EXPECT_EQ(printed.page.plot.left, d(350));
+    EXPECT_EQ(printed.page.plot.bottom, d(1197));
+    EXPECT_EQ(printed.step, d(50));
+    EXPECT_EQ(printed.column2, d(900));
+    EXPECT_EQ(printed.params_y, d(1197) + d(300));
+    EXPECT_EQ(printed.results_x, d(1354));
+    EXPECT_EQ(printed.notes_y, d(100));
 }
 
 TEST(Report_Files, LinesRoundTripWithCrLf) {
@@ -266,6 +283,14 @@ TEST(Report_Blocks, TechniqueLinesKeepTheirOwnSpelling) {
     EXPECT_TRUE(has(lines, "Incubation Time: 65000 (mSec)"));
     EXPECT_TRUE(has(lines, "CH2 Potential: Scan Same as Ch1"));
     EXPECT_EQ(lines.back(), "Sample Interval: 20 us ");
+
+    // MCA's interval list is "1 sec" … "0.05 sec".
+    auto mca = window(Tech_MCA);
+    for (const auto& [index, text] : {std::pair{0, "1 sec"}, {1, "0.5 sec"}, {4, "0.05 sec"}}) {
+        mca->MCAParameters.Sample_Index = static_cast<int16_t>(index);
+        EXPECT_TRUE(has(Parameter_Lines(*mca, c), std::string("Sample Interval: ") + text))
+            << index;
+    }
 
     auto op = window(Tech_OP);
     lines = Parameter_Lines(*op, c);

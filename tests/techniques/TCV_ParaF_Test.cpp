@@ -389,8 +389,8 @@ TEST_F(CVDialog, SemiViewsOfTheActiveWindow) {
     for (int i = 0; i <= 1600; ++i)
         w.Y_Data[i] = 1000;
     dialog->Cal_XY(1);
-    EXPECT_EQ(w.Y_Label, "Semi-Integral");
+    EXPECT_EQ(w.Y_Label.rfind("Semi-Integral (", 0), 0u) << w.Y_Label;
     EXPECT_GT(w.Y_Max, 0);
     dialog->Cal_XY(2);
-    EXPECT_EQ(w.Y_Label, "Semi-Derivative");
+    EXPECT_EQ(w.Y_Label.rfind("Semi-Derivative (", 0), 0u) << w.Y_Label;
 }

@@ -54,6 +54,19 @@ TEST(SemiSums, FftAgreesWithTheDirectSum) {
     }
 }
 
+// A curve that starts at 0 has a semi-integral of exactly 0 there, also through the FFT.
+TEST(SemiSums, FftGivesExactZeroWhereTheSumIsZero) {
+    const int n = 3000;
+    std::vector<int32_t> y(static_cast<size_t>(n) + 1, 0);
+    for (int i = 1501; i <= n; ++i)
+        y[static_cast<size_t>(i)] = (i % 5) * 7000 - 14000;
+    std::vector<double> fft;
+    Semi_Sums_FFT(y.data(), n, fft);
+    for (int i = 1; i <= 1500; ++i)
+        ASSERT_EQ(fft[static_cast<size_t>(i)], 0.0) << i;
+    EXPECT_NE(fft[1501], 0.0);
+}
+
 namespace {
 
 Exp_Data& window_with(Exp_Data& w, int n, double dt, int32_t (*y)(int)) {
@@ -70,9 +83,10 @@ TEST(CalXY, SemiIntegralViewScalesAndSetsTheRange) {
     Exp_Data w;
     // h = 0.01 s: sqrt(h) = 0.1. A constant 1000 counts.
     window_with(w, 400, 0.001, [](int) { return 1000; });
+    w.CVParameters.Gain_Filter.FS_Index = 4; // 10 uA: the axis shows uA
     Cal_XY(w, 1);
     EXPECT_EQ(w.X_Label, "Potential (mV)");
-    EXPECT_EQ(w.Y_Label, "Semi-Integral");
+    EXPECT_EQ(w.Y_Label, "Semi-Integral (uA*s^1/2)");
     EXPECT_NEAR(w.Alt_Y[1], 100.0, 1e-9);
     EXPECT_NEAR(w.Alt_Y[2], 150.0, 1e-9);
     EXPECT_DOUBLE_EQ(w.Alt_Y[0], 0.0);
@@ -89,8 +103,9 @@ TEST(CalXY, SemiDerivativeStartsFromTheFirstPointNotAWeight) {
     // its sign follows the data (a weight of 1 would be a positive dot at the curve's start).
     window_with(w, 300, 0.001, [](int i) { return i % 7 == 0 ? 500 : -200; });
     w.Y_Data[1] = -1000;
+    w.CVParameters.Gain_Filter.FS_Index = 7; // 10 nA
     Cal_XY(w, 2);
-    EXPECT_EQ(w.Y_Label, "Semi-Derivative");
+    EXPECT_EQ(w.Y_Label, "Semi-Derivative (nA/s^1/2)");
     EXPECT_NEAR(w.Alt_Y[1], -100.0 / 0.01, 1e-6);
     EXPECT_NEAR(w.Alt_Y[2], (0.1 * (-1000 * 0.5 - 200) + 100.0) / 0.01, 1e-6);
     for (int k = 1; k <= 300; ++k)
@@ -138,13 +153,19 @@ TEST(CalXY, SmallValuesAreScaledByThousandsUntilAboveOne) {
     // A single count at point 1: S[i] = sqrt(h) × w[i], largest at i = 1.
     Exp_Data once;
     window_with(once, 200, 2.5e-6, [](int i) { return i == 1 ? 1 : 0; }); // sqrt(h) = 5e-3
+    once.CVParameters.Gain_Filter.FS_Index = 4;
     Cal_XY(once, 1);
     EXPECT_NEAR(once.Alt_Y[1], 5.0, 1e-9);
     EXPECT_EQ(once.Y_Max, 6);
+    // Shown a thousand times larger: in the next smaller unit.
+    EXPECT_EQ(once.Y_Label, "Semi-Integral (nA*s^1/2)");
 
     Exp_Data twice;
     window_with(twice, 200, 4e-9, [](int i) { return i == 1 ? 1 : 0; }); // sqrt(h) = 2e-4
+    twice.EXParameters.HCB9_Flag = 1;
+    twice.CVParameters.Gain_Filter.FS_Index = 0; // the 1 A range: the axis shows A
     Cal_XY(twice, 1);
+    EXPECT_EQ(twice.Y_Label, "Semi-Integral (uA*s^1/2)");
     EXPECT_NEAR(twice.Alt_Y[1], 200.0, 1e-6);
     EXPECT_NEAR(twice.Alt_Y[2], 100.0, 1e-6);
     EXPECT_EQ(twice.Y_Max, 240);

@@ -111,6 +111,26 @@ TEST_F(CA_Window, ZoomEditsAreCheckedAndUnZoomGivesTheFitRangesBack) {
         EXPECT_EQ(w->Y_Max, saved[3]);
     }
 
+    // Limits that leave no range, or run the wrong way, are refused as the manual zoom
+    // refuses them; the window keeps its ranges.
+    const std::array<std::array<const char*, 4>, 4> no_range = {{
+        {"5", "5", "-10", "10"},
+        {"9", "2", "-10", "10"},
+        {"1", "9", "3", "3"},
+        {"1", "9", "10", "-10"},
+    }};
+    for (const auto& limits : no_range) {
+        ui.clear();
+        reg().ED_x1->setText(limits[0]);
+        reg().ED_x2->setText(limits[1]);
+        reg().ED_y1->setText(limits[2]);
+        reg().ED_y2->setText(limits[3]);
+        reg().Bt_ZoomClick();
+        EXPECT_EQ(ui.texts(), QStringList{"Errors in the Limits"}) << limits[0] << limits[1];
+        EXPECT_EQ((std::array<int32_t, 4>{w->X_Min, w->X_Max, w->Y_Min, w->Y_Max}), saved);
+        EXPECT_EQ(reg().ED_x1->text(), QString::number(saved[0]));
+    }
+
     reg().ED_x1->setText("1");
     reg().ED_x2->setText("1000");
     reg().ED_y1->setText("-1000");
@@ -209,6 +229,8 @@ TEST_F(CA_Window, ResultsTextHoldsTheWindowsOwnRegression) {
             out.push_back(l.toStdString());
         return out;
     }();
+    // Controls changed after the fit do not rename the fit: the block names the settings
+    // the listed fit was made with (80 %, weight 1 at the dialog's start).
     reg().SpE_RW->setValue(50);
     reg().CB_W->setCurrentIndex(1);
 
@@ -218,17 +240,27 @@ TEST_F(CA_Window, ResultsTextHoldsTheWindowsOwnRegression) {
         return report->Read_Block(reports::Results_Block).value_or(std::vector<std::string>{});
     };
     std::vector<std::string> expected = {
-        "Reg. Data::", "[Reg. Window = 50% of data, Reg. Weight = 1/x]", std::string(31, '-')};
+        "Reg. Data::", "[Reg. Window = 80% of data, Reg. Weight = 1]", std::string(31, '-')};
     expected.insert(expected.end(), a_lines.begin(), a_lines.end());
     EXPECT_EQ(results(a), expected);
+
+    // A new fit with those settings is named by them.
+    reg().Memo1->clear();
+    a->Convert_CA_Data(ca_transform::View_Q_vs_Sqrt_T);
+    std::vector<std::string> refit = {
+        "Reg. Data::", "[Reg. Window = 50% of data, Reg. Weight = 1/x]", std::string(31, '-')};
+    for (const QString& l : memo())
+        refit.push_back(l.toStdString());
+    EXPECT_EQ(results(a), refit);
+    EXPECT_NE(refit[3], a_lines[0]); // the fit itself changed with them
 
     // Another window's fit in the dialog does not enter this window's report.
     TChild_ExpF* b = ca_window(5000);
     b->Convert_CA_Data(ca_transform::View_Q_vs_Sqrt_T);
     const QStringList listed = memo(); // the memo goes on below a's lines
     ASSERT_EQ(listed.size(), 16);
-    EXPECT_NE(listed[8].toStdString(), a_lines[0]);
-    EXPECT_EQ(results(a), expected);
+    EXPECT_NE(listed[8].toStdString(), refit[3]);
+    EXPECT_EQ(results(a), refit);
 
     // The data view has no regression block.
     a->Convert_CA_Data(ca_transform::View_Data);

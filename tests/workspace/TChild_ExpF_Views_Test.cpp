@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -137,7 +138,7 @@ TEST_F(Views, MCCVChannelViews) {
     // Channel 1 shown: the same item is now the semi-integral.
     w->QvsT1->trigger();
     EXPECT_EQ(w->MCCVParameters.View, 1);
-    EXPECT_EQ(w->Y_Label, "Semi-Integral");
+    EXPECT_EQ(w->Y_Label.rfind("Semi-Integral (", 0), 0u) << w->Y_Label;
     EXPECT_FALSE(w->Original1->isEnabled());
     w->RawData1->trigger();
     EXPECT_EQ(w->MCCVParameters.View, 0);
@@ -262,19 +263,25 @@ TEST_F(Views, SemiIntegralSavedBesideTheDataFile) {
         (k.view == 1 ? w->QvsT1 : w->QvssqrtT1)->trigger();
         ASSERT_EQ(w->CVParameters.View, k.view);
         ASSERT_EQ(w->Reverse1->text(), "Save to a file");
+        w->Memo1->clear();
         w->Reverse1->trigger();
+        // The log says where the file went, as the CA export does.
+        EXPECT_EQ(w->Memo1->toPlainText(), QString::fromStdString(k.expected));
         QFile file(QString::fromStdString(k.expected));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << k.expected;
         const QList<QByteArray> lines = file.readAll().split('\n');
         const int32_t n = w->EXParameters.Points_Expected;
-        ASSERT_EQ(lines.size(), n + 3); // the last line end leaves an empty part
+        ASSERT_EQ(lines.size(), n + 4); // the last line end leaves an empty part
         EXPECT_EQ(lines[0], QByteArray::fromStdString(k.expected) + "\r");
         EXPECT_EQ(lines[1], QByteArray(32, '-') + "\r");
+        // The columns' names and units, as the plot's axes read.
+        EXPECT_EQ(lines[2], QByteArray::fromStdString(w->X_Label + ", " + w->Y_Label) + "\r");
+        EXPECT_NE(w->Y_Label.find("A"), std::string::npos) << w->Y_Label;
         for (int32_t i : {1, n / 2, n}) {
-            const QByteArray expected =
-                QByteArray::number(w->X_Data[static_cast<size_t>(i)]) + ", " +
-                QByteArray::fromStdString(format_real(w->Alt_Y[static_cast<size_t>(i)])) + "\r";
-            EXPECT_EQ(lines[i + 1], expected) << i;
+            const double shown = w->Alt_Y[static_cast<size_t>(i)] * 2 * w->FS_Value / w->Count_Span;
+            const QByteArray expected = QByteArray::number(w->X_Data[static_cast<size_t>(i)]) +
+                                        ", " + QByteArray::fromStdString(format_real(shown)) + "\r";
+            EXPECT_EQ(lines[i + 2], expected) << i;
         }
     }
     EXPECT_EQ(ui.count("message"), 0) << ui.texts().join(" | ").toStdString();

@@ -46,7 +46,7 @@ TEST(Set_SW_View, Each_View_From_The_Pairs) {
         const std::vector<int32_t> pairs = {10, 3, -4, 6, 7, 7, 99, 99};
         std::copy(pairs.begin(), pairs.end(), w->Recv_Data.begin());
         for (const Case& c : cases) {
-            Set_SW_View(*w, c.view);
+            Set_SW_View(*w, g, c.view);
             EXPECT_EQ(w->EXParameters.Channel_View, c.view);
             EXPECT_EQ(first(w->Raw_Data, 3), c.raw) << c.view;
             std::vector<int32_t> shown;
@@ -63,10 +63,10 @@ TEST(Set_SW_View, Each_View_From_The_Pairs) {
 TEST(Set_SW_View, Stays_Within_The_Received_Pairs) {
     App_Globals g;
     auto w = run_window(g, Tech_SW, 64000, 1);
-    Set_SW_View(*w, 2);
+    Set_SW_View(*w, g, 2);
     EXPECT_EQ(Last_View_Index(*w), 31999);
     w->EXParameters.Points_Expected = -5;
-    Set_SW_View(*w, 0);
+    Set_SW_View(*w, g, 0);
     EXPECT_EQ(Last_View_Index(*w), -1);
 }
 
@@ -140,7 +140,13 @@ TEST(Rebuild_Raw_Data, From_The_Samples_As_Received) {
         EXPECT_EQ(first(w->Y_Data, 3), shown) << c.name;
         EXPECT_EQ(w->CVParameters.View, c.tech == Tech_CV ? 0 : 2) << c.name;
         const bool two = c.tech == Tech_MCA || c.tech == Tech_MCCV || c.tech == Tech_MCCA;
-        EXPECT_EQ(first(g.Aux_Data_1[0], 3), two ? ch2 : std::vector<int32_t>(3, 1)) << c.name;
+        const bool pairs = c.tech == Tech_SW || c.tech == Tech_SWSV;
+        // Channel 2 as received; the square-wave sample arrays get the received pairs back.
+        const std::vector<int32_t> aux1 = two     ? ch2
+                                          : pairs ? std::vector<int32_t>{10, -4, 7}
+                                                  : std::vector<int32_t>(3, 1);
+        EXPECT_EQ(first(g.Aux_Data_1[0], 3), aux1) << c.name;
+        if (pairs) EXPECT_EQ(first(g.Aux_Data_2[0], 3), (std::vector<int32_t>{3, 6, 7})) << c.name;
     }
 }
 
@@ -193,10 +199,15 @@ TEST(Semi_Export, Text) {
     const double y[] = {9.0, 1.5, -0.002, 12345.678};
     for (size_t i = 0; i < 4; ++i) {
         w->X_Data[i] = x[i];
-        w->Alt_Y[i] = y[i];
+        w->Alt_Y[i] = y[i] * 10; // counts: 10 counts a unit of the axis
     }
+    w->Count_Span = 20;
+    w->FS_Value = 1.0;
+    w->X_Label = "Potential (mV)";
+    w->Y_Label = "Semi-Integral (uA*s^1/2)";
     const std::string expected = "/data/Run1_Semi_Integral.dat\r\n"
                                  "--------------------------------\r\n"
+                                 "Potential (mV), Semi-Integral (uA*s^1/2)\r\n"
                                  "0,  1.50000000000000E+0000\r\n"
                                  "10, -2.00000000000000E-0003\r\n"
                                  "-20,  1.23456780000000E+0004\r\n";

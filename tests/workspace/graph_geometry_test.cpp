@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -561,13 +562,17 @@ TEST_F(Geometry, StepRegressionCurveJoinsNeitherStepToPointB) {
     const auto c = Step_Regression_Curves(*w, false);
     ASSERT_EQ(c.size(), 2u);
     const Plot_Mapping m = Mapping_Of(*w);
+    // The fit lines are painted first and the measured curve over them, so that the data
+    // stay visible where a line crosses them.
+    EXPECT_TRUE(c[0].dotted);
     ASSERT_EQ(c[0].lines.piece_count(), 2u);
-    EXPECT_EQ(c[0].lines.points[c[0].lines.piece_end(0) - 1], m.to_pixel(3, 3));
-    EXPECT_EQ(c[0].lines.points[c[0].lines.piece_begin(1)], m.to_pixel(5, 5));
-    EXPECT_TRUE(c[1].dotted);
+    EXPECT_EQ(c[0].lines.points[2], m.to_pixel(0, 4));
+    EXPECT_EQ(c[0].lines.points[3], m.to_pixel(8, 4));
+    EXPECT_FALSE(c[1].dotted);
+    EXPECT_EQ(c[1].color, Curve_Color::Graph);
     ASSERT_EQ(c[1].lines.piece_count(), 2u);
-    EXPECT_EQ(c[1].lines.points[2], m.to_pixel(0, 4));
-    EXPECT_EQ(c[1].lines.points[3], m.to_pixel(8, 4));
+    EXPECT_EQ(c[1].lines.points[c[1].lines.piece_end(0) - 1], m.to_pixel(3, 3));
+    EXPECT_EQ(c[1].lines.points[c[1].lines.piece_begin(1)], m.to_pixel(5, 5));
 }
 
 // ---- live plot ---------------------------------------------------------------------------
@@ -644,19 +649,30 @@ TEST_F(Geometry, LivePlotHalvesPairedSamplesAndAgreesWithTheRedraw) {
 
 // ---- peak marks and small steps ----------------------------------------------------------
 
+namespace {
+
+// A sweep over x 0..400 with one tailing peak at point 200 (from 100 to 300), shown for all
+// segments.
+void one_peak(Exp_Data& w) {
+    w.X_Min = 0;
+    w.X_Max = 400;
+    for (int i = 0; i <= 400; ++i)
+        w.X_Data[static_cast<size_t>(i)] = i;
+    w.EXParameters.Peak_Shape = 0;
+    w.EXParameters.Peak_Count = 1;
+    w.Peak_Segment[1] = 1;
+    w.Peak_Dir[1] = 1;
+    w.Peak_Start[1] = 100;
+    w.Peak_Point[1] = 200;
+    w.Peak_End[1] = 300;
+    Plot_G().Current_Segment = -1;
+}
+
+} // namespace
+
 TEST_F(Geometry, PeakMarkArrowFollowsDirectionAndSign) {
     auto w = window(g, Tech_LSV);
-    w->X_Min = 0;
-    w->X_Max = 400;
-    for (int i = 0; i <= 400; ++i)
-        w->X_Data[static_cast<size_t>(i)] = i;
-    w->EXParameters.Peak_Shape = 0;
-    w->EXParameters.Peak_Count = 1;
-    w->Peak_Segment[1] = 1;
-    w->Peak_Dir[1] = 1;
-    w->Peak_Start[1] = 100;
-    w->Peak_Point[1] = 200;
-    w->Peak_End[1] = 300;
+    one_peak(*w);
     w->EXParameters.Sign = 1;
     Plot_G().Current_Segment = -1;
     const Plot_Mapping m = Mapping_Of(*w);
@@ -721,4 +737,111 @@ TEST_F(Geometry, PeakStepAndPointToggle) {
     ca->CAParameters.Reg_On = 0;
     EXPECT_TRUE(Toggle_Show_Points(*ca));
     EXPECT_TRUE(ca->Show_Points);
+}
+
+// ---- the plot on a page ------------------------------------------------------------------
+
+namespace {
+
+// Letter at `unit` device units per tenth of a millimetre, the window's plot laid on it.
+Page_Geometry letter(double unit) {
+    return Page_Geometry_Of(static_cast<int>(std::nearbyint(2159 * unit)),
+                            static_cast<int>(std::nearbyint(2794 * unit)), unit);
+}
+
+void lay_on(Exp_Data& w, const Page_Geometry& page) {
+    w.Plot_Left = static_cast<int16_t>(page.plot.left);
+    w.Plot_Top = static_cast<int16_t>(page.plot.top);
+    w.Plot_Right = static_cast<int16_t>(page.plot.right);
+    w.Plot_Bottom = static_cast<int16_t>(page.plot.bottom);
+}
+
+} // namespace
+
+// The page's layout is in tenths of a millimetre and comes out the same on a 254-dpi PDF
+// page and on a 600-dpi printer, every offset scaled alike.
+TEST_F(Geometry, PageFrameFollowsThePagesTableAtAnyResolution) {
+    for (double unit : {1.0, 600 / 254.0}) {
+        auto d = [unit](double tenths) { return static_cast<int>(std::nearbyint(tenths * unit)); };
+        const Page_Geometry page = letter(unit);
+        EXPECT_EQ(page.plot.left, d(350)) << unit;
+        EXPECT_EQ(page.plot.top, d(200));
+        EXPECT_EQ(page.plot.right, d(1959));
+        EXPECT_EQ(page.plot.bottom, d(1197));
+
+        auto w = window(g, Tech_CV);
+        w->EXParameters.Title = "Run";
+        lay_on(*w, page);
+        const Frame_Geometry f = Compute_Page_Frame(*w, page);
+        const int L = page.plot.left, T = page.plot.top, R = page.plot.right, B = page.plot.bottom,
+                  m = (L + R) / 2;
+        EXPECT_FALSE(f.clear); // nothing is painted white over the page
+        EXPECT_EQ(f.frame_rect.left, L - d(10));
+        EXPECT_EQ(f.frame_rect.bottom, B + d(10));
+        EXPECT_EQ(f.tick_marks[1], (Pixel_Line{{L, B + d(5)}, {L, B + d(10)}}));
+        for (size_t i = 0; i < 5; ++i) {
+            // x: centred on the tick in the box from 1.5 to 4.5 mm below the plot.
+            EXPECT_EQ(f.x_tick_texts[i].anchor, Text_Anchor::Top_Center);
+            EXPECT_EQ(f.x_tick_texts[i].x, f.x_ticks[i]);
+            EXPECT_EQ(f.x_tick_texts[i].y, B + d(15));
+            EXPECT_EQ(f.x_tick_texts[i].box_height, d(30));
+            // y: left-aligned from 14 mm left of the plot, in a box 1.7 mm above to 0.3 mm
+            // below the tick.
+            EXPECT_EQ(f.y_tick_texts[i].anchor, Text_Anchor::Top_Left);
+            EXPECT_EQ(f.y_tick_texts[i].x, L - d(140));
+            EXPECT_EQ(f.y_tick_texts[i].y, f.y_ticks[i] - d(17));
+            EXPECT_EQ(f.y_tick_texts[i].box_height, d(20));
+        }
+        EXPECT_EQ(f.x_label.x, m);
+        EXPECT_EQ(f.x_label.y, B + d(80));
+        EXPECT_EQ(f.x_label.box_height, d(20));
+        // The y label stands 18 mm from the page's left edge.
+        EXPECT_TRUE(f.y_label.rotated);
+        EXPECT_EQ(f.y_label.anchor, Text_Anchor::Bottom_Center); // the text left of x
+        EXPECT_EQ(f.y_label.x, d(180));
+        EXPECT_EQ(f.y_label.y, (T + B) / 2);
+        EXPECT_EQ(f.title.text, "Run");
+        EXPECT_EQ(f.title.x, m);
+        EXPECT_EQ(f.title.y, T - d(80));
+        EXPECT_EQ(f.title.box_height, d(20));
+        EXPECT_EQ(f.title_size_increase, 4);
+        EXPECT_FALSE(f.legend);
+
+        auto mca = window(g, Tech_MCA);
+        lay_on(*mca, page);
+        const Frame_Geometry fm = Compute_Page_Frame(*mca, page);
+        ASSERT_TRUE(fm.legend);
+        EXPECT_EQ(fm.legend_ch1, (Pixel_Line{{d(205), B + d(100)}, {d(225), B + d(100)}}));
+        EXPECT_EQ(fm.legend_ch2_text.x, d(235));
+        EXPECT_EQ(fm.legend_ch2_text.y, B + d(110));
+    }
+}
+
+// On a page the peak arrows are blue and sized in tenths of a millimetre; the label sits
+// 2.8 mm below a downward peak or 7.8 mm above an upward one.
+TEST_F(Geometry, PagePeakMarksFollowThePagesTable) {
+    const double unit = 600 / 254.0;
+    auto d = [unit](double tenths) { return tenths * unit; };
+    const Page_Geometry page = letter(unit);
+    auto w = window(g, Tech_LSV);
+    lay_on(*w, page);
+    one_peak(*w);
+    w->Y_Min = -1000;
+    w->Y_Max = 1000;
+    for (int16_t sign : {1, -1}) {
+        w->EXParameters.Sign = sign;
+        const Plot_Mapping m = Mapping_Of(*w);
+        const double x = m.col(200), y = m.row(0);
+        const double t = sign; // the direction, turned for IUPAC
+        const auto marks = Page_Peak_Marks(*w, page);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].arrow_color, Curve_Color::Blue);
+        ASSERT_EQ(marks[0].arrow.size(), 3u);
+        auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+        EXPECT_EQ(marks[0].arrow[0],
+                  (Pixel_Line{{px(x), px(y - d(5) * t)}, {px(x), px(y - d(25) * t)}}));
+        EXPECT_EQ(marks[0].arrow[1].to, (Pixel{px(x - d(8)), px(y - d(15) * t)}));
+        EXPECT_EQ(marks[0].label.anchor, Text_Anchor::Top_Center);
+        EXPECT_EQ(marks[0].label.y, px(t == -1 ? y + d(28) : y - d(78)));
+    }
 }

@@ -103,6 +103,37 @@ TEST_F(Mouse, ReadoutWithinFivePixelsOfThePlotOnlyAndForTheActiveOrRunningWindow
     EXPECT_TRUE(Mouse_Readout(*w, g, 500, 400)); // the running window
 }
 
+// The transformed CA views label their y axis in the view's own units: the readout reads y
+// in those units too, not as counts.
+TEST_F(Mouse, ReadoutOfATransformedCaViewIsInTheAxissUnits) {
+    for (int16_t tech : {Tech_CA, Tech_MCCA}) {
+        for (int16_t view : {1, 2, 3}) {
+            auto w = std::make_unique<Exp_Data>();
+            Init_New_Window(*w, g, tech);
+            w->Slot = 0;
+            g.Active_Slot = 0;
+            (tech == Tech_CA ? w->CAParameters.Reg_On : w->MCCAParameters.Reg_On) = view;
+            w->FS_Value = 10.0;
+            w->Count_Span = 65535;
+            w->X_Step = 1.0;
+            w->Plot_Left = 0;
+            w->Plot_Right = 400;
+            w->Plot_Top = 0;
+            w->Plot_Bottom = 200;
+            w->X_Min = 0;
+            w->X_Max = 40;
+            w->Y_Min = -10;
+            w->Y_Max = 10; // 10 pixels a unit
+            Make_Mapping(*w);
+            Plot_G().X_Tick_Decimals = 1;
+            Plot_G().Y_Tick_Decimals = 1;
+            // Row 182 is 1.8 units above the bottom: y = −8.2.
+            EXPECT_EQ(Mouse_Readout(*w, g, 355, 182), std::optional<std::string>("35.5 : -8.20"))
+                << tech << " view " << view;
+        }
+    }
+}
+
 // ---- rectangle zoom -----------------------------------------------------------------------
 
 TEST_F(Mouse, RectangleZoomsOnlyWhenWiderThanSixUnitsAndHigherThanHundredCounts) {
