@@ -87,17 +87,19 @@ void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac)
     // The dialog validates and applies the file's parameters, which builds the x array; a
     // file whose parameters it refuses (its message said why) leaves no window.
     Set_Records(*w, e, as_iupac);
-    if (const std::string refused = record_rules::Records_Error(*w, e.Tech); !refused.empty()) {
-        Ui().message(Msg_Kind::Information, file_commands::Path_Text(refused));
-        w->close();
-        return;
-    }
     g.Para_OK = true;
     if (dialog && dialog->Values_to_Label) dialog->Values_to_Label();
     // A value the dialog refuses as it shows it (a segment count beyond its range) has said
     // so and was reset there: the import is refused rather than applied with the reset.
     if (g.Para_OK && dialog && dialog->SBApplyClick) dialog->SBApplyClick();
     if (!dialog || !dialog->SBApplyClick || !g.Para_OK) {
+        w->close();
+        return;
+    }
+    // What the dialog accepted must also hold as a record from outside (its own message,
+    // with the dialog's ranges, comes first where both refuse).
+    if (const std::string refused = record_rules::Records_Error(*w, e.Tech); !refused.empty()) {
+        Ui().message(Msg_Kind::Information, file_commands::Path_Text(refused));
         w->close();
         return;
     }
