@@ -29,6 +29,8 @@
 namespace firmlift {
 
 constexpr int16_t Busy = -29;              // the link library's "output queue overflow"
+constexpr int16_t Unknown_Device = -27;    // the link library's "device is invalid"
+constexpr int16_t Bad_Length = -18;        // the link library's "byte length is invalid"
 constexpr int Busy_Retries = 500;          // busy results in a row before a request is dropped
 constexpr int Packet_Posts = 100;          // posts of one packet before the transfer ends
 constexpr long Packet_Idle_Polls = 100000; // "not yet sent" answers before the transfer ends
@@ -106,7 +108,8 @@ private:
     enum class Request { None, Version, Reprogram };
     void register_client();
     void open_device();
-    bool send_request(Request request);
+    bool send_version_request();
+    void send_reprogram_request();
     void pull_message();
     void transfer();
     void finish(const std::string& why); // ends an upgrade that cannot go on
