@@ -12,7 +12,8 @@
  *   LX_openDev    up to about 2 s when no instrument is found (open retried every
  *                 500 ms); an instrument found is given 1 s to answer the handshake (on
  *                 the monotonic clock; messages other than the answer neither shorten nor
- *                 lengthen it), so with one that stays silent the call takes up to about 3 s.
+ *                 lengthen it), so with one that stays silent, or takes no reports at all,
+ *                 the call takes up to about 3 s.
  *   LX_post       until every report of the message is written; a report that is not
  *                 accepted within 250 ms ends the call with -29. On Linux the kernel cannot
  *                 take back a report it was handed: after -29 that report stays with the
@@ -22,8 +23,10 @@
  *   LX_pull       only for the hand-over of a message its LX_inQuery count announced
  *                 (microseconds).
  *   LX_closeDev, LX_deregister  until the device's reader thread has ended (it waits in
- *                 reads with a short time-out, so this is prompt), and until a report still
- *                 with the kernel after -29 is done (at most the USB time-out, about 5 s).
+ *                 reads with a short time-out, so this is prompt). A report still with the
+ *                 kernel after -29 is not waited for: the library closes the device node
+ *                 once the kernel is done with it (at most the USB time-out, about 5 s), and
+ *                 until then the instrument cannot be opened again (LX_openDev gives -27).
  *   Every other function returns at once.
  *
  * Buffers

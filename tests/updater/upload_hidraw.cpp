@@ -76,6 +76,7 @@ protected:
     ~Upload_Hidraw() override {
         fake_hidraw::set_hold_writes(node, false);
         machine.shut_down();
+        fake_hidraw::wait_all_closed();
         fake_hidraw::reset();
     }
 
