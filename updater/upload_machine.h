@@ -18,6 +18,11 @@
 // reply that is late (the wait keeps polling, ends after Version_Wait_Ticks with a message,
 // and a reply that still comes is handled then).
 //
+// A post that fails or times out does not mean "not sent" (see tunvex.h): a firmware line
+// whose post fails ends the transfer (the instrument may hold a partial image) and is never
+// posted again, and the reprogram request is posted once and, unless the library refused
+// it before writing anything, followed by the wait, the new link and the version check.
+//
 // Everything runs on the user-interface thread.
 #pragma once
 
@@ -86,6 +91,8 @@ public:
 
     // Handles one incoming message (command code, data, data length).
     void process_message(int16_t command, const uint8_t* data, int length);
+    // Takes one incoming message through the port (LX_pull) and handles it.
+    void pull_message();
 
     // ---- state, for the form and tests ----
     int16_t Upd_Client = -1;
@@ -110,7 +117,6 @@ private:
     void open_device();
     bool send_version_request();
     void send_reprogram_request();
-    void pull_message();
     void transfer();
     void finish(const std::string& why); // ends an upgrade that cannot go on
     void finish_quietly_or_drop();       // a failed connection step
