@@ -146,21 +146,39 @@ int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buf
 void writer_init(Writer& writer, HidDevice* device, std::FILE* log) {
     writer.device = device;
     writer.log = log;
+    writer.cut = false;
 }
 
 int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length) {
     data_length = std::max(data_length, 0);
     log_packet(writer.log, Direction::Sent, command, data, data_length);
+    if (writer.cut) {
+        // The instrument may hold the first part of an earlier message that never ended:
+        // an empty report ends it there, so the instrument sees it cut short, never joined
+        // to this one. Until that report is written, nothing of this message is.
+        Link_Report end{};
+        const WriteResult result = writer.device->write_report(end.data(), k_write_timeout_ms);
+        if (result != WriteResult::Ok) {
+            log_printf(writer.log, "the cut message could not be ended: nothing sent\n");
+            return result == WriteResult::TimedOut ? -1 : -2;
+        }
+        writer.cut = false;
+        log_printf(writer.log, "cut message ended by an empty report\n");
+    }
     const int reports = report_count(data_length);
     Link_Report report;
     for (int i = 0; i < reports; ++i) {
         encode_report(command, data, data_length, i, report.data());
         const WriteResult result = writer.device->write_report(report.data(), k_write_timeout_ms);
         if (result == WriteResult::Ok) continue;
-        if (i > 0)
-            // The instrument now holds the first part of a message that never ends.
+        // A report that timed out may still reach the instrument (the system cannot take it
+        // back), one that failed did not; either way a message of several reports may stay
+        // open at the instrument. A single report either arrives whole or not at all.
+        if (reports > 1 && (i > 0 || result == WriteResult::TimedOut)) {
+            writer.cut = true;
             log_printf(writer.log, "write failed at report %d of %d: message cut\n", i + 1,
                        reports);
+        }
         return result == WriteResult::TimedOut ? -1 : -2;
     }
     return 0;
@@ -171,6 +189,16 @@ int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_
 namespace {
 
 enum class Handshake { Found, BadNumber, BadLength, TimedOut };
+
+HandshakeClock& handshake_clock() {
+    static HandshakeClock clock;
+    return clock;
+}
+
+std::chrono::steady_clock::time_point handshake_now() {
+    const HandshakeClock& clock = handshake_clock();
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
 
 // Waits until a message is handed over, the reader stops or the deadline passes.
 void reader_wait_message(Reader& reader, std::chrono::steady_clock::time_point deadline) {
@@ -197,39 +225,46 @@ Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE
     if (written != 0) log_printf(log, "write error: %d\n", written);
 
     std::array<uint8_t, k_message_max> answer{};
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < k_handshake_rounds; ++round) {
-        while (reader.Msgs_Waiting.load() > 0) {
-            uint8_t command = 0;
-            const int length = reader_take_message(reader, &command, answer.data(),
-                                                   static_cast<int>(answer.size()));
-            if (length < 0) break;
-            if (command != k_handshake_command) {
-                log_printf(log, "bad returned command: got %x, expecting %x\n", command,
-                           k_handshake_command);
-                continue;
-            }
-            if (length != 1) {
-                log_printf(log, "unexpected length with command %x: got %x, expecting %x\n",
-                           k_handshake_command, static_cast<unsigned>(length), 1u);
-                return Handshake::BadLength;
-            }
-            if (answer[0] != device_number) {
-                log_printf(log, "bad device number: got (%x, %x), expecting (%x, %x)\n", command,
-                           answer[0], k_handshake_command, static_cast<unsigned>(device_number));
-                return Handshake::BadNumber;
-            }
-            return Handshake::Found;
+    // The budget alone decides when the handshake gives up: stray messages neither end it
+    // early nor, however many come, keep it going past its time.
+    const auto deadline = handshake_now() + k_handshake_budget;
+    while (handshake_now() < deadline) {
+        if (reader.Msgs_Waiting.load() == 0) {
+            // Instead of a fixed pause, wait for an answer a short while at a time, looking
+            // at the budget's clock in between: a device that answers at once is found at once.
+            reader_wait_message(reader, std::chrono::steady_clock::now() + k_handshake_slice);
+            continue;
         }
-        // Instead of a fixed pause, each round waits up to its share of the budget for an
-        // answer: a device that answers at once is found at once, a slow one in time.
-        reader_wait_message(reader, start + k_handshake_budget * (round + 1) / k_handshake_rounds);
+        uint8_t command = 0;
+        const int length = reader_take_message(reader, &command, answer.data(),
+                                               static_cast<int>(answer.size()));
+        if (length < 0) break; // the reader ended: nothing more comes
+        if (command != k_handshake_command) {
+            log_printf(log, "bad returned command: got %x, expecting %x\n", command,
+                       k_handshake_command);
+            continue;
+        }
+        if (length != 1) {
+            log_printf(log, "unexpected length with command %x: got %x, expecting %x\n",
+                       k_handshake_command, static_cast<unsigned>(length), 1u);
+            return Handshake::BadLength;
+        }
+        if (answer[0] != device_number) {
+            log_printf(log, "bad device number: got (%x, %x), expecting (%x, %x)\n", command,
+                       answer[0], k_handshake_command, static_cast<unsigned>(device_number));
+            return Handshake::BadNumber;
+        }
+        return Handshake::Found;
     }
     log_printf(log, "timed out\n");
     return Handshake::TimedOut;
 }
 
 } // namespace
+
+void set_handshake_clock(HandshakeClock clock) {
+    handshake_clock() = std::move(clock);
+}
 
 std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int device_number,
                                     Reader& reader, Writer& writer, std::FILE* log) {

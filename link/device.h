@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,10 +24,12 @@ namespace tunvex {
 constexpr uint16_t k_vendor_id = 0x3A5C;
 // The handshake's command: the instrument answers it with its device number.
 constexpr uint8_t k_handshake_command = 12;
-constexpr int k_handshake_rounds = 50;
-// The handshake's rounds share this budget on the monotonic clock, so a device that
-// answers its first report late (still starting up, or busy) is still found.
+// The handshake's answer is waited for this long on the monotonic clock, so a device that
+// answers its first report late (still starting up, or busy) is still found, and one that
+// sends anything else, however much, is given up after this time.
 constexpr std::chrono::milliseconds k_handshake_budget{1000};
+// The handshake waits for an answer this long at a time before it looks at its clock again.
+constexpr std::chrono::milliseconds k_handshake_slice{10};
 constexpr int k_open_attempts = 10;
 // A report not accepted within this time ends a write.
 constexpr int k_write_timeout_ms = 250;
@@ -69,6 +72,9 @@ struct Reader {
 struct Writer {
     HidDevice* device = nullptr;
     std::FILE* log = nullptr;
+    // A message of several reports was cut: the instrument may wait for the rest of it.
+    // The next write_packet ends it with an empty report first.
+    bool cut = false;
 };
 
 // One open device.
@@ -93,6 +99,11 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
 // Stops the reader, then closes the device and its log.
 void device_destroy(std::unique_ptr<Device>& device);
 
+// The clock the handshake's budget runs on: the monotonic clock, or the one given here (for
+// tests; an empty function brings the monotonic clock back). Set it while no open runs.
+using HandshakeClock = std::function<std::chrono::steady_clock::time_point()>;
+void set_handshake_clock(HandshakeClock clock);
+
 void reader_start(Reader& reader, HidDevice* device, std::FILE* log, int input_buffers);
 // Stops the reader thread and waits for it to end: the stop is signalled and the device's
 // waits are cancelled first, so this never hangs on a blocked read.
@@ -104,7 +115,9 @@ int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buf
 
 void writer_init(Writer& writer, HidDevice* device, std::FILE* log);
 // Writes a message as reports. Returns 0, -1 when a report was not accepted within
-// 250 ms, -2 when a report could not be written.
+// 250 ms, -2 when a report could not be written. A message cut that way is ended by an
+// empty report before the next message (see Writer::cut); when that report cannot be
+// written either, the next message is not written at all and gets -1 or -2 too.
 int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length);
 
 enum class Direction { Sent, Received };

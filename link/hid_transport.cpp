@@ -64,43 +64,148 @@ std::string narrow(const wchar_t* text) {
     return out;
 }
 
+// What an open device's threads share. The pump and the writer hold it too, so a writer
+// still in the kernel's hands when the device closes keeps it (and with it the handles and
+// the node's lock) until the kernel is done; the device's owner does not wait for that.
+struct HidapiShared {
+    HidapiShared(NodeLock lock, HidHandle input, HidHandle output)
+        : lock_file(std::move(lock)), input(std::move(input)), output(std::move(output)),
+          ring(static_cast<size_t>(k_batch_reports)) {}
+
+    void pump();
+    void store(const uint8_t* report, int size);
+    void write_loop();
+
+    // Declared first, released last: the lock outlives the handles.
+    NodeLock lock_file;
+    HidHandle input;
+    HidHandle output;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<Link_Report> ring;
+    int head = 0;
+    int count = 0;
+    int capacity = k_batch_reports;
+    bool lost = false;
+    bool lost_tail_follows = false;
+    bool failed = false;
+    bool cancelled = false;
+    bool closing = false;
+
+    Link_Report job{};
+    bool job_waiting = false; // job waits for the writer
+    bool write_busy = false;  // from a write's hand-over until the kernel is done with it
+    bool job_written = false;
+};
+
+void HidapiShared::pump() {
+    uint8_t buffer[k_hidraw_report_size];
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (closing) return;
+        }
+        // Read on even when the ring is full: the kernel's queue is the one that loses
+        // reports without telling.
+        const int got = hid_read_timeout(input.get(), buffer, sizeof buffer, k_pump_wait_ms);
+        if (got == 0) continue;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (got < 0) {
+                failed = true;
+            } else {
+                store(buffer, std::min(got, k_hidraw_report_size));
+            }
+        }
+        changed.notify_all();
+        if (got < 0) return;
+    }
+}
+
+// Puts a report at the ring's tail, dropping the oldest when the ring is full.
+void HidapiShared::store(const uint8_t* report, int size) {
+    const int slots = static_cast<int>(ring.size());
+    if (count >= capacity) {
+        const Link_Report& oldest = ring[static_cast<size_t>(head)];
+        lost = true;
+        lost_tail_follows = oldest[1] == k_payload_max;
+        head = (head + 1) % slots;
+        --count;
+    }
+    Link_Report& slot = ring[static_cast<size_t>((head + count) % slots)];
+    slot.fill(0);
+    slot[0] = 0; // the report id hidraw leaves out
+    std::memcpy(slot.data() + 1, report, static_cast<size_t>(size));
+    ++count;
+}
+
+void HidapiShared::write_loop() {
+    Link_Report report;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return closing || job_waiting; });
+            if (closing) return; // a report not yet handed to the kernel is dropped
+            report = job;
+            job_waiting = false;
+        }
+        // Byte 0 is the report id 0, which the kernel strips before the device sees it.
+        const int written = hid_write(output.get(), report.data(), k_report_size);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            job_written = written >= 0;
+            write_busy = false;
+        }
+        changed.notify_all();
+    }
+}
+
 class HidapiDevice : public HidDevice {
 public:
     // Two handles on the same device: hidapi keeps per-handle state that a read and a
     // write on different threads would share. Each hidraw handle has its own queue; the
     // one of the writing handle is never read and the kernel drops what it cannot hold.
     HidapiDevice(NodeLock lock, HidHandle input, HidHandle output)
-        : lock_file_(std::move(lock)), input_(std::move(input)), output_(std::move(output)),
-          ring_(static_cast<size_t>(k_batch_reports)) {}
+        : shared_(std::make_shared<HidapiShared>(std::move(lock), std::move(input),
+                                                 std::move(output))) {}
 
     // Starts the pump and the writer. When it throws, the destructor ends what started.
     void start() {
-        pump_ = std::thread([this] { pump(); });
-        writer_ = std::thread([this] { write_loop(); });
+        pump_ = std::thread([shared = shared_] { shared->pump(); });
+        writer_ = std::thread([shared = shared_] { shared->write_loop(); });
     }
 
     ~HidapiDevice() override {
+        bool in_kernel = false;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            closing_ = true;
-            cancelled_ = true;
+            std::lock_guard<std::mutex> hold(shared_->lock);
+            shared_->closing = true;
+            shared_->cancelled = true;
+            in_kernel = shared_->write_busy && !shared_->job_waiting;
         }
-        changed_.notify_all();
+        shared_->changed.notify_all();
         if (pump_.joinable()) pump_.join();
-        // A report in the kernel's hands is waited for: the handle cannot close under it.
-        if (writer_.joinable()) writer_.join();
+        if (!writer_.joinable()) return;
+        // A report in the kernel's hands cannot be withdrawn and the handle cannot close
+        // under it: the writer closes the device once the kernel is done (at most the USB
+        // time-out). Until then the node stays locked against other opens.
+        if (in_kernel)
+            writer_.detach();
+        else
+            writer_.join();
     }
 
     int set_input_buffers(int count) override {
         if (count <= 0) return EINVAL;
-        std::lock_guard<std::mutex> hold(lock_);
-        capacity_ = std::min(count, k_batch_reports);
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->capacity = std::min(count, k_batch_reports);
         return 0;
     }
 
     int input_buffers() const override {
-        std::lock_guard<std::mutex> hold(lock_);
-        return capacity_;
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        return shared_->capacity;
     }
 
     int read_report(uint8_t* report, int timeout_ms) override {
@@ -114,138 +219,59 @@ public:
     }
 
     int read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss) override {
+        HidapiShared& s = *shared_;
         loss = ReportLoss{};
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
-                          [&] { return count_ > 0 || failed_ || cancelled_; });
-        if (cancelled_ || max_reports <= 0) return 0;
-        if (count_ == 0) return failed_ ? -1 : 0;
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.changed.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
+                           [&] { return s.count > 0 || s.failed || s.cancelled; });
+        if (s.cancelled || max_reports <= 0) return 0;
+        if (s.count == 0) return s.failed ? -1 : 0;
         // Reports are only ever dropped at the ring's head, so a loss lies just before
         // the first report taken now.
-        loss.lost = lost_;
-        loss.tail_follows = lost_tail_follows_;
-        lost_ = false;
-        const int n = std::min(max_reports, count_);
+        loss.lost = s.lost;
+        loss.tail_follows = s.lost_tail_follows;
+        s.lost = false;
+        const int n = std::min(max_reports, s.count);
         for (int i = 0; i < n; ++i) {
-            std::memcpy(reports + i * k_report_size, ring_[static_cast<size_t>(head_)].data(),
+            std::memcpy(reports + i * k_report_size, s.ring[static_cast<size_t>(s.head)].data(),
                         k_report_size);
-            head_ = (head_ + 1) % static_cast<int>(ring_.size());
+            s.head = (s.head + 1) % static_cast<int>(s.ring.size());
         }
-        count_ -= n;
+        s.count -= n;
         return n;
     }
 
     WriteResult write_report(const uint8_t* report, int timeout_ms) override {
+        HidapiShared& s = *shared_;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
-        std::unique_lock<std::mutex> hold(lock_);
+        std::unique_lock<std::mutex> hold(s.lock);
         // A report still in the kernel's hands (an earlier write timed out) goes first.
-        changed_.wait_until(hold, deadline, [&] { return !write_busy_ || cancelled_ || failed_; });
-        if (failed_) return WriteResult::Failed;
-        if (cancelled_ || write_busy_) return WriteResult::TimedOut;
-        std::memcpy(job_.data(), report, k_report_size);
-        write_busy_ = true;
-        job_waiting_ = true;
-        changed_.notify_all();
-        changed_.wait_until(hold, deadline, [&] { return !write_busy_ || cancelled_; });
-        if (write_busy_) return WriteResult::TimedOut; // the writer goes on with it
-        return job_written_ ? WriteResult::Ok : WriteResult::Failed;
+        s.changed.wait_until(hold, deadline,
+                             [&] { return !s.write_busy || s.cancelled || s.failed; });
+        if (s.failed) return WriteResult::Failed;
+        if (s.cancelled || s.write_busy) return WriteResult::TimedOut;
+        std::memcpy(s.job.data(), report, k_report_size);
+        s.write_busy = true;
+        s.job_waiting = true;
+        s.changed.notify_all();
+        s.changed.wait_until(hold, deadline, [&] { return !s.write_busy || s.cancelled; });
+        if (s.write_busy) return WriteResult::TimedOut; // the writer goes on with it
+        return s.job_written ? WriteResult::Ok : WriteResult::Failed;
     }
 
     void cancel() override {
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            cancelled_ = true;
+            std::lock_guard<std::mutex> hold(shared_->lock);
+            shared_->cancelled = true;
         }
-        changed_.notify_all();
+        shared_->changed.notify_all();
     }
 
 private:
-    void pump() {
-        uint8_t buffer[k_hidraw_report_size];
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (closing_) return;
-            }
-            // Read on even when the ring is full: the kernel's queue is the one that loses
-            // reports without telling.
-            const int got = hid_read_timeout(input_.get(), buffer, sizeof buffer, k_pump_wait_ms);
-            if (got == 0) continue;
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (got < 0) {
-                    failed_ = true;
-                } else {
-                    store(buffer, std::min(got, k_hidraw_report_size));
-                }
-            }
-            changed_.notify_all();
-            if (got < 0) return;
-        }
-    }
-
-    // Puts a report at the ring's tail, dropping the oldest when the ring is full.
-    void store(const uint8_t* report, int size) {
-        const int slots = static_cast<int>(ring_.size());
-        if (count_ >= capacity_) {
-            const Link_Report& oldest = ring_[static_cast<size_t>(head_)];
-            lost_ = true;
-            lost_tail_follows_ = oldest[1] == k_payload_max;
-            head_ = (head_ + 1) % slots;
-            --count_;
-        }
-        Link_Report& slot = ring_[static_cast<size_t>((head_ + count_) % slots)];
-        slot.fill(0);
-        slot[0] = 0; // the report id hidraw leaves out
-        std::memcpy(slot.data() + 1, report, static_cast<size_t>(size));
-        ++count_;
-    }
-
-    void write_loop() {
-        Link_Report report;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [&] { return closing_ || job_waiting_; });
-                if (closing_) return; // a report not yet handed to the kernel is dropped
-                report = job_;
-                job_waiting_ = false;
-            }
-            // Byte 0 is the report id 0, which the kernel strips before the device sees it.
-            const int written = hid_write(output_.get(), report.data(), k_report_size);
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                job_written_ = written >= 0;
-                write_busy_ = false;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    // Declared first, released last: the lock outlives the handles.
-    NodeLock lock_file_;
-    HidHandle input_;
-    HidHandle output_;
+    std::shared_ptr<HidapiShared> shared_;
     std::thread pump_;
     std::thread writer_;
-
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<Link_Report> ring_;
-    int head_ = 0;
-    int count_ = 0;
-    int capacity_ = k_batch_reports;
-    bool lost_ = false;
-    bool lost_tail_follows_ = false;
-    bool failed_ = false;
-    bool cancelled_ = false;
-    bool closing_ = false;
-
-    Link_Report job_{};
-    bool job_waiting_ = false; // job_ waits for the writer
-    bool write_busy_ = false;  // from a write's hand-over until the kernel is done with it
-    bool job_written_ = false;
 };
 
 } // namespace

@@ -77,6 +77,33 @@ void SimUnit::set_write_fault(WriteFault fault, int after_reports) {
     std::lock_guard<std::mutex> hold(lock_);
     write_fault_ = fault;
     write_fault_after_ = after_reports;
+    if (fault != WriteFault::Stall && held_) {
+        // The stall is over: the report the system held reaches the unit now.
+        const Link_Report report = *held_;
+        held_.reset();
+        accept_locked(report.data());
+    }
+    changed_.notify_all();
+}
+
+bool SimUnit::holds_report() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return held_.has_value();
+}
+
+void SimUnit::accept_locked(const uint8_t* report) {
+    ++reports_written_;
+    Link_Report copy;
+    std::memcpy(copy.data(), report, k_report_size);
+    written_.push_back(copy);
+    const int length_byte = report[1];
+    const int n = std::min(length_byte, k_payload_max);
+    assembling_.insert(assembling_.end(), report + 2, report + 2 + n);
+    if (length_byte != k_payload_max && !assembling_.empty()) {
+        Message message;
+        message.swap(assembling_);
+        received_locked(message);
+    }
 }
 
 std::vector<Message> SimUnit::received_messages() const {
@@ -133,6 +160,9 @@ public:
         std::lock_guard<std::mutex> hold(unit_->lock_);
         unit_->open_ = false;
         unit_->assembling_.clear();
+        // A report still held when the device closes never arrives (the system's USB
+        // time-out ends it).
+        unit_->held_.reset();
     }
 
     int set_input_buffers(int count) override {
@@ -173,22 +203,18 @@ public:
                             u.reports_written_ >= u.write_fault_after_;
         if (faulty && u.write_fault_ == SimUnit::WriteFault::Refuse) return WriteResult::Failed;
         if (faulty) {
+            // Like the kernel: the first report is taken and held until the unit takes it
+            // (it arrives when the stall ends); later ones wait behind it and are not taken.
+            if (!u.held_) {
+                Link_Report copy;
+                std::memcpy(copy.data(), report, k_report_size);
+                u.held_ = copy;
+            }
             u.changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
                                 [&] { return cancelled_; });
             return WriteResult::TimedOut;
         }
-        ++u.reports_written_;
-        Link_Report copy;
-        std::memcpy(copy.data(), report, k_report_size);
-        u.written_.push_back(copy);
-        const int length_byte = report[1];
-        const int n = std::min(length_byte, k_payload_max);
-        u.assembling_.insert(u.assembling_.end(), report + 2, report + 2 + n);
-        if (length_byte != k_payload_max && !u.assembling_.empty()) {
-            Message message;
-            message.swap(u.assembling_);
-            u.received_locked(message);
-        }
+        u.accept_locked(report);
         return WriteResult::Ok;
     }
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tunvex {
@@ -47,8 +48,12 @@ public:
 
     enum class WriteFault { None, Refuse, Stall };
     // From the write of report number `after_reports` on (counting every report written
-    // since the unit was made), writes are refused or never accepted.
+    // since the unit was made), writes are refused or never accepted. A stalled write
+    // times out as the kernel's would: its report stays held (later writes wait behind it
+    // and are not taken) and reaches the unit when the stall is ended by the next call of
+    // this function; a device closed first drops it.
     void set_write_fault(WriteFault fault, int after_reports = 0);
+    bool holds_report() const;
     // The messages the unit has received, reassembled.
     std::vector<Message> received_messages() const;
     std::vector<Link_Report> written_reports() const;
@@ -67,6 +72,7 @@ private:
 
     void queue_message_locked(const Message& message);
     void received_locked(const Message& message);
+    void accept_locked(const uint8_t* report);
 
     const std::string path_;
     const uint16_t vendor_id_;
@@ -81,6 +87,7 @@ private:
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
     int reports_written_ = 0;
+    std::optional<Link_Report> held_;
     std::vector<Link_Report> written_;
     Message assembling_;
     std::vector<Message> received_;

@@ -10,8 +10,10 @@
  *
  * What blocks, and for how long
  *   LX_openDev    up to about 2 s when no instrument is found (open retried every
- *                 500 ms); an instrument found is given 1 s to answer the handshake, so
- *                 with one that stays silent the call takes up to about 3 s.
+ *                 500 ms); an instrument found is given 1 s to answer the handshake (on
+ *                 the monotonic clock; messages other than the answer neither shorten nor
+ *                 lengthen it), so with one that stays silent, or takes no reports at all,
+ *                 the call takes up to about 3 s.
  *   LX_post       until every report of the message is written; a report that is not
  *                 accepted within 250 ms ends the call with -29. On Linux the kernel cannot
  *                 take back a report it was handed: after -29 that report stays with the
@@ -21,8 +23,10 @@
  *   LX_pull       only for the hand-over of a message its LX_inQuery count announced
  *                 (microseconds).
  *   LX_closeDev, LX_deregister  until the device's reader thread has ended (it waits in
- *                 reads with a short time-out, so this is prompt), and until a report still
- *                 with the kernel after -29 is done (at most the USB time-out, about 5 s).
+ *                 reads with a short time-out, so this is prompt). A report still with the
+ *                 kernel after -29 is not waited for: the library closes the device node
+ *                 once the kernel is done with it (at most the USB time-out, about 5 s), and
+ *                 until then the instrument cannot be opened again (LX_openDev gives -27).
  *   Every other function returns at once.
  *
  * Buffers
@@ -105,8 +109,18 @@ TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
  * Returns the packet id when every report was written; -27 unknown device id (checked
  * first), -18 length negative or above 1024 (or data null with a positive length), -29 a
  * report not accepted within 250 ms, -17 a report could not be written (at once once the
- * device's reads failed: it is gone), -23 out of memory. After -29 or -17 the instrument
- * may hold part of the message. */
+ * device's reads failed: it is gone), -23 out of memory.
+ *
+ * -29 and -17 do not mean "not sent". After -29 the report that timed out stays with the
+ * system and may still reach the instrument, so the message may arrive whole, later; after
+ * either, the instrument may hold the first reports of a message that never ended. The
+ * library never lets such a part be joined to the next message: before the next message
+ * to the device it writes an empty report, which ends the cut message there, so the
+ * instrument sees a message cut short (an empty message, when nothing was cut). While that
+ * report cannot be written either, nothing of the next message is written and LX_post
+ * returns -29 or -17 again. Posting a message again after -29 or -17 may therefore deliver
+ * it twice; a caller for whom that matters (a firmware line, the reprogram request) must
+ * not repost, and must treat the message as possibly delivered. */
 TUNVEX_API int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
                            int32_t need_reply, int32_t no_yield);
 

@@ -297,6 +297,7 @@ void Instrument::set_write_fault(WriteFault fault, int reports, int after_report
     write_fault_ = fault;
     write_fault_reports_ = reports;
     write_fault_after_ = std::max(after_reports, 0);
+    if (fault != WriteFault::Stall) release_held_locked();
     changed_.notify_all();
 }
 
@@ -361,6 +362,7 @@ void Instrument::clear_faults() {
     std::lock_guard<std::mutex> hold(mutex_);
     handshake_fault_ = HandshakeFault::None;
     write_fault_ = WriteFault::None;
+    release_held_locked();
     packet_faults_.clear();
     withheld_.clear();
     delayed_.clear();
@@ -1271,6 +1273,8 @@ void Instrument::link_close() {
     open_ = false;
     out_.clear();
     assembling_.clear();
+    // A report still held never arrives: the system's USB time-out ends it.
+    held_.reset();
     changed_.notify_all();
 }
 
@@ -1317,11 +1321,31 @@ tunvex::WriteResult Instrument::link_write(const uint8_t* report, int timeout_ms
     if (write_fault_ != WriteFault::None && write_fault_after_ == 0 && write_fault_reports_ != 0) {
         if (write_fault_reports_ > 0) --write_fault_reports_;
         if (write_fault_ == WriteFault::Refuse) return tunvex::WriteResult::Failed;
+        // Like the kernel's hidraw: the first stalled report is taken and held, and later
+        // ones wait behind it without being taken. The held one arrives when the stall is
+        // over (its reports are used up, or the fault is cleared), not never.
+        if (!held_) {
+            held_.emplace();
+            std::copy(report, report + tunvex::k_report_size, held_->begin());
+        }
         changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
                           [&] { return cancelled_; });
+        if (write_fault_reports_ == 0) release_held_locked();
         return tunvex::WriteResult::TimedOut;
     }
     if (write_fault_ != WriteFault::None && write_fault_after_ > 0) --write_fault_after_;
+    take_report_locked(report);
+    return tunvex::WriteResult::Ok;
+}
+
+void Instrument::release_held_locked() {
+    if (!held_) return;
+    const std::array<uint8_t, tunvex::k_report_size> report = *held_;
+    held_.reset();
+    if (open_) take_report_locked(report.data());
+}
+
+void Instrument::take_report_locked(const uint8_t* report) {
     catch_up_locked();
 
     if (report[0] != 0) {
@@ -1337,13 +1361,12 @@ tunvex::WriteResult Instrument::link_write(const uint8_t* report, int timeout_ms
             error_locked("message longer than 1024 bytes");
         }
     }
-    if (length_byte == tunvex::k_payload_max) return tunvex::WriteResult::Ok;
+    if (length_byte == tunvex::k_payload_max) return;
     Message message;
     message.swap(assembling_);
     const bool dropped = assembling_too_long_;
     assembling_too_long_ = false;
     if (!dropped && !message.empty()) receive_locked(message);
-    return tunvex::WriteResult::Ok;
 }
 
 void Instrument::link_cancel() {

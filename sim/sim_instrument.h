@@ -48,6 +48,7 @@
 #include "transport.h"
 #include "waveform.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -76,7 +77,8 @@ enum class UploadFault {
     None,
     Refuse, // firmware lines are answered with error message 10 and not kept; a reprogram
             // request after a refused line is refused the same way
-    Stall,  // the instrument stops taking reports: each write of the link times out
+    Stall,  // the instrument stops taking reports: each write of the link times out, the
+            // first report stays held and arrives when the stall is over
 };
 // What happens to one data packet.
 enum class PacketFault {
@@ -206,7 +208,9 @@ public:
     // ---------------------------------------------------------------- faults
     void set_handshake_fault(HandshakeFault fault);
     // From the report after the next `after_reports` on, `reports` reports written by the
-    // link (all when negative) are refused or never accepted.
+    // link (all when negative) are refused or time out. Of timed-out (stalled) writes, the
+    // first report is held, as the kernel holds it, and arrives when the stall is over;
+    // the link closed first, or a stall that never ends, loses it.
     void set_write_fault(WriteFault fault, int reports = -1, int after_reports = 0);
     // The data packet after the next `skip` ones gets `fault`; Truncate keeps `keep` data
     // bytes.
@@ -298,6 +302,9 @@ private:
     // clock and happenings
     Nanos real_now_locked() const;
     void catch_up_locked();
+    // link
+    void take_report_locked(const uint8_t* report);
+    void release_held_locked();
     void schedule(Nanos time, std::function<void()> action);
     void run_until_locked(Nanos time);
     // cell and channels
@@ -413,6 +420,8 @@ private:
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_reports_ = -1;
     int write_fault_after_ = 0;
+    // A stalled report the system holds; it arrives when the stall is over.
+    std::optional<std::array<uint8_t, tunvex::k_report_size>> held_;
     struct PacketFaultAt {
         PacketFault fault;
         int64_t packet;

@@ -10,9 +10,16 @@
 // follow, an address of the type's width, and a checksum that makes the bytes from the count
 // on add up to 0xFF (modulo 256). Data records (S1-S3) carry at least one data byte beyond
 // their address; count records (S5, S6) and termination records (S7-S9) none. The file must
-// hold at least one data record and end with exactly one termination record. Empty lines
-// (and trailing blanks and carriage returns) are allowed and counted as lines read; at most
-// 2000 records are allowed.
+// hold at least one data record and end with exactly one termination record. Beyond each
+// record, the file as a whole must make sense: a header (S0) only before the first data
+// record; data records of one address width, each within its address space, no two giving
+// the same address; at most one count record, after the data records, holding their
+// number; a termination record of the data records' width (S9 for S1, S8 for S2, S7 for
+// S3). Lines end with LF, CR LF or a lone CR; a leading UTF-8 byte-order mark and a final
+// ^Z (end-of-file mark) are skipped. Empty lines (and trailing blanks) are allowed and
+// counted as lines read; at most 2000 records are allowed, and the file is refused
+// without being read whole when it is larger than Max_File_Size; no line longer than a
+// record can be is ever held in memory.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +32,8 @@ namespace firmlift {
 constexpr int Max_Packets = 2000;
 constexpr int Packet_Size = 1024;       // the room of one packet; a record needs at most 3 + 256
 constexpr size_t Max_Line_Length = 514; // "S" + type + 256 byte pairs
+// The largest file read: 2000 records of the longest kind with their line ends fit well.
+constexpr uint64_t Max_File_Size = 2 * 1024 * 1024;
 
 // The firmware file as it will be sent.
 struct Firmware_Image {

@@ -79,6 +79,9 @@ void Upload_Machine::tick() {
         }
         break;
     case 5:
+        // An error the instrument sent meanwhile is read before the reprogram request.
+        for (int n = 0; n < Messages_Per_Tick && port_.LX_inQuery(Upd_Client) > 0; ++n)
+            pull_message();
         if (Refused) {
             finish("ERROR: The instrument refused the firmware; it is not reprogrammed");
             break;
@@ -122,13 +125,10 @@ void Upload_Machine::tick() {
     if (pending_ != Request::None) {
         const Request request = pending_;
         pending_ = Request::None;
-        if (!send_request(request)) {
-            if (request == Request::Reprogram)
-                finish("ERROR: The reprogram request could not be sent; the instrument is not "
-                       "reprogrammed");
-            else
-                finish("ERROR: The firmware version could not be asked for");
-        }
+        if (request == Request::Reprogram)
+            send_reprogram_request();
+        else if (!send_version_request())
+            finish("ERROR: The firmware version could not be asked for");
     }
 
     for (int n = 0; n < Messages_Per_Tick && port_.LX_inQuery(Upd_Client) > 0; ++n)
@@ -193,14 +193,11 @@ void Upload_Machine::finish_quietly_or_drop() {
     }
 }
 
-bool Upload_Machine::send_request(Request request) {
-    static const uint8_t reprogram = 0x45; // "E"
-    const int16_t command = request == Request::Version ? 1 : 48;
-    const int16_t length = request == Request::Version ? 0 : 1;
-    const uint8_t* data = request == Request::Version ? nullptr : &reprogram;
+bool Upload_Machine::send_version_request() {
+    // A version request repeated after a time-out is harmless: the instrument answers each.
     for (int busy = 0;;) {
         port_.process_events();
-        const int16_t r = port_.LX_post(Upd_Device, command, length, data);
+        const int16_t r = port_.LX_post(Upd_Device, 1, 0, nullptr);
         if (r > 0) return true;
         if (r == Busy) {
             port_.timer_interval(1000);
@@ -212,6 +209,25 @@ bool Upload_Machine::send_request(Request request) {
         port_.log(">Error: " + num(r) + " Post :" + port_.LX_Error(r));
         return false;
     }
+}
+
+void Upload_Machine::send_reprogram_request() {
+    static const uint8_t reprogram = 0x45; // "E"
+    port_.process_events();
+    const int16_t r = port_.LX_post(Upd_Device, 48, 1, &reprogram);
+    if (r > 0) return;
+    port_.log(">Error: " + num(r) + " Post :" + port_.LX_Error(r));
+    if (r == Unknown_Device || r == Bad_Length) {
+        // Refused before anything was written.
+        finish("ERROR: The reprogram request could not be sent; the instrument is not "
+               "reprogrammed");
+        return;
+    }
+    // The request may be with the instrument, now or a little later: it is never posted
+    // again (a second one could reach an instrument that is reprogramming), and the wait,
+    // the new link and the version comparison go on as if it had arrived.
+    port_.log("* The reprogram request may have reached the instrument: waiting for it as if "
+              "it had");
 }
 
 void Upload_Machine::pull_message() {
@@ -236,11 +252,16 @@ void Upload_Machine::process_message(int16_t command, const uint8_t* data, int l
         port_.log("* Current Firmware Version #: " + v);
         if (Upd_Version_Check == 8000) {
             Upd_Version_Check = -1;
+            Upd_Reprogrammed = false; // the upgrade is over; a reconnect only reads the version
             port_.log("End : Upgrade procedure completed, you may exit now");
             port_.log(std::string(41, '='));
             port_.status("END");
-            port_.log(Upd_Old_Version != Upd_Version ? "Firmware - Upgraded"
-                                                     : "Firmware - NOT Upgraded");
+            if (Upd_Old_Version.empty())
+                port_.log("Firmware - the version before the upgrade is not known, so the "
+                          "versions could not be compared");
+            else
+                port_.log(Upd_Old_Version != Upd_Version ? "Firmware - Upgraded"
+                                                         : "Firmware - NOT Upgraded");
             port_.controls_enabled(true);
             if (Upd_State == 8001) rest();
             return;
@@ -333,12 +354,22 @@ void Upload_Machine::transfer() {
         int posts = 0;
         long idle = 0;
         int16_t id = 0;
+        // False when the post failed. The line may then have reached the instrument in part,
+        // or whole but later (a report that timed out stays with the system until the
+        // instrument takes it): it is not posted again, and with a line in doubt the image
+        // must not be programmed.
         auto post = [&] {
             id = port_.LX_post(Upd_Device, 48, length, packet.data());
             ++posts;
             ++Upd_Retries;
+            if (id > 0) return true;
+            port_.log(">Error: " + num(id) + " Post :" + port_.LX_Error(id));
+            return false;
         };
-        post();
+        const char* const in_doubt = "ERROR: A firmware line may not have reached the "
+                                     "instrument whole; the instrument may hold a partial "
+                                     "image; upload again";
+        if (!post()) return end_with(in_doubt);
         for (;;) {
             if (abort_) return end_with("ERROR: The firmware transfer was aborted");
             if (posts > Packet_Posts) return end_with("ERROR: Can not send SRE file");
@@ -350,8 +381,11 @@ void Upload_Machine::transfer() {
                 --Upd_Retries;
                 break;
             }
-            if (s < 0)
-                post();
+            if (s < 0) {
+                // The instrument did not take the line (the library's status for an id it
+                // gave out): it is posted again, as often as the limit allows.
+                if (!post()) return end_with(in_doubt);
+            }
             else
                 ++idle;
         }

@@ -18,6 +18,11 @@
 // reply that is late (the wait keeps polling, ends after Version_Wait_Ticks with a message,
 // and a reply that still comes is handled then).
 //
+// A post that fails or times out does not mean "not sent" (see tunvex.h): a firmware line
+// whose post fails ends the transfer (the instrument may hold a partial image) and is never
+// posted again, and the reprogram request is posted once and, unless the library refused
+// it before writing anything, followed by the wait, the new link and the version check.
+//
 // Everything runs on the user-interface thread.
 #pragma once
 
@@ -29,6 +34,8 @@
 namespace firmlift {
 
 constexpr int16_t Busy = -29;              // the link library's "output queue overflow"
+constexpr int16_t Unknown_Device = -27;    // the link library's "device is invalid"
+constexpr int16_t Bad_Length = -18;        // the link library's "byte length is invalid"
 constexpr int Busy_Retries = 500;          // busy results in a row before a request is dropped
 constexpr int Packet_Posts = 100;          // posts of one packet before the transfer ends
 constexpr long Packet_Idle_Polls = 100000; // "not yet sent" answers before the transfer ends
@@ -84,6 +91,8 @@ public:
 
     // Handles one incoming message (command code, data, data length).
     void process_message(int16_t command, const uint8_t* data, int length);
+    // Takes one incoming message through the port (LX_pull) and handles it.
+    void pull_message();
 
     // ---- state, for the form and tests ----
     int16_t Upd_Client = -1;
@@ -106,8 +115,8 @@ private:
     enum class Request { None, Version, Reprogram };
     void register_client();
     void open_device();
-    bool send_request(Request request);
-    void pull_message();
+    bool send_version_request();
+    void send_reprogram_request();
     void transfer();
     void finish(const std::string& why); // ends an upgrade that cannot go on
     void finish_quietly_or_drop();       // a failed connection step

@@ -2,6 +2,7 @@
 // (as a thread that cannot start or memory that cannot be had would) gives error codes.
 #include "api.h"
 #include "data_home.h"
+#include "device.h"
 #include "sim_device.h"
 #include "tunvex.h"
 
@@ -116,6 +117,24 @@ TEST_F(LinkGuard, ThrowingWriteGivesMinus23) {
 // The reader thread has no caller to return a code to: a read that throws ends it as a
 // failed read does, and the device stays open and silent.
 TEST_F(LinkGuard, ThrowingReadEndsTheReaderOnly) {
+    // Beneath the interface: the reader ends with the failed read's code after one read.
+    {
+        ThrowingTransport transport(faults);
+        auto device = device_create(transport, 26, 0);
+        ASSERT_NE(device, nullptr);
+        faults.read = true;
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> hold(device->reader.lock);
+            return device->reader.exit_code == -1;
+        }));
+        EXPECT_EQ(faults.reads_thrown.load(), 1);
+        // Released at once, not waiting for a message that cannot come.
+        uint8_t command = 0;
+        EXPECT_EQ(reader_take_message(device->reader, &command, nullptr, 0), -1);
+    }
+    faults.read = false;
+    faults.reads_thrown = 0;
+
     const int32_t id = LX_openDev(1, 0, 0, 26, 0);
     ASSERT_GT(id, 0);
     faults.read = true;
@@ -126,4 +145,5 @@ TEST_F(LinkGuard, ThrowingReadEndsTheReaderOnly) {
     EXPECT_EQ(LX_pull(1, &device, &command, &length, data), 0);
     EXPECT_EQ(LX_inQuery(1), 0);
     EXPECT_EQ(LX_closeDev(id), 0);
+    EXPECT_EQ(faults.reads_thrown.load(), 1);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 
 using namespace tunvex;
@@ -78,6 +79,65 @@ INSTANTIATE_TEST_SUITE_P(
                       "unexpected length with command c: got 2, expecting 1\n"},
         HandshakeCase{"Silent", {}, false, "timed out\n"}),
     [](const testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
+
+struct BudgetCase {
+    const char* name;
+    int step_ms;         // the test clock moves this much at each reading
+    int strays_per_read; // stray messages the unit sends at each reading of the clock
+    int answer_after;    // the answer comes after this many strays; -1: never
+    bool found;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkHandshakeBudget : public LinkDevice, public testing::WithParamInterface<BudgetCase> {
+protected:
+    ~LinkHandshakeBudget() override { set_handshake_clock({}); }
+};
+
+// The handshake's budget runs on a clock the test moves: it gives up on the first reading
+// at which the budget is spent, whatever the device sends meanwhile, and not before.
+TEST_P(LinkHandshakeBudget, OnlyTheBudgetEndsTheWait) {
+    const BudgetCase& c = GetParam();
+    auto unit = transport.add_instrument();
+    unit->set_handshake_answer({});
+    std::vector<long> readings;
+    int strays = 0;
+    set_handshake_clock([&] {
+        const long now = readings.empty() ? 0 : readings.back() + c.step_ms;
+        readings.push_back(now);
+        for (int i = 0; i < c.strays_per_read; ++i) {
+            if (strays == c.answer_after) {
+                unit->push_message({k_handshake_command, 0});
+                ++strays;
+            } else if (c.answer_after < 0 || strays < c.answer_after) {
+                unit->push_message({7, static_cast<uint8_t>(strays)});
+                ++strays;
+            }
+        }
+        return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(now);
+    });
+
+    auto device = open_instrument();
+    EXPECT_EQ(device != nullptr, c.found);
+    ASSERT_FALSE(readings.empty());
+    if (c.found) {
+        EXPECT_LT(readings.back() - readings.front(), k_handshake_budget.count());
+        EXPECT_TRUE(contains(device_log(), "Found device: (1a, 0)\n"));
+    } else {
+        EXPECT_EQ(readings.back() - readings.front(), k_handshake_budget.count());
+        EXPECT_TRUE(contains(device_log(), "timed out\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, LinkHandshakeBudget,
+    testing::Values(BudgetCase{"SilentDevice", 50, 0, -1, false},
+                    BudgetCase{"StraysOneAtATimeDoNotEndItEarly", 1, 1, 60, true},
+                    BudgetCase{"AFloodOfStraysDoesNotKeepItGoing", 20, 3, -1, false}),
+    [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
 
 TEST_F(LinkDevice, DiscoveryOpensOnlyTheInstrument) {
     auto other_vendor = transport.add_unit(0x1234, 26, 0);
@@ -166,10 +226,21 @@ TEST_F(LinkDevice, WriteFailures) {
     auto unit = transport.add_instrument();
     auto device = open_instrument();
     ASSERT_NE(device, nullptr);
-    const std::vector<uint8_t> data(100, 0x11); // two reports
+    std::vector<uint8_t> data(100);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    auto message = [&](uint8_t command, int length) {
+        Message m{command};
+        m.insert(m.end(), data.begin(), data.begin() + length);
+        return m;
+    };
 
+    // A report that times out is held, as the kernel holds it, and arrives late.
     unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size());
     EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -1);
+    EXPECT_TRUE(unit->holds_report());
+    unit->set_write_fault(SimUnit::WriteFault::None);
+    EXPECT_EQ(unit->received_messages().back(), message(3, 10));
 
     unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size());
     EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -2);
@@ -179,10 +250,30 @@ TEST_F(LinkDevice, WriteFailures) {
     EXPECT_EQ(write_packet(device->writer, 3, data.data(), 100), -2);
     EXPECT_TRUE(contains(device_log(), "write failed at report 2 of 2: message cut\n"));
 
-    // Which is why it is a failure: the next message lands behind the cut one's first part.
+    // The next message is never joined to it: an empty report ends the cut one first, so
+    // the instrument sees a short message, then the next one whole.
     unit->set_write_fault(SimUnit::WriteFault::None);
+    size_t before = unit->received_messages().size();
     EXPECT_EQ(write_packet(device->writer, 4, data.data(), 100), 0);
-    EXPECT_EQ(unit->received_messages().back().size(), 63u + 101u);
+    std::vector<Message> got = unit->received_messages();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before], message(3, 62));
+    EXPECT_EQ(got[before + 1], message(4, 100));
+
+    // Stalled in the middle: while the kernel holds the second report, the next message
+    // is not written at all (its empty report cannot go either). The held report ends the
+    // first message whole; the empty report that follows it ends nothing.
+    unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size() + 1);
+    before = unit->received_messages().size();
+    EXPECT_EQ(write_packet(device->writer, 5, data.data(), 100), -1);
+    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), -1);
+    EXPECT_EQ(unit->received_messages().size(), before);
+    unit->set_write_fault(SimUnit::WriteFault::None);
+    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), 0);
+    got = unit->received_messages();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before], message(5, 100));
+    EXPECT_EQ(got[before + 1], message(6, 10));
 }
 
 TEST(LinkPacketDump, FormatsSixteenBytesToALine) {
@@ -235,25 +326,45 @@ TEST_F(LinkDevice, ReadFailureEndsTheReaderAndReleasesTakers) {
 
 namespace {
 
-// A device whose reads ignore cancel(), as a transport that cannot cancel would.
+// A device whose reads ignore cancel(), as a transport that cannot cancel would: a read
+// lasts its whole time-out. A read asked to wait without a bound is not waited out but
+// noted, so the test fails instead of hanging.
 class DeafDevice : public HidDevice {
 public:
     int set_input_buffers(int) override { return 0; }
     int input_buffers() const override { return k_batch_reports; }
     int read_report(uint8_t*, int timeout_ms) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        ++reads_begun;
+        if (timeout_ms < 0 || timeout_ms > k_read_wait_ms)
+            unbounded = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        ++reads_ended;
         return 0;
     }
     WriteResult write_report(const uint8_t*, int) override { return WriteResult::Ok; }
     void cancel() override {}
+
+    std::atomic<int> reads_begun{0};
+    std::atomic<int> reads_ended{0};
+    std::atomic<bool> unbounded{false};
 };
 
 } // namespace
 
+// The reader's reads wait a bounded time, so a stop reaches it even through a device that
+// cannot cancel a read; the stop then waits for the thread's read to end, never leaving a
+// read running.
 TEST(LinkReaderStop, NeverHangsOnABlockedRead) {
     DeafDevice device;
     Reader reader;
     reader_start(reader, &device, nullptr, device.input_buffers());
+    ASSERT_TRUE(eventually([&] { return device.reads_begun.load() > 0; }));
     reader_stop(reader);
-    EXPECT_FALSE(reader.thread.joinable());
+    EXPECT_FALSE(device.unbounded.load());
+    EXPECT_EQ(device.reads_begun.load(), device.reads_ended.load());
+    const int reads = device.reads_begun.load();
+    // Stopped for good: a second stop does nothing and nothing reads any more.
+    reader_stop(reader);
+    EXPECT_EQ(device.reads_begun.load(), reads);
 }

@@ -118,6 +118,15 @@ bool closes_within(Node* node, std::chrono::milliseconds time) {
     return state().changed.wait_for(hold, time, [&] { return node->handles.size() < open; });
 }
 
+bool wait_all_closed() {
+    std::unique_lock<std::mutex> hold(state().lock);
+    return state().changed.wait_for(hold, k_limit, [] {
+        for (const auto& node : state().nodes)
+            if (!node->handles.empty()) return false;
+        return true;
+    });
+}
+
 int writes(Node* node) {
     std::lock_guard<std::mutex> hold(state().lock);
     return static_cast<int>(node->written.size());

@@ -75,6 +75,8 @@ int dropped_on_read_handles(Node* node);
 bool closes_within(Node* node, std::chrono::milliseconds time);
 
 void set_hold_writes(Node* node, bool hold);
+// Waits until no node has an open handle. False after a generous limit.
+bool wait_all_closed();
 void unplug(Node* node);
 int writes(Node* node);
 

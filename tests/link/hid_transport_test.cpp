@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,7 +42,11 @@ Link_Report with_id(const Raw& raw) {
 class HidTransport : public testing::Test {
 protected:
     HidTransport() { fake_hidraw::reset(); }
-    ~HidTransport() override { fake_hidraw::reset(); }
+    ~HidTransport() override {
+        // A device closed while the kernel held its write closes its node on its own.
+        fake_hidraw::wait_all_closed();
+        fake_hidraw::reset();
+    }
 
     Node* add_instrument(int device_number = 0) {
         const std::string path = home.root() + "/hidraw" + std::to_string(nodes_++);
@@ -258,20 +263,61 @@ TEST_F(HidTransport, CancelEndsAWaitingReadAndClosingWaitsForTheKernelsWrite) {
     reading.join();
     EXPECT_EQ(read_result.load(), 0);
 
-    // The handles close only once the kernel is done with the report.
-    std::atomic<bool> closed{false};
-    std::thread closing([&] {
-        device.reset();
-        closed = true;
-    });
+    // Closing does not wait for the kernel, but the handles close only once the kernel is
+    // done with the report: never under it. Meanwhile the node stays locked.
+    device.reset();
     EXPECT_FALSE(fake_hidraw::closes_within(node, std::chrono::milliseconds(500)));
-    EXPECT_FALSE(closed.load());
+    OpenFailure failure;
+    EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
+    EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
     fake_hidraw::set_hold_writes(node, false);
-    closing.join();
-    EXPECT_TRUE(closed.load());
+    EXPECT_TRUE(fake_hidraw::wait_all_closed());
     std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
     EXPECT_FALSE(node->closed_under_write);
     EXPECT_TRUE(node->handles.empty());
+}
+
+// An instrument that enumerates but takes no reports: the handshake's report stays with the
+// kernel, and the open gives up on its budget without waiting for the kernel to let go.
+TEST_F(HidTransport, AnOpenIsNotHeldUpByAHandshakeTheKernelHolds) {
+    Node* node = add_instrument();
+    fake_hidraw::set_hold_writes(node, true);
+    ReleaseWrites release{node};
+    // The handshake's budget passes at its first look at the clock.
+    long readings = 0;
+    set_handshake_clock([&] {
+        return std::chrono::steady_clock::time_point{} + std::chrono::seconds(readings++);
+    });
+    // Should the open wait for the kernel after all, the kernel lets go after a generous
+    // limit, and the test fails instead of hanging.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false, let_go = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (changed.wait_for(hold, std::chrono::seconds(10), [&] { return returned; })) return;
+        let_go = true;
+        fake_hidraw::set_hold_writes(node, false);
+    });
+    auto device = open_instrument();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        returned = true;
+    }
+    changed.notify_all();
+    guard.join();
+    set_handshake_clock({});
+    EXPECT_EQ(device, nullptr);
+    EXPECT_FALSE(let_go);
+    EXPECT_TRUE(contains(device_log(), "timed out\n")) << device_log();
+    {
+        std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+        EXPECT_FALSE(node->handles.empty()); // closed once the kernel lets go
+    }
+    fake_hidraw::set_hold_writes(node, false);
+    EXPECT_TRUE(fake_hidraw::wait_all_closed());
+    std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+    EXPECT_FALSE(node->closed_under_write);
 }
 
 TEST_F(HidTransport, AWriteTheKernelHoldsTimesOutAndHoldsBackTheNext) {

@@ -446,15 +446,18 @@ TEST_F(SimLink, UploadFaultsRefuseOrStallFirmwareLines) {
     EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
     EXPECT_EQ(instrument->state().reprograms, 0);
 
-    // Stalled: after one more line the link's writes time out, for two reports; the upload
-    // goes on once they are taken again.
+    // Stalled: after one more line the link's writes time out, for two reports. The first
+    // one is held, as the kernel holds it, and arrives when the stall is over; the second
+    // waited behind it and was never taken.
     instrument->set_upload_fault(UploadFault::Stall, 1, 2);
     post_all({line_s1});
     EXPECT_EQ(post(line_s1), -1);
+    EXPECT_EQ(instrument->firmware_lines().size(), 1u);
     EXPECT_EQ(post(line_s1), -1);
+    EXPECT_EQ(instrument->firmware_lines().size(), 2u);
     post_all({line_s1, line_s9, reprogram});
     EXPECT_EQ(instrument->state().reprograms, 1);
-    EXPECT_EQ(instrument->firmware_lines().size(), 3u);
+    EXPECT_EQ(instrument->firmware_lines().size(), 4u);
 }
 
 // ---------------------------------------------------------------- requests and answers
@@ -556,21 +559,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, SimPacketFault,
                                          PacketCase{"odd length", PacketFault::OddLength}));
 
 TEST_F(SimLink, RefusedAndStalledWritesFailAsTheLinkReportsThem) {
-    // A two-report message whose second report is refused: the instrument holds the first
-    // part of a message that never ends, so the next message completes it into garbage.
+    // A two-report message whose second report is refused: the link ends the cut message
+    // with an empty report, so the instrument sees a short stored list, never one joined to
+    // the next message, which arrives whole.
     const Message long_list = hand::stored(13, 14, hand::Bytes(70, 37));
     instrument->set_write_fault(WriteFault::Refuse, 1, 1);
     EXPECT_EQ(post(long_list), -2);
     EXPECT_EQ(post({1}), 0);
-    // A stalled report is never taken: nothing of it arrives.
+    // A stalled report is held, as the kernel holds it, and arrives when the stall is over.
     instrument->set_write_fault(WriteFault::Stall, 1);
     EXPECT_EQ(post({1}), -1);
     // The faults are used up.
     EXPECT_EQ(post({1}), 0);
-    EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
+    const Message version{1, '5', '1', '2', 's', 2};
+    EXPECT_EQ(take(), (std::vector<Message>{version, version, version}));
     const auto errors = instrument->protocol_errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].message.size(), 1u + 62 + 1);
+    EXPECT_EQ(errors[0].message.size(), 1u + 62);
     EXPECT_NE(errors[0].what.find("stored list"), std::string::npos);
 }
 

@@ -115,9 +115,6 @@ TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
     EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.15s")));
     EXPECT_FALSE(main->ChangeCommPort1->isEnabled());
 
-    // The instrument keeps the link waiting for two reports of the second record: the
-    // record is posted again and the retries are counted.
-    instrument->set_upload_fault(sim::UploadFault::Stall, 1, 2);
     ui.files = {write(QStringLiteral("kv.sre"), Records)};
     main->SBt_Upgrade_SREClick();
     ASSERT_EQ(ui.file_requests.size(), 1u);
@@ -125,7 +122,7 @@ TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
     EXPECT_EQ(ui.file_requests[0].file_name, QStringLiteral("*.sre"));
     EXPECT_EQ(ui.file_requests[0].default_suffix, QStringLiteral("sre"));
     EXPECT_EQ(instrument->firmware_lines().size(), 4u);
-    EXPECT_TRUE(logged(QStringLiteral("Retries = 2")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Retries")));
     EXPECT_EQ(main->StatusBar1->text(1), QStringLiteral("End of State 4 and went to 5 "));
     EXPECT_FALSE(usable());
 
@@ -144,6 +141,60 @@ TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
     EXPECT_TRUE(usable());
     EXPECT_EQ(instrument->state().reprograms, 1);
     EXPECT_TRUE(instrument->protocol_errors().empty());
+}
+
+// The instrument keeps the link waiting for the second record: its report times out and
+// stays with the system, which hands it over later. The record is never posted again (the
+// instrument would get it twice, or joined to the next), and the upload ends without the
+// reprogram request.
+TEST_F(Firmlift, AHeldLineEndsTheUpgradeWithoutTheReprogramRequest) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    instrument->set_upload_fault(sim::UploadFault::Stall, 1, 1);
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral(">Error: -29 Post :output queue overflow")));
+    EXPECT_TRUE(logged(QStringLiteral("ERROR: A firmware line may not have reached the instrument "
+                                      "whole; the instrument may hold a partial image; upload "
+                                      "again")));
+    EXPECT_FALSE(logged(QStringLiteral("* Step 1 is completed : (Host/LX)")));
+    // The held record arrived late, once.
+    ASSERT_EQ(instrument->firmware_lines().size(), 2u);
+    EXPECT_EQ(instrument->firmware_lines()[1].bytes,
+              (std::vector<uint8_t>{0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA}));
+    EXPECT_TRUE(usable());
+    seconds(30);
+    EXPECT_EQ(reprogram_requests(), 0);
+    EXPECT_EQ(instrument->state().reprograms, 0);
+    EXPECT_EQ(machine().Upd_State, 200);
+}
+
+// The reprogram request times out but reaches the instrument later, which leaves the bus to
+// reprogram itself: the updater does not post it again and does not tell the user it was
+// not sent; it waits, opens the link again and compares the versions.
+TEST_F(Firmlift, ALateReprogramRequestEndsInTheVersionComparison) {
+    instrument->set_version_after_reprogram("2.16s");
+    instrument->set_reprogram_time(15 * k_second);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    ASSERT_EQ(machine().Upd_State, 5);
+    instrument->set_write_fault(sim::WriteFault::Stall, 1);
+    seconds(6);
+    EXPECT_EQ(reprogram_requests(), 1);
+    EXPECT_TRUE(logged(QStringLiteral(">Error: -29 Post :output queue overflow")));
+    EXPECT_FALSE(log().contains(QStringLiteral("could not be sent")));
+    EXPECT_FALSE(instrument->link_present());
+    EXPECT_FALSE(usable());
+    seconds(21);
+    EXPECT_EQ(machine().Upd_State, 7);
+    tick(); // open again
+    tick(); // ask for the new version
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
+    EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.16s")));
+    EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
+    EXPECT_TRUE(usable());
+    EXPECT_EQ(reprogram_requests(), 1);
+    EXPECT_EQ(instrument->state().reprograms, 1);
 }
 
 TEST_F(Firmlift, ARefusedUploadIsNeverReprogrammed) {

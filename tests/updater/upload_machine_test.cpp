@@ -113,6 +113,22 @@ public:
 const std::string s1 = "S1070000AABBCCDDEA";
 const std::string s9 = "S9030000FC";
 
+// An S1 record of four bytes at the address, its checksum worked out here.
+std::string s1_at(unsigned address) {
+    const uint8_t bytes[] = {7, static_cast<uint8_t>(address >> 8),
+                             static_cast<uint8_t>(address & 0xFF), 0xAA, 0xBB, 0xCC, 0xDD};
+    unsigned sum = 0;
+    char text[32];
+    std::string line = "S1";
+    for (uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X", ~sum & 0xFF);
+    return line + text;
+}
+
 class Upload : public testing::Test {
 protected:
     Upload() {
@@ -129,7 +145,7 @@ protected:
     std::string good_file(int records = 3) {
         std::string text;
         for (int i = 0; i < records - 1; ++i)
-            text += s1 + "\n";
+            text += s1_at(4 * static_cast<unsigned>(i)) + "\n";
         return file("kv.sre", text + s9 + "\n");
     }
     // Start, register, open, ask for the version and take the reply.
@@ -224,7 +240,7 @@ TEST_F(Upload, AWholeUpgradeSendsEveryRecordThenReprogramsAndComparesTheVersion)
     // 100 lines, the last one empty: 99 records.
     std::string text;
     for (int i = 0; i < 98; ++i)
-        text += s1 + "\n";
+        text += s1_at(4 * static_cast<unsigned>(i)) + "\n";
     machine.upload(file("kv.sre", text + s9 + "\n\n"));
     EXPECT_EQ(port.posts_of(48, 0x44), 99);
     EXPECT_EQ(port.posts.back().data, (Bytes{0x44, 0, 9, 3, 0, 0, 0xFC}));
@@ -402,16 +418,142 @@ TEST_F(Upload, AnAbortedTransferEndsAtItsNextPoll) {
     EXPECT_EQ(port.deregistered, 1);
 }
 
+// A post of a firmware line that fails or times out may have left part of the line with
+// the instrument, or the whole line to come later: the transfer ends there, the line is
+// never posted again and the instrument is never told to reprogram.
+TEST_F(Upload, AFirmwareLinePostThatFailsEndsTheTransferWithoutReprogramming) {
+    for (const int16_t code : {Busy, int16_t{-17}, int16_t{-23}}) {
+        Fake_Port p;
+        Upload_Machine m{p};
+        m.start();
+        for (int i = 0; i < 4; ++i)
+            m.tick();
+        int lines = 0;
+        p.on_post = [&](const Post& post) -> int16_t {
+            if (post.command != 48 || post.data[0] != 0x44) return 1;
+            ++lines;
+            return lines == 2 ? code : static_cast<int16_t>(lines);
+        };
+        // The library answers for an id it never gave out with -30.
+        p.on_out_query = [](int32_t id) -> int16_t { return id >= 1 && id <= 255 ? 1 : -30; };
+        m.upload(good_file(5));
+        EXPECT_EQ(p.posts_of(48, 0x44), 2) << code;
+        EXPECT_TRUE(p.logged(">Error: " + std::to_string(code) + " Post :" + p.LX_Error(code)))
+            << code;
+        EXPECT_TRUE(p.logged("ERROR: A firmware line may not have reached the instrument "
+                             "whole; the instrument may hold a partial image; upload again"))
+            << code;
+        EXPECT_FALSE(p.logged("* Step 1 is completed : (Host/LX)")) << code;
+        EXPECT_TRUE(p.controls) << code;
+        for (int i = 0; i < 40; ++i)
+            m.tick();
+        EXPECT_EQ(p.posts_of(48, 0x45), 0) << code;
+        EXPECT_EQ(m.Upd_State, 200) << code;
+    }
+}
+
+// Once the reprogram request may have reached the instrument it is never posted again: the
+// updater waits, opens the link again and lets the version comparison speak.
+TEST_F(Upload, AReprogramRequestThatMayHaveGoneOutEndsInTheVersionComparison) {
+    for (const int16_t code : {Busy, int16_t{-17}}) {
+        Fake_Port p;
+        Upload_Machine m{p};
+        m.start();
+        for (int i = 0; i < 4; ++i)
+            m.tick();
+        m.upload(good_file());
+        p.on_post = [&](const Post& post) -> int16_t {
+            return post.command == 48 ? code : static_cast<int16_t>(p.posts.size() % 64 + 1);
+        };
+        for (int i = 0; i < 6; ++i)
+            m.tick();
+        EXPECT_EQ(p.posts_of(48, 0x45), 1) << code;
+        EXPECT_EQ(m.Upd_State, 6) << code;
+        EXPECT_FALSE(p.controls) << code;
+        p.version_reply = {'6', '1', '2', 's'};
+        for (int i = 0; i < 21 + 2; ++i)
+            m.tick();
+        EXPECT_EQ(p.posts_of(48, 0x45), 1) << code;
+        EXPECT_EQ(p.closed, 1) << code;
+        EXPECT_FALSE(p.logged("ERROR: The reprogram request could not be sent; the instrument "
+                              "is not reprogrammed"))
+            << code;
+        EXPECT_TRUE(p.logged("Firmware - Upgraded")) << code;
+        EXPECT_TRUE(p.controls) << code;
+    }
+}
+
+// A device id the library does not know: nothing was written, so nothing can be on its way.
 TEST_F(Upload, AReprogramRequestThatCannotBePostedEndsTheUpgrade) {
     connect();
     machine.upload(good_file());
-    port.on_post = [](const Post& p) -> int16_t { return p.command == 48 ? -17 : 1; };
+    port.on_post = [](const Post& p) -> int16_t { return p.command == 48 ? -27 : 1; };
     ticks(6);
-    EXPECT_TRUE(port.logged(">Error: -17 Post :undefined error"));
+    EXPECT_TRUE(port.logged(">Error: -27 Post :device is invalid"));
+    EXPECT_EQ(port.posts_of(48, 0x45), 1);
     EXPECT_TRUE(port.controls);
     EXPECT_EQ(machine.Upd_State, 200);
     ticks(30);
     EXPECT_EQ(port.closed, 0);
+}
+
+// An error the instrument sends in the last second before the reprogram request stops it.
+TEST_F(Upload, AnErrorJustBeforeTheReprogramRequestStopsIt) {
+    connect();
+    machine.upload(good_file());
+    ticks(5);
+    port.inbox.push_back({10, {41, 0, 'B', 'a', 'd'}});
+    machine.tick();
+    EXPECT_TRUE(port.logged(">Error # 41Bad"));
+    EXPECT_EQ(port.posts_of(48, 0x45), 0);
+    EXPECT_TRUE(port.logged("ERROR: The instrument refused the firmware; it is not reprogrammed"));
+    EXPECT_TRUE(port.controls);
+    ticks(30);
+    EXPECT_EQ(port.posts_of(48, 0x45), 0);
+}
+
+// Once compared, an upgrade is over: a later Reconnect only reads the version.
+TEST_F(Upload, AReconnectAfterAnUpgradeOnlyReadsTheVersion) {
+    connect();
+    machine.upload(good_file());
+    port.version_reply = {'6', '1', '2', 's'};
+    ticks(6 + 21 + 2);
+    ASSERT_TRUE(port.logged("Firmware - Upgraded"));
+    port.lines.clear();
+    machine.reconnect();
+    ticks(3);
+    EXPECT_TRUE(port.logged("* Current Firmware Version #: 2.16s"));
+    EXPECT_TRUE(port.logged(">>> OK <<<"));
+    EXPECT_FALSE(port.logged("End : Upgrade procedure completed, you may exit now"));
+    EXPECT_FALSE(port.logged("Firmware - NOT Upgraded"));
+}
+
+// Without a version read before the upgrade there is nothing to compare the new one with.
+TEST_F(Upload, WithoutAnEarlierVersionTheComparisonSaysSo) {
+    for (const Bytes& first : {Bytes{}, Bytes{'5', '1'}}) {
+        Fake_Port p;
+        Upload_Machine m{p};
+        p.version_reply = first;
+        p.answer_version = !first.empty();
+        m.start();
+        for (int i = 0; i < 3; ++i)
+            m.tick();
+        for (int i = 0; i < Version_Wait_Ticks; ++i)
+            m.tick();
+        ASSERT_EQ(m.Upd_State, 200);
+        ASSERT_EQ(m.Upd_Version, "");
+        p.answer_version = true;
+        p.version_reply = {'5', '1', '2', 's'}; // the same as the unread one
+        m.upload(good_file());
+        for (int i = 0; i < 6 + 21 + 2; ++i)
+            m.tick();
+        EXPECT_TRUE(p.logged("* Current Firmware Version #: 2.15s"));
+        EXPECT_TRUE(p.logged("Firmware - the version before the upgrade is not known, so the "
+                             "versions could not be compared"));
+        EXPECT_FALSE(p.logged("Firmware - Upgraded"));
+        EXPECT_FALSE(p.logged("Firmware - NOT Upgraded"));
+        EXPECT_TRUE(p.controls);
+    }
 }
 
 TEST_F(Upload, AReconnectAskedForDuringAPostIsDoneAfterTheTick) {
