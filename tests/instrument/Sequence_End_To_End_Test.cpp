@@ -64,6 +64,17 @@ public:
         seq().DirectoryListBox1Click();
     }
 
+    // Two CV windows as a sequence, its first run just started.
+    void start_two_cv_steps() {
+        connect_instrument();
+        ASSERT_NE(cv_window(200, 200), nullptr);
+        ASSERT_NE(cv_window(200, 200), nullptr);
+        show_sequence();
+        seq().RunStopBtn->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(G().Run_Active);
+    }
+
     // The run that the sequence has asked for starts (from the event loop), runs to its
     // end, and the sequence window's Timer2 counts to the step's end.
     void run_step(const std::function<void()>& before_step_end = {}) {
@@ -135,13 +146,8 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
 // A step whose run could not be set up on the instrument ends the sequence: nothing is saved
 // for it and no further step starts.
 TEST_F(Sequence_End_To_End, AStepWhoseSetUpFailsEndsTheSequence) {
-    connect_instrument();
-    ASSERT_NE(cv_window(200, 200), nullptr);
-    ASSERT_NE(cv_window(200, 200), nullptr);
-    show_sequence();
-    seq().RunStopBtn->click();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(G().Run_Active);
+    start_two_cv_steps();
+    if (HasFatalFailure()) return;
     sim_->set_write_fault(sim::WriteFault::Refuse, 1);
     sequencer();
     EXPECT_FALSE(G().Run_Active);
@@ -162,13 +168,8 @@ TEST_F(Sequence_End_To_End, AStepWhoseSetUpFailsEndsTheSequence) {
 
 // Exit (or Stop) between two steps ends the sequence; no run starts after it.
 TEST_F(Sequence_End_To_End, ExitBetweenTwoStepsStartsNothing) {
-    connect_instrument();
-    ASSERT_NE(cv_window(200, 200), nullptr);
-    ASSERT_NE(cv_window(200, 200), nullptr);
-    show_sequence();
-    seq().RunStopBtn->click();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(G().Run_Active);
+    start_two_cv_steps();
+    if (HasFatalFailure()) return;
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
     seq().Timer2->stop();
