@@ -1,5 +1,11 @@
 // Reading a data file into a window that has its arrays, as the program's windows do: files
 // of 12, 4000 and 64000 points. A short file should cost little more than its own points.
+//
+// And what the format costs against its bytes: saving and loading a 64000-point CV file
+// (Write_Data_File, then Read_Data_File) against writing the same number of bytes the same
+// durable way (temporary file, flush to disk, rename) and reading them back whole. The
+// first should stay within 3 times the second. The same pair in memory (encoding and
+// decoding against two copies of the bytes) shows the format's own share without the disk.
 #include "datafiles/data_file.h"
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
@@ -8,26 +14,55 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-void BM_Decode_Data_File(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
-    App_Globals g;
-    Exp_Data source;
-    Init_New_Window(source, g, golb::Tech_CV);
-    source.EXParameters.Points_Expected = n;
-    source.EXParameters.Points_Received = n;
+// A CV window holding n + 1 points of data.
+std::unique_ptr<Exp_Data> Cv_Window(App_Globals& g, int32_t n) {
+    auto w = std::make_unique<Exp_Data>();
+    Init_New_Window(*w, g, golb::Tech_CV);
+    w->EXParameters.Points_Expected = n;
+    w->EXParameters.Points_Received = n;
     for (int32_t i = 0; i <= n; ++i)
-        source.Raw_Data[static_cast<size_t>(i)] = (i * 37) % 20001 - 10000;
+        w->Raw_Data[static_cast<size_t>(i)] = (i * 37) % 20001 - 10000;
+    return w;
+}
+
+// The file's bytes for window w, or an empty list with the reason set on the state.
+std::vector<uint8_t> Bytes_Of(const Exp_Data& w, const App_Globals& g, benchmark::State& state) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ecfiles::Encode_Data_File(source, g, 0, true, bytes, error)) {
+    if (!ecfiles::Encode_Data_File(w, g, 0, true, bytes, error)) {
         state.SkipWithError(error.c_str());
-        return;
+        bytes.clear();
     }
+    return bytes;
+}
+
+// A temporary folder for the files of one benchmark, removed with them.
+struct Temp_Folder {
+    std::string path;
+    Temp_Folder() {
+        char name[] = "/tmp/quorvel_bench_XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~Temp_Folder() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
+void BM_Decode_Data_File(benchmark::State& state) {
+    App_Globals g;
+    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
+    const auto bytes = Bytes_Of(*source, g, state);
+    if (bytes.empty()) return;
     App_Globals g2;
     Exp_Data w;
     Init_New_Window(w, g2, golb::Tech_CV);
@@ -37,8 +72,87 @@ void BM_Decode_Data_File(benchmark::State& state) {
     }
 }
 
+void BM_Data_File_Write_Read(benchmark::State& state) {
+    App_Globals g;
+    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
+    const auto bytes = Bytes_Of(*source, g, state);
+    if (bytes.empty()) return;
+    Temp_Folder folder;
+    const std::string path = folder.path + "/run.CV0";
+    App_Globals g2;
+    Exp_Data w;
+    Init_New_Window(w, g2, golb::Tech_CV);
+    for (auto _ : state) {
+        const auto written = ecfiles::Write_Data_File(path, *source, g, 0, true);
+        const auto read = ecfiles::Read_Data_File(path, w, g2, 0);
+        if (!written.ok || !read.ok) {
+            state.SkipWithError((written.error + read.error).c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
+                            static_cast<int64_t>(bytes.size()));
+}
+
+void BM_Raw_File_Write_Read(benchmark::State& state) {
+    App_Globals g;
+    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
+    const auto bytes = Bytes_Of(*source, g, state);
+    if (bytes.empty()) return;
+    Temp_Folder folder;
+    const std::string path = folder.path + "/run.raw";
+    for (auto _ : state) {
+        std::string why;
+        if (!ecfiles::Replace_File(path, bytes.data(), bytes.size(), why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> back{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+        benchmark::DoNotOptimize(back.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
+                            static_cast<int64_t>(bytes.size()));
+}
+
+void BM_Encode_Decode(benchmark::State& state) {
+    App_Globals g;
+    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
+    if (Bytes_Of(*source, g, state).empty()) return;
+    App_Globals g2;
+    Exp_Data w;
+    Init_New_Window(w, g2, golb::Tech_CV);
+    std::string error;
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes; // a buffer of its own each time, as a save has
+        ecfiles::Encode_Data_File(*source, g, 0, true, bytes, error);
+        const auto r = ecfiles::Decode_Data_File(bytes.data(), bytes.size(), w, g2, 0);
+        benchmark::DoNotOptimize(r.ok);
+    }
+}
+
+void BM_Raw_Copy(benchmark::State& state) {
+    App_Globals g;
+    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
+    const auto bytes = Bytes_Of(*source, g, state);
+    if (bytes.empty()) return;
+    std::vector<uint8_t> out(bytes.size());
+    std::vector<uint8_t> back(bytes.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), bytes.data(), bytes.size());
+        benchmark::ClobberMemory();
+        std::memcpy(back.data(), out.data(), out.size());
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Decode_Data_File)->Arg(12)->Arg(4000)->Arg(64000);
+BENCHMARK(BM_Data_File_Write_Read)->Arg(64000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_File_Write_Read)->Arg(64000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Encode_Decode)->Arg(64000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_Copy)->Arg(64000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -12,11 +12,15 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <signal.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace fixture;
 using ecfiles::Decode_Data_File;
@@ -142,284 +146,332 @@ TEST(DataFileLayout, IrCompensationItemsFollowTheirFlags) {
     EXPECT_EQ(ca_words[Find_Item(ca_words, 2005) + 3 + 1], 9);
 }
 
-// The technique block, item by item, for a representative of every kind of block.
+namespace {
+
+// One item of an expected technique block, as a person reads it off the file's tag table: the
+// tag and its value words (a short item's value; for an item with trailing words the value 0
+// and then those words), or the tag and the text of a string item.
+struct Item {
+    Item(int tag_, std::initializer_list<int> words_) : tag(tag_), words(words_) {}
+    Item(int tag_, std::string text_) : tag(tag_), text(std::move(text_)), is_text(true) {}
+    int tag;
+    std::vector<int> words;
+    std::string text;
+    bool is_text = false;
+};
+
+// The words of the items in order, each from its mark on.
+std::vector<uint16_t> Block(std::initializer_list<Item> items) {
+    std::vector<uint16_t> b;
+    for (const auto& item : items) {
+        b.push_back(35);
+        b.push_back(static_cast<uint16_t>(item.tag));
+        if (item.is_text) {
+            const auto t = Str_Words(item.text);
+            b.insert(b.end(), t.begin(), t.end());
+        }
+        for (int v : item.words)
+            b.push_back(static_cast<uint16_t>(v));
+    }
+    return b;
+}
+
+} // namespace
+
+// The technique block of every technique that has a file, item by item. The window is the
+// fixture's, whose fields hold values of their own, so a field written in another's place
+// shows. Tags 3, 7, 28 and 27 are the gain/filter items: FS_Index, Filter_Index, Auto_FS and
+// Auto_Filter (3001, 7001, 2801 and 2701 the same of a second channel).
 TEST(DataFileLayout, TechniqueBlocks) {
     struct Case {
         int16_t tech;
         std::function<std::vector<uint16_t>(const Exp_Data&)> block;
     };
-    auto u = [](int v) { return static_cast<uint16_t>(v); };
+    // clang-format off
     const std::vector<Case> cases = {
-        {Tech_CV,
-         [&](const Exp_Data& w) {
+        {Tech_CV, [](const Exp_Data& w) {
              const auto& r = w.CVParameters;
-             return std::vector<uint16_t>{35,
-                                          3,
-                                          u(r.Gain_Filter.FS_Index),
-                                          35,
-                                          12,
-                                          u(w.EXParameters.Quiet_Time),
-                                          35,
-                                          7,
-                                          u(r.Gain_Filter.Filter_Index),
-                                          35,
-                                          28,
-                                          0,
-                                          35,
-                                          27,
-                                          1,
-                                          35,
-                                          101,
-                                          0,
-                                          u(r.E_Initial),
-                                          u(r.E_Switch1),
-                                          u(r.E_Switch2),
-                                          u(r.E_Final),
-                                          35,
-                                          102,
-                                          u(r.Segments),
-                                          35,
-                                          103,
-                                          u(r.Scan_Rate)};
+             return Block({
+                 {3, {6}},
+                 {12, {w.EXParameters.Quiet_Time}},
+                 {7, {2}},
+                 {28, {0}},
+                 {27, {1}},
+                 {101, {0, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final}},
+                 {102, {r.Segments}},
+                 {103, {r.Scan_Rate}},
+             });
          }},
-        {Tech_CA,
-         [&](const Exp_Data& w) {
+        {Tech_LSV, [](const Exp_Data& w) {
+             const auto& r = w.LSVParameters;
+             return Block({
+                 {3, {2}},
+                 {7, {4}},
+                 {28, {1}},
+                 {27, {0}},
+                 {801, {0, r.E_Initial, r.E_Final}},
+                 {802, {r.Scan_Rate}},
+             });
+         }},
+        {Tech_CA, [](const Exp_Data& w) {
              const auto& r = w.CAParameters;
-             std::vector<uint16_t> b{35,
-                                     3,
-                                     7,
-                                     35,
-                                     7,
-                                     1,
-                                     35,
-                                     28,
-                                     0,
-                                     35,
-                                     27,
-                                     0,
-                                     35,
-                                     206,
-                                     u(r.Points_Choice),
-                                     35,
-                                     201,
-                                     0,
-                                     u(r.E_Step1),
-                                     u(r.E_Step2),
-                                     u(r.E_Start),
-                                     35,
-                                     202,
-                                     0,
-                                     u(r.T1),
-                                     u(r.T2),
-                                     35,
-                                     203,
-                                     u(r.Time_Unit),
-                                     35,
-                                     204};
-             const auto t = Str_Words(" 2.50000000000000E-0005");
-             b.insert(b.end(), t.begin(), t.end());
-             return b;
+             return Block({
+                 {3, {7}},
+                 {7, {1}},
+                 {28, {0}},
+                 {27, {0}},
+                 {206, {r.Points_Choice}},
+                 {201, {0, r.E_Step1, r.E_Step2, r.E_Start}},
+                 {202, {0, r.T1, r.T2}},
+                 {203, {r.Time_Unit}},
+                 {204, std::string(" 2.50000000000000E-0005")},
+             });
          }},
-        {Tech_CPE,
-         [&](const Exp_Data& w) {
+        {Tech_CPE, [](const Exp_Data& w) {
              const auto& r = w.CPEParameters;
-             std::vector<uint16_t> b{35, 3,   4,
-                                     35, 7,   3,
-                                     35, 28,  1,
-                                     35, 27,  1,
-                                     35, 301, u(r.E_Applied),
-                                     35, 302, u(r.Time_Limit),
-                                     35, 318, u(r.Time_Unit),
-                                     35, 303, u(r.End_Ratio),
-                                     35, 304, 8,
-                                     35, 305, u(r.Min_Current),
-                                     35, 310, u(r.Min_Current_Unit),
-                                     35, 307, u(r.Charge_Limit),
-                                     35, 309, u(r.Charge_Unit),
-                                     35, 308, u(r.End_Flags)};
-             const char* texts[] = {" 1.25000000000000E-0006", "-3.50000000000000E-0008",
-                                    " 2.85000000000000E+0001", " 1.25000000000000E-0002",
-                                    "-6.75000000000000E-0004"};
-             for (int i = 0; i < 5; ++i) {
-                 b.push_back(35);
-                 b.push_back(u(311 + i));
-                 const auto t = Str_Words(texts[i]);
-                 b.insert(b.end(), t.begin(), t.end());
-             }
-             for (uint16_t v : {u(35), u(316), u(r.Stab_Cap), u(35), u(317), u(r.Cap_Auto)})
-                 b.push_back(v);
-             return b;
+             return Block({
+                 {3, {4}},
+                 {7, {3}},
+                 {28, {1}},
+                 {27, {1}},
+                 {301, {r.E_Applied}},
+                 {302, {r.Time_Limit}},
+                 {318, {r.Time_Unit}},
+                 {303, {r.End_Ratio}},
+                 {304, {8}},
+                 {305, {r.Min_Current}},
+                 {310, {r.Min_Current_Unit}},
+                 {307, {r.Charge_Limit}},
+                 {309, {r.Charge_Unit}},
+                 {308, {r.End_Flags}},
+                 {311, std::string(" 1.25000000000000E-0006")},
+                 {312, std::string("-3.50000000000000E-0008")},
+                 {313, std::string(" 2.85000000000000E+0001")},
+                 {314, std::string(" 1.25000000000000E-0002")},
+                 {315, std::string("-6.75000000000000E-0004")},
+                 {316, {r.Stab_Cap}},
+                 {317, {r.Cap_Auto}},
+             });
          }},
-        {Tech_CP,
-         [&](const Exp_Data& w) {
+        {Tech_DCPA, [](const Exp_Data& w) {
+             const auto& r = w.DCPAParameters;
+             return Block({
+                 {3, {5}},
+                 {7, {0}},
+                 {28, {0}},
+                 {27, {1}},
+                 {701, {r.E_Applied}},
+                 {702, {r.Time_Limit}},
+                 {704, {r.Time_Unit}},
+                 {703, {6}},
+             });
+         }},
+        {Tech_CP, [](const Exp_Data& w) {
              const auto& r = w.CPParameters;
-             return std::vector<uint16_t>{35, 401, u(r.I_Applied),
-                                          35, 402, 2,
-                                          35, 403, u(r.Time),
-                                          35, 404, u(r.Time_Unit),
-                                          35, 405, u(r.E_Range),
-                                          35, 406, 4,
-                                          35, 412, 1,
-                                          35, 407, 9,
-                                          35, 408, u(r.Upper_On),
-                                          35, 409, u(r.Lower_On),
-                                          35, 410, u(r.E_Upper),
-                                          35, 411, u(r.E_Lower)};
+             return Block({
+                 {401, {r.I_Applied}},
+                 {402, {2}},
+                 {403, {r.Time}},
+                 {404, {r.Time_Unit}},
+                 {405, {r.E_Range}},
+                 {406, {4}},
+                 {412, {1}},
+                 {407, {9}},
+                 {408, {r.Upper_On}},
+                 {409, {r.Lower_On}},
+                 {410, {r.E_Upper}},
+                 {411, {r.E_Lower}},
+             });
          }},
-        {Tech_SCP,
-         [&](const Exp_Data& w) {
+        {Tech_OP, [](const Exp_Data& w) {
+             const auto& r = w.OPParameters;
+             return Block({
+                 {501, {r.Time}},
+                 {502, {r.Time_Unit}},
+                 {503, {r.E_Range}},
+                 {504, {3}},
+                 {505, {7}},
+                 {506, {2}},
+             });
+         }},
+        {Tech_SW, [](const Exp_Data& w) {
+             const auto& r = w.SWParameters;
+             return Block({
+                 {3, {3}},
+                 {7, {4}},
+                 {28, {0}},
+                 {27, {0}},
+                 {901, {0, r.E_Initial, r.E_Final, r.Step_E, r.SW_Amplitude}},
+                 {903, {r.Sample_Period}},
+                 {902, {r.SW_Frequency}},
+             });
+         }},
+        {Tech_NP, [](const Exp_Data& w) {
+             const auto& r = w.NPParameters;
+             return Block({
+                 {3, {8}},
+                 {7, {5}},
+                 {28, {1}},
+                 {27, {0}},
+                 {1001, {0, r.E_Initial, r.E_Final, r.Step_E}},
+                 {1002, {r.Sample_Period}},
+                 {1003, {r.Pulse_Period}},
+                 {1004, {r.Pulse_Width}},
+                 {1005, {r.NP_Type}},
+             });
+         }},
+        {Tech_DSCP, [](const Exp_Data& w) {
+             const auto& r = w.DSCPParameters;
+             return Block({
+                 {1101, {r.I_Step1}},
+                 {1102, {r.I_Step2}},
+                 {1103, {3}},
+                 {1104, {r.T1}},
+                 {1105, {r.T2}},
+                 {1106, {r.Time_Unit}},
+                 {1107, {r.E_Range}},
+                 {1108, {4}},
+                 {1109, {1}},
+                 {1110, {11}},
+                 {1111, {0}},
+             });
+         }},
+        {Tech_LSSV, [](const Exp_Data& w) {
+             const auto& r = w.LSSVParameters;
+             return Block({
+                 {3, {1}},
+                 {7, {3}},
+                 {28, {0}},
+                 {27, {1}},
+                 {601, {0, r.E_Dep, r.E_Initial, r.E_Final}},
+                 {602, {r.Scan_Rate}},
+             });
+         }},
+        {Tech_DP, [](const Exp_Data& w) {
+             const auto& r = w.DPParameters;
+             return Block({
+                 {3, {2}},
+                 {7, {2}},
+                 {28, {1}},
+                 {27, {1}},
+                 {1401, {0, r.E_Initial, r.E_Final, r.Step_E, r.Pulse_Amplitude}},
+                 {1402, {r.Pulse_Period}},
+                 {1403, {r.Pulse_Width}},
+                 {1404, {r.Sample_Period}},
+                 {1405, {r.DP_Type}},
+             });
+         }},
+        {Tech_SWSV, [](const Exp_Data& w) {
+             const auto& r = w.SWSVParameters;
+             return Block({
+                 {3, {6}},
+                 {7, {1}},
+                 {28, {0}},
+                 {27, {0}},
+                 {1301, {0, r.E_Initial, r.E_Final, r.Step_E, r.SW_Amplitude, r.E_Dep}},
+                 {1303, {r.Sample_Period}},
+                 {1302, {r.SW_Frequency}},
+             });
+         }},
+        {Tech_DPSV, [](const Exp_Data& w) {
+             const auto& r = w.DPSVParameters;
+             return Block({
+                 {3, {7}},
+                 {7, {0}},
+                 {28, {1}},
+                 {27, {0}},
+                 {1501, {0, r.E_Initial, r.E_Final, r.Step_E, r.Pulse_Amplitude, r.E_Dep}},
+                 {1502, {r.Pulse_Period}},
+                 {1503, {r.Pulse_Width}},
+                 {1504, {r.Sample_Period}},
+                 {1505, {r.DP_Type}},
+             });
+         }},
+        {Tech_MCA, [](const Exp_Data& w) {
+             const auto& r = w.MCAParameters;
+             return Block({
+                 {1601, {r.E_Ch1}},
+                 {1602, {r.E_Ch2}},
+                 {1603, {r.Ch2_Same}},
+                 {1604, {r.Time_Limit}},
+                 {1605, {4}},
+                 {1606, {3}},
+                 {1607, {5}},
+             });
+         }},
+        {Tech_SCP, [](const Exp_Data& w) {
              const auto& r = w.SCPParameters;
-             return std::vector<uint16_t>{35,
-                                          3,
-                                          0,
-                                          35,
-                                          7,
-                                          4,
-                                          35,
-                                          28,
-                                          0,
-                                          35,
-                                          27,
-                                          1,
-                                          35,
-                                          1701,
-                                          0,
-                                          u(r.E_Initial),
-                                          u(r.E_Final),
-                                          u(r.Step_E),
-                                          u(r.E_Fourth),
-                                          35,
-                                          1702,
-                                          u(r.Step_Width),
-                                          35,
-                                          1704,
-                                          u(r.Sample_Period),
-                                          35,
-                                          1705,
-                                          u(r.SCP_Type)};
+             return Block({
+                 {3, {0}},
+                 {7, {4}},
+                 {28, {0}},
+                 {27, {1}},
+                 {1701, {0, r.E_Initial, r.E_Final, r.Step_E, r.E_Fourth}},
+                 {1702, {r.Step_Width}},
+                 {1704, {r.Sample_Period}},
+                 {1705, {r.SCP_Type}},
+             });
          }},
-        {Tech_MCCV,
-         [&](const Exp_Data& w) {
+        {Tech_MCCV, [](const Exp_Data& w) {
              const auto& r = w.MCCVParameters;
-             return std::vector<uint16_t>{35,
-                                          3,
-                                          5,
-                                          35,
-                                          3001,
-                                          7,
-                                          35,
-                                          12,
-                                          u(w.EXParameters.Quiet_Time),
-                                          35,
-                                          7,
-                                          2,
-                                          35,
-                                          7001,
-                                          4,
-                                          35,
-                                          28,
-                                          1,
-                                          35,
-                                          2801,
-                                          0,
-                                          35,
-                                          27,
-                                          0,
-                                          35,
-                                          2701,
-                                          1,
-                                          35,
-                                          1801,
-                                          0,
-                                          u(r.E_Initial),
-                                          u(r.E_Switch1),
-                                          u(r.E_Switch2),
-                                          u(r.E_Final),
-                                          u(r.E_Ch2),
-                                          35,
-                                          1802,
-                                          300,
-                                          35,
-                                          1803,
-                                          u(r.Scan_Rate),
-                                          35,
-                                          1804,
-                                          u(r.Ch2_Same)};
+             return Block({
+                 {3, {5}},
+                 {3001, {7}},
+                 {12, {w.EXParameters.Quiet_Time}},
+                 {7, {2}},
+                 {7001, {4}},
+                 {28, {1}},
+                 {2801, {0}},
+                 {27, {0}},
+                 {2701, {1}},
+                 {1801, {0, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final, r.E_Ch2}},
+                 {1802, {300}},
+                 {1803, {r.Scan_Rate}},
+                 {1804, {r.Ch2_Same}},
+             });
          }},
-        {Tech_MCCA,
-         [&](const Exp_Data& w) {
+        {Tech_MCCA, [](const Exp_Data& w) {
              const auto& r = w.MCCAParameters;
-             std::vector<uint16_t> b{35,
-                                     3,
-                                     1,
-                                     35,
-                                     3001,
-                                     8,
-                                     35,
-                                     12,
-                                     u(w.EXParameters.Quiet_Time),
-                                     35,
-                                     7,
-                                     5,
-                                     35,
-                                     7001,
-                                     3,
-                                     35,
-                                     28,
-                                     0,
-                                     35,
-                                     2801,
-                                     1,
-                                     35,
-                                     27,
-                                     0,
-                                     35,
-                                     2701,
-                                     1,
-                                     35,
-                                     1906,
-                                     4,
-                                     35,
-                                     1901,
-                                     0,
-                                     u(r.Ext_Trigger_Mode),
-                                     u(r.E_Step1),
-                                     u(r.E_Step2),
-                                     u(r.E_Start),
-                                     u(r.E_Ch2),
-                                     35,
-                                     1902,
-                                     0,
-                                     u(r.T1),
-                                     u(r.T2),
-                                     35,
-                                     1903,
-                                     u(r.Time_Unit),
-                                     35,
-                                     1904};
-             const auto t = Str_Words(" 5.00000000000000E-0005");
-             b.insert(b.end(), t.begin(), t.end());
-             for (uint16_t v : {u(35), u(1907), u(r.Ch2_Same), u(35), u(1908), u(65000)})
-                 b.push_back(v);
-             return b;
+             return Block({
+                 {3, {1}},
+                 {3001, {8}},
+                 {12, {w.EXParameters.Quiet_Time}},
+                 {7, {5}},
+                 {7001, {3}},
+                 {28, {0}},
+                 {2801, {1}},
+                 {27, {0}},
+                 {2701, {1}},
+                 {1906, {4}},
+                 {1901, {0, r.Ext_Trigger_Mode, r.E_Step1, r.E_Step2, r.E_Start, r.E_Ch2}},
+                 {1902, {0, r.T1, r.T2}},
+                 {1903, {r.Time_Unit}},
+                 {1904, std::string(" 5.00000000000000E-0005")},
+                 {1907, {r.Ch2_Same}},
+                 {1908, {65000}},
+             });
          }},
-        {Tech_DA,
-         [&](const Exp_Data& w) {
+        {Tech_DA, [](const Exp_Data& w) {
              const auto& r = w.DAParameters;
-             return std::vector<uint16_t>{35, 1201, u(r.Sample_Period),
-                                          35, 1202, u(r.Time),
-                                          35, 1203, u(r.Time_Unit),
-                                          35, 1204, u(r.Ch2_Same),
-                                          35, 1205, u(r.E_Range),
-                                          35, 1206, 19,
-                                          35, 1207, 0,
-                                          35, 1208, u(r.E_Range2),
-                                          35, 1209, 5,
-                                          35, 1211, 1};
+             return Block({
+                 {1201, {r.Sample_Period}},
+                 {1202, {r.Time}},
+                 {1203, {r.Time_Unit}},
+                 {1204, {r.Ch2_Same}},
+                 {1205, {r.E_Range}},
+                 {1206, {19}},
+                 {1207, {0}},
+                 {1208, {r.E_Range2}},
+                 {1209, {5}},
+                 {1211, {1}},
+             });
          }},
     };
+    // clang-format on
+    std::vector<int16_t> covered;
     for (const auto& c : cases) {
         SCOPED_TRACE(Short_Name(c.tech));
+        covered.push_back(c.tech);
         App_Globals g;
         auto w = New_Window(g, c.tech, 0);
         Fill_Common(*w, g, c.tech, 0);
@@ -429,6 +481,8 @@ TEST(DataFileLayout, TechniqueBlocks) {
         ASSERT_LT(start, words.size());
         EXPECT_EQ(std::vector<uint16_t>(words.begin() + start, words.end()), c.block(*w));
     }
+    // Every technique that has a file has its block here.
+    EXPECT_EQ(covered, File_Techs());
 }
 
 TEST(DataFileLayout, DataSectionWithSigmoidalPeaks) {
