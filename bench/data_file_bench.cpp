@@ -24,27 +24,35 @@
 
 namespace {
 
-// A CV window holding n + 1 points of data.
-std::unique_ptr<Exp_Data> Cv_Window(App_Globals& g, int32_t n) {
-    auto w = std::make_unique<Exp_Data>();
-    Init_New_Window(*w, g, golb::Tech_CV);
-    w->EXParameters.Points_Expected = n;
-    w->EXParameters.Points_Received = n;
-    for (int32_t i = 0; i <= n; ++i)
-        w->Raw_Data[static_cast<size_t>(i)] = (i * 37) % 20001 - 10000;
-    return w;
-}
-
-// The file's bytes for window w, or an empty list with the reason set on the state.
-std::vector<uint8_t> Bytes_Of(const Exp_Data& w, const App_Globals& g, benchmark::State& state) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ecfiles::Encode_Data_File(w, g, 0, true, bytes, error)) {
-        state.SkipWithError(error.c_str());
-        bytes.clear();
+// A CV window of range(0) + 1 points and its file's bytes, and a new CV window of globals of
+// its own to read them into. ok is false (and the state skipped) when the window cannot be
+// written.
+struct Cv_File {
+    explicit Cv_File(benchmark::State& state) {
+        const auto n = static_cast<int32_t>(state.range(0));
+        Init_New_Window(source, g, golb::Tech_CV);
+        source.EXParameters.Points_Expected = n;
+        source.EXParameters.Points_Received = n;
+        for (int32_t i = 0; i <= n; ++i)
+            source.Raw_Data[static_cast<size_t>(i)] = (i * 37) % 20001 - 10000;
+        std::string error;
+        ok = ecfiles::Encode_Data_File(source, g, 0, true, bytes, error);
+        if (!ok) state.SkipWithError(error.c_str());
+        Init_New_Window(target, target_g, golb::Tech_CV);
     }
-    return bytes;
-}
+    // Bytes written and read back by the iterations so far.
+    void Count_Bytes(benchmark::State& state) const {
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
+                                static_cast<int64_t>(bytes.size()));
+    }
+
+    App_Globals g;
+    Exp_Data source;
+    std::vector<uint8_t> bytes;
+    App_Globals target_g;
+    Exp_Data target;
+    bool ok = false;
+};
 
 // A temporary folder for the files of one benchmark, removed with them.
 struct Temp_Folder {
@@ -59,51 +67,39 @@ struct Temp_Folder {
 };
 
 void BM_Decode_Data_File(benchmark::State& state) {
-    App_Globals g;
-    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
-    const auto bytes = Bytes_Of(*source, g, state);
-    if (bytes.empty()) return;
-    App_Globals g2;
-    Exp_Data w;
-    Init_New_Window(w, g2, golb::Tech_CV);
+    const auto f = std::make_unique<Cv_File>(state);
+    if (!f->ok) return;
     for (auto _ : state) {
-        const auto r = ecfiles::Decode_Data_File(bytes.data(), bytes.size(), w, g2, 0);
+        const auto r =
+            ecfiles::Decode_Data_File(f->bytes.data(), f->bytes.size(), f->target, f->target_g, 0);
         benchmark::DoNotOptimize(r.ok);
     }
 }
 
 void BM_Data_File_Write_Read(benchmark::State& state) {
-    App_Globals g;
-    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
-    const auto bytes = Bytes_Of(*source, g, state);
-    if (bytes.empty()) return;
+    const auto f = std::make_unique<Cv_File>(state);
+    if (!f->ok) return;
     Temp_Folder folder;
     const std::string path = folder.path + "/run.CV0";
-    App_Globals g2;
-    Exp_Data w;
-    Init_New_Window(w, g2, golb::Tech_CV);
     for (auto _ : state) {
-        const auto written = ecfiles::Write_Data_File(path, *source, g, 0, true);
-        const auto read = ecfiles::Read_Data_File(path, w, g2, 0);
+        const auto written = ecfiles::Write_Data_File(path, f->source, f->g, 0, true);
+        const auto read = ecfiles::Read_Data_File(path, f->target, f->target_g, 0);
         if (!written.ok || !read.ok) {
             state.SkipWithError((written.error + read.error).c_str());
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
-                            static_cast<int64_t>(bytes.size()));
+    f->Count_Bytes(state);
 }
 
 void BM_Raw_File_Write_Read(benchmark::State& state) {
-    App_Globals g;
-    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
-    const auto bytes = Bytes_Of(*source, g, state);
-    if (bytes.empty()) return;
+    const auto f = std::make_unique<Cv_File>(state);
+    if (!f->ok) return;
     Temp_Folder folder;
     const std::string path = folder.path + "/run.raw";
     for (auto _ : state) {
         std::string why;
-        if (!ecfiles::Replace_File(path, bytes.data(), bytes.size(), why)) {
+        if (!ecfiles::Replace_File(path, f->bytes.data(), f->bytes.size(), why)) {
             state.SkipWithError(why.c_str());
             break;
         }
@@ -112,35 +108,29 @@ void BM_Raw_File_Write_Read(benchmark::State& state) {
                                      std::istreambuf_iterator<char>()};
         benchmark::DoNotOptimize(back.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
-                            static_cast<int64_t>(bytes.size()));
+    f->Count_Bytes(state);
 }
 
 void BM_Encode_Decode(benchmark::State& state) {
-    App_Globals g;
-    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
-    if (Bytes_Of(*source, g, state).empty()) return;
-    App_Globals g2;
-    Exp_Data w;
-    Init_New_Window(w, g2, golb::Tech_CV);
+    const auto f = std::make_unique<Cv_File>(state);
+    if (!f->ok) return;
     std::string error;
     for (auto _ : state) {
         std::vector<uint8_t> bytes; // a buffer of its own each time, as a save has
-        ecfiles::Encode_Data_File(*source, g, 0, true, bytes, error);
-        const auto r = ecfiles::Decode_Data_File(bytes.data(), bytes.size(), w, g2, 0);
+        ecfiles::Encode_Data_File(f->source, f->g, 0, true, bytes, error);
+        const auto r =
+            ecfiles::Decode_Data_File(bytes.data(), bytes.size(), f->target, f->target_g, 0);
         benchmark::DoNotOptimize(r.ok);
     }
 }
 
 void BM_Raw_Copy(benchmark::State& state) {
-    App_Globals g;
-    const auto source = Cv_Window(g, static_cast<int32_t>(state.range(0)));
-    const auto bytes = Bytes_Of(*source, g, state);
-    if (bytes.empty()) return;
-    std::vector<uint8_t> out(bytes.size());
-    std::vector<uint8_t> back(bytes.size());
+    const auto f = std::make_unique<Cv_File>(state);
+    if (!f->ok) return;
+    std::vector<uint8_t> out(f->bytes.size());
+    std::vector<uint8_t> back(f->bytes.size());
     for (auto _ : state) {
-        std::memcpy(out.data(), bytes.data(), bytes.size());
+        std::memcpy(out.data(), f->bytes.data(), f->bytes.size());
         benchmark::ClobberMemory();
         std::memcpy(back.data(), out.data(), out.size());
         benchmark::DoNotOptimize(back.data());
