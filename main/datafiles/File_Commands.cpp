@@ -13,6 +13,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/peak_search.h"
+#include "workspace/technique_table.h"
 
 #include <QAction>
 #include <QFile>
@@ -108,19 +109,20 @@ void Rebuild_From_Records(TChild_ExpF& w, bool report) {
 
 QStringList Open_Filters() {
     QStringList filters;
-    for (int16_t tech : Filter_Techs) {
-        const char* ext = File_Types[static_cast<size_t>(tech)].Extension;
-        const QString caption = tech == Tech_DA ? QStringLiteral("Data Acquisition [*.DA0]")
-                                                : To_Q(Short_Name(tech)) + QStringLiteral(" files");
+    for (int16_t tech : technique::window_techniques()) {
+        const char* ext = technique::row(tech).extension;
+        const QString caption = tech == Tech_DA
+                                    ? QStringLiteral("Data Acquisition [*.DA0]")
+                                    : To_Q(technique::short_name(tech)) + QStringLiteral(" files");
         filters << caption + QStringLiteral(" (") + Pattern_Pair(ext) + QStringLiteral(")");
     }
     return filters;
 }
 
 QString Save_Filter(int tech) {
-    const auto& type = File_Types[static_cast<size_t>(Valid_Tech(tech) ? tech : Tech_CV)];
-    return QString::fromLatin1(type.Pattern) + QStringLiteral(" (") + Pattern_Pair(type.Extension) +
-           QStringLiteral(")");
+    const technique::File_Type type = technique::file_type(Valid_Tech(tech) ? tech : Tech_CV);
+    return QString::fromLatin1(type.Pattern.c_str()) + QStringLiteral(" (") +
+           Pattern_Pair(type.Extension.c_str()) + QStringLiteral(")");
 }
 
 std::string Path_Of(const QString& chosen) {
@@ -244,18 +246,18 @@ void Open1Click(TMainForm& main) {
 
     const TChild_ExpF* active = Exp_Window(G().Active_Slot);
     int16_t tech = active ? active->EXParameters.Tech : int16_t{Tech_CV};
-    const auto at = std::find(Filter_Techs.begin(), Filter_Techs.end(), tech);
-    if (at == Filter_Techs.end()) tech = Tech_CV;
-    const auto& type = File_Types[static_cast<size_t>(tech)];
+    const auto& techs = technique::window_techniques();
+    const auto at = std::find(techs.begin(), techs.end(), tech);
+    if (at == techs.end()) tech = Tech_CV;
+    const technique::File_Type type = technique::file_type(tech);
 
     File_Dialog_Request request;
     request.title = QStringLiteral("Open a data file");
     request.folder = Path_Text(Folders().WorkingDir);
     request.filters = Open_Filters();
-    request.filter_index =
-        at == Filter_Techs.end() ? 0 : static_cast<int>(at - Filter_Techs.begin());
-    request.file_name = QString::fromLatin1(type.Pattern);
-    request.default_suffix = QString::fromLatin1(type.Extension);
+    request.filter_index = at == techs.end() ? 0 : static_cast<int>(at - techs.begin());
+    request.file_name = QString::fromLatin1(type.Pattern.c_str());
+    request.default_suffix = QString::fromLatin1(type.Extension.c_str());
     if (!Ui().open_file(request)) return;
 
     const std::string path = Path_Of(request.file_name);
@@ -270,9 +272,10 @@ void Open1Click(TMainForm& main) {
         Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
     } else {
         Folders().WorkingDir = Folder_Of(path);
-        const int position =
-            std::clamp<int>(request.filter_index, 0, static_cast<int>(Filter_Techs.size()) - 1);
-        Open_In_New_Window(main, Filter_Techs[static_cast<size_t>(position)], path);
+        const int position = std::clamp<int>(
+            request.filter_index, 0, static_cast<int>(technique::window_techniques().size()) - 1);
+        Open_In_New_Window(main, technique::window_techniques()[static_cast<size_t>(position)],
+                           path);
     }
 
     if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
@@ -296,13 +299,13 @@ void Save1Click(TMainForm& main) {
     const int16_t tech = w->EXParameters.Tech;
     if (tech == Tech_CA && w->CAParameters.Reg_On != 0) return; // a transformed view
     if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
-    const auto& type = File_Types[static_cast<size_t>(tech)];
+    const technique::File_Type type = technique::file_type(tech);
 
     File_Dialog_Request request;
-    request.title = QString::fromLatin1(type.Save_Title);
+    request.title = QString::fromLatin1(type.Save_Title.c_str());
     request.folder = Path_Text(Folders().WorkingDir);
-    request.file_name = QString::fromLatin1(type.Pattern);
-    request.default_suffix = QString::fromLatin1(type.Extension);
+    request.file_name = QString::fromLatin1(type.Pattern.c_str());
+    request.default_suffix = QString::fromLatin1(type.Extension.c_str());
     request.filters = {Save_Filter(tech)};
     request.overwrite_prompt = true;
     if (!Ui().save_file(request)) return;

@@ -20,7 +20,8 @@ class TMainForm;
 
 namespace file_commands {
 
-// The open dialog's filters, one per technique in the order of Filter_Techs ("CV files
+// The open dialog's filters, one per technique in the order of technique::window_techniques() ("CV
+// files
 // (*.CV0 *.cv0)" … "Data Acquisition [*.DA0] (*.DA0 *.da0)"); each also matches the
 // lower-case extension, since Linux file names are case-sensitive.
 QStringList Open_Filters();

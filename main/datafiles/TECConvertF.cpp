@@ -11,6 +11,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -251,11 +252,10 @@ void TECConvertF::CB_KinetraClick() {
 
     const QString kept = FilterComboBox1->currentData().toString();
     FilterComboBox1->clear();
-    for (int tech = 0; tech < Tech_Count; ++tech) {
-        if (tech == Tech_SEQ) continue;
+    for (int tech : technique::window_techniques()) {
         if (kinetra && tech != Tech_CV && tech != Tech_LSV && tech != Tech_MCCV) continue;
-        const QString mask = QString::fromLatin1(File_Types[static_cast<size_t>(tech)].Pattern);
-        FilterComboBox1->addItem(QString::fromLatin1(Tech_Names[static_cast<size_t>(tech)]) +
+        const QString mask = QString::fromLatin1(technique::file_type(tech).Pattern.c_str());
+        FilterComboBox1->addItem(QString::fromLatin1(technique::row(tech).name) +
                                      QStringLiteral(" (") + mask + QStringLiteral(")"),
                                  mask);
     }

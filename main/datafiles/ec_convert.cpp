@@ -4,6 +4,7 @@
 #include "techniques/time_run_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,7 +466,7 @@ void Header::Technique_Lines() {
 void Header::Whole(int skip) {
     const auto& ex = w_.EXParameters;
     const int16_t tech = ex.Tech;
-    L("       Experiment Type : ", At(Tech_Names, tech));
+    L("       Experiment Type : ", technique::row(tech).name);
     L("                 Title : ", ex.Title);
     // The data file's name alone, without its folder and extension.
     L("        Data File Name : ",
@@ -596,10 +597,11 @@ std::string Output_Suffix(int tech, bool kinetra) {
         case Tech_SWSV:
         case Tech_DPSV:
         case Tech_SCP: return "_CV.use";
-        default: return "_" + Short_Name(tech) + ".use";
+        default:
+            return "_" + technique::short_name(tech) + ".use";
         }
     }
-    return "_" + Short_Name(tech) + ".dat";
+    return "_" + technique::short_name(tech) + ".dat";
 }
 
 std::string Unique_Path(const std::string& path, const std::set<std::string>& written) {

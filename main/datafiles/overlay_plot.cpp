@@ -3,6 +3,7 @@
 #include "techniques/time_run_data.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +105,8 @@ Conversion Conversion_Of(const Exp_Data& w) {
     const std::string suffix = Dao_Suffix(tech);
     if (suffix.empty())
         return Refused("Error: " +
-                       (Valid_Tech(tech) && !Short_Name(tech).empty()
-                            ? Short_Name(tech) + " data files"
+                       (!technique::short_name(tech).empty()
+                            ? technique::short_name(tech) + " data files"
                             : std::string("These data files")) +
                        " can not be overlaid");
     if (w.Count_Span <= 0) return Refused("Error: the data file has no count range");

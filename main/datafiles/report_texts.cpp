@@ -4,6 +4,7 @@
 #include "techniques/time_run_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <array>
@@ -433,7 +434,8 @@ std::vector<std::string> Parameter_Lines(const Exp_Data& w, const Parameter_Cont
     std::vector<std::string> out;
     out.push_back("Data File Name: " + Caption_Name(c.caption));
     out.push_back("Title: " + ex.Title);
-    out.push_back("Experiment Type: " + (Valid_Tech(ex.Tech) ? entry(Tech_Names, ex.Tech) : ""));
+    out.push_back("Experiment Type: " +
+                  (Valid_Tech(ex.Tech) ? std::string(technique::row(ex.Tech).name) : ""));
     out.push_back("Printed: " + c.printed);
     out.push_back("Date & Time of the run: " + ex.Run_Stamp);
     out.push_back("Number of data points: " + str(ex.Points_Expected));

@@ -13,6 +13,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/outside_file.h"
+#include "workspace/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,7 +154,7 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     CB_Tec_Type = new QComboBox(Panel_Step);
     CB_Tec_Type->setObjectName(QStringLiteral("CB_Tec_Type"));
     for (int tech = 0; tech <= sequence::Max_Tech; ++tech)
-        CB_Tec_Type->addItem(QString::fromLatin1(golb::Tech_Names[static_cast<size_t>(tech)]));
+        CB_Tec_Type->addItem(QString::fromLatin1(technique::row(tech).name));
     CB_Tec_Type->setCurrentIndex(0);
     tech_row->addWidget(CB_Tec_Type, 1);
     Bt_Add = Add_Button(tech_row, Panel_Step, "Bt_Add", QStringLiteral("&Add"));

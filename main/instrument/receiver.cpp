@@ -6,6 +6,7 @@
 #include "techniques/run_options.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -940,8 +941,7 @@ std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int
     if (!path.empty() && path.back() != '/') path += '/';
     // The file stays in the folder whatever the name holds.
     path += run_options::Safe_Base_Name(b.Base_Name) + four_digits(number);
-    if (Valid_Tech(tech))
-        path += std::string(".") + File_Types[static_cast<size_t>(tech)].Extension;
+    if (Valid_Tech(tech)) path += std::string(".") + technique::row(tech).extension;
     return path;
 }
 

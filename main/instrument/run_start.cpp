@@ -1,6 +1,7 @@
 #include "instrument/run_start.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <limits>
@@ -152,8 +153,7 @@ std::string Run_Number_Text(int number) {
 
 std::string Run_Caption(const Exp_Data& w, int slot) {
     const int16_t tech = w.EXParameters.Tech;
-    const std::string ext =
-        Valid_Tech(tech) ? File_Types[static_cast<size_t>(tech)].Extension : std::string();
+    const std::string ext = technique::row(tech).extension;
     const std::string number = std::to_string(slot + 1);
     const BetweenExp& b = w.BetweenExp;
     const std::string name = b.Series_Armed

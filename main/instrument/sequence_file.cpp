@@ -5,6 +5,7 @@
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 #include "workspace/record_rules.h"
+#include "workspace/technique_table.h"
 
 #include <limits>
 #include <sstream>
@@ -313,7 +314,7 @@ std::string Write_Setup(const Seq_Setup& setup) {
     out += std::to_string(static_cast<int>(setup.Steps.size()) - 1) + "\r\n";
     for (const File_Step& s : setup.Steps) {
         const int tech = golb::Valid_Tech(s.Tech) ? s.Tech : 0;
-        out += std::string("[") + golb::Tech_Names[static_cast<size_t>(tech)] + "]\r\n";
+        out += std::string("[") + technique::row(tech).name + "]\r\n";
         put_line(out, step_values_text(s.Tech, s.Values), false);
         Step_Records r = s.Records;
         for (const Line& l : step_lines(r, r.Stand, s.Tech))

@@ -3,6 +3,7 @@
 #include "techniques/para_check.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -166,9 +167,7 @@ void finish_step(State& st, const Runner_Context& c, Runner_Port& port) {
 
 std::string Short_Name(int16_t tech) {
     if (!golb::Valid_Tech(tech)) return "?";
-    std::string ext = golb::File_Types[static_cast<size_t>(tech)].Extension;
-    if (!ext.empty()) ext.pop_back();
-    return ext;
+    return technique::short_name(tech);
 }
 
 std::string Step_Text(const Step& s, int16_t tech, int16_t stand_type) {
@@ -347,8 +346,7 @@ std::string Step_File_Name(const std::string& folder, const std::string& name, i
     std::snprintf(number, sizeof number, "%04d", static_cast<int>(set_no));
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    const char* ext =
-        golb::Valid_Tech(tech) ? golb::File_Types[static_cast<size_t>(tech)].Extension : "";
+    const char* ext = technique::row(tech).extension;
     return path + name + "_" + std::to_string(slot + 1) + "_" + number + "." + ext;
 }
 

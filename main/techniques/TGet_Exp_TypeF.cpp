@@ -4,6 +4,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -138,9 +139,8 @@ void TGet_Exp_TypeF::TreeView1Change() {
         Ui().message(Msg_Kind::Information, QStringLiteral("Not Available"));
         Exp_Type = None;
     }
-    Label2->setText(Exp_Type == None
-                        ? QString()
-                        : QString::fromLatin1(golb::Tech_Names[static_cast<size_t>(Exp_Type)]));
+    Label2->setText(Exp_Type == None ? QString()
+                                     : QString::fromLatin1(technique::row(Exp_Type).name));
 }
 
 void TGet_Exp_TypeF::TreeView1DblClick() {

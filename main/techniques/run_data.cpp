@@ -1,57 +1,15 @@
 #include "techniques/run_data.h"
 
-#include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
-#include "techniques/pulse_run_data.h"
-#include "techniques/step_run_data.h"
-#include "techniques/sweep_run_data.h"
-#include "techniques/time_run_data.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <array>
 
-namespace {
-
-// Adapts a derivation that reads nothing but the window.
-template <Run_Data_Result (*F)(Exp_Data&)>
-Run_Data_Result Window_Only(Exp_Data& w, const Set_All_Context&) {
-    return F(w);
-}
-
-Run_Data_Result DA(Exp_Data& w, const Set_All_Context& c) {
-    return Set_All_DA_Para_to_Run_the_Exp(w, c.Has_Ch2_Board);
-}
-
-// By technique code 0..19.
-const std::array<Set_All_Function, golb::Tech_Count> Derivations = {
-    Window_Only<Set_All_CV_Para_to_Run_the_Exp>,   // 0 CV
-    Window_Only<Set_All_LSV_Para_to_Run_the_Exp>,  // 1 LSV
-    Window_Only<Set_All_CA_Para_to_Run_the_Exp>,   // 2 CA
-    Window_Only<Set_All_CPE_Para_to_Run_the_Exp>,  // 3 CPE
-    Window_Only<Set_All_DCPA_Para_to_Run_the_Exp>, // 4 DCPA
-    Window_Only<Set_All_CP_Para_to_Run_the_Exp>,   // 5 CP
-    Window_Only<Set_All_OP_Para_to_Run_the_Exp>,   // 6 OP
-    Window_Only<Set_All_SW_Para_to_Run_the_Exp>,   // 7 SW
-    Window_Only<Set_All_NP_Para_to_Run_the_Exp>,   // 8 NP
-    Window_Only<Set_All_DSCP_Para_to_Run_the_Exp>, // 9 DSCP
-    Window_Only<Set_All_LSSV_Para_to_Run_the_Exp>, // 10 LSSV
-    Window_Only<Set_All_DP_Para_to_Run_the_Exp>,   // 11 DP
-    Window_Only<Set_All_SWSV_Para_to_Run_the_Exp>, // 12 SWSV
-    Window_Only<Set_All_DPSV_Para_to_Run_the_Exp>, // 13 DPSV
-    Window_Only<Set_All_MCA_Para_to_Run_the_Exp>,  // 14 MCA
-    Window_Only<Set_All_SCP_Para_to_Run_the_Exp>,  // 15 SCP
-    Window_Only<Set_All_MCCV_Para_to_Run_the_Exp>, // 16 MCCV
-    nullptr,                                       // 17 sequential techniques
-    Window_Only<Set_All_MCCA_Para_to_Run_the_Exp>, // 18 MCCA
-    DA,                                            // 19 DA
-};
-
-} // namespace
-
 Set_All_Function Set_All_Of(int tech) {
-    return golb::Valid_Tech(tech) ? Derivations[static_cast<size_t>(tech)] : nullptr;
+    return technique::row(tech).set_all;
 }
 
 std::string No_Run_Data_Message(int tech) {

@@ -1,4 +1,5 @@
 #include "workspace/App_Forms.h"
+#include "workspace/technique_table.h"
 
 #include "datafiles/TECConvertF.h"
 #include "datafiles/TOSetopF.h"
@@ -156,12 +157,12 @@ TChild_ExpF* Exp_Window(int slot) {
 }
 
 const Technique_Dialog* Technique_Dialog_Of(int tech) {
-    if (tech < 0 || tech >= App_Forms::Tech_Count) return nullptr;
+    if (!golb::Valid_Tech(tech)) return nullptr;
     const Technique_Dialog& d = Forms().Technique_Dialogs[static_cast<size_t>(tech)];
     return d.Form ? &d : nullptr;
 }
 
 void Register_Technique_Dialog(int tech, Technique_Dialog dialog) {
-    if (tech < 0 || tech >= App_Forms::Tech_Count || tech == 17) return;
+    if (!technique::row(tech).is_technique()) return;
     Forms().Technique_Dialogs[static_cast<size_t>(tech)] = std::move(dialog);
 }

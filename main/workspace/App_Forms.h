@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 
+#include "workspace/golb_var.h"
+
 class QDialog;
 class TMainForm;
 class TLX_LinkF;
@@ -66,7 +68,6 @@ struct Technique_Dialog {
 
 struct App_Forms {
     static constexpr int Slot_Count = 7; // 0..5 experiment windows, 6 the spare window
-    static constexpr int Tech_Count = 20;
 
     // In the order of creation. Forms not built yet get their place in this order.
     TMainForm* MainForm = nullptr;
@@ -121,7 +122,7 @@ struct App_Forms {
 
     // The parameter dialog of each technique code (17 never has one). Each technique
     // dialog registers itself here when it is created (TPara_Dialog::Register).
-    std::array<Technique_Dialog, Tech_Count> Technique_Dialogs{};
+    std::array<Technique_Dialog, golb::Tech_Count> Technique_Dialogs{};
 };
 
 App_Forms& Forms();

@@ -26,6 +26,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/platform_paths.h"
+#include "workspace/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -472,11 +473,8 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     g.Slot_State[s] = slot;
     w->EXParameters.Tech = tech;
     w->EXParameters.File_Name =
-        name.empty()
-            ? "Test" + std::to_string(slot + 1) + "." +
-                  (golb::Valid_Tech(tech) ? golb::File_Types[static_cast<size_t>(tech)].Extension
-                                          : "")
-            : name;
+        name.empty() ? "Test" + std::to_string(slot + 1) + "." + technique::row(tech).extension
+                     : name;
     w->Slot = slot;
     const std::string number = std::to_string(slot + 1);
     w->setWindowTitle(To_Q("CW" + number + " - " + w->EXParameters.File_Name));

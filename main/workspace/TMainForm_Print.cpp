@@ -16,6 +16,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -47,13 +48,13 @@ void TMainForm::FileSubtraction1Click() {
     if (!kept || g.Spare_In_Use) return;
     const int16_t tech = kept->EXParameters.Tech;
     if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
-    const auto& type = File_Types[static_cast<size_t>(tech)];
+    const technique::File_Type type = technique::file_type(tech);
 
     File_Dialog_Request request;
-    request.title = QString::fromLatin1(type.Open_Title);
+    request.title = QString::fromLatin1(type.Open_Title.c_str());
     request.folder = file_commands::Path_Text(Folders().WorkingDir);
-    request.file_name = QString::fromLatin1(type.Pattern);
-    request.default_suffix = QString::fromLatin1(type.Extension);
+    request.file_name = QString::fromLatin1(type.Pattern.c_str());
+    request.default_suffix = QString::fromLatin1(type.Extension.c_str());
     request.filters = {file_commands::Save_Filter(tech)};
     if (!Make_Spare_Window(QStringLiteral("Subtract..."), g.Saved_Slot)) return;
 

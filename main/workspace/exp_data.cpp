@@ -1,6 +1,7 @@
 #include "workspace/exp_data.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,383 +46,24 @@ int64_t last_index(int32_t last, size_t size) {
     return std::min<int64_t>(last, static_cast<int64_t>(size) - 1);
 }
 
-std::string text_of(const char* s) {
-    return s ? std::string(s) : std::string();
-}
-
-// ---- per-technique defaults table ----
-
-constexpr int16_t Unset = -32768; // "the routine leaves this field as it is"
-
-struct Tech_Defaults {
-    int16_t FS_Index;    // of every Gain_Filter_Cap of the record; Unset: none
-    int16_t Peak_Width;  // Unset: not set
-    int16_t Peak_Height; // Unset: not set
-    int16_t Quiet_Time;  // Unset: not set
-    int16_t Peak_Shape;
-    int16_t Channel_View;    // Unset: not set
-    int32_t Points_Expected; // −1: not set
-    int32_t X_Min, X_Max;
-    const char* X_Label;
-    const char* Y_Label;
-    double FS_Value; // < 0: the full-scale table value of FS_Index
-    bool IRC;        // the routine sets the IR-compensation defaults
-    bool Deposition; // quiet 5, deposition 10 s, stir and no purge during deposition,
-                     // initial E as deposition E
-};
-
-constexpr const char* Pot_mV = "Potential (mV)";
-constexpr const char* Pot_V = "Potential (V)";
-constexpr const char* Cur_uA = "Current (uA)";
-constexpr const char* Time_s = "Time (Sec)";
-constexpr const char* Time_ms = "Time (mSec)";
-
-// Rows by technique code; row 17 (sequential techniques) is never used.
-// clang-format off
-constexpr std::array<Tech_Defaults, Tech_Count> Defaults_Table = {{
-    //FS     width  height quiet  shape view   N   x range   x label  y label  FS value IRC   dep
-    {3,      200,   300,   2,     0,    Unset, -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 0 CV
-    {3,      200,   300,   2,     0,    Unset, -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 1 LSV
-    {3,      Unset, Unset, 2,     -1,   Unset, -1, 0, 200,   Time_ms, Cur_uA,  -1.0,  true,  false},  // 2 CA
-    {3,      Unset, Unset, 0,     -1,   Unset, 10, 0, 10,    Time_s,  Cur_uA,  -1.0,  true,  false},  // 3 CPE
-    {3,      Unset, Unset, 0,     -1,   Unset, 10, 0, 10,    Time_s,  Cur_uA,  -1.0,  true,  false},  // 4 DCPA
-    {Unset,  Unset, Unset, 0,     -1,   Unset, 10, 0, 10,    Time_s,  Pot_V,   10.0,  false, false},  // 5 CP
-    {Unset,  Unset, Unset, 0,     -1,   Unset, 10, 0, 10,    Time_s,  Pot_V,   10.0,  false, false},  // 6 OP
-    {3,      50,    300,   2,     1,    0,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 7 SW
-    {3,      50,    300,   2,     -1,   Unset, -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 8 NP
-    {Unset,  Unset, Unset, 0,     -1,   Unset, -1, 0, 2000,  Time_s,  Pot_V,   10.0,  false, false},  // 9 DSCP
-    {3,      200,   300,   5,     1,    Unset, -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  true},   // 10 LSSV
-    {3,      50,    300,   2,     1,    0,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 11 DP
-    {3,      50,    300,   5,     1,    0,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  true},   // 12 SWSV
-    {3,      50,    300,   5,     1,    0,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  true},   // 13 DPSV
-    {Unset,  Unset, Unset, 0,     -1,   Unset, 10, 0, 10,    Time_s,  Cur_uA,  100.0, false, false},  // 14 MCA
-    {3,      50,    300,   2,     0,    0,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 15 SCP
-    {3,      200,   300,   2,     0,    2,     -1, 0, 800,   Pot_mV,  Cur_uA,  -1.0,  true,  false},  // 16 MCCV
-    {Unset,  Unset, Unset, Unset, -1,   Unset, -1, 0, 0,     "",      "",      -1.0,  false, false},  // 17 (none)
-    {4,      Unset, Unset, 0,     -1,   2,     -1, 0, 200,   Time_ms, Cur_uA,  10.0,  false, false},  // 18 MCCA
-    {4,      Unset, Unset, Unset, -1,   Unset, 10, 0, 10,    Time_s,  Pot_V,   10.0,  false, false},  // 19 DA
-}};
-// clang-format on
-
-// The gain/filter blocks of the technique's record (none for CP, OP, DSCP, MCA; two for
-// MCCV, MCCA and DA).
-std::array<Gain_Filter_Cap*, 2> gain_filters(Exp_Data& w, int tech) {
-    switch (tech) {
-    case Tech_CV:
-        return {&w.CVParameters.Gain_Filter, nullptr};
-    case Tech_LSV:
-        return {&w.LSVParameters.Gain_Filter, nullptr};
-    case Tech_CA:
-        return {&w.CAParameters.Gain_Filter, nullptr};
-    case Tech_CPE:
-        return {&w.CPEParameters.Gain_Filter, nullptr};
-    case Tech_DCPA:
-        return {&w.DCPAParameters.Gain_Filter, nullptr};
-    case Tech_SW:
-        return {&w.SWParameters.Gain_Filter, nullptr};
-    case Tech_NP:
-        return {&w.NPParameters.Gain_Filter, nullptr};
-    case Tech_LSSV:
-        return {&w.LSSVParameters.Gain_Filter, nullptr};
-    case Tech_DP:
-        return {&w.DPParameters.Gain_Filter, nullptr};
-    case Tech_SWSV:
-        return {&w.SWSVParameters.Gain_Filter, nullptr};
-    case Tech_DPSV:
-        return {&w.DPSVParameters.Gain_Filter, nullptr};
-    case Tech_SCP:
-        return {&w.SCPParameters.Gain_Filter, nullptr};
-    case Tech_MCCV:
-        return {&w.MCCVParameters.Gain_Filter, &w.MCCVParameters.Gain_Filter2};
-    case Tech_MCCA:
-        return {&w.MCCAParameters.Gain_Filter, &w.MCCAParameters.Gain_Filter2};
-    case Tech_DA:
-        return {&w.DAParameters.Gain_Filter, &w.DAParameters.Gain_Filter2};
-    default:
-        return {nullptr, nullptr};
-    }
-}
-
-// The technique record's own defaults (what the common table cannot say).
-void set_record_defaults(Exp_Data& w, int tech) {
-    switch (tech) {
-    case Tech_CV: {
-        auto& r = w.CVParameters;
-        r.E_Initial = 0;
-        r.E_Switch1 = 800;
-        r.E_Switch2 = 0;
-        r.E_Final = 0;
-        r.Segments = 2;
-        r.Scan_Rate = 100;
-        break;
-    }
-    case Tech_LSV: {
-        auto& r = w.LSVParameters;
-        r.E_Initial = 0;
-        r.E_Final = 800;
-        r.Scan_Rate = 100;
-        break;
-    }
-    case Tech_CA: {
-        auto& r = w.CAParameters;
-        r.E_Step1 = 0;
-        r.E_Step2 = 0;
-        r.E_Start = 0;
-        r.T1 = 100;
-        r.T2 = 100;
-        r.Time_Unit = 0;
-        r.Points_Choice = 2;
-        r.Base_Interval = 2e-5;
-        r.Reg_On = 0;
-        break;
-    }
-    case Tech_CPE: {
-        auto& r = w.CPEParameters;
-        r.E_Applied = 0;
-        r.Time_Limit = 10;
-        r.Time_Unit = 1;
-        r.End_Ratio = 10;
-        r.Sample_Index = 5;
-        r.Min_Current = 100;
-        r.Min_Current_Unit = 0;
-        r.Charge_Limit = 100;
-        r.Charge_Unit = 0;
-        r.End_Flags = 0;
-        r.Stab_Cap = 2;
-        r.Cap_Auto = 1;
-        break;
-    }
-    case Tech_DCPA: {
-        auto& r = w.DCPAParameters;
-        r.Time_Unit = 1;
-        r.E_Applied = 100;
-        r.Time_Limit = 10;
-        r.Sample_Index = 5;
-        break;
-    }
-    case Tech_CP: {
-        auto& r = w.CPParameters;
-        r.I_Applied = 0;
-        r.I_Unit = 1;
-        r.Time = 10;
-        r.Time_Unit = 1;
-        r.E_Range = 0;
-        r.Sample_Index = 5;
-        r.Filter_Index = 3;
-        r.Upper_On = 0;
-        r.E_Upper = 100;
-        r.Lower_On = 0;
-        r.E_Lower = -100;
-        break;
-    }
-    case Tech_OP: {
-        auto& r = w.OPParameters;
-        r.Time = 10;
-        r.Time_Unit = 1;
-        r.E_Range = 0;
-        r.Sample_Index = 5;
-        r.Filter_Index = 3;
-        break;
-    }
-    case Tech_SW: {
-        auto& r = w.SWParameters;
-        r.E_Initial = 0;
-        r.E_Final = 800;
-        r.Step_E = 4;
-        r.SW_Amplitude = 25;
-        r.SW_Frequency = 15;
-        r.Sample_Period = -1;
-        break;
-    }
-    case Tech_NP: {
-        auto& r = w.NPParameters;
-        r.E_Initial = 0;
-        r.E_Final = 800;
-        r.Step_E = 4;
-        r.Pulse_Period = 200;
-        r.Pulse_Width = 50;
-        r.Sample_Period = -1;
-        r.NP_Type = 0;
-        break;
-    }
-    case Tech_DSCP: {
-        auto& r = w.DSCPParameters;
-        r.I_Step1 = 0;
-        r.I_Step2 = 0;
-        r.I_Unit = 1;
-        r.T1 = 10;
-        r.T2 = 10;
-        r.Time_Unit = 0;
-        r.E_Range = 0;
-        r.Filter_Index = 5;
-        r.Points_Choice = 2;
-        r.Base_Interval = 2e-5;
-        r.Auto_Filter = true;
-        break;
-    }
-    case Tech_LSSV: {
-        auto& r = w.LSSVParameters;
-        r.E_Dep = 0;
-        r.E_Initial = -800;
-        r.E_Final = 0;
-        r.Scan_Rate = 20;
-        break;
-    }
-    case Tech_DP: {
-        auto& r = w.DPParameters;
-        r.E_Initial = 0;
-        r.E_Final = 800;
-        r.Step_E = 4;
-        r.Pulse_Amplitude = 50;
-        r.Pulse_Period = 200;
-        r.Pulse_Width = 50;
-        r.Sample_Period = -1;
-        r.DP_Type = 0;
-        break;
-    }
-    case Tech_SWSV: {
-        auto& r = w.SWSVParameters;
-        r.E_Initial = -800;
-        r.E_Final = 0;
-        r.Step_E = 4;
-        r.SW_Amplitude = 25;
-        r.E_Dep = 0;
-        r.SW_Frequency = 15;
-        r.Sample_Period = -1;
-        break;
-    }
-    case Tech_DPSV: {
-        auto& r = w.DPSVParameters;
-        r.E_Initial = -800;
-        r.E_Final = 0;
-        r.Step_E = 4;
-        r.Pulse_Amplitude = 50;
-        r.E_Dep = 0;
-        r.Pulse_Period = 200;
-        r.Pulse_Width = 50;
-        r.Sample_Period = -1;
-        r.DP_Type = 0;
-        break;
-    }
-    case Tech_MCA: {
-        auto& r = w.MCAParameters;
-        r.E_Ch1 = 100;
-        r.E_Ch2 = 50;
-        r.Ch2_Same = 0;
-        r.Time_Limit = 10;
-        r.Sample_Index = 0;
-        r.Filter_Index = 2;
-        r.FS_Index = 0;
-        break;
-    }
-    case Tech_SCP: {
-        auto& r = w.SCPParameters;
-        r.E_Initial = 0;
-        r.E_Final = 800;
-        r.Step_E = 4;
-        r.E_Fourth = 0;
-        r.Step_Width = 100;
-        r.Sample_Period = -1;
-        r.SCP_Type = 1;
-        break;
-    }
-    case Tech_MCCV: {
-        auto& r = w.MCCVParameters;
-        r.E_Initial = 0;
-        r.E_Switch1 = 800;
-        r.E_Switch2 = 0;
-        r.E_Final = 0;
-        r.E_Ch2 = 0;
-        r.Segments = 2;
-        r.Scan_Rate = 100;
-        r.Ch2_Same = 1;
-        r.Ch1_Scale = 1.0;
-        r.Ch2_Scale = 1.0;
-        break;
-    }
-    case Tech_MCCA: {
-        auto& r = w.MCCAParameters;
-        r.Ext_Trigger_Mode = 0;
-        r.E_Step1 = -100;
-        r.E_Step2 = 100;
-        r.E_Start = 0;
-        r.E_Ch2 = 0;
-        r.T1 = 100;
-        r.T2 = 100;
-        r.Time_Unit = 0;
-        r.Points_Choice = 2;
-        r.Reg_On = 0;
-        r.Ch2_Same = 1;
-        r.Base_Interval = 5e-5;
-        r.Ch1_Scale = 1.0;
-        r.Ch2_Scale = 1.0;
-        w.EXParameters.Incubation_Time = 5000;
-        break;
-    }
-    case Tech_DA: {
-        auto& r = w.DAParameters;
-        r.Sample_Period = 1;
-        r.Time = 100;
-        r.Time_Unit = 2;
-        r.Ch2_Same = 1;
-        r.E_Range = 1;
-        r.E_Range2 = 1;
-        r.Sample_Index = 14;
-        r.Filter_Index = 5;
-        r.Filter_Index2 = 5;
-        r.Ch1_Scale = 1.0;
-        r.Spare_Scale = 1.0;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 // ---- technique groups ------------------------------------------------------------------
 
 bool Is_24Bit_Tech(int tech) {
-    return tech == Tech_CPE || tech == Tech_DCPA || tech == Tech_CP || tech == Tech_OP ||
-           tech == Tech_MCA;
+    return technique::has(tech, technique::Data_24Bit);
 }
 
 bool Is_Potential_Axis_Tech(int tech) {
-    switch (tech) {
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_SW:
-    case Tech_NP:
-    case Tech_LSSV:
-    case Tech_DP:
-    case Tech_SWSV:
-    case Tech_DPSV:
-    case Tech_SCP:
-    case Tech_MCCV:
-        return true;
-    default:
-        return false;
-    }
+    return technique::has(tech, technique::Potential_Axis);
 }
 
 bool Is_HCB9_Tech(int tech) {
-    return tech >= Tech_CV && tech <= Tech_DCPA;
+    return technique::has(tech, technique::HCB9);
 }
 
 bool Ignores_Display_Convention(int tech) {
-    switch (tech) {
-    case Tech_DCPA:
-    case Tech_CP:
-    case Tech_OP:
-    case Tech_DSCP:
-    case Tech_MCA:
-    case Tech_DA:
-    case Tech_SEQ:
-        return true;
-    default:
-        return !Valid_Tech(tech);
-    }
+    return technique::has(tech, technique::Ignores_Sign);
 }
 
 // ---- the window ------------------------------------------------------------------------
@@ -473,16 +115,18 @@ IRCParameters IRC_Defaults() {
 }
 
 bool Set_Technique_Defaults(Exp_Data& w, App_Globals& g, int16_t tech) {
-    if (!Valid_Tech(tech) || tech == Tech_SEQ) return false;
-    const Tech_Defaults& t = Defaults_Table[static_cast<size_t>(tech)];
+    const technique::Row& row = technique::row(tech);
+    if (!golb::Valid_Tech(tech) || !row.is_technique()) return false;
+    const technique::Defaults& t = row.defaults;
+    using technique::Unset;
     auto& ex = w.EXParameters;
     ex.Tech = tech;
 
-    set_record_defaults(w, tech);
+    row.record_defaults(w);
 
     // Gain and filter blocks: automatic gains and filter, the highest filter, the
     // technique's full scale.
-    for (Gain_Filter_Cap* gf : gain_filters(w, tech)) {
+    for (Gain_Filter_Cap* gf : row.gain_blocks(w)) {
         if (!gf) continue;
         gf->Auto_FS = true;
         gf->Auto_Filter = true;
@@ -496,7 +140,7 @@ bool Set_Technique_Defaults(Exp_Data& w, App_Globals& g, int16_t tech) {
     ex.Peak_Shape = t.Peak_Shape;
     if (t.Channel_View != Unset) ex.Channel_View = t.Channel_View;
     if (t.Points_Expected >= 0) ex.Points_Expected = t.Points_Expected;
-    if (t.Deposition) {
+    if (row.has(technique::Deposition)) {
         ex.Dep_Time = 10;
         ex.Stir_Dep = true;
         ex.Purge_Dep = false;
@@ -523,13 +167,13 @@ bool Set_Technique_Defaults(Exp_Data& w, App_Globals& g, int16_t tech) {
     ex.Ext_Trigger = false;
     ex.Paint_Peaks = false;
     ex.Sign = g.Default_Display_Type != 0 ? -1 : 1;
-    ex.Title = Short_Name(tech) + " Run for Orvo-Quorvel";
+    ex.Title = technique::short_name(tech) + " Run for Orvo-Quorvel";
     g.Cell_E = 0;
 
     if (Is_HCB9_Tech(tech)) {
         ex.HCB9_Flag = g.HCB9_Setting;
         if (g.HCB9_Setting == 1) {
-            gain_filters(w, tech)[0]->FS_Index = 0; // "1 Amp"
+            row.gain_blocks(w)[0]->FS_Index = 0; // "1 Amp"
             w.FS_Value = HCB9_FS_Unit_Values[0];
             w.Y_Label = "Current (Amp)";
         }
@@ -537,7 +181,7 @@ bool Set_Technique_Defaults(Exp_Data& w, App_Globals& g, int16_t tech) {
         ex.HCB9_Flag = 0;
     }
 
-    if (t.IRC)
+    if (row.has(technique::IRC_Defaults))
         ex.IRC = IRC_Defaults();
     else
         ex.IRC.Apply = false;
@@ -699,24 +343,8 @@ std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globa
 }
 
 int16_t* Initial_Potential_Field(Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV: return &w.CVParameters.E_Initial;
-    case Tech_LSV: return &w.LSVParameters.E_Initial;
-    case Tech_SW: return &w.SWParameters.E_Initial;
-    case Tech_NP: return &w.NPParameters.E_Initial;
-    case Tech_DP: return &w.DPParameters.E_Initial;
-    case Tech_SCP: return &w.SCPParameters.E_Initial;
-    case Tech_SWSV: return &w.SWSVParameters.E_Initial;
-    case Tech_DPSV: return &w.DPSVParameters.E_Initial;
-    case Tech_LSSV: return &w.LSSVParameters.E_Initial;
-    case Tech_MCCV: return &w.MCCVParameters.E_Initial;
-    case Tech_CA: return &w.CAParameters.E_Start;
-    case Tech_MCCA: return &w.MCCAParameters.E_Start;
-    case Tech_CPE: return &w.CPEParameters.E_Applied;
-    case Tech_DCPA: return &w.DCPAParameters.E_Applied;
-    case Tech_MCA: return &w.MCAParameters.E_Ch1;
-    default: return nullptr;
-    }
+    const auto field = technique::row(w.EXParameters.Tech).initial_potential;
+    return field ? field(w) : nullptr;
 }
 
 const int16_t* Initial_Potential_Field(const Exp_Data& w) {
@@ -740,10 +368,9 @@ std::optional<std::string> Cell_Type_Text(int16_t cell) {
 
 Test_Names Make_Test_Names(int16_t active_slot, int16_t tech, const std::string& old_caption) {
     const std::string number = std::to_string(active_slot + 1);
-    const bool valid = Valid_Tech(tech);
-    const std::string ext =
-        text_of(valid ? File_Types[static_cast<size_t>(tech)].Extension : nullptr);
-    const std::string name = text_of(valid ? Tech_Names[static_cast<size_t>(tech)] : nullptr);
+    const technique::Row& row = technique::row(tech);
+    const std::string ext = row.extension;
+    const std::string name = Valid_Tech(tech) ? row.name : "";
 
     Test_Names t;
     t.File_Name = "Test" + number + "." + ext;

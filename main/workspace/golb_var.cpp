@@ -7,55 +7,6 @@
 
 namespace golb {
 
-const std::array<File_Type, Tech_Count> File_Types = {{
-    {"*.CV0", "CV0", "Open a CV-data file", "Save a CV-data file to disk"},
-    {"*.LSV0", "LSV0", "Open a LSV-data file", "Save a LSV-data file to disk"},
-    {"*.CA0", "CA0", "Open a CA-data file", "Save a CA-data file to disk"},
-    {"*.CPE0", "CPE0", "Open a CPE-data file", "Save a CPE-data file to disk"},
-    {"*.DCPA0", "DCPA0", "Open a DCPA-data file", "Save a DCPA-data file to disk"},
-    {"*.CP0", "CP0", "Open a CP-data file", "Save a CP-data file to disk"},
-    {"*.OP0", "OP0", "Open a OP-data file", "Save a OP-data file to disk"},
-    {"*.SW0", "SW0", "Open a SW-data file", "Save a SW-data file to disk"},
-    {"*.NP0", "NP0", "Open a NP-data file", "Save a NP-data file to disk"},
-    {"*.DSCP0", "DSCP0", "Open a DSCP-data file", "Save a DSCP-data file to disk"},
-    {"*.LSSV0", "LSSV0", "Open a LSSV-data file", "Save a LSSV-data file to disk"},
-    {"*.DP0", "DP0", "Open a DP-data file", "Save a DP-data file to disk"},
-    {"*.SWSV0", "SWSV0", "Open a SWSV-data file", "Save a SWSV-data file to disk"},
-    {"*.DPSV0", "DPSV0", "Open a DPSV-data file", "Save a DPSV-data file to disk"},
-    {"*.MCA0", "MCA0", "Open a MCA-data file", "Save a MCA-data file to disk"},
-    {"*.SCP0", "SCP0", "Open a SCP-data file", "Save a SCP-data file to disk"},
-    {"*.MCCV0", "MCCV0", "Open a MCCV-data file", "Save a MCCV-data file to disk"},
-    {"", "", "", ""},
-    {"*.MCCA0", "MCCA0", "Open a MCCA-data file", "Save a MCCA-data file to disk"},
-    {"*.DA0", "DA0", "Open a DA-data file", "Save a DA-data file to disk"},
-}};
-
-const std::array<const char*, Tech_Count> Tech_Names = {
-    "Cyclic Voltammetry (CV)",
-    "Linear Sweep Voltammetry (LSV)",
-    "Chronoamperometry / Chronocoulometry (CA)",
-    "Controlled Potential Electrolysis (CPE)",
-    "DC Potential Amperometry (DCPA)",
-    "Chronopotentiometry (CP)",
-    "Open Circuit Potential Vs Time (OP)",
-    "Square Wave Voltammetry (SW)",
-    "Normal Pulse Voltammetry / Polarography (NP)",
-    "Double Step Chronopotentiometry (DSCP)",
-    "Linear Sweep Stripping Voltammetry (LSSV)",
-    "Differential Pulse Voltammetry/Polarography (DP)",
-    "Square Wave Stripping Voltammetry (SWSV)",
-    "Differential Pulse Stripping Voltammetry (DPSV)",
-    "Multi-Channel Amperometry (MCA)",
-    "Sampled Current Polarography (SCP)",
-    "Multi-Channel Cyclic Voltammetry (MCCV)",
-    "Sequential Techniques",
-    "Multi-Channel Chronoamperometry (MCCA)",
-    "External Data Acquisition (DA)",
-};
-
-const std::array<int16_t, 19> Filter_Techs = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                              10, 11, 12, 13, 14, 15, 16, 18, 19};
-
 const std::array<const char*, 3> Compat_Msgs = {
     "Both file must be of the same technique",
     "Both files must have the same initial potential",
@@ -88,13 +39,6 @@ const std::array<double, HCB9_FS_Count> HCB9_FS_Unit_Values = {1.0, 100.0, 10.0}
 const std::array<double, HCB9_FS_Count> HCB9_FS_Amps = {1.0, 0.1, 0.01};
 const std::array<Gain_Triple, HCB9_FS_Count> HCB9_FS_Gains = {
     {{1, -4, 1}, {100, -7, 1}, {10, -7, 1}}};
-
-std::string Short_Name(int tech) {
-    if (!Valid_Tech(tech)) return {};
-    std::string ext = File_Types[tech].Extension;
-    if (!ext.empty()) ext.pop_back();
-    return ext;
-}
 
 double Div_by_Decade(int32_t value, int16_t exponent) {
     double result = value;

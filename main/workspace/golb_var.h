@@ -1,4 +1,4 @@
-// Shared tables and small routines of the main program: technique names and file types,
+// Shared tables and small routines of the main program: the technique codes,
 // the current-range tables, decimal scaling, mantissa/exponent splitting for instrument
 // records, the sample-interval quantiser and the text-file tokenisers.
 #pragma once
@@ -21,25 +21,11 @@ enum Tech_Code : int16_t {
     Tech_SEQ = 17, Tech_MCCA = 18, Tech_DA = 19
 };
 
-struct File_Type {
-    const char* Pattern;     // "*.CV0"
-    const char* Extension;   // "CV0"
-    const char* Open_Title;  // "Open a CV-data file"
-    const char* Save_Title;  // "Save a CV-data file to disk"
-};
-
-extern const std::array<File_Type, Tech_Count> File_Types;
-extern const std::array<const char*, Tech_Count> Tech_Names;
-// The open dialog's filter positions: codes 0..16, 18, 19.
-extern const std::array<int16_t, 19> Filter_Techs;
 // Texts of the file-compatibility results 1..3 (index 0 is result 1).
 extern const std::array<const char*, 3> Compat_Msgs;
 extern const std::array<int16_t, 13> SR_125;
 
-// The technique's short name: the extension without its trailing "0" ("CV", "MCCA");
-// empty for code 17 and for codes outside 0..19.
-std::string Short_Name(int tech);
-// True for a code 0..19.
+// True for a code 0..19 (the technique table, workspace/technique_table.h, says what each is).
 inline bool Valid_Tech(int tech) { return tech >= 0 && tech < Tech_Count; }
 
 struct Gain_Triple {

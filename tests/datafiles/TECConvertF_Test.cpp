@@ -5,6 +5,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,7 @@ protected:
     static void Select(TECConvertF& f, const QString& folder, int tech,
                        const QStringList& names) {
         const int at = f.FilterComboBox1->findData(
-            QString::fromLatin1(File_Types[static_cast<size_t>(tech)].Pattern));
+            QString::fromLatin1(technique::file_type(tech).Pattern.c_str()));
         ASSERT_GE(at, 0);
         f.FilterComboBox1->setCurrentIndex(at);
         f.Set_Folder(folder);

@@ -3,6 +3,7 @@
 #include "datafiles/mk7_import.h"
 #include "datafiles/overlay_files.h"
 #include "support/comma_locale.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -470,7 +471,7 @@ TEST(DataFileLayout, TechniqueBlocks) {
     // clang-format on
     std::vector<int16_t> covered;
     for (const auto& c : cases) {
-        SCOPED_TRACE(Short_Name(c.tech));
+        SCOPED_TRACE(technique::short_name(c.tech));
         covered.push_back(c.tech);
         App_Globals g;
         auto w = New_Window(g, c.tech, 0);
@@ -647,7 +648,7 @@ TEST_P(RoundTrip, ParametersOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTechniques, RoundTrip, ::testing::ValuesIn(File_Techs()),
-                         [](const auto& info) { return Short_Name(info.param); });
+                         [](const auto& info) { return technique::short_name(info.param); });
 
 TEST(DataFileRoundTrip, MccvChannelTwoPeaksAndHighHeights) {
     App_Globals g;
@@ -683,7 +684,7 @@ TEST(DataFileLongRuns, ReceivedSamplesAreRebuiltWhereTheFileHoldsThem) {
         {Tech_DP, 20000, false, false}, {Tech_DPSV, 16383, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(Short_Name(c.tech)) + " N " + std::to_string(c.n));
+        SCOPED_TRACE(std::string(technique::short_name(c.tech)) + " N " + std::to_string(c.n));
         App_Globals g;
         auto a = Filled(g, c.tech, 0, c.n);
         const auto bytes = Encode(*a, g, 0);

@@ -3,6 +3,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,7 @@ TEST(Report_Blocks, NotesAndParameterLines) {
     const auto p = Parameter_Lines(*w, c);
     EXPECT_EQ(p[0], "Data File Name: run.CV0");
     EXPECT_EQ(p[1], "Title: Test");
-    EXPECT_EQ(p[2], std::string("Experiment Type: ") + Tech_Names[0]);
+    EXPECT_EQ(p[2], std::string("Experiment Type: ") + technique::row(0).name);
     EXPECT_EQ(p[3], "Printed: now");
     EXPECT_EQ(p[6], "RDE Rotation Rate (RPM): 500");
     EXPECT_EQ(p[8], "Initial Potential: " + std::to_string(w->CVParameters.E_Initial) + " (mV)");

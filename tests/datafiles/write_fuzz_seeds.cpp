@@ -4,6 +4,7 @@
 // fewest pairs of such a file, rebuilt from the pairs, and the most pairs the received array
 // can take) and a run of the most points a window holds.
 #include "datafiles/experiment_fixture.h"
+#include "workspace/technique_table.h"
 
 #include <cstdio>
 #include <fstream>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         Fill_Common(*w, g, tech, 0);
         // Few points keep the seeds small; the fuzzer grows them where it pays.
         Fill_Data(*w, g, 0, 12);
-        const std::string name = folder + "/" + Short_Name(tech);
+        const std::string name = folder + "/" + technique::short_name(tech);
         ok &= Put(name + ".data", Encode(*w, g, 0, true));
         ok &= Put(name + ".params", Encode(*w, g, 0, false));
     }
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         auto w = New_Window(g, tech, 0);
         Fill_Common(*w, g, tech, 0);
         Fill_Data(*w, g, 0, n);
-        ok &= Put(folder + "/" + Short_Name(tech) + "_" + std::to_string(n) + ".data",
+        ok &= Put(folder + "/" + technique::short_name(tech) + "_" + std::to_string(n) + ".data",
                   Encode(*w, g, 0, true));
     }
     // Older layouts: shifted sample choices, one-word peak values, no version at all.

@@ -25,6 +25,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,7 +172,7 @@ public:
 
     // The records of the run, as names (the open handshake and the connection left out).
     std::vector<std::string> run_record_names(TChild_ExpF& w, size_t from) {
-        const std::string own = golb::Short_Name(w.EXParameters.Tech) + std::string("_");
+        const std::string own = technique::short_name(w.EXParameters.Tech) + std::string("_");
         // Another sweep's waveform or acquisition record (some are the same bytes).
         const auto use = [&own](const std::string& n) {
             const bool sweep_record = n.rfind("CV_", 0) == 0 || n.rfind("LSV_", 0) == 0 ||

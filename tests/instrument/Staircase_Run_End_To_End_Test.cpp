@@ -10,6 +10,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -196,7 +197,7 @@ TEST_P(Staircase_Runs, RunSaveAndReopen) {
     EXPECT_EQ(w->Panel(1), "End of Run");
     EXPECT_TRUE(w->Has_Data);
     EXPECT_FALSE(sim_->state().channel[0].cell_on);
-    const std::string short_name = golb::Short_Name(tech);
+    const std::string short_name = technique::short_name(tech);
     for (const char* part : {"_Wave", "_Step", "_Data"})
         EXPECT_TRUE(received_record(*w, short_name + part)) << short_name + part;
     EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();

@@ -16,6 +16,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -63,7 +64,7 @@ Sent_Samples sent_samples(const std::vector<sim::Message>& sent, bool wide, bool
 // the window's technique is taken, else the catalog's first.
 std::vector<std::string> record_names(sim::Instrument& instrument, Exp_Data& w, size_t from) {
     std::vector<std::pair<std::string, std::pair<int, std::vector<uint8_t>>>> built;
-    const std::string own = golb::Short_Name(w.EXParameters.Tech);
+    const std::string own = technique::short_name(w.EXParameters.Tech);
     for (const auto& entry : instrument::Command_Catalog()) {
         Exp_Data copy = w;
         App_Globals globals = G();

@@ -3,6 +3,7 @@
 // a phase time that comes out negative is never sent.
 #include "record_structure.h"
 #include "run_record_fixture.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST(Time_Lines, TheRunTimeLineIsRefusedForTechniquesWithTheirOwn) {
                          golb::Tech_DSCP, golb::Tech_MCA, golb::Tech_DA}) {
         Run_Fixture f(tech);
         const Built r = Build("Tline_ld", f.sources());
-        EXPECT_FALSE(r.Ok) << golb::Short_Name(tech);
+        EXPECT_FALSE(r.Ok) << technique::short_name(tech);
         EXPECT_EQ(r.Notes.Refusal,
                   "Error: Tline_ld not sent: the technique has a time line of its own");
     }

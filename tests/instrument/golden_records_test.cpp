@@ -4,6 +4,7 @@
 // gives them.
 #include "record_structure.h"
 #include "run_record_fixture.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +395,7 @@ const std::vector<Golden> k_golden = {
 // clang-format on
 
 std::string golden_label(const testing::TestParamInfo<Golden>& info) {
-    return std::string(info.param.name) + "_" + golb::Short_Name(info.param.tech) + "_" +
+    return std::string(info.param.name) + "_" + technique::short_name(info.param.tech) + "_" +
            std::to_string(info.index);
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/comma_locale.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -868,7 +869,7 @@ TEST_F(Receiver, TheLastPacketEndsTheRun) {
 
 TEST_F(Receiver, APulseRunEndsWhenItsLastPairIsComplete) {
     for (int16_t tech : {Tech_SW, Tech_SWSV, Tech_DP, Tech_DPSV}) {
-        SCOPED_TRACE(Tech_Names[tech]);
+        SCOPED_TRACE(technique::row(tech).name);
         w = Exp_Data();
         start(tech, 2); // points 0..2: samples 0..5
         w.EXParameters.Sign = 1;

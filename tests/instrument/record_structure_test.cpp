@@ -3,6 +3,7 @@
 // or length rule, so it can stand in front of a simulated device's decoder.
 #include "record_structure.h"
 #include "run_record_fixture.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,12 @@ TEST(Record_Structure, EveryRecordOfEveryTechniquesDefaultWindowParses) {
             if (!r.Ok) {
                 // Records of other techniques may refuse here (a pulse record of a window
                 // whose step is 0); a refusal always says why.
-                EXPECT_FALSE(r.Notes.Refusal.empty()) << name << " of " << golb::Short_Name(tech);
+                EXPECT_FALSE(r.Notes.Refusal.empty())
+                    << name << " of " << technique::short_name(tech);
                 continue;
             }
             EXPECT_EQ(record_structure::Check(r.Code, r.Data), "")
-                << name << " of " << golb::Short_Name(tech);
+                << name << " of " << technique::short_name(tech);
             ++checked;
         }
     }

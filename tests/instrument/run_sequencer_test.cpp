@@ -2,6 +2,7 @@
 
 #include "instrument/command_catalog.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -831,9 +832,9 @@ TEST_F(Sequencer_Fixture, FirstStateOfEachTechniquesRun) {
           Case{Tech_DA, 200, 200}}) {
         set_tech(*this, c.tech);
         s.Cell_Stand_Type = Stand_Q5;
-        EXPECT_EQ(choose(Kind_Run_Start), c.q5) << Tech_Names[c.tech];
+        EXPECT_EQ(choose(Kind_Run_Start), c.q5) << technique::row(c.tech).name;
         s.Cell_Stand_Type = Stand_QDME_SMDE;
-        EXPECT_EQ(choose(Kind_Run_Start), c.qdme) << Tech_Names[c.tech];
+        EXPECT_EQ(choose(Kind_Run_Start), c.qdme) << technique::row(c.tech).name;
     }
     EXPECT_TRUE(port.trace.empty());
 }

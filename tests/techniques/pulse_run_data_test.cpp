@@ -1,5 +1,6 @@
 #include "techniques/pulse_run_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,9 @@ TEST(StaircaseRunData, StepsPointsAndSegment) {
     };
     for (int16_t tech : Pulse_Techs) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(Short_Name(tech) + " " + std::to_string(c.s.e_initial) + " -> " +
-                         std::to_string(c.s.e_final) + " by " + std::to_string(c.s.step_e));
+            SCOPED_TRACE(technique::short_name(tech) + " " + std::to_string(c.s.e_initial) +
+                         " -> " + std::to_string(c.s.e_final) + " by " +
+                         std::to_string(c.s.step_e));
             auto w = std::make_unique<Exp_Data>();
             w->EXParameters.Sign = -1;
             const Run_Data_Result r = Derive(*w, tech, c.s);
@@ -110,8 +112,8 @@ TEST(StaircaseRunData, ZeroPointAndLabels) {
         w->EXParameters.Sign = 1;
         w->Zero_Index = 7;
         const Run_Data_Result r = Derive(*w, c.tech, c.s);
-        EXPECT_EQ(w->Zero_Index, c.zero_index) << Short_Name(c.tech);
-        EXPECT_EQ(w->Y_Label, c.label) << Short_Name(c.tech);
+        EXPECT_EQ(w->Zero_Index, c.zero_index) << technique::short_name(c.tech);
+        EXPECT_EQ(w->Y_Label, c.label) << technique::short_name(c.tech);
         EXPECT_EQ(r.Sign_Panel, "POLAROGRAPHIC");
         // POLAROGRAPHIC: the larger potential at the left.
         EXPECT_EQ(w->X_Min, std::max(c.s.e_initial, c.s.e_final));
@@ -127,7 +129,7 @@ TEST(StaircaseRunData, ZeroStepIsRefused) {
         w->Seg_Ends[1] = 33;
         w->X_Label = "old";
         const Run_Data_Result r = Derive(*w, tech, {0, 800, 0, 3});
-        ASSERT_TRUE(r.Error.has_value()) << Short_Name(tech);
+        ASSERT_TRUE(r.Error.has_value()) << technique::short_name(tech);
         EXPECT_EQ(*r.Error, "Error: Step E can NOT be 0");
         EXPECT_EQ(w->EXParameters.Points_Expected, 33);
         EXPECT_EQ(w->X_Data[1], 1234);

@@ -3,6 +3,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(RunDataDispatch, EveryTechniqueReachesItsOwnDerivation) {
         {Tech_DA, 100, "Time (mSec)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Short_Name(c.tech));
+        SCOPED_TRACE(technique::short_name(c.tech));
         ASSERT_NE(Set_All_Of(c.tech), nullptr);
         auto w = New_Window(c.tech);
         w->X_Label.clear();

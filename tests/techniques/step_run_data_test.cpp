@@ -1,5 +1,6 @@
 #include "techniques/step_run_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,9 @@ TEST(StepRunData, PointCountsAndIntervals) {
         {Tech_CA, 65, 65, 1, 9, 26000, 7, 0.005, "Sample Interval = 5 ms  "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Short_Name(c.tech) + " " + std::to_string(c.t1) + "/" + std::to_string(c.t2) +
-                     " unit " + std::to_string(c.unit) + " choice " + std::to_string(c.choice));
+        SCOPED_TRACE(technique::short_name(c.tech) + " " + std::to_string(c.t1) + "/" +
+                     std::to_string(c.t2) + " unit " + std::to_string(c.unit) + " choice " +
+                     std::to_string(c.choice));
         auto w = std::make_unique<Exp_Data>();
         w->EXParameters.Tech = c.tech;
         w->EXParameters.Sign = -1;
@@ -157,7 +159,8 @@ TEST(StepRunData, RunsWithoutTimeAreRefused) {
                 w->DSCPParameters.T2 = c.t2;
                 r = Set_All_DSCP_Para_to_Run_the_Exp(*w);
             }
-            ASSERT_TRUE(r.Error.has_value()) << Short_Name(tech) << " " << c.t1 << "/" << c.t2;
+            ASSERT_TRUE(r.Error.has_value())
+                << technique::short_name(tech) << " " << c.t1 << "/" << c.t2;
             EXPECT_EQ(*r.Error, "Error: Total Run time OR First Step time can NOT be 0");
             EXPECT_EQ(w->EXParameters.Points_Expected, 21);
             EXPECT_EQ(w->X_Data[3], -9);

@@ -1,5 +1,6 @@
 #include "techniques/time_run_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(TimeRunData, PointCountsAndAxes) {
         {{Tech_DA, 32000, 1, 19}, 64000, true, "Time (Sec)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Short_Name(c.t.tech) + " " + std::to_string(c.t.time) + " unit " +
+        SCOPED_TRACE(technique::short_name(c.t.tech) + " " + std::to_string(c.t.time) + " unit " +
                      std::to_string(c.t.unit) + " interval " + std::to_string(c.t.sample_index));
         auto w = std::make_unique<Exp_Data>();
         w->EXParameters.Sign = 1;
@@ -205,7 +206,7 @@ TEST(TimeRunData, RecordsThatMakeNoRunAreRefused) {
         {{Tech_DA, -10, 2, 3}, "Error: Time range: 1 to 32000 mSec"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Short_Name(c.t.tech));
+        SCOPED_TRACE(technique::short_name(c.t.tech));
         auto w = std::make_unique<Exp_Data>();
         w->EXParameters.Points_Expected = 44;
         w->X_Data[2] = 77;

@@ -1,4 +1,5 @@
 #include "Main_Test_Support.h"
+#include "workspace/technique_table.h"
 
 #include "techniques/TGet_Exp_TypeF.h"
 
@@ -22,8 +23,7 @@ TEST_F(TechniqueTree, NodesSelectTheirTechniquesAndHeadingsNothing) {
         tree->TreeView1->setCurrentItem(tree->Node(index));
         EXPECT_EQ(tree->Exp_Type, tech) << index;
         EXPECT_EQ(tree->Label2->text(),
-                  tech < 0 ? QString()
-                           : QString::fromLatin1(golb::Tech_Names[static_cast<size_t>(tech)]));
+                  tech < 0 ? QString() : QString::fromLatin1(technique::row(tech).name));
     }
     EXPECT_TRUE(ui.shown.empty());
 }

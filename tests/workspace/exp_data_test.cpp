@@ -1,5 +1,6 @@
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(NewWindow, CommonFieldsByTechnique) {
     };
     // clang-format on
     for (const Row& r : rows) {
-        SCOPED_TRACE(Short_Name(r.tech));
+        SCOPED_TRACE(technique::short_name(r.tech));
         App_Globals g;
         g.Cell_E = -500;
         auto w = new_window(g, r.tech);
@@ -148,7 +149,7 @@ TEST(NewWindow, CommonFieldsByTechnique) {
         EXPECT_EQ(ex.IRC.Comp_Percent, r.irc ? 100 : 0);
         EXPECT_EQ(ex.IRC.System_Calc, r.irc);
         EXPECT_FALSE(ex.IRC.Apply);
-        EXPECT_EQ(ex.Title, Short_Name(r.tech) + " Run for Orvo-Quorvel");
+        EXPECT_EQ(ex.Title, technique::short_name(r.tech) + " Run for Orvo-Quorvel");
         EXPECT_EQ(ex.Sign, 1);
         EXPECT_EQ(ex.HCB9_Flag, 0);
         EXPECT_EQ(g.Cell_E, 0);
@@ -183,7 +184,7 @@ TEST(NewWindow, HCB9SettingAppliesToCurrentTechniquesOnly) {
         {Tech_MCCV, 1, "Current (uA)", 3, 0, 100.0}, {Tech_CV, 0, "Current (uA)", 3, 0, 100.0},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(Short_Name(r.tech) + " HCB9 " + std::to_string(r.hcb9));
+        SCOPED_TRACE(technique::short_name(r.tech) + " HCB9 " + std::to_string(r.hcb9));
         App_Globals g;
         g.HCB9_Setting = r.hcb9;
         auto w = new_window(g, r.tech);
@@ -390,7 +391,7 @@ std::unique_ptr<Exp_Data> window_with_data(App_Globals& g, int16_t tech) {
 
 TEST(DisplayConvention, TwiceRestoresAxesAndDataExactly) {
     for (int16_t tech : {Tech_CV, Tech_CA}) {
-        SCOPED_TRACE(Short_Name(tech));
+        SCOPED_TRACE(technique::short_name(tech));
         App_Globals g;
         auto w = window_with_data(g, tech);
         const auto x_min = w->X_Min, x_max = w->X_Max;
@@ -432,7 +433,7 @@ TEST(DisplayConvention, ChannelTwoViewTakesTheSecondChannel) {
 
 TEST(DisplayConvention, IgnoredBySignFreeTechniques) {
     for (int16_t tech : {Tech_DCPA, Tech_CP, Tech_OP, Tech_DSCP, Tech_MCA, Tech_DA}) {
-        SCOPED_TRACE(Short_Name(tech));
+        SCOPED_TRACE(technique::short_name(tech));
         App_Globals g;
         auto w = window_with_data(g, tech);
         const auto x_min = w->X_Min;

@@ -10,36 +10,6 @@
 
 using namespace golb;
 
-TEST(FileTypes, ExtensionIsShortNameWithZeroAndRow17IsEmpty) {
-    for (int t = 0; t < Tech_Count; ++t) {
-        const auto& row = File_Types[t];
-        if (t == Tech_SEQ) {
-            EXPECT_STREQ(row.Pattern, "");
-            EXPECT_STREQ(row.Extension, "");
-            EXPECT_STREQ(row.Open_Title, "");
-            EXPECT_STREQ(row.Save_Title, "");
-            EXPECT_EQ(Short_Name(t), "");
-            continue;
-        }
-        const std::string name = Short_Name(t);
-        EXPECT_EQ(std::string(row.Extension), name + "0");
-        EXPECT_EQ(std::string(row.Pattern), "*." + name + "0");
-        EXPECT_EQ(std::string(row.Open_Title), "Open a " + name + "-data file");
-        EXPECT_EQ(std::string(row.Save_Title), "Save a " + name + "-data file to disk");
-        // The long name ends with the short name in brackets.
-        const std::string long_name = Tech_Names[t];
-        EXPECT_NE(long_name.find("(" + name + ")"), std::string::npos) << long_name;
-    }
-    EXPECT_EQ(Short_Name(-1), "");
-    EXPECT_EQ(Short_Name(20), "");
-}
-
-TEST(FilterTechs, SkipsSequentialTechniques) {
-    EXPECT_EQ(Filter_Techs[16], 16);
-    EXPECT_EQ(Filter_Techs[17], 18);
-    EXPECT_EQ(Filter_Techs[18], 19);
-}
-
 TEST(DivByDecade, IgnoresSignOfExponent) {
     EXPECT_DOUBLE_EQ(Div_by_Decade(12345, 2), 123.45);
     EXPECT_DOUBLE_EQ(Div_by_Decade(12345, -2), 123.45);

@@ -1,6 +1,7 @@
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ TEST_F(Geometry, XStepByTechnique) {
         {Tech_CPE, [](Exp_Data& w) { w.EXParameters.Points_Expected = 0; }, 1.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(Tech_Names[static_cast<size_t>(c.tech)]));
+        SCOPED_TRACE(std::string(technique::row(c.tech).name));
         auto w = window(g, c.tech);
         c.set(*w);
         EXPECT_DOUBLE_EQ(X_Step_Of(*w), c.x_step);

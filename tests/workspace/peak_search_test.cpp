@@ -2,6 +2,7 @@
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,7 @@ TEST_F(Peaks, TimePerPointOfTheArea) {
         {Tech_CA, [](Exp_Data&) {}, 0.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(Tech_Names[static_cast<size_t>(c.tech)]));
+        SCOPED_TRACE(std::string(technique::row(c.tech).name));
         auto w = window(
             g, c.tech, 10, [](int i) { return i; }, [](int) { return 0; });
         c.set(*w);
