@@ -58,6 +58,9 @@ enum Flag : uint32_t {
     Sends_Gains = 1u << 12,
     // A new window gets the deposition defaults (LSSV, SWSV, DPSV).
     Deposition = 1u << 13,
+    // y is a potential against time, kept as measured: Y_Data is Raw_Data without the sign
+    // convention (CP, OP, DSCP; DA's external signal follows the convention).
+    Unsigned_Y_Data = 1u << 14,
 };
 
 // Value a default leaves a field as it is.
