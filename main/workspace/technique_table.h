@@ -58,6 +58,14 @@ enum Flag : uint32_t {
     Sends_Gains = 1u << 12,
     // A new window gets the deposition defaults (LSSV, SWSV, DPSV).
     Deposition = 1u << 13,
+    // The y range keeps four twentieths of the count range clear of the data, not one (CV,
+    // LSV, SW, LSSV, DP, SWSV, DPSV, SCP).
+    Wide_Y_Margin = 1u << 14,
+    // Each channel has its own scale, and channel view 1 shows channel 2 alone (MCCV, MCCA).
+    Channel_Scales = 1u << 15,
+    // y is a potential taken as it stands, without the sign convention, in the plot, the
+    // peak search and the mouse readout (CP, OP, DSCP).
+    Potential_Y = 1u << 16,
 };
 
 // Value a default leaves a field as it is.
