@@ -6,6 +6,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,27 +43,10 @@ bool two_channels(Exp_Data& w) {
     return channel_record(w, 1) != nullptr;
 }
 
-// The techniques whose dialog has the "Filter / F.S." button.
+// The techniques whose dialog has the "Filter / F.S." button: those whose gains and filter
+// the instrument takes from the record.
 bool served(int tech) {
-    switch (tech) {
-    case golb::Tech_CV:
-    case golb::Tech_LSV:
-    case golb::Tech_CA:
-    case golb::Tech_CPE:
-    case golb::Tech_DCPA:
-    case golb::Tech_SW:
-    case golb::Tech_NP:
-    case golb::Tech_LSSV:
-    case golb::Tech_DP:
-    case golb::Tech_SWSV:
-    case golb::Tech_DPSV:
-    case golb::Tech_SCP:
-    case golb::Tech_MCCV:
-    case golb::Tech_MCCA:
-        return true;
-    default:
-        return false;
-    }
+    return technique::has(tech, technique::Sends_Gains);
 }
 
 void select_clamped(QComboBox* list, int index) {

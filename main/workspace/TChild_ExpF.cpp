@@ -8,6 +8,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -249,8 +250,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
     }
 
     const int16_t tech = EXParameters.Tech;
-    if (tech == golb::Tech_SW || tech == golb::Tech_SWSV || tech == golb::Tech_MCA ||
-        tech == golb::Tech_MCCV || tech == golb::Tech_MCCA || Slot == App_Globals::Spare_Slot)
+    if (technique::has(tech, technique::Aux1_Array) || Slot == App_Globals::Spare_Slot)
         g.Release_Aux_Data(Slot);
 
     Action = Close_Action::Free;
