@@ -61,7 +61,8 @@ enum Flag : uint32_t {
     // The y range keeps four twentieths of the count range clear of the data, not one (CV,
     // LSV, SW, LSSV, DP, SWSV, DPSV, SCP).
     Wide_Y_Margin = 1u << 14,
-    // Each channel has its own scale, and channel view 1 shows channel 2 alone (MCCV, MCCA).
+    // Each channel has its own scale, and the channel views show channel 1 (0), channel 2
+    // alone (1) or both (2) (MCCV, MCCA).
     Channel_Scales = 1u << 15,
     // y is a potential taken as it stands, without the sign convention, in the plot, the
     // peak search and the mouse readout (CP, OP, DSCP).
