@@ -196,9 +196,10 @@ void TFiFsF::FormShow() {
     if (!w) return;
     const int tech = w->EXParameters.Tech;
     // 1. The gain lists of the window's current ranges; kept in step for every technique.
-    const Gain_Lists needed = Is_HCB9_Tech(tech) && w->EXParameters.HCB9_Flag == 1
-                                  ? Gain_Lists::High_Current
-                                  : Gain_Lists::Standard;
+    const Gain_Lists needed =
+        technique::has(tech, technique::HCB9) && w->EXParameters.HCB9_Flag == 1
+            ? Gain_Lists::High_Current
+            : Gain_Lists::Standard;
     if (needed != lists_) fill_gain_lists(needed);
     // 2. The channel.
     if (!switching_channel_) {
@@ -269,7 +270,7 @@ void TFiFsF::SBApplyClick() {
     if (!r) return;
     Set_Filter_Val(*r, CB_Fi_Automatic->isChecked(), CB_Fi->currentIndex());
     const bool automatic = CB_FS_Automatic->isChecked();
-    if (Is_HCB9_Tech(tech) && G().HCB9_Setting == 1)
+    if (technique::has(tech, technique::HCB9) && G().HCB9_Setting == 1)
         Set_Gains_val_HCB9(*r, automatic, CB_FS1->currentIndex(), CB_FS1->currentIndex(),
                            CB_FS2->currentIndex());
     else

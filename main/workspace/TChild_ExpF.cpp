@@ -172,7 +172,7 @@ void TChild_ExpF::FormCreate() {
     Plot_Bitmap.fill(Qt::white);
     fit_log_column();
     // The defaults ended with the sign step, which shows the convention.
-    if (!Ignores_Display_Convention(EXParameters.Tech))
+    if (!technique::has(EXParameters.Tech, technique::Ignores_Sign))
         show_convention(EXParameters.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
     Set_Graph_Menu();
     Show_Cell_Type();

@@ -105,7 +105,7 @@ View_Kind view_kind(const Exp_Data& w) {
     const bool one_channel = w.EXParameters.Channel_View < 2;
     if (tech == Tech_CA || (tech == Tech_MCCA && one_channel)) return View_Kind::CA;
     if (tech == Tech_CV || (tech == Tech_MCCV && one_channel)) return View_Kind::Semi;
-    if (tech == Tech_MCCV || tech == Tech_MCCA) return View_Kind::Channel;
+    if (technique::has(tech, technique::Channel_Scales)) return View_Kind::Channel;
     return View_Kind::None;
 }
 
@@ -153,7 +153,7 @@ void TChild_ExpF::Ivs1sqrtT1Click() {
         const int16_t tech = EXParameters.Tech;
         if (view_kind(*this) == View_Kind::CA) {
             show_view(*this, 3);
-        } else if (tech == Tech_MCCV || tech == Tech_MCCA) {
+        } else if (technique::has(tech, technique::Channel_Scales)) {
             EXParameters.Channel_View = 2;
             refill_dialog(tech);
             Set_Channel_View(2);
