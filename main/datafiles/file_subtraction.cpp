@@ -141,7 +141,7 @@ bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
 
     // The shown data: the potential techniques ignore the sign convention; MCCV and MCCA
     // showing channel 2 show that channel.
-    const bool signed_y = !technique::has(tech, technique::Unsigned_Y_Data);
+    const bool signed_y = !technique::has(tech, technique::Potential_Y);
     const bool shows_ch2 = ch2_own_range && ex.Channel_View == 1 && ws < App_Globals::Slot_Count &&
                            !g.Aux_Data_1[ws].empty();
     const std::vector<int32_t>& shown = shows_ch2 ? g.Aux_Data_1[ws] : w.Raw_Data;

@@ -81,7 +81,7 @@ int Technique_Axis_Group(int tech) {
     if (has(tech, technique::Second_Channel)) return -1;
     if (has(tech, technique::Potential_Axis)) return 1;  // current against potential
     if (has(tech, technique::Sends_Gains)) return 2;     // current against time
-    if (has(tech, technique::Unsigned_Y_Data)) return 3; // potential against time
+    if (has(tech, technique::Potential_Y)) return 3; // potential against time
     return -1;
 }
 
@@ -104,7 +104,7 @@ Conversion Conversion_Of(const Exp_Data& w) {
         amps = FS_Amps_Of(technique::gain_blocks(w, tech)[0]->FS_Index,
                           technique::has(tech, technique::HCB9) && w.EXParameters.HCB9_Flag == 1);
     double potential_fs = 0.0;
-    const bool signed_y = !technique::has(tech, technique::Unsigned_Y_Data);
+    const bool signed_y = !technique::has(tech, technique::Potential_Y);
     switch (tech) {
     case Tech_CA:
         fx = w.CAParameters.Run_Interval;

@@ -58,9 +58,16 @@ enum Flag : uint32_t {
     Sends_Gains = 1u << 12,
     // A new window gets the deposition defaults (LSSV, SWSV, DPSV).
     Deposition = 1u << 13,
-    // y is a potential against time, kept as measured: Y_Data is Raw_Data without the sign
-    // convention (CP, OP, DSCP; DA's external signal follows the convention).
-    Unsigned_Y_Data = 1u << 14,
+    // The y range keeps four twentieths of the count range clear of the data, not one (CV,
+    // LSV, SW, LSSV, DP, SWSV, DPSV, SCP).
+    Wide_Y_Margin = 1u << 14,
+    // Each channel has its own scale, and the channel views show channel 1 (0), channel 2
+    // alone (1) or both (2) (MCCV, MCCA).
+    Channel_Scales = 1u << 15,
+    // y is a potential against time, kept as measured: without the sign convention in the
+    // plot, the raw-data view, the peak search, the mouse readout, the subtraction and the
+    // overlay (CP, OP, DSCP; DA's external signal follows the convention).
+    Potential_Y = 1u << 16,
 };
 
 // Value a default leaves a field as it is.
