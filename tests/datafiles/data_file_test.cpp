@@ -24,13 +24,13 @@
 #include <vector>
 
 using namespace fixture;
-using ecfiles::Decode_Data_File;
-using ecfiles::Read_Result;
+using ecfiles::decode_data_file;
+using ecfiles::ReadResult;
 
 namespace {
 
-Read_Result Decode(const std::vector<uint8_t>& bytes, Exp_Data& w, App_Globals& g, int slot) {
-    return Decode_Data_File(bytes.data(), bytes.size(), w, g, slot);
+ReadResult Decode(const std::vector<uint8_t>& bytes, Exp_Data& w, App_Globals& g, int slot) {
+    return decode_data_file(bytes.data(), bytes.size(), w, g, slot);
 }
 
 // The words of item `tag` from its mark on, or an empty list when the stream lacks it.
@@ -533,7 +533,7 @@ const std::vector<std::pair<double, std::string>> k_fixed_texts = {
 
 TEST(DataFileLayout, FixedTextAndLongs) {
     for (const auto& [v, text] : k_fixed_texts)
-        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+        EXPECT_EQ(ecfiles::fixed_text(v), text) << v;
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0xFFFF), -1);
     EXPECT_EQ(ecfiles::Make_Long(0x0001, 0x8000), INT32_MIN + 1);
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0x0000), 65535);
@@ -545,7 +545,7 @@ TEST(DataFileLayout, TheProcessLocaleChangesNoText) {
     test_support::Comma_Numeric_Locale comma;
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
     for (const auto& [v, text] : k_fixed_texts)
-        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+        EXPECT_EQ(ecfiles::fixed_text(v), text) << v;
 
     App_Globals g;
     auto w = Filled(g, Tech_CA, 0);
@@ -1227,7 +1227,7 @@ TEST(Outside_Readers, NoneWaitsOnAFifoOrReadsAFolder) {
     for (const std::string& path : {fifo, folder.path}) {
         App_Globals g;
         Exp_Data w;
-        const ecfiles::Read_Result data = ecfiles::Read_Data_File(path, w, g, 0);
+        const ecfiles::ReadResult data = ecfiles::Read_Data_File(path, w, g, 0);
         EXPECT_FALSE(data.ok);
         EXPECT_NE(data.error.find("not a regular file"), std::string::npos) << data.error;
         const mk7::Mk7_Result text = mk7::Read_Mk7_Text_File(path);
