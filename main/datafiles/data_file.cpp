@@ -18,7 +18,6 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -104,11 +103,19 @@ template <bool Const> struct ItemOf {
     template <typename T> using Ptr = std::conditional_t<Const, const T*, T*>;
     using Field = std::variant<Ptr<int16_t>, Ptr<uint16_t>, Ptr<bool>, Ptr<int32_t>, Ptr<double>,
                                Ptr<std::string>, Ptr<NotesArray>>;
+    static constexpr size_t Max_Fields = 5; // the most trailing words an item has
+
     uint16_t tag;
     Kind kind;
-    std::vector<Field> fields;
+    std::array<Field, Max_Fields> fields; // the first ones; the rest null
 
     template <typename T> auto& field(size_t k = 0) const { return *std::get<Ptr<T>>(fields[k]); }
+    size_t field_count() const {
+        size_t n = 0;
+        while (n < Max_Fields && std::visit([](auto* p) { return p != nullptr; }, fields[n]))
+            ++n;
+        return n;
+    }
 };
 template <typename W> using Item = ItemOf<std::is_const_v<W>>;
 template <typename W> using Items = std::vector<Item<W>>;
@@ -165,6 +172,21 @@ std::array<Items<W>, Common_Groups> common_items(W& w, S& stand) {
          {3110, K::Flag, {&ex.Ext_Trigger}}, {3010, K::Flag, {&ex.Ei_As_Dep_E}},
          {2001, K::Short, {&stand.RPM}}, {2002, K::Short, {&stand.Drops}},
          {2003, K::Flag, {&stand.Rotate_QT_Exp}}, {2004, K::Flag, {&stand.Knock}}},
+    }};
+}
+
+// The items of the data section that hold single fields: the received count (before the
+// arrays), the peak shape (before the peak records) and the peak settings (after them).
+enum Data { Received, Shape, Peak_Settings, Data_Groups };
+
+template <typename W> std::array<Items<W>, Data_Groups> data_items(W& w) {
+    auto& ex = w.EXParameters;
+    using K = Kind;
+    return {{
+        {{4, K::Long, {&ex.Points_Received}}},
+        {{32, K::Short, {&ex.Peak_Shape}}},
+        {{33, K::Short, {&w.Peak_Min_Width}}, {34, K::Short, {&w.Peak_Min_Height}},
+         {35, K::Flag, {&ex.Paint_Peaks}}},
     }};
 }
 
@@ -450,7 +472,7 @@ public:
             break;
         case Kind::Words:
             short_item(it.tag, 0);
-            for (size_t k = 0; k < it.fields.size(); ++k)
+            for (size_t k = 0; k < it.field_count(); ++k)
                 word(static_cast<uint16_t>(it.field<int16_t>(k)));
             break;
         case Kind::Notes: {
@@ -500,7 +522,8 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
     const int tech = ex.Tech;
     const int32_t n = ex.Points_Expected;
 
-    f.long_item(4, ex.Points_Received);
+    const auto items = data_items(w);
+    f.items(items[Received]);
     f.long_item(5, n);
     if (n >= 0) f.long_words(w.Raw_Data.data(), static_cast<size_t>(n) + 1);
     const int16_t m = recv_last(tech, n);
@@ -519,7 +542,7 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
         // Counts beyond the tables cannot be stored; the tables hold no more.
         const int count = std::clamp<int>(ex.Peak_Count, 0, peak_ch1_max(tech));
         const int count2 = mccv ? std::clamp<int>(ex.Peak_Count2, 0, mccv_ch2_max) : 0;
-        f.short_item(32, shape);
+        f.items(items[Shape]);
         f.short_item(6, count);
         for (int i = 1; i <= count; ++i)
             write_peak_record(f, w, i, shape);
@@ -528,9 +551,7 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
             for (int i = 1; i <= count2; ++i)
                 write_peak_record(f, w, mccv_ch2_offset + i, shape);
         }
-        f.short_item(33, w.Peak_Min_Width);
-        f.short_item(34, w.Peak_Min_Height);
-        f.flag_item(35, ex.Paint_Peaks);
+        f.items(items[Peak_Settings]);
         f.short_item(36, count);
         for (int i = 1; i <= count; ++i)
             f.Write_Str_Words(format_real(w.Peak_Area[static_cast<size_t>(i)]));
@@ -661,12 +682,20 @@ public:
         // Every item of every technique is read into its field whatever the file's
         // technique: the tags of the techniques do not overlap. The gain items are not
         // among them: they go to the blocks of the technique read so far.
-        for (auto& group : common_items(s_, stand_))
-            for (auto& item : group)
-                items_.emplace(item.tag, std::move(item));
+        items_.reserve(256);
+        auto add = [this](const Items<Exp_Data>& items) {
+            for (const auto& item : items)
+                if (!gain_tag(item.tag)) items_.push_back(item);
+        };
+        for (const auto& group : common_items(s_, stand_))
+            add(group);
+        for (const auto& group : data_items(s_))
+            add(group);
         for (int16_t tech : technique::window_techniques())
-            for (auto& item : technique_items(s_, tech))
-                if (!gain_tag(item.tag)) items_.emplace(item.tag, std::move(item));
+            add(technique_items(s_, tech));
+        // By tag; of two items of one tag (the quiet time) the first stays first.
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const auto& a, const auto& b) { return a.tag < b.tag; });
     }
 
     void read(ReadResult& result) {
@@ -998,7 +1027,7 @@ private:
             break;
         case Kind::Words: // the item's value word is not used
             in_.word();
-            for (size_t k = 0; k < it.fields.size(); ++k)
+            for (size_t k = 0; k < it.field_count(); ++k)
                 it.field<int16_t>(k) = in_.short_value();
             break;
         case Kind::Sample:
@@ -1055,26 +1084,11 @@ private:
             ex.Sign = in_.word() == 1 ? -1 : 1;
             return;
         // ---- data section ----
-        case 4:
-            ex.Points_Received = in_.long_value();
-            return;
         case 5:
             read_data_arrays();
             return;
-        case 32:
-            ex.Peak_Shape = in_.short_value();
-            return;
         case 6:
             read_peaks();
-            return;
-        case 33:
-            s_.Peak_Min_Width = in_.short_value();
-            return;
-        case 34:
-            s_.Peak_Min_Height = in_.short_value();
-            return;
-        case 35:
-            ex.Paint_Peaks = in_.flag();
             return;
         case 36:
             read_areas();
@@ -1089,10 +1103,11 @@ private:
             read_gain(*t);
             return;
         }
-        const auto it = items_.find(tag);
+        const auto it = std::lower_bound(items_.begin(), items_.end(), tag,
+                                         [](const auto& item, uint16_t t) { return item.tag < t; });
         // An unknown tag: its value words are passed over by the next search for a mark.
-        if (it == items_.end()) return;
-        read_item(it->second);
+        if (it == items_.end() || it->tag != tag) return;
+        read_item(*it);
         if (tag == 1991) log_.push_back(ex.HCB9_Flag == 1 ? "HCB9 = ON" : "HCB9 = OFF");
         if (tag == 2005) cell_read_ = true;
     }
@@ -1156,8 +1171,9 @@ private:
     std::vector<int32_t>& aux1_;
     std::vector<int32_t>& aux2_;
     const App_Globals& g_;
-    // The items of the common part and of every technique, by tag, on the staging copy.
-    std::unordered_map<uint16_t, Item<Exp_Data>> items_;
+    // The items of the common part, the data section and every technique, by tag, on the
+    // staging copy.
+    std::vector<Item<Exp_Data>> items_;
 
     bool short_peak_values_ = true;
     int16_t legacy_offset_ = 0;
