@@ -568,6 +568,40 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
 
 // ---- reading ------------------------------------------------------------------------------
 
+// Where the reader finds a technique item: the technique whose block holds the tag and the
+// item's place in that block. Made once from the block lists themselves; the gain items are
+// not among them (they go to the blocks of the technique read so far).
+struct TagPlace {
+    uint16_t tag;
+    int16_t tech;
+    size_t index;
+};
+
+const std::vector<TagPlace>& technique_tag_places() {
+    static const std::vector<TagPlace> places = [] {
+        const auto w = std::make_unique<const Exp_Data>();
+        std::vector<TagPlace> out;
+        for (int16_t tech : technique::window_techniques()) {
+            const auto items = technique_items(*w, tech);
+            for (size_t k = 0; k < items.size(); ++k)
+                if (!gain_tag(items[k].tag)) out.push_back({items[k].tag, tech, k});
+        }
+        // By tag; of two places of one tag the first stays first.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const TagPlace& a, const TagPlace& b) { return a.tag < b.tag; });
+        return out;
+    }();
+    return places;
+}
+
+// The first entry of a list sorted by tag that has `tag`, or null.
+template <typename List> auto* find_tag(List& list, uint16_t tag) {
+    const auto it = std::lower_bound(list.begin(), list.end(), tag,
+                                     [](const auto& entry, uint16_t t) { return entry.tag < t; });
+    return (it != list.end() && it->tag == tag) ? &*it : nullptr;
+}
+
+
 struct BadFile {
     std::string why;
 };
@@ -679,23 +713,12 @@ public:
     FileReader(const uint8_t* data, size_t size, Exp_Data& s, StandParameters& stand,
                std::vector<int32_t>& aux1, std::vector<int32_t>& aux2, const App_Globals& g)
         : in_(data, size), s_(s), stand_(stand), aux1_(aux1), aux2_(aux2), g_(g) {
-        // Every item of every technique is read into its field whatever the file's
-        // technique: the tags of the techniques do not overlap. The gain items are not
-        // among them: they go to the blocks of the technique read so far.
-        items_.reserve(256);
-        auto add = [this](const Items<Exp_Data>& items) {
-            for (const auto& item : items)
-                if (!gain_tag(item.tag)) items_.push_back(item);
-        };
         for (const auto& group : common_items(s_, stand_))
-            add(group);
+            items_.insert(items_.end(), group.begin(), group.end());
         for (const auto& group : data_items(s_))
-            add(group);
-        for (int16_t tech : technique::window_techniques())
-            add(technique_items(s_, tech));
-        // By tag; of two items of one tag (the quiet time) the first stays first.
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const auto& a, const auto& b) { return a.tag < b.tag; });
+            items_.insert(items_.end(), group.begin(), group.end());
+        std::sort(items_.begin(), items_.end(),
+                  [](const auto& a, const auto& b) { return a.tag < b.tag; });
     }
 
     void read(ReadResult& result) {
@@ -1103,11 +1126,19 @@ private:
             read_gain(*t);
             return;
         }
-        const auto it = std::lower_bound(items_.begin(), items_.end(), tag,
-                                         [](const auto& item, uint16_t t) { return item.tag < t; });
-        // An unknown tag: its value words are passed over by the next search for a mark.
-        if (it == items_.end() || it->tag != tag) return;
-        read_item(*it);
+        const Item<Exp_Data>* item = find_tag(items_, tag);
+        if (!item) {
+            // Every technique's items are read into their fields, whatever the file's
+            // technique (their tags do not overlap); a technique's block is made when the
+            // file first names one of its tags.
+            const TagPlace* place = find_tag(technique_tag_places(), tag);
+            // An unknown tag: its value words are passed over by the next search for a mark.
+            if (!place) return;
+            auto& block = technique_blocks_[static_cast<size_t>(place->tech)];
+            if (block.empty()) block = technique_items(s_, place->tech);
+            item = &block[place->index];
+        }
+        read_item(*item);
         if (tag == 1991) log_.push_back(ex.HCB9_Flag == 1 ? "HCB9 = ON" : "HCB9 = OFF");
         if (tag == 2005) cell_read_ = true;
     }
@@ -1171,9 +1202,10 @@ private:
     std::vector<int32_t>& aux1_;
     std::vector<int32_t>& aux2_;
     const App_Globals& g_;
-    // The items of the common part, the data section and every technique, by tag, on the
-    // staging copy.
-    std::vector<Item<Exp_Data>> items_;
+    // The items of the common part and the data section, by tag, and the technique blocks
+    // made so far (by code), on the staging copy.
+    Items<Exp_Data> items_;
+    std::array<Items<Exp_Data>, Tech_Count> technique_blocks_;
 
     bool short_peak_values_ = true;
     int16_t legacy_offset_ = 0;
