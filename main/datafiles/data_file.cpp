@@ -103,16 +103,16 @@ template <bool Const> struct ItemOf {
     template <typename T> using Ptr = std::conditional_t<Const, const T*, T*>;
     using Field = std::variant<Ptr<int16_t>, Ptr<uint16_t>, Ptr<bool>, Ptr<int32_t>, Ptr<double>,
                                Ptr<std::string>, Ptr<NotesArray>>;
-    static constexpr size_t Max_Fields = 5; // the most trailing words an item has
+    static constexpr size_t max_fields = 5; // the most trailing words an item has
 
     uint16_t tag;
     Kind kind;
-    std::array<Field, Max_Fields> fields; // the first ones; the rest null
+    std::array<Field, max_fields> fields; // the first ones; the rest null
 
     template <typename T> auto& field(size_t k = 0) const { return *std::get<Ptr<T>>(fields[k]); }
     size_t field_count() const {
         size_t n = 0;
-        while (n < Max_Fields && std::visit([](auto* p) { return p != nullptr; }, fields[n]))
+        while (n < max_fields && std::visit([](auto* p) { return p != nullptr; }, fields[n]))
             ++n;
         return n;
     }

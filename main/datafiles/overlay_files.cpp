@@ -1,6 +1,5 @@
 #include "datafiles/overlay_files.h"
 
-#include "datafiles/data_file.h"
 #include "workspace/file_io.h"
 #include "workspace/golb_var.h"
 #include "workspace/outside_file.h"
