@@ -151,27 +151,41 @@ const GainTag* gain_tag(uint16_t tag) {
 // set.
 enum Common { Head, Irc, Irc_Applied, Irc_Calculated, Rest, Common_Groups };
 
-template <typename W, typename S>
-std::array<Items<W>, Common_Groups> common_items(W& w, S& stand) {
+template <typename W, typename S> std::array<Items<W>, Common_Groups> common_items(W& w, S& stand) {
     auto& ex = w.EXParameters;
     auto& irc = ex.IRC;
     using K = Kind;
     return {{
-        {{1991, K::Short, {&ex.HCB9_Flag}}, {8001, K::Short, {&ex.Sign}}, {2005, K::Short, {&ex.Cell}}},
+        {{1991, K::Short, {&ex.HCB9_Flag}},
+         {8001, K::Short, {&ex.Sign}},
+         {2005, K::Short, {&ex.Cell}}},
         {{16, K::Flag, {&irc.Apply}}},
-        {{26, K::Long, {&irc.User_R}}, {21, K::Short, {&irc.Cap_Index}},
+        {{26, K::Long, {&irc.User_R}},
+         {21, K::Short, {&irc.Cap_Index}},
          {17, K::Flag, {&irc.System_Calc}}},
-        {{18, K::Short, {&irc.Test_E}}, {19, K::Short, {&irc.Comp_Percent}},
-         {20, K::Short, {&irc.Overshoot_Percent}}, {22, K::Long, {&irc.R}}, {23, K::Long, {&irc.RC}},
-         {24, K::Long, {&irc.To_Compensate}}, {25, K::Long, {&irc.UCR}}},
-        {{9, K::Text, {&ex.Title}}, {10, K::Text, {&ex.Extra_Text}},
-         {11, K::Text, {&ex.Run_Stamp}}, {15, K::Short, {&ex.Use_OCP}},
-         {13, K::Notes, {&w.Notes_Info}}, {14, K::Notes, {&w.Notes_Lines}},
-         {29, K::Short, {&ex.Dep_Time}}, {12, K::Short, {&ex.Quiet_Time}},
-         {30, K::Flag, {&ex.Stir_Dep}}, {31, K::Flag, {&ex.Purge_Dep}},
-         {3110, K::Flag, {&ex.Ext_Trigger}}, {3010, K::Flag, {&ex.Ei_As_Dep_E}},
-         {2001, K::Short, {&stand.RPM}}, {2002, K::Short, {&stand.Drops}},
-         {2003, K::Flag, {&stand.Rotate_QT_Exp}}, {2004, K::Flag, {&stand.Knock}}},
+        {{18, K::Short, {&irc.Test_E}},
+         {19, K::Short, {&irc.Comp_Percent}},
+         {20, K::Short, {&irc.Overshoot_Percent}},
+         {22, K::Long, {&irc.R}},
+         {23, K::Long, {&irc.RC}},
+         {24, K::Long, {&irc.To_Compensate}},
+         {25, K::Long, {&irc.UCR}}},
+        {{9, K::Text, {&ex.Title}},
+         {10, K::Text, {&ex.Extra_Text}},
+         {11, K::Text, {&ex.Run_Stamp}},
+         {15, K::Short, {&ex.Use_OCP}},
+         {13, K::Notes, {&w.Notes_Info}},
+         {14, K::Notes, {&w.Notes_Lines}},
+         {29, K::Short, {&ex.Dep_Time}},
+         {12, K::Short, {&ex.Quiet_Time}},
+         {30, K::Flag, {&ex.Stir_Dep}},
+         {31, K::Flag, {&ex.Purge_Dep}},
+         {3110, K::Flag, {&ex.Ext_Trigger}},
+         {3010, K::Flag, {&ex.Ei_As_Dep_E}},
+         {2001, K::Short, {&stand.RPM}},
+         {2002, K::Short, {&stand.Drops}},
+         {2003, K::Flag, {&stand.Rotate_QT_Exp}},
+         {2004, K::Flag, {&stand.Knock}}},
     }};
 }
 
@@ -185,7 +199,8 @@ template <typename W> std::array<Items<W>, Data_Groups> data_items(W& w) {
     return {{
         {{4, K::Long, {&ex.Points_Received}}},
         {{32, K::Short, {&ex.Peak_Shape}}},
-        {{33, K::Short, {&w.Peak_Min_Width}}, {34, K::Short, {&w.Peak_Min_Height}},
+        {{33, K::Short, {&w.Peak_Min_Width}},
+         {34, K::Short, {&w.Peak_Min_Height}},
          {35, K::Flag, {&ex.Paint_Peaks}}},
     }};
 }
@@ -219,9 +234,14 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
     switch (tech) {
     case Tech_CV: {
         auto& r = w.CVParameters;
-        add({gain(0), quiet, gain(1), gain(2), gain(3),
+        add({gain(0),
+             quiet,
+             gain(1),
+             gain(2),
+             gain(3),
              {101, K::Words, {&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final}},
-             {102, K::Segments, {&r.Segments}}, {103, K::Short, {&r.Scan_Rate}}});
+             {102, K::Segments, {&r.Segments}},
+             {103, K::Short, {&r.Scan_Rate}}});
         break;
     }
     case Tech_LSV: {
@@ -243,11 +263,16 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
     case Tech_CPE: {
         auto& r = w.CPEParameters;
         one_block();
-        add({{301, K::Short, {&r.E_Applied}}, {302, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
-             {318, K::Short, {&r.Time_Unit}}, {303, K::Short, {&r.End_Ratio}},
-             {304, K::Sample, {&r.Sample_Index}}, {305, K::Short, {&r.Min_Current}},
-             {310, K::Short, {&r.Min_Current_Unit}}, {307, K::Short, {&r.Charge_Limit}},
-             {309, K::Short, {&r.Charge_Unit}}, {308, K::Short, {&r.End_Flags}}});
+        add({{301, K::Short, {&r.E_Applied}},
+             {302, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
+             {318, K::Short, {&r.Time_Unit}},
+             {303, K::Short, {&r.End_Ratio}},
+             {304, K::Sample, {&r.Sample_Index}},
+             {305, K::Short, {&r.Min_Current}},
+             {310, K::Short, {&r.Min_Current_Unit}},
+             {307, K::Short, {&r.Charge_Limit}},
+             {309, K::Short, {&r.Charge_Unit}},
+             {308, K::Short, {&r.End_Flags}}});
         for (size_t i = 0; i < r.Run_Results.size(); ++i)
             out.push_back({static_cast<uint16_t>(311 + i), K::Result, {&r.Run_Results[i]}});
         add({{316, K::Short, {&r.Stab_Cap}}, {317, K::Short, {&r.Cap_Auto}}});
@@ -256,49 +281,69 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
     case Tech_DCPA: {
         auto& r = w.DCPAParameters;
         one_block();
-        add({{701, K::Short, {&r.E_Applied}}, {702, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
-             {704, K::Short, {&r.Time_Unit}}, {703, K::Sample, {&r.Sample_Index}}});
+        add({{701, K::Short, {&r.E_Applied}},
+             {702, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
+             {704, K::Short, {&r.Time_Unit}},
+             {703, K::Sample, {&r.Sample_Index}}});
         break;
     }
     case Tech_CP: {
         auto& r = w.CPParameters;
-        add({{401, K::Short, {&r.I_Applied}}, {402, K::Short, {&r.I_Unit}},
-             {403, K::Short, {&r.Time}}, {404, K::Short, {&r.Time_Unit}},
-             {405, K::Short, {&r.E_Range}}, {406, K::Short, {&r.Sample_Index}},
-             {412, K::Short, {&r.Filter_Index}}, {407, K::Sample, {&r.Sample_Copy}},
-             {408, K::Short, {&r.Upper_On}}, {409, K::Short, {&r.Lower_On}},
-             {410, K::Short, {&r.E_Upper}}, {411, K::Short, {&r.E_Lower}}});
+        add({{401, K::Short, {&r.I_Applied}},
+             {402, K::Short, {&r.I_Unit}},
+             {403, K::Short, {&r.Time}},
+             {404, K::Short, {&r.Time_Unit}},
+             {405, K::Short, {&r.E_Range}},
+             {406, K::Short, {&r.Sample_Index}},
+             {412, K::Short, {&r.Filter_Index}},
+             {407, K::Sample, {&r.Sample_Copy}},
+             {408, K::Short, {&r.Upper_On}},
+             {409, K::Short, {&r.Lower_On}},
+             {410, K::Short, {&r.E_Upper}},
+             {411, K::Short, {&r.E_Lower}}});
         break;
     }
     case Tech_OP: {
         auto& r = w.OPParameters;
-        add({{501, K::Short, {&r.Time}}, {502, K::Short, {&r.Time_Unit}},
-             {503, K::Short, {&r.E_Range}}, {504, K::Short, {&r.Sample_Index}},
-             {505, K::Sample, {&r.Sample_Copy}}, {506, K::Short, {&r.Filter_Index}}});
+        add({{501, K::Short, {&r.Time}},
+             {502, K::Short, {&r.Time_Unit}},
+             {503, K::Short, {&r.E_Range}},
+             {504, K::Short, {&r.Sample_Index}},
+             {505, K::Sample, {&r.Sample_Copy}},
+             {506, K::Short, {&r.Filter_Index}}});
         break;
     }
     case Tech_SW: {
         auto& r = w.SWParameters;
         one_block();
         add({{901, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude}},
-             {903, K::Short, {&r.Sample_Period}}, {902, K::Short, {&r.SW_Frequency}}});
+             {903, K::Short, {&r.Sample_Period}},
+             {902, K::Short, {&r.SW_Frequency}}});
         break;
     }
     case Tech_NP: {
         auto& r = w.NPParameters;
         one_block();
         add({{1001, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E}},
-             {1002, K::Short, {&r.Sample_Period}}, {1003, K::Short, {&r.Pulse_Period}},
-             {1004, K::Short, {&r.Pulse_Width}}, {1005, K::Short, {&r.NP_Type}}});
+             {1002, K::Short, {&r.Sample_Period}},
+             {1003, K::Short, {&r.Pulse_Period}},
+             {1004, K::Short, {&r.Pulse_Width}},
+             {1005, K::Short, {&r.NP_Type}}});
         break;
     }
     case Tech_DSCP: {
         auto& r = w.DSCPParameters;
-        add({{1101, K::Short, {&r.I_Step1}}, {1102, K::Short, {&r.I_Step2}},
-             {1103, K::Short, {&r.I_Unit}}, {1104, K::Short, {&r.T1}}, {1105, K::Short, {&r.T2}},
-             {1106, K::Short, {&r.Time_Unit}}, {1107, K::Short, {&r.E_Range}},
-             {1108, K::Short, {&r.Filter_Index}}, {1109, K::Short, {&r.Points_Choice}},
-             {1110, K::Short, {&r.Interval_Index}}, {1111, K::Flag, {&r.Auto_Filter}}});
+        add({{1101, K::Short, {&r.I_Step1}},
+             {1102, K::Short, {&r.I_Step2}},
+             {1103, K::Short, {&r.I_Unit}},
+             {1104, K::Short, {&r.T1}},
+             {1105, K::Short, {&r.T2}},
+             {1106, K::Short, {&r.Time_Unit}},
+             {1107, K::Short, {&r.E_Range}},
+             {1108, K::Short, {&r.Filter_Index}},
+             {1109, K::Short, {&r.Points_Choice}},
+             {1110, K::Short, {&r.Interval_Index}},
+             {1111, K::Flag, {&r.Auto_Filter}}});
         break;
     }
     case Tech_LSSV: {
@@ -312,31 +357,38 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
         auto& r = w.DPParameters;
         one_block();
         add({{1401, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude}},
-             {1402, K::Short, {&r.Pulse_Period}}, {1403, K::Short, {&r.Pulse_Width}},
-             {1404, K::Short, {&r.Sample_Period}}, {1405, K::Short, {&r.DP_Type}}});
+             {1402, K::Short, {&r.Pulse_Period}},
+             {1403, K::Short, {&r.Pulse_Width}},
+             {1404, K::Short, {&r.Sample_Period}},
+             {1405, K::Short, {&r.DP_Type}}});
         break;
     }
     case Tech_SWSV: {
         auto& r = w.SWSVParameters;
         one_block();
         add({{1301, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude, &r.E_Dep}},
-             {1303, K::Short, {&r.Sample_Period}}, {1302, K::Short, {&r.SW_Frequency}}});
+             {1303, K::Short, {&r.Sample_Period}},
+             {1302, K::Short, {&r.SW_Frequency}}});
         break;
     }
     case Tech_DPSV: {
         auto& r = w.DPSVParameters;
         one_block();
-        add({{1501, K::Words,
-              {&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude, &r.E_Dep}},
-             {1502, K::Short, {&r.Pulse_Period}}, {1503, K::Short, {&r.Pulse_Width}},
-             {1504, K::Short, {&r.Sample_Period}}, {1505, K::Short, {&r.DP_Type}}});
+        add({{1501, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude, &r.E_Dep}},
+             {1502, K::Short, {&r.Pulse_Period}},
+             {1503, K::Short, {&r.Pulse_Width}},
+             {1504, K::Short, {&r.Sample_Period}},
+             {1505, K::Short, {&r.DP_Type}}});
         break;
     }
     case Tech_MCA: {
         auto& r = w.MCAParameters;
-        add({{1601, K::Short, {&r.E_Ch1}}, {1602, K::Short, {&r.E_Ch2}},
-             {1603, K::Short, {&r.Ch2_Same}}, {1604, K::Short, {&r.Time_Limit}},
-             {1605, K::Sample, {&r.Sample_Index}}, {1606, K::Short, {&r.Filter_Index}},
+        add({{1601, K::Short, {&r.E_Ch1}},
+             {1602, K::Short, {&r.E_Ch2}},
+             {1603, K::Short, {&r.Ch2_Same}},
+             {1604, K::Short, {&r.Time_Limit}},
+             {1605, K::Sample, {&r.Sample_Index}},
+             {1606, K::Short, {&r.Filter_Index}},
              {1607, K::Short, {&r.FS_Index}}});
         break;
     }
@@ -345,7 +397,8 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
         one_block();
         // The fourth word has no use of its own; it is kept as the file has it.
         add({{1701, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.E_Fourth}},
-             {1702, K::Short, {&r.Step_Width}}, {1704, K::Short, {&r.Sample_Period}},
+             {1702, K::Short, {&r.Step_Width}},
+             {1704, K::Short, {&r.Sample_Period}},
              {1705, K::Short, {&r.SCP_Type}}});
         break;
     }
@@ -353,7 +406,8 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
         auto& r = w.MCCVParameters;
         two_blocks();
         add({{1801, K::Words, {&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final, &r.E_Ch2}},
-             {1802, K::Segments, {&r.Segments}}, {1803, K::Short, {&r.Scan_Rate}},
+             {1802, K::Segments, {&r.Segments}},
+             {1803, K::Short, {&r.Scan_Rate}},
              {1804, K::Short, {&r.Ch2_Same}}});
         break;
     }
@@ -362,19 +416,26 @@ template <typename W> Items<W> technique_items(W& w, int tech) {
         two_blocks();
         add({{1906, K::Short, {&r.Points_Choice}},
              {1901, K::Words, {&r.Ext_Trigger_Mode, &r.E_Step1, &r.E_Step2, &r.E_Start, &r.E_Ch2}},
-             {1902, K::Words, {&r.T1, &r.T2}}, {1903, K::Short, {&r.Time_Unit}},
-             {1904, K::Real, {&r.Run_Interval}}, {1907, K::Short, {&r.Ch2_Same}},
+             {1902, K::Words, {&r.T1, &r.T2}},
+             {1903, K::Short, {&r.Time_Unit}},
+             {1904, K::Real, {&r.Run_Interval}},
+             {1907, K::Short, {&r.Ch2_Same}},
              {1908, K::Word, {&ex.Incubation_Time}}});
         break;
     }
     case Tech_DA: {
         // The record's gain blocks are its dialog's only: the file holds none of them.
         auto& r = w.DAParameters;
-        add({{1201, K::Short, {&r.Sample_Period}}, {1202, K::Short, {&r.Time}},
-             {1203, K::Short, {&r.Time_Unit}}, {1204, K::Short, {&r.Ch2_Same}},
-             {1205, K::Short, {&r.E_Range}}, {1206, K::Short, {&r.Sample_Index}},
-             {1207, K::Short, {&r.Filter_Index}}, {1208, K::Short, {&r.E_Range2}},
-             {1209, K::Short, {&r.Filter_Index2}}, {1211, K::Flag, {&r.Ch2_On}}});
+        add({{1201, K::Short, {&r.Sample_Period}},
+             {1202, K::Short, {&r.Time}},
+             {1203, K::Short, {&r.Time_Unit}},
+             {1204, K::Short, {&r.Ch2_Same}},
+             {1205, K::Short, {&r.E_Range}},
+             {1206, K::Short, {&r.Sample_Index}},
+             {1207, K::Short, {&r.Filter_Index}},
+             {1208, K::Short, {&r.E_Range2}},
+             {1209, K::Short, {&r.Filter_Index2}},
+             {1211, K::Flag, {&r.Ch2_On}}});
         break;
     }
     default: // code 17 has no record
@@ -600,7 +661,6 @@ template <typename List> auto* find_tag(List& list, uint16_t tag) {
                                      [](const auto& entry, uint16_t t) { return entry.tag < t; });
     return (it != list.end() && it->tag == tag) ? &*it : nullptr;
 }
-
 
 struct BadFile {
     std::string why;
