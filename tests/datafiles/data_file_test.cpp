@@ -908,6 +908,44 @@ TEST(DataFileReading, ItemRules) {
     EXPECT_TRUE(r.cell_read);
 }
 
+// Every listed tag goes to its own field whatever the file's technique; the gain items go to
+// the blocks of the technique read so far, the second block's only for the two-channel
+// records.
+TEST(DataFileReading, ItemsOfOtherRecordsAndTheGainBlocks) {
+    struct Case {
+        int16_t tech;
+        int fs_ch1;  // FS_Index of the file's record's first block afterwards
+        int fs_ch2;  // ... of its second block (-1: it has none)
+    };
+    for (const Case c : {Case{Tech_CV, 2, -1}, Case{Tech_MCCV, 2, 4}}) {
+        SCOPED_TRACE(c.tech);
+        Stream s;
+        s.Version().Short_Item(1, c.tech);
+        s.Short_Item(3, 2).Short_Item(3001, 4);
+        s.Short_Item(901, 0).Word(100).Word(static_cast<uint16_t>(-200)).Word(4).Word(25);
+        s.Short_Item(1705, 1);
+        App_Globals g;
+        auto w = New_Window(g, Tech_CV, 0);
+        const Gain_Filter_Cap sw_gains = w->SWParameters.Gain_Filter;
+        const Gain_Filter_Cap mccv_ch2 = w->MCCVParameters.Gain_Filter2;
+        const auto r = Decode(s.Bytes(), *w, g, 0);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w->SWParameters.E_Initial, 100);
+        EXPECT_EQ(w->SWParameters.E_Final, -200);
+        EXPECT_EQ(w->SWParameters.Step_E, 4);
+        EXPECT_EQ(w->SWParameters.SW_Amplitude, 25);
+        EXPECT_EQ(w->SCPParameters.SCP_Type, 1);
+        EXPECT_EQ(w->SWParameters.Gain_Filter.FS_Index, sw_gains.FS_Index);
+        if (c.tech == Tech_CV) {
+            EXPECT_EQ(w->CVParameters.Gain_Filter.FS_Index, c.fs_ch1);
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter2.FS_Index, mccv_ch2.FS_Index);
+        } else {
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter.FS_Index, c.fs_ch1);
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter2.FS_Index, c.fs_ch2);
+        }
+    }
+}
+
 TEST(DataFileReading, TextsThatAreNoFiniteNumberReadAsZero) {
     Stream s;
     s.Version().Short_Item(1, Tech_CA).Str_Item(204, "NAN").Str_Item(1904, "1E999");
