@@ -9,6 +9,7 @@
 #include "datafiles/data_file.h"
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
+#include "workspace/file_io.h"
 #include "workspace/golb_var.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ struct Cv_File {
         for (int32_t i = 0; i <= n; ++i)
             source.Raw_Data[static_cast<size_t>(i)] = (i * 37) % 20001 - 10000;
         std::string error;
-        ok = ecfiles::Encode_Data_File(source, g, 0, true, bytes, error);
+        ok = ecfiles::encode_data_file(source, g, 0, true, bytes, error);
         if (!ok) state.SkipWithError(error.c_str());
         Init_New_Window(target, target_g, golb::Tech_CV);
     }
@@ -71,7 +72,7 @@ void BM_Decode_Data_File(benchmark::State& state) {
     if (!f->ok) return;
     for (auto _ : state) {
         const auto r =
-            ecfiles::Decode_Data_File(f->bytes.data(), f->bytes.size(), f->target, f->target_g, 0);
+            ecfiles::decode_data_file(f->bytes.data(), f->bytes.size(), f->target, f->target_g, 0);
         benchmark::DoNotOptimize(r.ok);
     }
 }
@@ -99,7 +100,7 @@ void BM_Raw_File_Write_Read(benchmark::State& state) {
     const std::string path = folder.path + "/run.raw";
     for (auto _ : state) {
         std::string why;
-        if (!ecfiles::Replace_File(path, f->bytes.data(), f->bytes.size(), why)) {
+        if (!file_io::replace_file(path, f->bytes.data(), f->bytes.size(), why)) {
             state.SkipWithError(why.c_str());
             break;
         }
@@ -117,9 +118,9 @@ void BM_Encode_Decode(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
         std::vector<uint8_t> bytes; // a buffer of its own each time, as a save has
-        ecfiles::Encode_Data_File(f->source, f->g, 0, true, bytes, error);
+        ecfiles::encode_data_file(f->source, f->g, 0, true, bytes, error);
         const auto r =
-            ecfiles::Decode_Data_File(bytes.data(), bytes.size(), f->target, f->target_g, 0);
+            ecfiles::decode_data_file(bytes.data(), bytes.size(), f->target, f->target_g, 0);
         benchmark::DoNotOptimize(r.ok);
     }
 }

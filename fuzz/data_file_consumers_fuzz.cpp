@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_windows::Reset_Fields(w, fuzz_windows::New_Window_Fields(tech, Spare));
     g = start.g;
 
-    const auto r = ecfiles::Decode_Data_File(data, size, w, g, Spare);
+    const auto r = ecfiles::decode_data_file(data, size, w, g, Spare);
     if (!r.ok) return 0;
 
     // The file load: the count range, the run data from the records, then the dialog's

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Exp_Data w;
     fuzz_windows::Reset_Fields(w, start.w);
 
-    const auto r = ecfiles::Decode_Data_File(data, size, w, g, Slot);
+    const auto r = ecfiles::decode_data_file(data, size, w, g, Slot);
     if (!r.ok) {
         if (r.error.empty()) std::abort(); // a refusal always says why
         return 0;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // back into an equal window, which writes the same file again.
     std::vector<uint8_t> first;
     std::string error;
-    if (!ecfiles::Encode_Data_File(w, g, Slot, true, first, error)) std::abort();
+    if (!ecfiles::encode_data_file(w, g, Slot, true, first, error)) std::abort();
     std::vector<uint8_t> bytes[2];
     const std::vector<uint8_t>* in = &first;
     for (auto& out : bytes) {
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!g2.Has_Aux_Data(Slot)) g2.Take_Aux_Data(Slot);
         static Exp_Data w2;
         fuzz_windows::Reset_Fields(w2, start.w);
-        if (!ecfiles::Decode_Data_File(in->data(), in->size(), w2, g2, Slot).ok) std::abort();
-        if (!ecfiles::Encode_Data_File(w2, g2, Slot, true, out, error)) std::abort();
+        if (!ecfiles::decode_data_file(in->data(), in->size(), w2, g2, Slot).ok) std::abort();
+        if (!ecfiles::encode_data_file(w2, g2, Slot, true, out, error)) std::abort();
         in = &out;
     }
     if (bytes[0] != bytes[1]) std::abort();

@@ -11,6 +11,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
+#include "workspace/file_io.h"
 #include "workspace/golb_var.h"
 #include "workspace/peak_search.h"
 #include "workspace/technique_table.h"
@@ -136,7 +137,7 @@ QString Path_Text(const std::string& path) {
 
 bool Write_Export_File(const std::string& path, const std::string& text) {
     std::string why;
-    if (ecfiles::Replace_File(path, text.data(), text.size(), why)) return true;
+    if (file_io::replace_file(path, text.data(), text.size(), why)) return true;
     Ui().message(Msg_Kind::Error, Path_Text("Cannot write the file " + path + ": " + why));
     return false;
 }
@@ -166,7 +167,7 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     if (slot == App_Globals::Spare_Slot) spare_window::Reset_For_Load(*w, g, slot);
 
     // The reader commits nothing unless the whole file is good.
-    const ecfiles::Read_Result r = ecfiles::Read_Data_File(path, *w, g, slot);
+    const ecfiles::ReadResult r = ecfiles::Read_Data_File(path, *w, g, slot);
     if (!r.ok) {
         Ui().message(Msg_Kind::Error, Path_Text(r.error));
         return false;
@@ -224,7 +225,7 @@ bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path, E
     App_Globals& g = G();
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return false;
-    const ecfiles::Write_Result r = ecfiles::Write_Data_File(path, *w, g, w->Slot, true);
+    const ecfiles::WriteResult r = ecfiles::Write_Data_File(path, *w, g, w->Slot, true);
     if (!r.ok) {
         // The window stays unsaved under its old name; the old file is untouched.
         if (shown == Error_Shown::Blocking)

@@ -1,29 +1,25 @@
 #include "datafiles/data_file.h"
 
+#include "workspace/file_io.h"
 #include "workspace/golb_var.h"
 #include "workspace/outside_file.h"
 #include "workspace/real_text.h"
 #include "workspace/record_rules.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 using namespace golb;
 
@@ -31,43 +27,17 @@ namespace ecfiles {
 
 namespace {
 
-// ---- technique groups of the file ---------------------------------------------------------
+using technique::has;
 
-// SW, DP, SWSV and DPSV receive two samples per point.
-bool Two_Samples(int tech) {
-    return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
-}
-
-// The techniques whose data section holds the slot's Aux_Data_1 array ...
-bool Has_Aux1(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV || tech == Tech_MCA || tech == Tech_MCCV ||
-           tech == Tech_MCCA;
-}
-
-// ... and its Aux_Data_2 array.
-bool Has_Aux2(int tech) {
-    return Has_Aux1(tech) && tech != Tech_MCA;
-}
-
-// The techniques that write the IR-compensation items.
-bool Writes_IRC(int tech) {
-    return tech == Tech_CV || tech == Tech_LSV || tech == Tech_LSSV || tech == Tech_MCCV;
-}
-
-// The last index of the received samples stored after N: 2N + 2 for the two-sample
-// techniques, else N, computed in signed 16 bits from the low 16 bits of N. A negative
-// result means the file holds no received samples: a run whose last index is 32768 or more
-// (16383 or more for the two-sample techniques) is stored without them. Stored files rely
-// on this layout, so it is kept; the reader rebuilds what it can.
 // Makes the array hold at least `count` entries, the new ones zero.
-void Grow(std::vector<int32_t>& a, size_t count) {
+void grow(std::vector<int32_t>& a, size_t count) {
     if (a.size() < count) a.resize(count, 0);
 }
 
 // A read's array (the entries the file held) placed in the window's array of `size`
 // entries, zero past them, as a new window's array is: written into the window's own array
 // where it has that size, so that no array of the full size is made or zeroed for nothing.
-void Place(std::vector<int32_t>& mine, std::vector<int32_t>& read, size_t size) {
+void place(std::vector<int32_t>& mine, std::vector<int32_t>& read, size_t size) {
     size = std::max(size, read.size());
     if (mine.size() != size) {
         read.resize(size, 0);
@@ -79,418 +49,579 @@ void Place(std::vector<int32_t>& mine, std::vector<int32_t>& read, size_t size) 
     std::memset(mine.data() + read.size(), 0, (size - read.size()) * sizeof(int32_t));
 }
 
-int16_t Recv_Last(int tech, int32_t n) {
+// The last index of the received samples stored after N: 2N + 2 for the two-sample
+// techniques, else N, computed in signed 16 bits from the low 16 bits of N. A negative
+// result means the file holds no received samples: a run whose last index is 32768 or more
+// (16383 or more for the two-sample techniques) is stored without them. Stored files rely
+// on this layout, so it is kept; the reader rebuilds what it can.
+int16_t recv_last(int tech, int32_t n) {
     const auto n16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n)));
-    if (!Two_Samples(tech)) return n16;
+    if (!has(tech, technique::Two_Samples_Per_Point)) return n16;
     return static_cast<int16_t>(static_cast<uint16_t>(2 * static_cast<int32_t>(n16) + 2));
-}
-
-// The gain/filter blocks of a technique's record: the first, and the second for MCCV, MCCA
-// and DA; none for CP, OP, DSCP and MCA.
-template <typename W> auto Gain_Filters(W& w, int tech) {
-    using GFC = std::conditional_t<std::is_const_v<W>, const Gain_Filter_Cap, Gain_Filter_Cap>;
-    std::pair<GFC*, GFC*> r{nullptr, nullptr};
-    // clang-format off
-    switch (tech) {
-    case Tech_CV: r.first = &w.CVParameters.Gain_Filter; break;
-    case Tech_LSV: r.first = &w.LSVParameters.Gain_Filter; break;
-    case Tech_CA: r.first = &w.CAParameters.Gain_Filter; break;
-    case Tech_CPE: r.first = &w.CPEParameters.Gain_Filter; break;
-    case Tech_DCPA: r.first = &w.DCPAParameters.Gain_Filter; break;
-    case Tech_SW: r.first = &w.SWParameters.Gain_Filter; break;
-    case Tech_NP: r.first = &w.NPParameters.Gain_Filter; break;
-    case Tech_LSSV: r.first = &w.LSSVParameters.Gain_Filter; break;
-    case Tech_DP: r.first = &w.DPParameters.Gain_Filter; break;
-    case Tech_SWSV: r.first = &w.SWSVParameters.Gain_Filter; break;
-    case Tech_DPSV: r.first = &w.DPSVParameters.Gain_Filter; break;
-    case Tech_SCP: r.first = &w.SCPParameters.Gain_Filter; break;
-    case Tech_MCCV: r = {&w.MCCVParameters.Gain_Filter, &w.MCCVParameters.Gain_Filter2}; break;
-    case Tech_MCCA: r = {&w.MCCAParameters.Gain_Filter, &w.MCCAParameters.Gain_Filter2}; break;
-    case Tech_DA: r = {&w.DAParameters.Gain_Filter, &w.DAParameters.Gain_Filter2}; break;
-    default: break;
-    }
-    // clang-format on
-    return r;
 }
 
 // Peak table limits: entries 1..n of channel 1; for MCCV channel 1 holds at most 127 so that
 // channel 2 fits at 128..255.
-constexpr int Peak_Last = Exp_Data::Peak_Table_Size - 1; // 255
-constexpr int MCCV_Ch2_Offset = 127;
-constexpr int MCCV_Ch1_Max = MCCV_Ch2_Offset;
-constexpr int MCCV_Ch2_Max = Peak_Last - MCCV_Ch2_Offset; // 128
+constexpr int peak_last = Exp_Data::Peak_Table_Size - 1; // 255
+constexpr int mccv_ch2_offset = 127;
+constexpr int mccv_ch1_max = mccv_ch2_offset;
+constexpr int mccv_ch2_max = peak_last - mccv_ch2_offset; // 128
 
-int Peak_Ch1_Max(int tech) {
-    return tech == Tech_MCCV ? MCCV_Ch1_Max : Peak_Last;
+int peak_ch1_max(int tech) {
+    return tech == Tech_MCCV ? mccv_ch1_max : peak_last;
 }
 
 template <typename T> using Elem = std::decay_t<decltype(std::declval<T&>()[0])>;
 
-uint16_t Low_Word(int64_t v) {
+uint16_t low_word(int64_t v) {
     return static_cast<uint16_t>(static_cast<uint64_t>(v) & 0xFFFFu);
+}
+
+// ---- the items ----------------------------------------------------------------------------
+//
+// Every part of the file that holds fields of the window is a list of items {tag, kind,
+// fields}: the writer walks it in order, the reader looks each tag it meets up in it, so a
+// field cannot be written one way and read another.
+
+enum class Kind {
+    Short,    // one word: an i16 field
+    Word,     // one word: a u16 field
+    Flag,     // one word, 1 or 0: a bool field (read: 1 exactly when the word is 1)
+    Long,     // two words: an i32 field
+    Text,     // a string: a text field
+    Real,     // a string of the standard text of an f64 field
+    Result,   // a CPE run result: Real, and reading adds its line to the log
+    Words,    // value 0, then one trailing word per i16 field
+    Sample,   // Short; reading adds the legacy offset (sample-interval choices of old files)
+    Limit,    // Short: the time limit; reading first sets the time unit (second field) to 1
+    Segments, // Short: the segment count; reading also sets the window's CV_Segments
+    Notes,    // count 15, then the 15 entries of a notes array as raw strings
+};
+
+// An item of a window W (const for the writer): the fields are W's.
+template <bool Const> struct ItemOf {
+    template <typename T> using Ptr = std::conditional_t<Const, const T*, T*>;
+    using Field = std::variant<Ptr<int16_t>, Ptr<uint16_t>, Ptr<bool>, Ptr<int32_t>, Ptr<double>,
+                               Ptr<std::string>, Ptr<NotesArray>>;
+    static constexpr size_t max_fields = 5; // the most trailing words an item has
+
+    uint16_t tag;
+    Kind kind;
+    std::array<Field, max_fields> fields; // the first ones; the rest null
+
+    template <typename T> auto& field(size_t k = 0) const { return *std::get<Ptr<T>>(fields[k]); }
+    size_t field_count() const {
+        size_t n = 0;
+        while (n < max_fields && std::visit([](auto* p) { return p != nullptr; }, fields[n]))
+            ++n;
+        return n;
+    }
+};
+template <typename W> using Item = ItemOf<std::is_const_v<W>>;
+template <typename W> using Items = std::vector<Item<W>>;
+
+// The gain and filter items: tag, the record's block (0 first, 1 second) and its field.
+struct GainTag {
+    uint16_t tag;
+    size_t block;
+    int16_t Gain_Filter_Cap::*number; // or
+    bool Gain_Filter_Cap::*flag;
+};
+// clang-format off
+constexpr std::array<GainTag, 8> gain_tags = {{
+    {3, 0, &Gain_Filter_Cap::FS_Index, nullptr},
+    {7, 0, &Gain_Filter_Cap::Filter_Index, nullptr},
+    {28, 0, nullptr, &Gain_Filter_Cap::Auto_FS},
+    {27, 0, nullptr, &Gain_Filter_Cap::Auto_Filter},
+    {3001, 1, &Gain_Filter_Cap::FS_Index, nullptr},
+    {7001, 1, &Gain_Filter_Cap::Filter_Index, nullptr},
+    {2801, 1, nullptr, &Gain_Filter_Cap::Auto_FS},
+    {2701, 1, nullptr, &Gain_Filter_Cap::Auto_Filter},
+}};
+// clang-format on
+
+const GainTag* gain_tag(uint16_t tag) {
+    for (const GainTag& t : gain_tags)
+        if (t.tag == tag) return &t;
+    return nullptr;
+}
+
+// The groups of the common part, in the file's order; the IR-compensation groups are
+// written only for the techniques that hold them, and each only when the flag before it is
+// set.
+enum Common { Head, Irc, Irc_Applied, Irc_Calculated, Rest, Common_Groups };
+
+template <typename W, typename S> std::array<Items<W>, Common_Groups> common_items(W& w, S& stand) {
+    auto& ex = w.EXParameters;
+    auto& irc = ex.IRC;
+    using K = Kind;
+    return {{
+        {{1991, K::Short, {&ex.HCB9_Flag}},
+         {8001, K::Short, {&ex.Sign}},
+         {2005, K::Short, {&ex.Cell}}},
+        {{16, K::Flag, {&irc.Apply}}},
+        {{26, K::Long, {&irc.User_R}},
+         {21, K::Short, {&irc.Cap_Index}},
+         {17, K::Flag, {&irc.System_Calc}}},
+        {{18, K::Short, {&irc.Test_E}},
+         {19, K::Short, {&irc.Comp_Percent}},
+         {20, K::Short, {&irc.Overshoot_Percent}},
+         {22, K::Long, {&irc.R}},
+         {23, K::Long, {&irc.RC}},
+         {24, K::Long, {&irc.To_Compensate}},
+         {25, K::Long, {&irc.UCR}}},
+        {{9, K::Text, {&ex.Title}},
+         {10, K::Text, {&ex.Extra_Text}},
+         {11, K::Text, {&ex.Run_Stamp}},
+         {15, K::Short, {&ex.Use_OCP}},
+         {13, K::Notes, {&w.Notes_Info}},
+         {14, K::Notes, {&w.Notes_Lines}},
+         {29, K::Short, {&ex.Dep_Time}},
+         {12, K::Short, {&ex.Quiet_Time}},
+         {30, K::Flag, {&ex.Stir_Dep}},
+         {31, K::Flag, {&ex.Purge_Dep}},
+         {3110, K::Flag, {&ex.Ext_Trigger}},
+         {3010, K::Flag, {&ex.Ei_As_Dep_E}},
+         {2001, K::Short, {&stand.RPM}},
+         {2002, K::Short, {&stand.Drops}},
+         {2003, K::Flag, {&stand.Rotate_QT_Exp}},
+         {2004, K::Flag, {&stand.Knock}}},
+    }};
+}
+
+// The items of the data section that hold single fields: the received count (before the
+// arrays), the peak shape (before the peak records) and the peak settings (after them).
+enum Data { Received, Shape, Peak_Settings, Data_Groups };
+
+template <typename W> std::array<Items<W>, Data_Groups> data_items(W& w) {
+    auto& ex = w.EXParameters;
+    using K = Kind;
+    return {{
+        {{4, K::Long, {&ex.Points_Received}}},
+        {{32, K::Short, {&ex.Peak_Shape}}},
+        {{33, K::Short, {&w.Peak_Min_Width}},
+         {34, K::Short, {&w.Peak_Min_Height}},
+         {35, K::Flag, {&ex.Paint_Peaks}}},
+    }};
+}
+
+// The technique block of code `tech`: its record's items in the file's order (nothing for
+// code 17). The gain items reach the record's gain blocks through the technique table.
+template <typename W> Items<W> technique_items(W& w, int tech) {
+    using K = Kind;
+    auto& ex = w.EXParameters;
+    const auto blocks = technique::gain_blocks(w, tech);
+    auto gain = [&](size_t k) -> Item<W> {
+        const GainTag& t = gain_tags[k];
+        auto& b = *blocks[t.block];
+        if (t.number) return {t.tag, K::Short, {&(b.*t.number)}};
+        return {t.tag, K::Flag, {&(b.*t.flag)}};
+    };
+    const Item<W> quiet{12, K::Short, {&ex.Quiet_Time}};
+    Items<W> out;
+    auto add = [&](std::initializer_list<Item<W>> items) { out.insert(out.end(), items); };
+    // The first block's four items, before the record's own.
+    auto one_block = [&] {
+        for (size_t k : {0, 1, 2, 3})
+            out.push_back(gain(k));
+    };
+    // Both blocks' items, channel by channel, with the quiet time among them.
+    auto two_blocks = [&] {
+        add({gain(0), gain(4), quiet});
+        for (size_t k : {1, 5, 2, 6, 3, 7})
+            out.push_back(gain(k));
+    };
+    switch (tech) {
+    case Tech_CV: {
+        auto& r = w.CVParameters;
+        add({gain(0),
+             quiet,
+             gain(1),
+             gain(2),
+             gain(3),
+             {101, K::Words, {&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final}},
+             {102, K::Segments, {&r.Segments}},
+             {103, K::Short, {&r.Scan_Rate}}});
+        break;
+    }
+    case Tech_LSV: {
+        auto& r = w.LSVParameters;
+        one_block();
+        add({{801, K::Words, {&r.E_Initial, &r.E_Final}}, {802, K::Short, {&r.Scan_Rate}}});
+        break;
+    }
+    case Tech_CA: {
+        auto& r = w.CAParameters;
+        one_block();
+        add({{206, K::Short, {&r.Points_Choice}},
+             {201, K::Words, {&r.E_Step1, &r.E_Step2, &r.E_Start}},
+             {202, K::Words, {&r.T1, &r.T2}},
+             {203, K::Short, {&r.Time_Unit}},
+             {204, K::Real, {&r.Run_Interval}}});
+        break;
+    }
+    case Tech_CPE: {
+        auto& r = w.CPEParameters;
+        one_block();
+        add({{301, K::Short, {&r.E_Applied}},
+             {302, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
+             {318, K::Short, {&r.Time_Unit}},
+             {303, K::Short, {&r.End_Ratio}},
+             {304, K::Sample, {&r.Sample_Index}},
+             {305, K::Short, {&r.Min_Current}},
+             {310, K::Short, {&r.Min_Current_Unit}},
+             {307, K::Short, {&r.Charge_Limit}},
+             {309, K::Short, {&r.Charge_Unit}},
+             {308, K::Short, {&r.End_Flags}}});
+        for (size_t i = 0; i < r.Run_Results.size(); ++i)
+            out.push_back({static_cast<uint16_t>(311 + i), K::Result, {&r.Run_Results[i]}});
+        add({{316, K::Short, {&r.Stab_Cap}}, {317, K::Short, {&r.Cap_Auto}}});
+        break;
+    }
+    case Tech_DCPA: {
+        auto& r = w.DCPAParameters;
+        one_block();
+        add({{701, K::Short, {&r.E_Applied}},
+             {702, K::Limit, {&r.Time_Limit, &r.Time_Unit}},
+             {704, K::Short, {&r.Time_Unit}},
+             {703, K::Sample, {&r.Sample_Index}}});
+        break;
+    }
+    case Tech_CP: {
+        auto& r = w.CPParameters;
+        add({{401, K::Short, {&r.I_Applied}},
+             {402, K::Short, {&r.I_Unit}},
+             {403, K::Short, {&r.Time}},
+             {404, K::Short, {&r.Time_Unit}},
+             {405, K::Short, {&r.E_Range}},
+             {406, K::Short, {&r.Sample_Index}},
+             {412, K::Short, {&r.Filter_Index}},
+             {407, K::Sample, {&r.Sample_Copy}},
+             {408, K::Short, {&r.Upper_On}},
+             {409, K::Short, {&r.Lower_On}},
+             {410, K::Short, {&r.E_Upper}},
+             {411, K::Short, {&r.E_Lower}}});
+        break;
+    }
+    case Tech_OP: {
+        auto& r = w.OPParameters;
+        add({{501, K::Short, {&r.Time}},
+             {502, K::Short, {&r.Time_Unit}},
+             {503, K::Short, {&r.E_Range}},
+             {504, K::Short, {&r.Sample_Index}},
+             {505, K::Sample, {&r.Sample_Copy}},
+             {506, K::Short, {&r.Filter_Index}}});
+        break;
+    }
+    case Tech_SW: {
+        auto& r = w.SWParameters;
+        one_block();
+        add({{901, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude}},
+             {903, K::Short, {&r.Sample_Period}},
+             {902, K::Short, {&r.SW_Frequency}}});
+        break;
+    }
+    case Tech_NP: {
+        auto& r = w.NPParameters;
+        one_block();
+        add({{1001, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E}},
+             {1002, K::Short, {&r.Sample_Period}},
+             {1003, K::Short, {&r.Pulse_Period}},
+             {1004, K::Short, {&r.Pulse_Width}},
+             {1005, K::Short, {&r.NP_Type}}});
+        break;
+    }
+    case Tech_DSCP: {
+        auto& r = w.DSCPParameters;
+        add({{1101, K::Short, {&r.I_Step1}},
+             {1102, K::Short, {&r.I_Step2}},
+             {1103, K::Short, {&r.I_Unit}},
+             {1104, K::Short, {&r.T1}},
+             {1105, K::Short, {&r.T2}},
+             {1106, K::Short, {&r.Time_Unit}},
+             {1107, K::Short, {&r.E_Range}},
+             {1108, K::Short, {&r.Filter_Index}},
+             {1109, K::Short, {&r.Points_Choice}},
+             {1110, K::Short, {&r.Interval_Index}},
+             {1111, K::Flag, {&r.Auto_Filter}}});
+        break;
+    }
+    case Tech_LSSV: {
+        auto& r = w.LSSVParameters;
+        one_block();
+        add({{601, K::Words, {&r.E_Dep, &r.E_Initial, &r.E_Final}},
+             {602, K::Short, {&r.Scan_Rate}}});
+        break;
+    }
+    case Tech_DP: {
+        auto& r = w.DPParameters;
+        one_block();
+        add({{1401, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude}},
+             {1402, K::Short, {&r.Pulse_Period}},
+             {1403, K::Short, {&r.Pulse_Width}},
+             {1404, K::Short, {&r.Sample_Period}},
+             {1405, K::Short, {&r.DP_Type}}});
+        break;
+    }
+    case Tech_SWSV: {
+        auto& r = w.SWSVParameters;
+        one_block();
+        add({{1301, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude, &r.E_Dep}},
+             {1303, K::Short, {&r.Sample_Period}},
+             {1302, K::Short, {&r.SW_Frequency}}});
+        break;
+    }
+    case Tech_DPSV: {
+        auto& r = w.DPSVParameters;
+        one_block();
+        add({{1501, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude, &r.E_Dep}},
+             {1502, K::Short, {&r.Pulse_Period}},
+             {1503, K::Short, {&r.Pulse_Width}},
+             {1504, K::Short, {&r.Sample_Period}},
+             {1505, K::Short, {&r.DP_Type}}});
+        break;
+    }
+    case Tech_MCA: {
+        auto& r = w.MCAParameters;
+        add({{1601, K::Short, {&r.E_Ch1}},
+             {1602, K::Short, {&r.E_Ch2}},
+             {1603, K::Short, {&r.Ch2_Same}},
+             {1604, K::Short, {&r.Time_Limit}},
+             {1605, K::Sample, {&r.Sample_Index}},
+             {1606, K::Short, {&r.Filter_Index}},
+             {1607, K::Short, {&r.FS_Index}}});
+        break;
+    }
+    case Tech_SCP: {
+        auto& r = w.SCPParameters;
+        one_block();
+        // The fourth word has no use of its own; it is kept as the file has it.
+        add({{1701, K::Words, {&r.E_Initial, &r.E_Final, &r.Step_E, &r.E_Fourth}},
+             {1702, K::Short, {&r.Step_Width}},
+             {1704, K::Short, {&r.Sample_Period}},
+             {1705, K::Short, {&r.SCP_Type}}});
+        break;
+    }
+    case Tech_MCCV: {
+        auto& r = w.MCCVParameters;
+        two_blocks();
+        add({{1801, K::Words, {&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final, &r.E_Ch2}},
+             {1802, K::Segments, {&r.Segments}},
+             {1803, K::Short, {&r.Scan_Rate}},
+             {1804, K::Short, {&r.Ch2_Same}}});
+        break;
+    }
+    case Tech_MCCA: {
+        auto& r = w.MCCAParameters;
+        two_blocks();
+        add({{1906, K::Short, {&r.Points_Choice}},
+             {1901, K::Words, {&r.Ext_Trigger_Mode, &r.E_Step1, &r.E_Step2, &r.E_Start, &r.E_Ch2}},
+             {1902, K::Words, {&r.T1, &r.T2}},
+             {1903, K::Short, {&r.Time_Unit}},
+             {1904, K::Real, {&r.Run_Interval}},
+             {1907, K::Short, {&r.Ch2_Same}},
+             {1908, K::Word, {&ex.Incubation_Time}}});
+        break;
+    }
+    case Tech_DA: {
+        // The record's gain blocks are its dialog's only: the file holds none of them.
+        auto& r = w.DAParameters;
+        add({{1201, K::Short, {&r.Sample_Period}},
+             {1202, K::Short, {&r.Time}},
+             {1203, K::Short, {&r.Time_Unit}},
+             {1204, K::Short, {&r.Ch2_Same}},
+             {1205, K::Short, {&r.E_Range}},
+             {1206, K::Short, {&r.Sample_Index}},
+             {1207, K::Short, {&r.Filter_Index}},
+             {1208, K::Short, {&r.E_Range2}},
+             {1209, K::Short, {&r.Filter_Index2}},
+             {1211, K::Flag, {&r.Ch2_On}}});
+        break;
+    }
+    default: // code 17 has no record
+        break;
+    }
+    return out;
 }
 
 // ---- writing ------------------------------------------------------------------------------
 
-enum class Kind { String, Long, Short };
+enum class ValueKind { String, Long, Short };
 
-class Word_Writer {
+class WordWriter {
 public:
-    explicit Word_Writer(std::vector<uint8_t>& out) : out_(out) {}
+    explicit WordWriter(std::vector<uint8_t>& out) : out_(out) {}
 
-    void Word(uint16_t w) {
+    void word(uint16_t w) {
         out_.push_back(static_cast<uint8_t>(w & 0xFF));
         out_.push_back(static_cast<uint8_t>(w >> 8));
     }
     void Write_Long_Words(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
-        Word(static_cast<uint16_t>(u & 0xFFFFu));
-        Word(static_cast<uint16_t>(u >> 16));
+        word(static_cast<uint16_t>(u & 0xFFFFu));
+        word(static_cast<uint16_t>(u >> 16));
+    }
+    // `count` raw longs at once (the data arrays): the bytes are placed, not pushed one by
+    // one.
+    void long_words(const int32_t* values, size_t count) {
+        const size_t at = out_.size();
+        out_.resize(at + 4 * count);
+        uint8_t* p = out_.data() + at;
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            const auto u = static_cast<uint32_t>(values[i]);
+            p[0] = static_cast<uint8_t>(u);
+            p[1] = static_cast<uint8_t>(u >> 8);
+            p[2] = static_cast<uint8_t>(u >> 16);
+            p[3] = static_cast<uint8_t>(u >> 24);
+        }
     }
     // A length word (the low 16 bits of the length), then that many characters.
     void Write_Str_Words(const std::string& text) {
-        const uint16_t length = Low_Word(static_cast<int64_t>(text.size()));
-        Word(length);
+        const uint16_t length = low_word(static_cast<int64_t>(text.size()));
+        word(length);
         for (uint16_t i = 0; i < length; ++i)
-            Word(static_cast<unsigned char>(text[i]));
+            word(static_cast<unsigned char>(text[i]));
     }
     // A long or short item.
-    void Write_Item(Kind kind, uint16_t tag, int64_t value) {
-        Word(Item_Mark);
-        Word(tag);
-        if (kind == Kind::Long)
+    void Write_Item(ValueKind kind, uint16_t tag, int64_t value) {
+        word(item_mark);
+        word(tag);
+        if (kind == ValueKind::Long)
             Write_Long_Words(static_cast<int32_t>(value));
         else
-            Word(Low_Word(value));
+            word(low_word(value));
     }
     // A string item.
     void Write_Item(uint16_t tag, const std::string& text) {
-        Word(Item_Mark);
-        Word(tag);
+        word(item_mark);
+        word(tag);
         Write_Str_Words(text);
     }
-    void Short(uint16_t tag, int64_t value) { Write_Item(Kind::Short, tag, value); }
-    void Flag(uint16_t tag, bool value) { Write_Item(Kind::Short, tag, value ? 1 : 0); }
-    void Long(uint16_t tag, int32_t value) { Write_Item(Kind::Long, tag, value); }
-    void Text(uint16_t tag, const std::string& text) { Write_Item(tag, text); }
-    void Real(uint16_t tag, double value) { Write_Item(tag, format_real(value)); }
-    // An item of value 0 followed by trailing words.
-    void Words(uint16_t tag, std::initializer_list<int16_t> words) {
-        Write_Item(Kind::Short, tag, 0);
-        for (int16_t w : words)
-            Word(static_cast<uint16_t>(w));
+    void short_item(uint16_t tag, int64_t value) { Write_Item(ValueKind::Short, tag, value); }
+    void flag_item(uint16_t tag, bool value) { Write_Item(ValueKind::Short, tag, value ? 1 : 0); }
+    void long_item(uint16_t tag, int32_t value) { Write_Item(ValueKind::Long, tag, value); }
+
+    // Every item of the list, in its order.
+    void items(const Items<const Exp_Data>& list) {
+        for (const auto& item : list)
+            this->item(item);
+    }
+
+    void item(const Item<const Exp_Data>& it) {
+        switch (it.kind) {
+        case Kind::Short:
+        case Kind::Sample:
+        case Kind::Limit:
+        case Kind::Segments:
+            short_item(it.tag, it.field<int16_t>());
+            break;
+        case Kind::Word:
+            short_item(it.tag, it.field<uint16_t>());
+            break;
+        case Kind::Flag:
+            flag_item(it.tag, it.field<bool>());
+            break;
+        case Kind::Long:
+            long_item(it.tag, it.field<int32_t>());
+            break;
+        case Kind::Text:
+            Write_Item(it.tag, it.field<std::string>());
+            break;
+        case Kind::Real:
+        case Kind::Result:
+            Write_Item(it.tag, format_real(it.field<double>()));
+            break;
+        case Kind::Words:
+            short_item(it.tag, 0);
+            for (size_t k = 0; k < it.field_count(); ++k)
+                word(static_cast<uint16_t>(it.field<int16_t>(k)));
+            break;
+        case Kind::Notes: {
+            const NotesArray& notes = it.field<NotesArray>();
+            short_item(it.tag, NotesArray::Count);
+            for (int i = 1; i <= NotesArray::Count; ++i)
+                Write_Str_Words(notes[i]);
+            break;
+        }
+        }
     }
 
 private:
     std::vector<uint8_t>& out_;
 };
 
-void Write_GFC(Word_Writer& f, const Gain_Filter_Cap& g) {
-    f.Short(3, g.FS_Index);
-    f.Short(7, g.Filter_Index);
-    f.Flag(28, g.Auto_FS);
-    f.Flag(27, g.Auto_Filter);
-}
-
-// The two-channel gain and filter items of MCCV and MCCA, with the quiet time among them.
-void Write_Two_GFC(Word_Writer& f, const Gain_Filter_Cap& g1, const Gain_Filter_Cap& g2,
-                   const EXParameters& ex) {
-    f.Short(3, g1.FS_Index);
-    f.Short(3001, g2.FS_Index);
-    f.Short(12, ex.Quiet_Time);
-    f.Short(7, g1.Filter_Index);
-    f.Short(7001, g2.Filter_Index);
-    f.Flag(28, g1.Auto_FS);
-    f.Flag(2801, g2.Auto_FS);
-    f.Flag(27, g1.Auto_Filter);
-    f.Flag(2701, g2.Auto_Filter);
-}
-
-void Write_Technique_Block(Word_Writer& f, const Exp_Data& w) {
-    const auto& ex = w.EXParameters;
-    switch (ex.Tech) {
-    case Tech_CV: {
-        const auto& r = w.CVParameters;
-        f.Short(3, r.Gain_Filter.FS_Index);
-        f.Short(12, ex.Quiet_Time);
-        f.Short(7, r.Gain_Filter.Filter_Index);
-        f.Flag(28, r.Gain_Filter.Auto_FS);
-        f.Flag(27, r.Gain_Filter.Auto_Filter);
-        f.Words(101, {r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final});
-        f.Short(102, r.Segments);
-        f.Short(103, r.Scan_Rate);
-        break;
-    }
-    case Tech_LSV: {
-        const auto& r = w.LSVParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(801, {r.E_Initial, r.E_Final});
-        f.Short(802, r.Scan_Rate);
-        break;
-    }
-    case Tech_CA: {
-        const auto& r = w.CAParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Short(206, r.Points_Choice);
-        f.Words(201, {r.E_Step1, r.E_Step2, r.E_Start});
-        f.Words(202, {r.T1, r.T2});
-        f.Short(203, r.Time_Unit);
-        f.Real(204, r.Run_Interval);
-        break;
-    }
-    case Tech_CPE: {
-        const auto& r = w.CPEParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Short(301, r.E_Applied);
-        f.Short(302, r.Time_Limit);
-        f.Short(318, r.Time_Unit);
-        f.Short(303, r.End_Ratio);
-        f.Short(304, r.Sample_Index);
-        f.Short(305, r.Min_Current);
-        f.Short(310, r.Min_Current_Unit);
-        f.Short(307, r.Charge_Limit);
-        f.Short(309, r.Charge_Unit);
-        f.Short(308, r.End_Flags);
-        for (int i = 0; i < 5; ++i)
-            f.Real(static_cast<uint16_t>(311 + i), r.Run_Results[static_cast<size_t>(i)]);
-        f.Short(316, r.Stab_Cap);
-        f.Short(317, r.Cap_Auto);
-        break;
-    }
-    case Tech_DCPA: {
-        const auto& r = w.DCPAParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Short(701, r.E_Applied);
-        f.Short(702, r.Time_Limit);
-        f.Short(704, r.Time_Unit);
-        f.Short(703, r.Sample_Index);
-        break;
-    }
-    case Tech_CP: {
-        const auto& r = w.CPParameters;
-        f.Short(401, r.I_Applied);
-        f.Short(402, r.I_Unit);
-        f.Short(403, r.Time);
-        f.Short(404, r.Time_Unit);
-        f.Short(405, r.E_Range);
-        f.Short(406, r.Sample_Index);
-        f.Short(412, r.Filter_Index);
-        f.Short(407, r.Sample_Copy);
-        f.Short(408, r.Upper_On);
-        f.Short(409, r.Lower_On);
-        f.Short(410, r.E_Upper);
-        f.Short(411, r.E_Lower);
-        break;
-    }
-    case Tech_OP: {
-        const auto& r = w.OPParameters;
-        f.Short(501, r.Time);
-        f.Short(502, r.Time_Unit);
-        f.Short(503, r.E_Range);
-        f.Short(504, r.Sample_Index);
-        f.Short(505, r.Sample_Copy);
-        f.Short(506, r.Filter_Index);
-        break;
-    }
-    case Tech_SW: {
-        const auto& r = w.SWParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(901, {r.E_Initial, r.E_Final, r.Step_E, r.SW_Amplitude});
-        f.Short(903, r.Sample_Period);
-        f.Short(902, r.SW_Frequency);
-        break;
-    }
-    case Tech_NP: {
-        const auto& r = w.NPParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(1001, {r.E_Initial, r.E_Final, r.Step_E});
-        f.Short(1002, r.Sample_Period);
-        f.Short(1003, r.Pulse_Period);
-        f.Short(1004, r.Pulse_Width);
-        f.Short(1005, r.NP_Type);
-        break;
-    }
-    case Tech_DSCP: {
-        const auto& r = w.DSCPParameters;
-        f.Short(1101, r.I_Step1);
-        f.Short(1102, r.I_Step2);
-        f.Short(1103, r.I_Unit);
-        f.Short(1104, r.T1);
-        f.Short(1105, r.T2);
-        f.Short(1106, r.Time_Unit);
-        f.Short(1107, r.E_Range);
-        f.Short(1108, r.Filter_Index);
-        f.Short(1109, r.Points_Choice);
-        f.Short(1110, r.Interval_Index);
-        f.Flag(1111, r.Auto_Filter);
-        break;
-    }
-    case Tech_LSSV: {
-        const auto& r = w.LSSVParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(601, {r.E_Dep, r.E_Initial, r.E_Final});
-        f.Short(602, r.Scan_Rate);
-        break;
-    }
-    case Tech_DP: {
-        const auto& r = w.DPParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(1401, {r.E_Initial, r.E_Final, r.Step_E, r.Pulse_Amplitude});
-        f.Short(1402, r.Pulse_Period);
-        f.Short(1403, r.Pulse_Width);
-        f.Short(1404, r.Sample_Period);
-        f.Short(1405, r.DP_Type);
-        break;
-    }
-    case Tech_SWSV: {
-        const auto& r = w.SWSVParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(1301, {r.E_Initial, r.E_Final, r.Step_E, r.SW_Amplitude, r.E_Dep});
-        f.Short(1303, r.Sample_Period);
-        f.Short(1302, r.SW_Frequency);
-        break;
-    }
-    case Tech_DPSV: {
-        const auto& r = w.DPSVParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(1501, {r.E_Initial, r.E_Final, r.Step_E, r.Pulse_Amplitude, r.E_Dep});
-        f.Short(1502, r.Pulse_Period);
-        f.Short(1503, r.Pulse_Width);
-        f.Short(1504, r.Sample_Period);
-        f.Short(1505, r.DP_Type);
-        break;
-    }
-    case Tech_MCA: {
-        const auto& r = w.MCAParameters;
-        f.Short(1601, r.E_Ch1);
-        f.Short(1602, r.E_Ch2);
-        f.Short(1603, r.Ch2_Same);
-        f.Short(1604, r.Time_Limit);
-        f.Short(1605, r.Sample_Index);
-        f.Short(1606, r.Filter_Index);
-        f.Short(1607, r.FS_Index);
-        break;
-    }
-    case Tech_SCP: {
-        const auto& r = w.SCPParameters;
-        Write_GFC(f, r.Gain_Filter);
-        f.Words(1701, {r.E_Initial, r.E_Final, r.Step_E, r.E_Fourth});
-        f.Short(1702, r.Step_Width);
-        f.Short(1704, r.Sample_Period);
-        f.Short(1705, r.SCP_Type);
-        break;
-    }
-    case Tech_MCCV: {
-        const auto& r = w.MCCVParameters;
-        Write_Two_GFC(f, r.Gain_Filter, r.Gain_Filter2, ex);
-        f.Words(1801, {r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final, r.E_Ch2});
-        f.Short(1802, r.Segments);
-        f.Short(1803, r.Scan_Rate);
-        f.Short(1804, r.Ch2_Same);
-        break;
-    }
-    case Tech_MCCA: {
-        const auto& r = w.MCCAParameters;
-        Write_Two_GFC(f, r.Gain_Filter, r.Gain_Filter2, ex);
-        f.Short(1906, r.Points_Choice);
-        f.Words(1901, {r.Ext_Trigger_Mode, r.E_Step1, r.E_Step2, r.E_Start, r.E_Ch2});
-        f.Words(1902, {r.T1, r.T2});
-        f.Short(1903, r.Time_Unit);
-        f.Real(1904, r.Run_Interval);
-        f.Short(1907, r.Ch2_Same);
-        f.Short(1908, ex.Incubation_Time);
-        break;
-    }
-    case Tech_DA: {
-        const auto& r = w.DAParameters;
-        f.Short(1201, r.Sample_Period);
-        f.Short(1202, r.Time);
-        f.Short(1203, r.Time_Unit);
-        f.Short(1204, r.Ch2_Same);
-        f.Short(1205, r.E_Range);
-        f.Short(1206, r.Sample_Index);
-        f.Short(1207, r.Filter_Index);
-        f.Short(1208, r.E_Range2);
-        f.Short(1209, r.Filter_Index2);
-        f.Flag(1211, r.Ch2_On);
-        break;
-    }
-    default: // code 17 has no record
-        break;
-    }
-}
-
 // Entry i of a second-channel array; an array that was never taken reads as zeros.
-int32_t Aux_Entry(const std::vector<int32_t>& a, int32_t i) {
+int32_t aux_entry(const std::vector<int32_t>& a, int32_t i) {
     return (i >= 0 && static_cast<size_t>(i) < a.size()) ? a[static_cast<size_t>(i)] : 0;
 }
 
-void Write_Peak_Record(Word_Writer& f, const Exp_Data& w, int e, int16_t shape) {
+// Entries 0..n of a second-channel array as raw longs.
+void write_aux(WordWriter& f, const std::vector<int32_t>& a, int32_t n) {
+    const size_t held = std::min(a.size(), static_cast<size_t>(n) + 1);
+    f.long_words(a.data(), held);
+    for (auto i = static_cast<int32_t>(held); i <= n; ++i)
+        f.Write_Long_Words(aux_entry(a, i));
+}
+
+void write_peak_record(WordWriter& f, const Exp_Data& w, int e, int16_t shape) {
     const auto i = static_cast<size_t>(e);
     // The file keeps the height in one word whatever width the table has.
     const auto height = static_cast<int64_t>(w.Peak_Height[i]);
-    f.Word(Low_Word(std::clamp<int64_t>(height, std::numeric_limits<int16_t>::min(),
+    f.word(low_word(std::clamp<int64_t>(height, std::numeric_limits<int16_t>::min(),
                                         std::numeric_limits<int16_t>::max())));
-    f.Write_Str_Words(Fixed_Text(w.Peak_Slope[i]));
+    f.Write_Str_Words(fixed_text(w.Peak_Slope[i]));
     f.Write_Long_Words(w.Peak_Point[i]);
-    f.Word(static_cast<uint16_t>(w.Peak_Dir[i]));
+    f.word(static_cast<uint16_t>(w.Peak_Dir[i]));
     f.Write_Long_Words(w.Peak_Start[i]);
-    f.Word(static_cast<uint16_t>(w.Peak_Segment[i]));
+    f.word(static_cast<uint16_t>(w.Peak_Segment[i]));
     if (shape == 1 || shape == 2) f.Write_Long_Words(w.Peak_End[i]);
-    if (shape == 2) f.Write_Str_Words(Fixed_Text(w.Peak_End_Slope[i]));
+    if (shape == 2) f.Write_Str_Words(fixed_text(w.Peak_End_Slope[i]));
 }
 
-void Write_Data_Section(Word_Writer& f, const Exp_Data& w, const App_Globals& g, int slot) {
+void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, int slot) {
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;
     const int32_t n = ex.Points_Expected;
 
-    f.Long(4, ex.Points_Received);
-    f.Long(5, n);
-    for (int32_t i = 0; i <= n; ++i)
-        f.Write_Long_Words(w.Raw_Data[static_cast<size_t>(i)]);
-    const int16_t m = Recv_Last(tech, n);
-    for (int32_t i = 0; i <= m; ++i)
-        f.Write_Long_Words(w.Recv_Data[static_cast<size_t>(i)]);
+    const auto items = data_items(w);
+    f.items(items[Received]);
+    f.long_item(5, n);
+    if (n >= 0) f.long_words(w.Raw_Data.data(), static_cast<size_t>(n) + 1);
+    const int16_t m = recv_last(tech, n);
+    if (m >= 0) f.long_words(w.Recv_Data.data(), static_cast<size_t>(m) + 1);
 
     const bool slot_ok = slot >= 0 && slot < App_Globals::Slot_Count;
     static const std::vector<int32_t> none;
     const auto& aux1 = slot_ok ? g.Aux_Data_1[static_cast<size_t>(slot)] : none;
     const auto& aux2 = slot_ok ? g.Aux_Data_2[static_cast<size_t>(slot)] : none;
-    if (n >= 0 && Has_Aux1(tech))
-        for (int32_t i = 0; i <= n; ++i)
-            f.Write_Long_Words(Aux_Entry(aux1, i));
-    if (n >= 0 && Has_Aux2(tech))
-        for (int32_t i = 0; i <= n; ++i)
-            f.Write_Long_Words(Aux_Entry(aux2, i));
+    if (n >= 0 && has(tech, technique::Aux1_Array)) write_aux(f, aux1, n);
+    if (n >= 0 && has(tech, technique::Aux2_Array)) write_aux(f, aux2, n);
 
     const int16_t shape = ex.Peak_Shape;
     if (shape >= 0) {
         const bool mccv = tech == Tech_MCCV;
         // Counts beyond the tables cannot be stored; the tables hold no more.
-        const int count = std::clamp<int>(ex.Peak_Count, 0, Peak_Ch1_Max(tech));
-        const int count2 = mccv ? std::clamp<int>(ex.Peak_Count2, 0, MCCV_Ch2_Max) : 0;
-        f.Short(32, shape);
-        f.Short(6, count);
+        const int count = std::clamp<int>(ex.Peak_Count, 0, peak_ch1_max(tech));
+        const int count2 = mccv ? std::clamp<int>(ex.Peak_Count2, 0, mccv_ch2_max) : 0;
+        f.items(items[Shape]);
+        f.short_item(6, count);
         for (int i = 1; i <= count; ++i)
-            Write_Peak_Record(f, w, i, shape);
+            write_peak_record(f, w, i, shape);
         if (mccv) {
-            f.Word(static_cast<uint16_t>(count2));
+            f.word(static_cast<uint16_t>(count2));
             for (int i = 1; i <= count2; ++i)
-                Write_Peak_Record(f, w, MCCV_Ch2_Offset + i, shape);
+                write_peak_record(f, w, mccv_ch2_offset + i, shape);
         }
-        f.Short(33, w.Peak_Min_Width);
-        f.Short(34, w.Peak_Min_Height);
-        f.Flag(35, ex.Paint_Peaks);
-        f.Short(36, count);
+        f.items(items[Peak_Settings]);
+        f.short_item(36, count);
         for (int i = 1; i <= count; ++i)
             f.Write_Str_Words(format_real(w.Peak_Area[static_cast<size_t>(i)]));
         for (int i = 1; i <= count2; ++i)
-            f.Write_Str_Words(format_real(w.Peak_Area[static_cast<size_t>(MCCV_Ch2_Offset + i)]));
+            f.Write_Str_Words(format_real(w.Peak_Area[static_cast<size_t>(mccv_ch2_offset + i)]));
     }
 
     if (tech == Tech_CA) {
-        f.Short(205, 12);
+        f.short_item(205, 12);
         for (double v : w.CAParameters.Reg_Results)
             f.Write_Str_Words(format_real(v));
     }
@@ -498,39 +629,72 @@ void Write_Data_Section(Word_Writer& f, const Exp_Data& w, const App_Globals& g,
 
 // ---- reading ------------------------------------------------------------------------------
 
-struct Bad_File {
+// Where the reader finds a technique item: the technique whose block holds the tag and the
+// item's place in that block. Made once from the block lists themselves; the gain items are
+// not among them (they go to the blocks of the technique read so far).
+struct TagPlace {
+    uint16_t tag;
+    int16_t tech;
+    size_t index;
+};
+
+const std::vector<TagPlace>& technique_tag_places() {
+    static const std::vector<TagPlace> places = [] {
+        const auto w = std::make_unique<const Exp_Data>();
+        std::vector<TagPlace> out;
+        for (int16_t tech : technique::window_techniques()) {
+            const auto items = technique_items(*w, tech);
+            for (size_t k = 0; k < items.size(); ++k)
+                if (!gain_tag(items[k].tag)) out.push_back({items[k].tag, tech, k});
+        }
+        // By tag; of two places of one tag the first stays first.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const TagPlace& a, const TagPlace& b) { return a.tag < b.tag; });
+        return out;
+    }();
+    return places;
+}
+
+// The first entry of a list sorted by tag that has `tag`, or null.
+template <typename List> auto* find_tag(List& list, uint16_t tag) {
+    const auto it = std::lower_bound(list.begin(), list.end(), tag,
+                                     [](const auto& entry, uint16_t t) { return entry.tag < t; });
+    return (it != list.end() && it->tag == tag) ? &*it : nullptr;
+}
+
+struct BadFile {
     std::string why;
 };
 
-[[noreturn]] void Refuse(std::string why) {
-    throw Bad_File{std::move(why)};
+[[noreturn]] void refuse(std::string why) {
+    throw BadFile{std::move(why)};
 }
 
-class Word_Reader {
+class WordReader {
 public:
-    Word_Reader(const uint8_t* data, size_t size) : data_(data), words_(size / 2) {}
+    WordReader(const uint8_t* data, size_t size) : data_(data), words_(size / 2) {}
 
-    bool Eof() const { return pos_ >= words_; }
-    size_t Words_Left() const { return words_ - pos_; }
+    bool eof() const { return pos_ >= words_; }
+    size_t words_left() const { return words_ - pos_; }
 
-    uint16_t Word() {
-        if (Eof()) Refuse("the file ends inside an item");
+    uint16_t word() {
+        if (eof()) refuse("the file ends inside an item");
         const size_t at = 2 * pos_++;
         return static_cast<uint16_t>(data_[at] | (data_[at + 1] << 8));
     }
-    int16_t Short() { return static_cast<int16_t>(Word()); }
-    int32_t Long() {
-        const uint16_t low = Word();
-        return Make_Long(low, Word());
+    int16_t short_value() { return static_cast<int16_t>(word()); }
+    int32_t long_value() {
+        const uint16_t low = word();
+        return Make_Long(low, word());
     }
-    bool Flag() { return Word() == 1; }
+    bool flag() { return word() == 1; }
 
     // A length word and that many characters; an empty text when the file is already at
     // its end.
     std::string Read_Str_Words() {
-        if (Eof()) return {};
-        const uint16_t length = Word();
-        if (length > words_ - pos_) Refuse("a text runs past the end of the file");
+        if (eof()) return {};
+        const uint16_t length = word();
+        if (length > words_ - pos_) refuse("a text runs past the end of the file");
         std::string text(length, '\0');
         for (uint16_t i = 0; i < length; ++i)
             text[i] = static_cast<char>(data_[2 * pos_++]);
@@ -545,32 +709,32 @@ private:
 
 // A real value from its decimal text. A text that is no number, or a number that is not
 // finite, reads as 0: nothing that is not finite reaches the window.
-double Real_Of(const std::string& text) {
+double real_of(const std::string& text) {
     double v = 0.0;
     if (!parse_real(text, v)) return 0.0;
     return v;
 }
 
-int32_t Saturate(int64_t v) {
+int32_t saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-std::string Str(long long v) {
+std::string str(long long v) {
     return std::to_string(v);
 }
 
 // The log line of a CPE run result: the label, characters 1 to 10 of the text, then its last
 // 6 characters.
-std::string Result_Line(const char* label, const std::string& text) {
+std::string result_line(const char* label, const std::string& text) {
     const size_t tail = text.size() > 6 ? text.size() - 6 : 0;
     return label + text.substr(0, 10) + text.substr(tail);
 }
 
 // The integer text of a real rounded to the nearest integer, halves to even.
-std::string Rounded_Text(double v) {
+std::string rounded_text(double v) {
     const double r = std::nearbyint(v);
-    if (std::fabs(r) < 9.0e18) return Str(static_cast<long long>(r));
+    if (std::fabs(r) < 9.0e18) return str(static_cast<long long>(r));
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.0f", r);
     return buf;
@@ -579,7 +743,7 @@ std::string Rounded_Text(double v) {
 // The fields of a new window of `tech` under the program's HCB9 and display settings. A new
 // window is costly to make (its data arrays), so each one is made once and kept without its
 // arrays. Used on the user-interface thread only.
-const Exp_Data& New_Window_Template(int16_t tech, const App_Globals& g) {
+const Exp_Data& new_window_template(int16_t tech, const App_Globals& g) {
     struct Key {
         int16_t tech, hcb9, display;
         bool operator<(const Key& o) const {
@@ -604,30 +768,37 @@ const Exp_Data& New_Window_Template(int16_t tech, const App_Globals& g) {
     return *entry;
 }
 
-class File_Reader {
+class FileReader {
 public:
-    File_Reader(const uint8_t* data, size_t size, Exp_Data& s, StandParameters& stand,
-                std::vector<int32_t>& aux1, std::vector<int32_t>& aux2, const App_Globals& g)
-        : in_(data, size), s_(s), stand_(stand), aux1_(aux1), aux2_(aux2), g_(g) {}
+    FileReader(const uint8_t* data, size_t size, Exp_Data& s, StandParameters& stand,
+               std::vector<int32_t>& aux1, std::vector<int32_t>& aux2, const App_Globals& g)
+        : in_(data, size), s_(s), stand_(stand), aux1_(aux1), aux2_(aux2), g_(g) {
+        for (const auto& group : common_items(s_, stand_))
+            items_.insert(items_.end(), group.begin(), group.end());
+        for (const auto& group : data_items(s_))
+            items_.insert(items_.end(), group.begin(), group.end());
+        std::sort(items_.begin(), items_.end(),
+                  [](const auto& a, const auto& b) { return a.tag < b.tag; });
+    }
 
-    void Read(Read_Result& result) {
+    void read(ReadResult& result) {
         int16_t start_tech = s_.EXParameters.Tech;
         if (!Valid_Tech(start_tech) || start_tech == Tech_SEQ) start_tech = Tech_CV;
-        Reset_To_New_Window(start_tech);
+        reset_to_new_window(start_tech);
 
-        while (!in_.Eof()) {
+        while (!in_.eof()) {
             bool marked = false;
-            while (!in_.Eof())
-                if (in_.Word() == Item_Mark) {
+            while (!in_.eof())
+                if (in_.word() == item_mark) {
                     marked = true;
                     break;
                 }
-            const uint16_t tag = (marked && !in_.Eof()) ? in_.Word() : 0;
-            Dispatch(tag);
+            const uint16_t tag = (marked && !in_.eof()) ? in_.word() : 0;
+            dispatch(tag);
         }
 
-        Check_Tables();
-        Rebuild_Received();
+        check_tables();
+        rebuild_received();
 
         result.log = std::move(log_);
         result.cell_read = cell_read_;
@@ -642,9 +813,9 @@ private:
     // Every field the file can hold gets the value a new window of technique `tech` has, and
     // the data arrays and peak tables are cleared: a file that lacks an item must not show
     // what an earlier file left in the same window.
-    void Reset_To_New_Window(int16_t tech) {
+    void reset_to_new_window(int16_t tech) {
         reset_tech_ = tech;
-        const Exp_Data& fresh = New_Window_Template(tech, g_);
+        const Exp_Data& fresh = new_window_template(tech, g_);
 
         auto& ex = s_.EXParameters;
         const auto& fx = fresh.EXParameters;
@@ -685,7 +856,7 @@ private:
         s_.FS_Value = fresh.FS_Value;
         s_.X_Min = fresh.X_Min;
         s_.X_Max = fresh.X_Max;
-        Copy_Record(fresh, tech);
+        copy_record(fresh, tech);
 
         s_.Peak_Segment.fill(0);
         s_.Peak_Height.fill(0);
@@ -706,107 +877,54 @@ private:
         recv_stored_ = false;
     }
 
-    void Copy_Record(const Exp_Data& f, int tech) {
-        switch (tech) {
-        case Tech_CV:
-            s_.CVParameters = f.CVParameters;
-            break;
-        case Tech_LSV:
-            s_.LSVParameters = f.LSVParameters;
-            break;
-        case Tech_CA:
-            s_.CAParameters = f.CAParameters;
-            break;
-        case Tech_CPE:
-            s_.CPEParameters = f.CPEParameters;
-            break;
-        case Tech_DCPA:
-            s_.DCPAParameters = f.DCPAParameters;
-            break;
-        case Tech_CP:
-            s_.CPParameters = f.CPParameters;
-            break;
-        case Tech_OP:
-            s_.OPParameters = f.OPParameters;
-            break;
-        case Tech_SW:
-            s_.SWParameters = f.SWParameters;
-            break;
-        case Tech_NP:
-            s_.NPParameters = f.NPParameters;
-            break;
-        case Tech_DSCP:
-            s_.DSCPParameters = f.DSCPParameters;
-            break;
-        case Tech_LSSV:
-            s_.LSSVParameters = f.LSSVParameters;
-            break;
-        case Tech_DP:
-            s_.DPParameters = f.DPParameters;
-            break;
-        case Tech_SWSV:
-            s_.SWSVParameters = f.SWSVParameters;
-            break;
-        case Tech_DPSV:
-            s_.DPSVParameters = f.DPSVParameters;
-            break;
-        case Tech_MCA:
-            s_.MCAParameters = f.MCAParameters;
-            break;
-        case Tech_SCP:
-            s_.SCPParameters = f.SCPParameters;
-            break;
-        case Tech_MCCV:
-            s_.MCCVParameters = f.MCCVParameters;
-            break;
-        case Tech_MCCA:
-            s_.MCCAParameters = f.MCCAParameters;
-            break;
-        case Tech_DA:
-            s_.DAParameters = f.DAParameters;
-            break;
-        default:
-            break;
-        }
+    // The whole record of the technique (the fields the file holds and those it does not).
+    void copy_record(const Exp_Data& from, int tech) {
+        technique::visit_record(s_, tech, [&](auto& mine) {
+            technique::visit_record(from, tech, [&](const auto& theirs) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(mine)>,
+                                             std::decay_t<decltype(theirs)>>)
+                    mine = theirs;
+            });
+        });
     }
 
     // One word of a 32-bit peak value: one word sign-extended in files before version 2.01,
     // else a long.
     int32_t Read_Data_Val() {
-        if (short_peak_values_) return in_.Short();
-        return in_.Long();
+        if (short_peak_values_) return in_.short_value();
+        return in_.long_value();
     }
 
     // A peak's point, start or end. A one-word value of an older file reads negative from
     // point 32768 on: `beyond` is set and the caller leaves that peak out.
-    int32_t Data_Index(const char* what, bool& beyond) {
+    int32_t data_index(const char* what, bool& beyond) {
         const int32_t v = Read_Data_Val();
         if (short_peak_values_ && v < 0) {
             beyond = true;
             return 0;
         }
         if (v < 0 || v > Max_Points)
-            Refuse(std::string("a peak's ") + what + " " + Str(v) + " lies outside the data");
+            refuse(std::string("a peak's ") + what + " " + str(v) + " lies outside the data");
         return v;
     }
 
     // Reads the next peak record of the file into entry e; false when the peak is left out
     // (the record is read whole either way, and entry e is then left as it was).
-    bool Read_Peak_Record(int e) {
+    bool read_peak_record(int e) {
         const auto i = static_cast<size_t>(e);
         const int16_t shape = s_.EXParameters.Peak_Shape;
         using Height = Elem<decltype(s_.Peak_Height)>;
         bool beyond = false;
-        const auto height = static_cast<Height>(in_.Short());
-        const double slope = Real_Of(in_.Read_Str_Words());
-        const int32_t point = Data_Index("point", beyond);
-        const int16_t dir = in_.Short();
-        const int32_t start = Data_Index("start", beyond);
-        const int16_t segment = in_.Short();
+        const auto height = static_cast<Height>(in_.short_value());
+        const double slope = real_of(in_.Read_Str_Words());
+        const int32_t point = data_index("point", beyond);
+        const int16_t dir = in_.short_value();
+        const int32_t start = data_index("start", beyond);
+        const int16_t segment = in_.short_value();
         if (segment < 0 || segment > 255)
-            Refuse("a peak's segment " + Str(segment) + " is outside 0..255");
-        const int32_t end = (shape == 1 || shape == 2) ? Data_Index("end", beyond) : 0;
-        const double end_slope = shape == 2 ? Real_Of(in_.Read_Str_Words()) : 0.0;
+            refuse("a peak's segment " + str(segment) + " is outside 0..255");
+        const int32_t end = (shape == 1 || shape == 2) ? data_index("end", beyond) : 0;
+        const double end_slope = shape == 2 ? real_of(in_.Read_Str_Words()) : 0.0;
         if (beyond) return false;
         s_.Peak_Height[i] = height;
         s_.Peak_Slope[i] = slope;
@@ -822,15 +940,15 @@ private:
     // The `count` peak records of one channel into the entries from first + 1 on, closing up
     // over the peaks left out; `kept` gets one flag per record, for the areas. The number of
     // peaks kept.
-    int16_t Read_Peak_Records(int count, int first, const char* channel, std::vector<bool>& kept) {
+    int16_t read_peak_records(int count, int first, const char* channel, std::vector<bool>& kept) {
         kept.assign(static_cast<size_t>(count), false);
         int16_t n = 0;
         for (int k = 1; k <= count; ++k) {
-            if (Read_Peak_Record(first + n + 1)) {
+            if (read_peak_record(first + n + 1)) {
                 kept[static_cast<size_t>(k - 1)] = true;
                 ++n;
             } else {
-                log_.push_back(std::string("Peak ") + Str(k) + channel +
+                log_.push_back(std::string("Peak ") + str(k) + channel +
                                " left out: it lies beyond point 32767, which a file of a "
                                "version before 2.01 cannot hold");
             }
@@ -838,78 +956,83 @@ private:
         return n;
     }
 
-    void Read_Peaks() {
+    void read_peaks() {
         auto& ex = s_.EXParameters;
         const int tech = ex.Tech;
-        const int16_t count = in_.Short();
-        if (count < 0 || count > Peak_Ch1_Max(tech))
-            Refuse("the peak count " + Str(count) + " does not fit the peak tables");
-        ex.Peak_Count = Read_Peak_Records(count, 0, "", kept_peaks_);
+        const int16_t count = in_.short_value();
+        if (count < 0 || count > peak_ch1_max(tech))
+            refuse("the peak count " + str(count) + " does not fit the peak tables");
+        ex.Peak_Count = read_peak_records(count, 0, "", kept_peaks_);
         kept_peaks2_.clear();
         if (tech == Tech_MCCV) {
-            const int16_t count2 = in_.Short();
-            if (count2 < 0 || count2 > MCCV_Ch2_Max)
-                Refuse("the channel-2 peak count " + Str(count2) + " does not fit the peak tables");
+            const int16_t count2 = in_.short_value();
+            if (count2 < 0 || count2 > mccv_ch2_max)
+                refuse("the channel-2 peak count " + str(count2) + " does not fit the peak tables");
             ex.Peak_Count2 =
-                Read_Peak_Records(count2, MCCV_Ch2_Offset, " of channel 2", kept_peaks2_);
+                read_peak_records(count2, mccv_ch2_offset, " of channel 2", kept_peaks2_);
         }
     }
 
     // The file holds one area text per peak record it holds; those of the peaks left out are
     // read and passed over.
-    void Read_Area_Texts(const std::vector<bool>& kept, int first) {
+    void read_area_texts(const std::vector<bool>& kept, int first) {
         int n = 0;
         for (const bool keep : kept) {
             const std::string text = in_.Read_Str_Words();
-            if (keep) s_.Peak_Area[static_cast<size_t>(first + ++n)] = Real_Of(text);
+            if (keep) s_.Peak_Area[static_cast<size_t>(first + ++n)] = real_of(text);
         }
     }
 
-    void Read_Areas() {
-        in_.Word(); // the item's own count is not used
-        Read_Area_Texts(kept_peaks_, 0);
-        Read_Area_Texts(kept_peaks2_, MCCV_Ch2_Offset);
+    void read_areas() {
+        in_.word(); // the item's own count is not used
+        read_area_texts(kept_peaks_, 0);
+        read_area_texts(kept_peaks2_, mccv_ch2_offset);
     }
 
-    void Read_Data_Arrays() {
+    // n + 1 raw longs into a (which holds them).
+    void read_longs(std::vector<int32_t>& a, int32_t n) {
+        for (int32_t i = 0; i <= n; ++i)
+            a[static_cast<size_t>(i)] = in_.long_value();
+    }
+
+    void read_data_arrays() {
         auto& ex = s_.EXParameters;
         const int tech = ex.Tech;
-        const int32_t n = in_.Long();
-        if (n > Max_Points) Refuse("the point count " + Str(n) + " is above 64000");
+        const bool aux1 = has(tech, technique::Aux1_Array);
+        const bool aux2 = has(tech, technique::Aux2_Array);
+        const int32_t n = in_.long_value();
+        if (n > Max_Points) refuse("the point count " + str(n) + " is above 64000");
         // The staging copy's data arrays hold the entries the file holds; the commit gives
         // the window its arrays of the full size.
         const size_t count = n >= 0 ? static_cast<size_t>(n) + 1 : 0;
-        const int16_t m = Recv_Last(tech, n);
+        const int16_t m = recv_last(tech, n);
         // A count the file cannot hold is refused before arrays are made for it.
-        const size_t longs = count * (1 + (Has_Aux1(tech) ? 1 : 0) + (Has_Aux2(tech) ? 1 : 0)) +
+        const size_t longs = count * (1 + (aux1 ? 1 : 0) + (aux2 ? 1 : 0)) +
                              (m >= 0 ? static_cast<size_t>(m) + 1 : 0);
-        if (2 * longs > in_.Words_Left()) Refuse("the file ends inside an item");
-        Grow(s_.Raw_Data, count);
-        Grow(s_.Y_Data, count);
+        if (2 * longs > in_.words_left()) refuse("the file ends inside an item");
+        grow(s_.Raw_Data, count);
+        grow(s_.Y_Data, count);
         ex.Points_Expected = n;
         data_last_ = n;
         arrays_read_ = true;
-        // CP, OP and DSCP plot a potential, which the sign convention leaves alone.
-        const bool signed_y = !(tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP);
+        // A potential as y is kept as measured: the sign convention leaves it alone.
+        const bool signed_y = !has(tech, technique::Potential_Y);
         for (int32_t i = 0; i <= n; ++i) {
             const auto k = static_cast<size_t>(i);
-            s_.Raw_Data[k] = in_.Long();
-            s_.Y_Data[k] = signed_y ? Saturate(int64_t{s_.Raw_Data[k]} * ex.Sign) : s_.Raw_Data[k];
+            s_.Raw_Data[k] = in_.long_value();
+            s_.Y_Data[k] = signed_y ? saturate(int64_t{s_.Raw_Data[k]} * ex.Sign) : s_.Raw_Data[k];
         }
         recv_stored_ = m >= 0;
-        if (m >= 0) Grow(s_.Recv_Data, static_cast<size_t>(m) + 1);
-        for (int32_t i = 0; i <= m; ++i)
-            s_.Recv_Data[static_cast<size_t>(i)] = in_.Long();
+        if (m >= 0) grow(s_.Recv_Data, static_cast<size_t>(m) + 1);
+        read_longs(s_.Recv_Data, m);
 
-        if (Has_Aux1(tech)) {
-            Grow(aux1_, count);
-            Grow(aux2_, count);
+        if (aux1) {
+            grow(aux1_, count);
+            grow(aux2_, count);
             aux_taken_ = true;
-            for (int32_t i = 0; i <= n; ++i)
-                aux1_[static_cast<size_t>(i)] = in_.Long();
-            if (Has_Aux2(tech)) {
-                for (int32_t i = 0; i <= n; ++i)
-                    aux2_[static_cast<size_t>(i)] = in_.Long();
+            read_longs(aux1_, n);
+            if (aux2) {
+                read_longs(aux2_, n);
             } else if (n >= 0) {
                 // An MCA file keeps only the channel-2 values shown; they are also the
                 // values as received, which the raw view copies back.
@@ -918,7 +1041,7 @@ private:
         }
     }
 
-    void Read_Version() {
+    void read_version() {
         const std::string text = in_.Read_Str_Words();
         double v = 0.0;
         if (text.size() > 23 && !parse_real(text.substr(23, 4), v)) v = 0.0;
@@ -926,382 +1049,203 @@ private:
         short_peak_values_ = v < 2.01;
     }
 
-    void Read_Notes(NotesArray& notes) {
-        const int16_t count = std::min<int16_t>(in_.Short(), NotesArray::Count);
+    void read_notes(NotesArray& notes) {
+        const int16_t count = std::min<int16_t>(in_.short_value(), NotesArray::Count);
         for (int i = 1; i <= count; ++i)
             notes[i] = in_.Read_Str_Words();
     }
 
-    void Set_Segments(int16_t& field) {
-        field = in_.Short();
+    void set_segments(int16_t& field) {
+        field = in_.short_value();
         s_.CV_Segments.reset();
         for (int i = 1; i <= field && i <= 255; ++i)
             s_.CV_Segments.set(static_cast<size_t>(i));
     }
 
-    void Read_Result_Text(int index) {
+    // CPE run result `index` (0..4) into `field`, and its line in the log.
+    void read_result_text(int index, double& field) {
+        static constexpr const char* labels[] = {"Initial I (A) = ", "End I (A) = ", nullptr,
+                                                 "Charge (C) = ", "Net Charge (C) = "};
         const std::string text = in_.Read_Str_Words();
-        const double v = Real_Of(text);
-        s_.CPEParameters.Run_Results[static_cast<size_t>(index)] = v;
-        switch (index) {
-        case 0:
-            log_.push_back(Result_Line("Initial I (A) = ", text));
-            break;
-        case 1:
-            log_.push_back(Result_Line("End I (A) = ", text));
-            break;
-        case 2:
-            log_.push_back("End Ratio (PPT) = " + Rounded_Text(v));
-            break;
-        case 3:
-            log_.push_back(Result_Line("Charge (C) = ", text));
-            break;
-        case 4:
-            log_.push_back(Result_Line("Net Charge (C) = ", text));
-            break;
-        default:
-            break;
-        }
+        field = real_of(text);
+        if (index == 2)
+            log_.push_back("End Ratio (PPT) = " + rounded_text(field));
+        else
+            log_.push_back(result_line(labels[index], text));
     }
 
-    void Read_Regression() {
-        const int16_t count = in_.Short();
+    void read_regression() {
+        const int16_t count = in_.short_value();
         for (int i = 0; i < count; ++i) {
-            const double v = Real_Of(in_.Read_Str_Words());
+            const double v = real_of(in_.Read_Str_Words());
             if (i < 12) s_.CAParameters.Reg_Results[static_cast<size_t>(i)] = v;
         }
     }
 
-    int16_t Sample_Choice() { return static_cast<int16_t>(in_.Short() + legacy_offset_); }
+    int16_t sample_choice() { return static_cast<int16_t>(in_.short_value() + legacy_offset_); }
 
-    void Dispatch(uint16_t tag) {
+    // One item of the tables into its fields.
+    void read_item(const Item<Exp_Data>& it) {
+        switch (it.kind) {
+        case Kind::Short:
+            it.field<int16_t>() = in_.short_value();
+            break;
+        case Kind::Word:
+            it.field<uint16_t>() = in_.word();
+            break;
+        case Kind::Flag:
+            it.field<bool>() = in_.flag();
+            break;
+        case Kind::Long:
+            it.field<int32_t>() = in_.long_value();
+            break;
+        case Kind::Text:
+            it.field<std::string>() = in_.Read_Str_Words();
+            break;
+        case Kind::Real:
+            it.field<double>() = real_of(in_.Read_Str_Words());
+            break;
+        case Kind::Result:
+            read_result_text(it.tag - 311, it.field<double>());
+            break;
+        case Kind::Words: // the item's value word is not used
+            in_.word();
+            for (size_t k = 0; k < it.field_count(); ++k)
+                it.field<int16_t>(k) = in_.short_value();
+            break;
+        case Kind::Sample:
+            it.field<int16_t>() = sample_choice();
+            break;
+        case Kind::Limit:
+            // Older files have no time unit: their limit is in seconds.
+            it.field<int16_t>(1) = 1;
+            it.field<int16_t>() = in_.short_value();
+            break;
+        case Kind::Segments:
+            set_segments(it.field<int16_t>());
+            break;
+        case Kind::Notes:
+            read_notes(it.field<NotesArray>());
+            break;
+        }
+    }
+
+    // A gain or filter item: into the block of the technique read so far; its word is read
+    // and dropped for a technique without one. Only the two-channel records take the
+    // second block's items.
+    void read_gain(const GainTag& t) {
+        const int tech = s_.EXParameters.Tech;
+        Gain_Filter_Cap* block = technique::gain_blocks(s_, tech)[t.block];
+        if (t.block == 1 && !has(tech, technique::Second_Channel)) block = nullptr;
+        if (t.number) {
+            const int16_t v = in_.short_value();
+            if (block) block->*t.number = v;
+        } else {
+            const bool v = in_.flag();
+            if (block) block->*t.flag = v;
+        }
+    }
+
+    void dispatch(uint16_t tag) {
         auto& ex = s_.EXParameters;
-        auto& irc = ex.IRC;
-        const auto gfc = Gain_Filters(s_, ex.Tech);
-        const bool two_channels = ex.Tech == Tech_MCCV || ex.Tech == Tech_MCCA;
-        Gain_Filter_Cap* ch1 = gfc.first;
-        Gain_Filter_Cap* ch2 = two_channels ? gfc.second : nullptr;
-
-        // clang-format off
         switch (tag) {
-        // ---- common part ----
-        case 0: Read_Version(); break;
+        case 0:
+            read_version();
+            return;
         case 1: {
-            const int16_t tech = in_.Short();
+            const int16_t tech = in_.short_value();
             // The technique's own new-window values replace those of the window's first
             // technique; the writer puts this item first, so nothing read is lost.
             if (tech != reset_tech_ && Valid_Tech(tech) && tech != Tech_SEQ)
-                Reset_To_New_Window(tech);
+                reset_to_new_window(tech);
             ex.Tech = tech;
             tech_read_ = true;
             if (tech == Tech_MCA) legacy_offset_ = 0;
-            break;
+            return;
         }
-        case 1991:
-            ex.HCB9_Flag = in_.Short();
-            log_.push_back(ex.HCB9_Flag == 1 ? "HCB9 = ON" : "HCB9 = OFF");
-            break;
-        case 8001: ex.Sign = in_.Short(); break;
-        case 8: ex.Sign = in_.Word() == 1 ? -1 : 1; break;
-        case 2005:
-            ex.Cell = in_.Short();
-            cell_read_ = true;
-            break;
-        case 16: irc.Apply = in_.Flag(); break;
-        case 17: irc.System_Calc = in_.Flag(); break;
-        case 18: irc.Test_E = in_.Short(); break;
-        case 19: irc.Comp_Percent = in_.Short(); break;
-        case 20: irc.Overshoot_Percent = in_.Short(); break;
-        case 21: irc.Cap_Index = in_.Short(); break;
-        case 22: irc.R = in_.Long(); break;
-        case 23: irc.RC = in_.Long(); break;
-        case 24: irc.To_Compensate = in_.Long(); break;
-        case 25: irc.UCR = in_.Long(); break;
-        case 26: irc.User_R = in_.Long(); break;
-        case 9: ex.Title = in_.Read_Str_Words(); break;
-        case 10: ex.Extra_Text = in_.Read_Str_Words(); break;
-        case 11: ex.Run_Stamp = in_.Read_Str_Words(); break;
-        case 15: ex.Use_OCP = in_.Short(); break;
-        case 13: Read_Notes(s_.Notes_Info); break;
-        case 14: Read_Notes(s_.Notes_Lines); break;
-        case 29: ex.Dep_Time = in_.Short(); break;
-        case 12: ex.Quiet_Time = in_.Short(); break;
-        case 30: ex.Stir_Dep = in_.Flag(); break;
-        case 31: ex.Purge_Dep = in_.Flag(); break;
-        case 3110: ex.Ext_Trigger = in_.Flag(); break;
-        case 3010: ex.Ei_As_Dep_E = in_.Flag(); break;
-        case 2001: stand_.RPM = in_.Short(); break;
-        case 2002: stand_.Drops = in_.Short(); break;
-        case 2003: stand_.Rotate_QT_Exp = in_.Flag(); break;
-        case 2004: stand_.Knock = in_.Flag(); break;
-
-        // ---- gain and filter of the technique read so far ----
-        case 3: Set_If(ch1, &Gain_Filter_Cap::FS_Index); break;
-        case 7: Set_If(ch1, &Gain_Filter_Cap::Filter_Index); break;
-        case 28: Flag_If(ch1, &Gain_Filter_Cap::Auto_FS); break;
-        case 27: Flag_If(ch1, &Gain_Filter_Cap::Auto_Filter); break;
-        case 3001: Set_If(ch2, &Gain_Filter_Cap::FS_Index); break;
-        case 7001: Set_If(ch2, &Gain_Filter_Cap::Filter_Index); break;
-        case 2801: Flag_If(ch2, &Gain_Filter_Cap::Auto_FS); break;
-        case 2701: Flag_If(ch2, &Gain_Filter_Cap::Auto_Filter); break;
-
-        // ---- CV ----
-        case 101: {
-            auto& r = s_.CVParameters;
-            Trailing({&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final});
-            break;
-        }
-        case 102: Set_Segments(s_.CVParameters.Segments); break;
-        case 103: s_.CVParameters.Scan_Rate = in_.Short(); break;
-        // ---- LSV ----
-        case 801: Trailing({&s_.LSVParameters.E_Initial, &s_.LSVParameters.E_Final}); break;
-        case 802: s_.LSVParameters.Scan_Rate = in_.Short(); break;
-        // ---- CA ----
-        case 206: s_.CAParameters.Points_Choice = in_.Short(); break;
-        case 201: {
-            auto& r = s_.CAParameters;
-            Trailing({&r.E_Step1, &r.E_Step2, &r.E_Start});
-            break;
-        }
-        case 202: Trailing({&s_.CAParameters.T1, &s_.CAParameters.T2}); break;
-        case 203: s_.CAParameters.Time_Unit = in_.Short(); break;
-        case 204: s_.CAParameters.Run_Interval = Real_Of(in_.Read_Str_Words()); break;
-        case 205: Read_Regression(); break;
-        // ---- CPE ----
-        case 301: s_.CPEParameters.E_Applied = in_.Short(); break;
-        case 302:
-            // Older files have no time unit: their limit is in seconds.
-            s_.CPEParameters.Time_Unit = 1;
-            s_.CPEParameters.Time_Limit = in_.Short();
-            break;
-        case 318: s_.CPEParameters.Time_Unit = in_.Short(); break;
-        case 303: s_.CPEParameters.End_Ratio = in_.Short(); break;
-        case 304: s_.CPEParameters.Sample_Index = Sample_Choice(); break;
-        case 305: s_.CPEParameters.Min_Current = in_.Short(); break;
-        case 310: s_.CPEParameters.Min_Current_Unit = in_.Short(); break;
-        case 307: s_.CPEParameters.Charge_Limit = in_.Short(); break;
-        case 309: s_.CPEParameters.Charge_Unit = in_.Short(); break;
-        case 308: s_.CPEParameters.End_Flags = in_.Short(); break;
-        case 311: case 312: case 313: case 314: case 315: Read_Result_Text(tag - 311); break;
-        case 316: s_.CPEParameters.Stab_Cap = in_.Short(); break;
-        case 317: s_.CPEParameters.Cap_Auto = in_.Short(); break;
-        // ---- DCPA ----
-        case 701: s_.DCPAParameters.E_Applied = in_.Short(); break;
-        case 702:
-            s_.DCPAParameters.Time_Unit = 1;
-            s_.DCPAParameters.Time_Limit = in_.Short();
-            break;
-        case 704: s_.DCPAParameters.Time_Unit = in_.Short(); break;
-        case 703: s_.DCPAParameters.Sample_Index = Sample_Choice(); break;
-        // ---- CP ----
-        case 401: s_.CPParameters.I_Applied = in_.Short(); break;
-        case 402: s_.CPParameters.I_Unit = in_.Short(); break;
-        case 403: s_.CPParameters.Time = in_.Short(); break;
-        case 404: s_.CPParameters.Time_Unit = in_.Short(); break;
-        case 405: s_.CPParameters.E_Range = in_.Short(); break;
-        case 406: s_.CPParameters.Sample_Index = in_.Short(); break;
-        case 412: s_.CPParameters.Filter_Index = in_.Short(); break;
-        case 407: s_.CPParameters.Sample_Copy = Sample_Choice(); break;
-        case 408: s_.CPParameters.Upper_On = in_.Short(); break;
-        case 409: s_.CPParameters.Lower_On = in_.Short(); break;
-        case 410: s_.CPParameters.E_Upper = in_.Short(); break;
-        case 411: s_.CPParameters.E_Lower = in_.Short(); break;
-        // ---- OP ----
-        case 501: s_.OPParameters.Time = in_.Short(); break;
-        case 502: s_.OPParameters.Time_Unit = in_.Short(); break;
-        case 503: s_.OPParameters.E_Range = in_.Short(); break;
-        case 504: s_.OPParameters.Sample_Index = in_.Short(); break;
-        case 505: s_.OPParameters.Sample_Copy = Sample_Choice(); break;
-        case 506: s_.OPParameters.Filter_Index = in_.Short(); break;
-        // ---- SW ----
-        case 901: {
-            auto& r = s_.SWParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude});
-            break;
-        }
-        case 903: s_.SWParameters.Sample_Period = in_.Short(); break;
-        case 902: s_.SWParameters.SW_Frequency = in_.Short(); break;
-        // ---- NP ----
-        case 1001: {
-            auto& r = s_.NPParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E});
-            break;
-        }
-        case 1002: s_.NPParameters.Sample_Period = in_.Short(); break;
-        case 1003: s_.NPParameters.Pulse_Period = in_.Short(); break;
-        case 1004: s_.NPParameters.Pulse_Width = in_.Short(); break;
-        case 1005: s_.NPParameters.NP_Type = in_.Short(); break;
-        // ---- DSCP ----
-        case 1101: s_.DSCPParameters.I_Step1 = in_.Short(); break;
-        case 1102: s_.DSCPParameters.I_Step2 = in_.Short(); break;
-        case 1103: s_.DSCPParameters.I_Unit = in_.Short(); break;
-        case 1104: s_.DSCPParameters.T1 = in_.Short(); break;
-        case 1105: s_.DSCPParameters.T2 = in_.Short(); break;
-        case 1106: s_.DSCPParameters.Time_Unit = in_.Short(); break;
-        case 1107: s_.DSCPParameters.E_Range = in_.Short(); break;
-        case 1108: s_.DSCPParameters.Filter_Index = in_.Short(); break;
-        case 1109: s_.DSCPParameters.Points_Choice = in_.Short(); break;
-        case 1110: s_.DSCPParameters.Interval_Index = in_.Short(); break;
-        case 1111: s_.DSCPParameters.Auto_Filter = in_.Flag(); break;
-        // ---- LSSV ----
-        case 601: {
-            auto& r = s_.LSSVParameters;
-            Trailing({&r.E_Dep, &r.E_Initial, &r.E_Final});
-            break;
-        }
-        case 602: s_.LSSVParameters.Scan_Rate = in_.Short(); break;
-        // ---- DP ----
-        case 1401: {
-            auto& r = s_.DPParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude});
-            break;
-        }
-        case 1402: s_.DPParameters.Pulse_Period = in_.Short(); break;
-        case 1403: s_.DPParameters.Pulse_Width = in_.Short(); break;
-        case 1404: s_.DPParameters.Sample_Period = in_.Short(); break;
-        case 1405: s_.DPParameters.DP_Type = in_.Short(); break;
-        // ---- SWSV ----
-        case 1301: {
-            auto& r = s_.SWSVParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E, &r.SW_Amplitude, &r.E_Dep});
-            break;
-        }
-        case 1303: s_.SWSVParameters.Sample_Period = in_.Short(); break;
-        case 1302: s_.SWSVParameters.SW_Frequency = in_.Short(); break;
-        // ---- DPSV ----
-        case 1501: {
-            auto& r = s_.DPSVParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E, &r.Pulse_Amplitude, &r.E_Dep});
-            break;
-        }
-        case 1502: s_.DPSVParameters.Pulse_Period = in_.Short(); break;
-        case 1503: s_.DPSVParameters.Pulse_Width = in_.Short(); break;
-        case 1504: s_.DPSVParameters.Sample_Period = in_.Short(); break;
-        case 1505: s_.DPSVParameters.DP_Type = in_.Short(); break;
-        // ---- MCA ----
-        case 1601: s_.MCAParameters.E_Ch1 = in_.Short(); break;
-        case 1602: s_.MCAParameters.E_Ch2 = in_.Short(); break;
-        case 1603: s_.MCAParameters.Ch2_Same = in_.Short(); break;
-        case 1604: s_.MCAParameters.Time_Limit = in_.Short(); break;
-        case 1605: s_.MCAParameters.Sample_Index = Sample_Choice(); break;
-        case 1606: s_.MCAParameters.Filter_Index = in_.Short(); break;
-        case 1607: s_.MCAParameters.FS_Index = in_.Short(); break;
-        // ---- SCP ----
-        case 1701: {
-            auto& r = s_.SCPParameters;
-            Trailing({&r.E_Initial, &r.E_Final, &r.Step_E, &r.E_Fourth});
-            break;
-        }
-        case 1702: s_.SCPParameters.Step_Width = in_.Short(); break;
-        case 1704: s_.SCPParameters.Sample_Period = in_.Short(); break;
-        case 1705: s_.SCPParameters.SCP_Type = in_.Short(); break;
-        // ---- MCCV ----
-        case 1801: {
-            auto& r = s_.MCCVParameters;
-            Trailing({&r.E_Initial, &r.E_Switch1, &r.E_Switch2, &r.E_Final, &r.E_Ch2});
-            break;
-        }
-        case 1802: Set_Segments(s_.MCCVParameters.Segments); break;
-        case 1803: s_.MCCVParameters.Scan_Rate = in_.Short(); break;
-        case 1804: s_.MCCVParameters.Ch2_Same = in_.Short(); break;
-        // ---- MCCA ----
-        case 1906: s_.MCCAParameters.Points_Choice = in_.Short(); break;
-        case 1901: {
-            auto& r = s_.MCCAParameters;
-            Trailing({&r.Ext_Trigger_Mode, &r.E_Step1, &r.E_Step2, &r.E_Start, &r.E_Ch2});
-            break;
-        }
-        case 1902: Trailing({&s_.MCCAParameters.T1, &s_.MCCAParameters.T2}); break;
-        case 1903: s_.MCCAParameters.Time_Unit = in_.Short(); break;
-        case 1904: s_.MCCAParameters.Run_Interval = Real_Of(in_.Read_Str_Words()); break;
-        case 1907: s_.MCCAParameters.Ch2_Same = in_.Short(); break;
-        case 1908: ex.Incubation_Time = in_.Word(); break;
-        // ---- DA ----
-        case 1201: s_.DAParameters.Sample_Period = in_.Short(); break;
-        case 1202: s_.DAParameters.Time = in_.Short(); break;
-        case 1203: s_.DAParameters.Time_Unit = in_.Short(); break;
-        case 1204: s_.DAParameters.Ch2_Same = in_.Short(); break;
-        case 1205: s_.DAParameters.E_Range = in_.Short(); break;
-        case 1206: s_.DAParameters.Sample_Index = in_.Short(); break;
-        case 1207: s_.DAParameters.Filter_Index = in_.Short(); break;
-        case 1208: s_.DAParameters.E_Range2 = in_.Short(); break;
-        case 1209: s_.DAParameters.Filter_Index2 = in_.Short(); break;
-        case 1211: s_.DAParameters.Ch2_On = in_.Flag(); break;
-
+        case 8: // older files' sign convention
+            ex.Sign = in_.word() == 1 ? -1 : 1;
+            return;
         // ---- data section ----
-        case 4: ex.Points_Received = in_.Long(); break;
-        case 5: Read_Data_Arrays(); break;
-        case 32: ex.Peak_Shape = in_.Short(); break;
-        case 6: Read_Peaks(); break;
-        case 33: s_.Peak_Min_Width = in_.Short(); break;
-        case 34: s_.Peak_Min_Height = in_.Short(); break;
-        case 35: ex.Paint_Peaks = in_.Flag(); break;
-        case 36: Read_Areas(); break;
-
-        default: // unknown: its value words are passed over by the next search for a mark
+        case 5:
+            read_data_arrays();
+            return;
+        case 6:
+            read_peaks();
+            return;
+        case 36:
+            read_areas();
+            return;
+        case 205:
+            read_regression();
+            return;
+        default:
             break;
         }
-        // clang-format on
-    }
-
-    void Set_If(Gain_Filter_Cap* g, int16_t Gain_Filter_Cap::*field) {
-        const int16_t v = in_.Short();
-        if (g) g->*field = v;
-    }
-    void Flag_If(Gain_Filter_Cap* g, bool Gain_Filter_Cap::*field) {
-        const bool v = in_.Flag();
-        if (g) g->*field = v;
-    }
-    // The item's value word is not used; its trailing words go to the fields in order.
-    void Trailing(std::initializer_list<int16_t*> fields) {
-        in_.Word();
-        for (int16_t* f : fields)
-            *f = in_.Short();
+        if (const GainTag* t = gain_tag(tag)) {
+            read_gain(*t);
+            return;
+        }
+        const Item<Exp_Data>* item = find_tag(items_, tag);
+        if (!item) {
+            // Every technique's items are read into their fields, whatever the file's
+            // technique (their tags do not overlap); a technique's block is made when the
+            // file first names one of its tags.
+            const TagPlace* place = find_tag(technique_tag_places(), tag);
+            // An unknown tag: its value words are passed over by the next search for a mark.
+            if (!place) return;
+            auto& block = technique_blocks_[static_cast<size_t>(place->tech)];
+            if (block.empty()) block = technique_items(s_, place->tech);
+            item = &block[place->index];
+        }
+        read_item(*item);
+        if (tag == 1991) log_.push_back(ex.HCB9_Flag == 1 ? "HCB9 = ON" : "HCB9 = OFF");
+        if (tag == 2005) cell_read_ = true;
     }
 
     // ---- checks of the whole window before it is committed ----
 
-    static void In_Range(long v, long low, long high, const std::string& what) {
+    static void in_range(long v, long low, long high, const std::string& what) {
         const std::string refused = record_rules::Outside(v, low, high, what);
-        if (!refused.empty()) Refuse(refused);
+        if (!refused.empty()) refuse(refused);
     }
 
-    void Check_Tables() {
+    void check_tables() {
         const auto& ex = s_.EXParameters;
         const int tech = ex.Tech;
         // Every file the program writes names its technique first; a file without it is
         // some other file.
-        if (!tech_read_) Refuse("it names no technique");
+        if (!tech_read_) refuse("it names no technique");
         if (!Valid_Tech(tech) || tech == Tech_SEQ)
-            Refuse("the technique code " + Str(tech) + " is unknown");
+            refuse("the technique code " + str(tech) + " is unknown");
         const std::string refused = record_rules::Records_Error(s_, tech, &stand_);
-        if (!refused.empty()) Refuse(refused);
+        if (!refused.empty()) refuse(refused);
 
-        In_Range(ex.Points_Expected, std::numeric_limits<int32_t>::min(), Max_Points,
+        in_range(ex.Points_Expected, std::numeric_limits<int32_t>::min(), Max_Points,
                  "the point count");
         if (ex.Points_Received > std::max<int32_t>(ex.Points_Expected, 0))
-            Refuse("the received point count " + Str(ex.Points_Received) + " lies beyond the data");
-        In_Range(ex.Peak_Shape, -1, 2, "the peak shape");
-        In_Range(ex.Peak_Count, 0, Peak_Ch1_Max(tech), "the peak count");
-        In_Range(ex.Peak_Count2, 0, tech == Tech_MCCV ? MCCV_Ch2_Max : 0,
+            refuse("the received point count " + str(ex.Points_Received) + " lies beyond the data");
+        in_range(ex.Peak_Shape, -1, 2, "the peak shape");
+        in_range(ex.Peak_Count, 0, peak_ch1_max(tech), "the peak count");
+        in_range(ex.Peak_Count2, 0, tech == Tech_MCCV ? mccv_ch2_max : 0,
                  "the channel-2 peak count");
     }
 
     // A run too long for its received samples to be stored: rebuild them from what the file
     // holds, so that the raw view and a second save lose nothing.
-    void Rebuild_Received() {
+    void rebuild_received() {
         const int tech = s_.EXParameters.Tech;
         const int32_t n = data_last_;
         if (n < 0 || recv_stored_) return;
         const auto count = static_cast<size_t>(n) + 1;
-        if (!Two_Samples(tech)) {
-            Grow(s_.Recv_Data, count);
+        if (!has(tech, technique::Two_Samples_Per_Point)) {
+            grow(s_.Recv_Data, count);
             std::copy(s_.Raw_Data.begin(), s_.Raw_Data.begin() + n + 1, s_.Recv_Data.begin());
-        } else if ((tech == Tech_SW || tech == Tech_SWSV) && 2 * n + 1 <= Max_Points) {
-            // The pairs are kept whole in the second-channel arrays.
-            Grow(s_.Recv_Data, 2 * count);
-            Grow(aux1_, count);
-            Grow(aux2_, count);
+        } else if (has(tech, technique::Forward_Reverse) && 2 * n + 1 <= Max_Points) {
+            // The pairs are kept whole in the forward and reverse arrays.
+            grow(s_.Recv_Data, 2 * count);
+            grow(aux1_, count);
+            grow(aux2_, count);
             for (int32_t i = 0; i <= n; ++i) {
                 s_.Recv_Data[static_cast<size_t>(2 * i)] = aux1_[static_cast<size_t>(i)];
                 s_.Recv_Data[static_cast<size_t>(2 * i + 1)] = aux2_[static_cast<size_t>(i)];
@@ -1312,20 +1256,24 @@ private:
         }
     }
 
-    Word_Reader in_;
+    WordReader in_;
     Exp_Data& s_;
     StandParameters& stand_;
     std::vector<int32_t>& aux1_;
     std::vector<int32_t>& aux2_;
     const App_Globals& g_;
+    // The items of the common part and the data section, by tag, and the technique blocks
+    // made so far (by code), on the staging copy.
+    Items<Exp_Data> items_;
+    std::array<Items<Exp_Data>, Tech_Count> technique_blocks_;
 
     bool short_peak_values_ = true;
     int16_t legacy_offset_ = 0;
     int16_t reset_tech_ = -1;
-    int32_t data_last_ = -1;      // N of the data arrays read; −1 none
-    bool recv_stored_ = false;    // the file held the received samples
-    bool aux_taken_ = false;      // the second-channel arrays were read
-    bool arrays_read_ = false;    // the file held a data item
+    int32_t data_last_ = -1;   // N of the data arrays read; −1 none
+    bool recv_stored_ = false; // the file held the received samples
+    bool aux_taken_ = false;   // the second-channel arrays were read
+    bool arrays_read_ = false; // the file held a data item
     bool cell_read_ = false;
     bool tech_read_ = false; // the technique item was read
     // One flag per peak record of the last peak item (channel 1, MCCV channel 2): kept or
@@ -1335,7 +1283,7 @@ private:
 };
 
 // A copy of the window's fields without its eight data arrays (left empty).
-Exp_Data Copy_Without_Arrays(Exp_Data& w) {
+Exp_Data copy_without_arrays(Exp_Data& w) {
     std::array<std::vector<int32_t>, 6> ints;
     std::array<std::vector<double>, 2> reals;
     std::array<std::vector<int32_t>*, 6> int_arrays{&w.Work_Data2, &w.Work_Data1, &w.X_Data,
@@ -1353,42 +1301,6 @@ Exp_Data Copy_Without_Arrays(Exp_Data& w) {
     return copy;
 }
 
-// ---- file helpers -------------------------------------------------------------------------
-
-std::string Errno_Text(int err) {
-    return std::strerror(err);
-}
-
-struct Fd_Guard {
-    int fd = -1;
-    ~Fd_Guard() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
-// Removes the temporary file unless it was renamed into place.
-struct Temp_Guard {
-    std::string path;
-    bool kept = false;
-    ~Temp_Guard() {
-        if (!path.empty() && !kept) ::unlink(path.c_str());
-    }
-};
-
-bool Write_All(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- public ---------------------------------------------------------------------------------
@@ -1397,7 +1309,7 @@ int32_t Make_Long(uint16_t low, uint16_t high) {
     return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | low);
 }
 
-std::string Fixed_Text(double value) {
+std::string fixed_text(double value) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     constexpr int Decimals = 20;
@@ -1456,11 +1368,11 @@ std::string Fixed_Text(double value) {
     return text;
 }
 
-bool Encode_Data_File(const Exp_Data& w, const App_Globals& g, int slot, bool with_data,
+bool encode_data_file(const Exp_Data& w, const App_Globals& g, int slot, bool with_data,
                       std::vector<uint8_t>& bytes, std::string& error) {
     const auto& ex = w.EXParameters;
     if (!Valid_Tech(ex.Tech)) {
-        error = "the technique code " + Str(ex.Tech) + " is unknown";
+        error = "the technique code " + str(ex.Tech) + " is unknown";
         return false;
     }
     if (with_data &&
@@ -1470,64 +1382,37 @@ bool Encode_Data_File(const Exp_Data& w, const App_Globals& g, int slot, bool wi
         return false;
     }
     bytes.clear();
-    Word_Writer f(bytes);
+    // Room for the items and, with data, the arrays (4 raw longs a point at most), so that
+    // the buffer is not grown over and over.
+    const size_t points = with_data ? static_cast<size_t>(std::max(ex.Points_Expected, 0) + 1) : 0;
+    bytes.reserve(16384 + 16 * points);
+    WordWriter f(bytes);
     const bool slot_ok = slot >= 0 && slot < App_Globals::Slot_Count;
     const StandParameters stand =
         slot_ok ? g.Stand_Params[static_cast<size_t>(slot)] : StandParameters{};
 
-    f.Text(0, Header_Text);
-    f.Short(1, ex.Tech);
-    f.Short(1991, ex.HCB9_Flag);
-    f.Short(8001, ex.Sign);
-    f.Short(2005, ex.Cell);
-    if (Writes_IRC(ex.Tech)) {
-        const auto& irc = ex.IRC;
-        f.Flag(16, irc.Apply);
-        if (irc.Apply) {
-            f.Long(26, irc.User_R);
-            f.Short(21, irc.Cap_Index);
-            f.Flag(17, irc.System_Calc);
-            if (irc.System_Calc) {
-                f.Short(18, irc.Test_E);
-                f.Short(19, irc.Comp_Percent);
-                f.Short(20, irc.Overshoot_Percent);
-                f.Long(22, irc.R);
-                f.Long(23, irc.RC);
-                f.Long(24, irc.To_Compensate);
-                f.Long(25, irc.UCR);
-            }
+    f.Write_Item(0, Header_Text);
+    f.short_item(1, ex.Tech);
+    const auto common = common_items(w, stand);
+    f.items(common[Head]);
+    if (has(ex.Tech, technique::IRC_In_File)) {
+        f.items(common[Irc]);
+        if (ex.IRC.Apply) {
+            f.items(common[Irc_Applied]);
+            if (ex.IRC.System_Calc) f.items(common[Irc_Calculated]);
         }
     }
-    f.Text(9, ex.Title);
-    f.Text(10, ex.Extra_Text);
-    f.Text(11, ex.Run_Stamp);
-    f.Short(15, ex.Use_OCP);
-    f.Short(13, NotesArray::Count);
-    for (int i = 1; i <= NotesArray::Count; ++i)
-        f.Write_Str_Words(w.Notes_Info[i]);
-    f.Short(14, NotesArray::Count);
-    for (int i = 1; i <= NotesArray::Count; ++i)
-        f.Write_Str_Words(w.Notes_Lines[i]);
-    f.Short(29, ex.Dep_Time);
-    f.Short(12, ex.Quiet_Time);
-    f.Flag(30, ex.Stir_Dep);
-    f.Flag(31, ex.Purge_Dep);
-    f.Flag(3110, ex.Ext_Trigger);
-    f.Flag(3010, ex.Ei_As_Dep_E);
-    f.Short(2001, stand.RPM);
-    f.Short(2002, stand.Drops);
-    f.Flag(2003, stand.Rotate_QT_Exp);
-    f.Flag(2004, stand.Knock);
-    Write_Technique_Block(f, w);
-    if (with_data) Write_Data_Section(f, w, g, slot);
+    f.items(common[Rest]);
+    f.items(technique_items(w, ex.Tech));
+    if (with_data) write_data_section(f, w, g, slot);
     return true;
 }
 
-Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
-                             int slot) {
-    Read_Result result;
+ReadResult decode_data_file(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
+                            int slot) {
+    ReadResult result;
     if (slot < 0 || slot >= App_Globals::Slot_Count) {
-        result.error = "there is no window slot " + Str(slot);
+        result.error = "there is no window slot " + str(slot);
         return result;
     }
     const auto k = static_cast<size_t>(slot);
@@ -1535,15 +1420,15 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
     // The staging copy: the window's fields, arrays of the data the file holds (only as
     // long as it holds them), none of the arrays it does not touch (work, x and
     // transformed-view arrays).
-    Exp_Data staging = Copy_Without_Arrays(w);
+    Exp_Data staging = copy_without_arrays(w);
     StandParameters stand = g.Stand_Params[k];
     std::vector<int32_t> aux1, aux2;
 
-    File_Reader reader(data, size, staging, stand, aux1, aux2, g);
+    FileReader reader(data, size, staging, stand, aux1, aux2, g);
     try {
-        reader.Read(result);
-    } catch (const Bad_File& bad) {
-        result = Read_Result{};
+        reader.read(result);
+    } catch (const BadFile& bad) {
+        result = ReadResult{};
         result.error = bad.why;
         return result;
     }
@@ -1554,7 +1439,7 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
          {std::pair{&w.Raw_Data, &staging.Raw_Data}, std::pair{&w.Y_Data, &staging.Y_Data},
           std::pair{&w.Recv_Data, &staging.Recv_Data}}) {
         if (reader.arrays_read())
-            Place(*mine, *read, Array_Size);
+            place(*mine, *read, Array_Size);
         else
             std::fill(mine->begin(), mine->end(), 0);
         read->swap(*mine);
@@ -1571,17 +1456,17 @@ Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_
     for (auto [mine, read] :
          {std::pair{&g.Aux_Data_1[k], &aux1}, std::pair{&g.Aux_Data_2[k], &aux2}})
         if (!mine->empty() || reader.aux_taken())
-            Place(*mine, *read,
+            place(*mine, *read,
                   reader.aux_taken() ? std::max(mine->size(), size_t{Array_Size}) : mine->size());
     result.ok = true;
     return result;
 }
 
-Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g, int slot) {
-    Read_Result result;
+ReadResult Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g, int slot) {
+    ReadResult result;
     std::string bytes;
     std::string why;
-    const outside::Status status = outside::Read_Whole_File(path, Max_File_Size, bytes, &why);
+    const outside::Status status = outside::Read_Whole_File(path, max_file_size, bytes, &why);
     if (status != outside::Status::Ok) {
         result.error = "Cannot read the data file " + path + ": " +
                        (status == outside::Status::Too_Large
@@ -1590,81 +1475,24 @@ Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g,
         return result;
     }
     result =
-        Decode_Data_File(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, g, slot);
+        decode_data_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, g, slot);
     if (!result.ok)
         result.error = "The file " + path + " is not a valid data file: " + result.error + ".";
     return result;
 }
 
-Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
-                             int slot, bool with_data) {
-    Write_Result result;
+WriteResult Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
+                            int slot, bool with_data) {
+    WriteResult result;
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!Encode_Data_File(w, g, slot, with_data, bytes, why) ||
-        !Replace_File(path, bytes.data(), bytes.size(), why)) {
+    if (!encode_data_file(w, g, slot, with_data, bytes, why) ||
+        !file_io::replace_file(path, bytes.data(), bytes.size(), why)) {
         result.error = "Cannot save the data file " + path + ": " + why;
         return result;
     }
     result.ok = true;
     return result;
-}
-
-Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text) {
-    return outside::Read_Whole_File(path, limit, text);
-}
-
-bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why) {
-    auto fail = [&](const std::string& reason) {
-        why = reason;
-        return false;
-    };
-    if (path.empty()) return fail("no file name");
-
-    // A symbolic link keeps pointing at the file: write the file it names.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return fail("no file name");
-
-    // The temporary file sits in the same folder so that the rename cannot cross devices.
-    Temp_Guard temp;
-    Fd_Guard fd;
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100 && fd.fd < 0; ++attempt) {
-        const std::string candidate = (slash == std::string::npos ? std::string() : folder) + "." +
-                                      name + "." + Str(::getpid()) + "." + Str(++counter) + ".tmp";
-        fd.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd.fd >= 0)
-            temp.path = candidate;
-        else if (errno != EEXIST)
-            return fail(Errno_Text(errno));
-    }
-    if (fd.fd < 0) return fail("no temporary file could be made beside it");
-
-    // An existing file keeps its permissions.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd.fd, old.st_mode & 07777);
-
-    if (!Write_All(fd.fd, static_cast<const uint8_t*>(data), size)) return fail(Errno_Text(errno));
-    if (::fsync(fd.fd) != 0) return fail(Errno_Text(errno));
-    if (::close(fd.release()) != 0) return fail(Errno_Text(errno));
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(Errno_Text(errno));
-    temp.kept = true;
-
-    // Make the rename itself durable.
-    Fd_Guard dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0) ::fsync(dir.fd);
-    return true;
 }
 
 } // namespace ecfiles

@@ -21,7 +21,6 @@
 
 #include "workspace/app_globals.h"
 #include "workspace/exp_data.h"
-#include "workspace/outside_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +34,18 @@ namespace ecfiles {
 constexpr const char* Header_Text = "Orvo Quorvel-EC - Ver. 2.12.76_USB";
 
 // The mark word that starts every item.
-constexpr uint16_t Item_Mark = 35;
+constexpr uint16_t item_mark = 35;
 
 // Files larger than this are refused before they are read: the largest file the program
 // can write is a few megabytes.
-constexpr size_t Max_File_Size = 64u * 1024u * 1024u;
+constexpr size_t max_file_size = 64u * 1024u * 1024u;
 
-struct Write_Result {
+struct WriteResult {
     bool ok = false;
     std::string error; // the reason, for a message to the user (empty when ok)
 };
 
-struct Read_Result {
+struct ReadResult {
     bool ok = false;
     // Why the file was refused, as a message to the user (empty when ok).
     std::string error;
@@ -70,26 +69,15 @@ int32_t Make_Long(uint16_t low, uint16_t high);
 // with_data false the stream ends after the technique block (parameters only). False, with
 // the reason in error, when the window cannot be written: an unknown technique code, or a
 // point count outside 0..64000 with data.
-bool Encode_Data_File(const Exp_Data& w, const App_Globals& g, int slot, bool with_data,
+bool encode_data_file(const Exp_Data& w, const App_Globals& g, int slot, bool with_data,
                       std::vector<uint8_t>& bytes, std::string& error);
 
 // Writes window w (its slot's entries of g) to path: the bytes go to a temporary file in
 // the same folder, which is flushed to disk and then renamed over path. Any failure leaves
 // an existing file at path untouched and removes the temporary file. A path that is a
 // symbolic link writes the file it names.
-Write_Result Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
-                             int slot, bool with_data);
-
-// Writes size bytes to path as Write_Data_File does (a temporary file beside it, flushed and
-// renamed over it; a symbolic link writes the file it names). False with the reason in why;
-// an existing file at path is then untouched.
-bool Replace_File(const std::string& path, const void* data, size_t size, std::string& why);
-
-// Reads a whole file into text, refusing one longer than limit bytes (outside files are read
-// whole before they are parsed, so their size is bounded here) and anything that is not a
-// regular file.
-using Read_Status = outside::Status;
-Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& text);
+WriteResult Write_Data_File(const std::string& path, const Exp_Data& w, const App_Globals& g,
+                            int slot, bool with_data);
 
 // Reads a file's bytes into window w and the entries of slot `slot` (0..6) of g: its
 // cell-stand record and, for SW, SWSV, MCA, MCCV and MCCA data, its second-channel arrays
@@ -97,15 +85,15 @@ Read_Status Read_Whole_File(const std::string& path, size_t limit, std::string& 
 // file's technique has, so nothing is left over from an earlier file read into the same
 // window. Nothing is rebuilt from the parameters (x array, axes): that is the caller's
 // Apply. On refusal w and g are unchanged.
-Read_Result Decode_Data_File(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
-                             int slot);
+ReadResult decode_data_file(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
+                            int slot);
 
-// Decode_Data_File on the contents of path; a file that cannot be opened or read, or that
-// is larger than Max_File_Size, is refused with the reason.
-Read_Result Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g, int slot);
+// decode_data_file on the contents of path; a file that cannot be opened or read, or that
+// is larger than max_file_size, is refused with the reason.
+ReadResult Read_Data_File(const std::string& path, Exp_Data& w, App_Globals& g, int slot);
 
 // The fixed text of a peak record's real values: fixed-point with exactly 20 digits after
 // the point, "-" for a negative value, at most 18 significant digits (zeros beyond).
-std::string Fixed_Text(double value);
+std::string fixed_text(double value);
 
 } // namespace ecfiles

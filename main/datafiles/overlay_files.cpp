@@ -1,6 +1,6 @@
 #include "datafiles/overlay_files.h"
 
-#include "datafiles/data_file.h"
+#include "workspace/file_io.h"
 #include "workspace/golb_var.h"
 #include "workspace/outside_file.h"
 #include "workspace/real_text.h"
@@ -182,12 +182,12 @@ std::string Ovl_Save_Path(const std::string& chosen) {
 }
 
 bool Read_Text_File(const std::string& path, size_t limit, std::string& text) {
-    return ecfiles::Read_Whole_File(path, limit, text) == ecfiles::Read_Status::Ok;
+    return outside::Read_Whole_File(path, limit, text) == outside::Status::Ok;
 }
 
 bool Write_Text_File(const std::string& path, const std::string& text) {
     std::string error;
-    return ecfiles::Replace_File(path, text.data(), text.size(), error);
+    return file_io::replace_file(path, text.data(), text.size(), error);
 }
 
 Dao_Read Read_Dao_File(const std::string& path) {

@@ -24,13 +24,13 @@
 #include <vector>
 
 using namespace fixture;
-using ecfiles::Decode_Data_File;
-using ecfiles::Read_Result;
+using ecfiles::decode_data_file;
+using ecfiles::ReadResult;
 
 namespace {
 
-Read_Result Decode(const std::vector<uint8_t>& bytes, Exp_Data& w, App_Globals& g, int slot) {
-    return Decode_Data_File(bytes.data(), bytes.size(), w, g, slot);
+ReadResult Decode(const std::vector<uint8_t>& bytes, Exp_Data& w, App_Globals& g, int slot) {
+    return decode_data_file(bytes.data(), bytes.size(), w, g, slot);
 }
 
 // The words of item `tag` from its mark on, or an empty list when the stream lacks it.
@@ -533,7 +533,7 @@ const std::vector<std::pair<double, std::string>> k_fixed_texts = {
 
 TEST(DataFileLayout, FixedTextAndLongs) {
     for (const auto& [v, text] : k_fixed_texts)
-        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+        EXPECT_EQ(ecfiles::fixed_text(v), text) << v;
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0xFFFF), -1);
     EXPECT_EQ(ecfiles::Make_Long(0x0001, 0x8000), INT32_MIN + 1);
     EXPECT_EQ(ecfiles::Make_Long(0xFFFF, 0x0000), 65535);
@@ -545,7 +545,7 @@ TEST(DataFileLayout, TheProcessLocaleChangesNoText) {
     test_support::Comma_Numeric_Locale comma;
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
     for (const auto& [v, text] : k_fixed_texts)
-        EXPECT_EQ(ecfiles::Fixed_Text(v), text) << v;
+        EXPECT_EQ(ecfiles::fixed_text(v), text) << v;
 
     App_Globals g;
     auto w = Filled(g, Tech_CA, 0);
@@ -908,6 +908,44 @@ TEST(DataFileReading, ItemRules) {
     EXPECT_TRUE(r.cell_read);
 }
 
+// Every listed tag goes to its own field whatever the file's technique; the gain items go to
+// the blocks of the technique read so far, the second block's only for the two-channel
+// records.
+TEST(DataFileReading, ItemsOfOtherRecordsAndTheGainBlocks) {
+    struct Case {
+        int16_t tech;
+        int fs_ch1;  // FS_Index of the file's record's first block afterwards
+        int fs_ch2;  // ... of its second block (-1: it has none)
+    };
+    for (const Case c : {Case{Tech_CV, 2, -1}, Case{Tech_MCCV, 2, 4}}) {
+        SCOPED_TRACE(c.tech);
+        Stream s;
+        s.Version().Short_Item(1, c.tech);
+        s.Short_Item(3, 2).Short_Item(3001, 4);
+        s.Short_Item(901, 0).Word(100).Word(static_cast<uint16_t>(-200)).Word(4).Word(25);
+        s.Short_Item(1705, 1);
+        App_Globals g;
+        auto w = New_Window(g, Tech_CV, 0);
+        const Gain_Filter_Cap sw_gains = w->SWParameters.Gain_Filter;
+        const Gain_Filter_Cap mccv_ch2 = w->MCCVParameters.Gain_Filter2;
+        const auto r = Decode(s.Bytes(), *w, g, 0);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w->SWParameters.E_Initial, 100);
+        EXPECT_EQ(w->SWParameters.E_Final, -200);
+        EXPECT_EQ(w->SWParameters.Step_E, 4);
+        EXPECT_EQ(w->SWParameters.SW_Amplitude, 25);
+        EXPECT_EQ(w->SCPParameters.SCP_Type, 1);
+        EXPECT_EQ(w->SWParameters.Gain_Filter.FS_Index, sw_gains.FS_Index);
+        if (c.tech == Tech_CV) {
+            EXPECT_EQ(w->CVParameters.Gain_Filter.FS_Index, c.fs_ch1);
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter2.FS_Index, mccv_ch2.FS_Index);
+        } else {
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter.FS_Index, c.fs_ch1);
+            EXPECT_EQ(w->MCCVParameters.Gain_Filter2.FS_Index, c.fs_ch2);
+        }
+    }
+}
+
 TEST(DataFileReading, TextsThatAreNoFiniteNumberReadAsZero) {
     Stream s;
     s.Version().Short_Item(1, Tech_CA).Str_Item(204, "NAN").Str_Item(1904, "1E999");
@@ -1227,7 +1265,7 @@ TEST(Outside_Readers, NoneWaitsOnAFifoOrReadsAFolder) {
     for (const std::string& path : {fifo, folder.path}) {
         App_Globals g;
         Exp_Data w;
-        const ecfiles::Read_Result data = ecfiles::Read_Data_File(path, w, g, 0);
+        const ecfiles::ReadResult data = ecfiles::Read_Data_File(path, w, g, 0);
         EXPECT_FALSE(data.ok);
         EXPECT_NE(data.error.find("not a regular file"), std::string::npos) << data.error;
         const mk7::Mk7_Result text = mk7::Read_Mk7_Text_File(path);

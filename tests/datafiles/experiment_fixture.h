@@ -335,7 +335,7 @@ inline std::vector<uint8_t> Encode(const Exp_Data& w, const App_Globals& g, int 
                                    bool with_data = true) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ecfiles::Encode_Data_File(w, g, slot, with_data, bytes, error)) return {};
+    if (!ecfiles::encode_data_file(w, g, slot, with_data, bytes, error)) return {};
     return bytes;
 }
 

@@ -155,7 +155,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
             golb::Folders().WorkingDir + "/Zn000" + std::to_string(number) + ".CV0";
         Exp_Data back;
         App_Globals globals;
-        const ecfiles::Read_Result read = ecfiles::Read_Data_File(path, back, globals, 0);
+        const ecfiles::ReadResult read = ecfiles::Read_Data_File(path, back, globals, 0);
         ASSERT_TRUE(read.ok) << path << ": " << read.error;
         EXPECT_EQ(back.EXParameters.Tech, golb::Tech_CV);
         EXPECT_EQ(back.EXParameters.Points_Received, w->EXParameters.Points_Expected);

@@ -1,0 +1,18 @@
+// Writing a file whole so that a failure never destroys what was there: the bytes go to a
+// temporary file in the same folder, which is flushed to disk and then renamed over the
+// target. Used by every writer of the program's own files (data files, overlay files and
+// lists, conversions and exports). Reading outside files is outside_file.h's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace file_io {
+
+// Writes size bytes to path: a temporary file beside it, flushed and renamed over it, then
+// the folder flushed so that the rename itself lasts. An existing file keeps its
+// permissions; a path that is a symbolic link writes the file it names. False with the
+// reason in why; an existing file at path is then untouched and the temporary file removed.
+bool replace_file(const std::string& path, const void* data, size_t size, std::string& why);
+
+} // namespace file_io
