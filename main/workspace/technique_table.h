@@ -96,6 +96,9 @@ struct Row {
     int16_t* (*initial_potential)(Exp_Data&);
     int16_t* (*final_potential)(Exp_Data&);
     Set_All_Function set_all; // null for code 17
+    // The field that holds the potential of the deposition that comes before the run (E_Dep
+    // of LSSV, SWSV and DPSV); null for the techniques without a deposition.
+    int16_t* (*deposition_potential)(Exp_Data&);
 
     bool has(Flag f) const { return (flags & f) != 0; }
     // A technique a window can hold (every code but 17).
