@@ -299,9 +299,9 @@ bool Build_Cell_On_New(const Record_Sources& s, Link_Buf& buf, Build_Notes& note
     const Exp_Data* run = Run_Window(s, notes, "Cell_On_New");
     if (!run) return false;
     const int16_t tech = run->EXParameters.Tech;
-    // Channel 2 too for the two-channel techniques (MCA never sends this: its own records
-    // set it up).
-    const bool two_channels = technique::has(tech, technique::Second_Channel);
+    // Channel 2 too for the two-channel techniques but MCA, whose channels its own records
+    // set up.
+    const bool two_channels = technique::has(tech, technique::Second_Channel) && tech != Tech_MCA;
     const int cell = cell_of(*run);
     Record_Writer w(buf, Code_Record);
     if (cell == 0) {
