@@ -56,7 +56,8 @@ enum Flag : uint32_t {
     // The instrument records take their gains and filter from the record's first gain
     // block (every technique with a block but DA, whose blocks are the dialog's only).
     Sends_Gains = 1u << 12,
-    // A new window gets the deposition defaults (LSSV, SWSV, DPSV).
+    // The stripping techniques (LSSV, SWSV, DPSV): a run starts with a deposition at the
+    // row's deposition_potential, and a new window gets the deposition defaults.
     Deposition = 1u << 13,
 };
 
