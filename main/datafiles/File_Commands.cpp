@@ -281,7 +281,7 @@ void Open1Click(TMainForm& main) {
     if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
         w->Set_Panel(1, QString());
         const int16_t t = w->EXParameters.Tech;
-        if (t == Tech_MCA || t == Tech_MCCV || t == Tech_MCCA) {
+        if (technique::has(t, technique::Second_Channel)) {
             if (w->QvsT1) w->QvsT1->setText(QStringLiteral("Channel 1"));
             if (w->QvssqrtT1) w->QvssqrtT1->setText(QStringLiteral("Channel 2"));
             if (w->Ivs1sqrtT1) w->Ivs1sqrtT1->setText(QStringLiteral("Both Channels"));

@@ -47,38 +47,28 @@ const char* Delimiter_Text(int item) {
     }
 }
 
-// Full scale in amperes of a record's index: the high-current table for codes 0..4 with the
-// accessory, else the standard table.
+// The high-current accessory's tables serve the techniques that follow its setting.
+bool Uses_HCB9_Scale(const Exp_Data& w) {
+    return technique::has(w.EXParameters.Tech, technique::HCB9) && w.EXParameters.HCB9_Flag == 1;
+}
+
+// Full scale in amperes of a record's index: the high-current table with the accessory, else
+// the standard table.
 double FS_A(const Exp_Data& w, int16_t fs_index) {
-    if (w.EXParameters.Tech <= Tech_DCPA && w.EXParameters.HCB9_Flag == 1)
-        return Value_At(HCB9_FS_Amps, fs_index);
+    if (Uses_HCB9_Scale(w)) return Value_At(HCB9_FS_Amps, fs_index);
     return Value_At(FS_Amps, fs_index);
 }
 std::string CFS_Label(const Exp_Data& w, int16_t fs_index) {
-    if (w.EXParameters.Tech <= Tech_DCPA && w.EXParameters.HCB9_Flag == 1)
-        return At(HCB9_FS_Labels, fs_index);
+    if (Uses_HCB9_Scale(w)) return At(HCB9_FS_Labels, fs_index);
     return At(FS_Labels, fs_index);
 }
 
-// The channel-1 and channel-2 full-scale indexes of the current techniques.
+// The channel-1 gain block of the current techniques. DA's blocks are its dialog's only: its
+// y is a potential, scaled by its range.
 const Gain_Filter_Cap* Channel1(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV: return &w.CVParameters.Gain_Filter;
-    case Tech_LSV: return &w.LSVParameters.Gain_Filter;
-    case Tech_CA: return &w.CAParameters.Gain_Filter;
-    case Tech_CPE: return &w.CPEParameters.Gain_Filter;
-    case Tech_DCPA: return &w.DCPAParameters.Gain_Filter;
-    case Tech_SW: return &w.SWParameters.Gain_Filter;
-    case Tech_NP: return &w.NPParameters.Gain_Filter;
-    case Tech_LSSV: return &w.LSSVParameters.Gain_Filter;
-    case Tech_DP: return &w.DPParameters.Gain_Filter;
-    case Tech_SWSV: return &w.SWSVParameters.Gain_Filter;
-    case Tech_DPSV: return &w.DPSVParameters.Gain_Filter;
-    case Tech_SCP: return &w.SCPParameters.Gain_Filter;
-    case Tech_MCCV: return &w.MCCVParameters.Gain_Filter;
-    case Tech_MCCA: return &w.MCCAParameters.Gain_Filter;
-    default: return nullptr;
-    }
+    const int tech = w.EXParameters.Tech;
+    if (!technique::has(tech, technique::Sends_Gains)) return nullptr;
+    return technique::gain_blocks(w, tech)[0];
 }
 
 // How a technique's columns are made.
@@ -102,19 +92,21 @@ Columns Columns_Of(const Exp_Data& w) {
     const double sign = w.EXParameters.Sign;
     auto rate = [](int i) { return 1.0 / Value_At(Sample_Rates, i); };
     if (const Gain_Filter_Cap* ch1 = Channel1(w)) c.y_factor = 2.0 * FS_A(w, ch1->FS_Index) / span;
-    switch (tech) {
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_NP:
-    case Tech_DP:
-    case Tech_DPSV:
-    case Tech_SCP: c.x_factor = 0.001; break;
-    case Tech_LSSV: c.x_factor = 0.001; c.x_d = 8; break;
-    case Tech_SW:
-    case Tech_SWSV:
-        c.x_factor = 0.001;
+    // Potentials are kept in mV and written in V.
+    if (technique::has(tech, technique::Potential_Axis)) c.x_factor = 0.001;
+    if (technique::has(tech, technique::Forward_Reverse)) {
         c.further = 2;
         c.further_factor = sign * c.y_factor;
+    }
+    // The second channel in the range of its own gain block (MCA's share one: below).
+    if (technique::has(tech, technique::Second_Channel)) {
+        c.further = 1;
+        if (const Gain_Filter_Cap* ch2 = technique::gain_blocks(w, tech)[1])
+            c.further_factor = sign * 2.0 * Value_At(FS_Amps, ch2->FS_Index) / span;
+    }
+    switch (tech) {
+    case Tech_LSSV:
+        c.x_d = 8;
         break;
     case Tech_CA: c.x_factor = w.CAParameters.Run_Interval; c.x_d = 8; break;
     case Tech_CPE:
@@ -150,20 +142,10 @@ Columns Columns_Of(const Exp_Data& w) {
         c.x_d = 8;
         c.y_factor = 2.0 * Value_At(FS_Amps, w.MCAParameters.FS_Index) / span;
         c.y_d = 10;
-        c.further = 1;
         c.further_factor = sign * c.y_factor;
-        break;
-    case Tech_MCCV:
-        c.x_factor = 0.001;
-        c.further = 1;
-        c.further_factor =
-            sign * 2.0 * Value_At(FS_Amps, w.MCCVParameters.Gain_Filter2.FS_Index) / span;
         break;
     case Tech_MCCA:
         c.x_factor = w.MCCAParameters.Run_Interval;
-        c.further = 1;
-        c.further_factor =
-            sign * 2.0 * Value_At(FS_Amps, w.MCCAParameters.Gain_Filter2.FS_Index) / span;
         break;
     case Tech_DA:
         c.x_factor = DA_Interval_Of(w.DAParameters.Sample_Index);

@@ -1,7 +1,7 @@
 #include "datafiles/file_subtraction.h"
 
-#include "techniques/gain_filter.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +13,6 @@ namespace subtraction {
 using namespace golb;
 
 namespace {
-
-// Compared by initial potential: the sweeps and the pulse techniques.
-bool Compares_Initial_Potential(int tech) {
-    switch (tech) {
-    case Tech_CV: case Tech_LSV: case Tech_SW: case Tech_NP: case Tech_LSSV: case Tech_DP:
-    case Tech_SWSV: case Tech_DPSV: case Tech_SCP: case Tech_MCCV:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Compared by initial scan direction as well.
 bool Compares_Direction(int tech) {
@@ -75,7 +64,8 @@ void Lower(std::vector<int32_t>& target, const std::vector<int32_t>& source, int
 int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file) {
     const int tech = w.EXParameters.Tech;
     if (tech != file.EXParameters.Tech) return 1;
-    if (Compares_Initial_Potential(tech)) {
+    // The techniques of a potential axis are compared by their initial potential.
+    if (technique::has(tech, technique::Potential_Axis)) {
         const int16_t* a = Initial_Potential_Field(w);
         const int16_t* b = Initial_Potential_Field(file);
         if (a && b && *a != *b) return 2;
@@ -87,40 +77,36 @@ int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file) {
 Channel_Scales Current_Scale(const Exp_Data& w) {
     Channel_Scales s;
     const int tech = w.EXParameters.Tech;
-    auto& any = const_cast<Exp_Data&>(w); // Gain_Filter_Of hands out a writable record
     double full = 0.0;
-    switch (tech) {
-    case Tech_CV: case Tech_LSV: case Tech_CA: case Tech_CPE: case Tech_DCPA:
-        full = Full_Scale(w, *Gain_Filter_Of(any), true);
-        break;
-    case Tech_SW: case Tech_NP: case Tech_LSSV: case Tech_DP: case Tech_SWSV: case Tech_DPSV:
-    case Tech_SCP:
-        full = Full_Scale(w, *Gain_Filter_Of(any), false);
-        break;
-    case Tech_MCA: {
-        const int i = w.MCAParameters.FS_Index;
-        full = i >= 0 && i < FS_Count ? FS_Amps[static_cast<size_t>(i)] : 0.0;
-        break;
-    }
-    case Tech_MCCV: case Tech_MCCA:
-        full = Full_Scale(w, *Gain_Filter_Of(any, 0), false);
-        if (w.Count_Span != 0)
-            s.ch2 = Full_Scale(w, *Gain_Filter_Of(any, 1), false) * 2.0 / w.Count_Span;
-        break;
-    case Tech_CP:
-        full = Range_Volts(w.CPParameters.E_Range);
-        break;
-    case Tech_DSCP:
-        full = Range_Volts(w.DSCPParameters.E_Range);
-        break;
-    case Tech_OP:
-        full = Range_Volts(w.OPParameters.E_Range);
-        break;
-    case Tech_DA:
-        full = Range_Volts(w.DAParameters.E_Range);
-        break;
-    default:
-        return s;
+    // The current techniques: the range of the (channel-1) gain block, from the high-current
+    // table for those that follow the accessory; a second block scales channel 2.
+    if (technique::has(tech, technique::Sends_Gains)) {
+        const auto blocks = technique::gain_blocks(w, tech);
+        full = Full_Scale(w, *blocks[0], technique::has(tech, technique::HCB9));
+        if (blocks[1] && w.Count_Span != 0)
+            s.ch2 = Full_Scale(w, *blocks[1], false) * 2.0 / w.Count_Span;
+    } else {
+        switch (tech) {
+        case Tech_MCA: {
+            const int i = w.MCAParameters.FS_Index;
+            full = i >= 0 && i < FS_Count ? FS_Amps[static_cast<size_t>(i)] : 0.0;
+            break;
+        }
+        case Tech_CP:
+            full = Range_Volts(w.CPParameters.E_Range);
+            break;
+        case Tech_DSCP:
+            full = Range_Volts(w.DSCPParameters.E_Range);
+            break;
+        case Tech_OP:
+            full = Range_Volts(w.OPParameters.E_Range);
+            break;
+        case Tech_DA:
+            full = Range_Volts(w.DAParameters.E_Range);
+            break;
+        default:
+            return s;
+        }
     }
     s.ch1 = w.Count_Span != 0 ? full * 2.0 / w.Count_Span : 0.0;
     return s;
@@ -143,20 +129,21 @@ bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
     // in: MCA's two channels share one range, MCCV and MCCA have one per channel. What was
     // received stays as received (Recv_Data, and channel 2's Aux_Data_2), so that the raw
     // view can bring it back.
-    const bool pairs = tech == Tech_SW || tech == Tech_SWSV;
-    const bool channel2 = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+    const bool pairs = technique::has(tech, technique::Forward_Reverse);
+    const bool channel2 = technique::has(tech, technique::Second_Channel);
+    const bool ch2_own_range = channel2 && technique::gain_blocks(w, tech)[1] != nullptr;
     const auto ws = static_cast<size_t>(w.Slot), fs = static_cast<size_t>(file.Slot);
     if ((pairs || channel2) && ws < App_Globals::Slot_Count && fs < App_Globals::Slot_Count) {
-        const double ratio = pairs || tech == Tech_MCA ? ratio1 : ratio2;
+        const double ratio = ch2_own_range ? ratio2 : ratio1;
         Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ratio);
         if (pairs) Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio);
     }
 
     // The shown data: the potential techniques ignore the sign convention; MCCV and MCCA
     // showing channel 2 show that channel.
-    const bool signed_y = !(tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP);
-    const bool shows_ch2 = (tech == Tech_MCCV || tech == Tech_MCCA) && ex.Channel_View == 1 &&
-                           ws < App_Globals::Slot_Count && !g.Aux_Data_1[ws].empty();
+    const bool signed_y = !technique::has(tech, technique::Potential_Y);
+    const bool shows_ch2 = ch2_own_range && ex.Channel_View == 1 && ws < App_Globals::Slot_Count &&
+                           !g.Aux_Data_1[ws].empty();
     const std::vector<int32_t>& shown = shows_ch2 ? g.Aux_Data_1[ws] : w.Raw_Data;
     const int32_t n = std::min<int32_t>(
         ex.Points_Expected,

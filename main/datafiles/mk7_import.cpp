@@ -67,16 +67,16 @@ public:
         Mk7_Result r;
         const std::string kind = Line(4);
         if (kind == "Cyclic Voltammetry") {
-            r.exp.Tech = 0;
+            r.exp.Tech = golb::Tech_CV;
         } else if (kind == "Linear Sweep Voltammetry") {
-            r.exp.Tech = 1;
+            r.exp.Tech = golb::Tech_LSV;
         } else {
             r.refusal = Refusal::Unknown_Format;
             r.error = Unknown_Format_Message;
             return r;
         }
         try {
-            if (r.exp.Tech == 0)
+            if (r.exp.Tech == golb::Tech_CV)
                 Read_CV_Header(r.exp);
             else
                 Read_LSV_Header(r.exp);
@@ -179,7 +179,7 @@ private:
 
     void Read_Data(Mk7_Experiment& e) const {
         const double full_scale = FS_Amps[static_cast<size_t>(e.FS_Index)];
-        const int segments = e.Tech == 0 ? e.Segments : 1;
+        const int segments = e.Tech == golb::Tech_CV ? e.Segments : 1;
         for (int s = 1; s <= segments; ++s) {
             int n = 0;
             bool opened = false;

@@ -4,18 +4,13 @@
 #include "workspace/golb_var.h"
 #include "workspace/outside_file.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <array>
 
 namespace overlay {
 
 namespace {
-
-// The suffixes by technique code; MCCA (18), DA (19) and the sequence code (17) have none.
-constexpr std::array<const char*, golb::Tech_Count> Suffixes{
-    "_CV.dao",  "_LSV.dao", "_CA.dao",   "_CPE.dao",  "_DCPA.dao", "_CP.dao",   "_OP.dao",
-    "_SW.dao",  "_NP.dao",  "_DSCP.dao", "_LSSV.dao", "_DP.dao",   "_SWSV.dao", "_DPSV.dao",
-    "_MCA.dao", "_SCP.dao", "_MCCV.dao", "",          "",          ""};
 
 // A ".ovl" of ten paths is small; anything far beyond is not one.
 constexpr size_t Ovl_Size_Limit = 1 << 20;
@@ -62,8 +57,10 @@ bool Whole_Number(const std::string& text, long low, long high, long& value) {
 } // namespace
 
 std::string Dao_Suffix(int tech) {
-    if (!golb::Valid_Tech(tech)) return {};
-    return Suffixes[static_cast<size_t>(tech)];
+    // MCCA and DA data files are not overlaid; the sequence code has no files.
+    if (tech == golb::Tech_MCCA || tech == golb::Tech_DA) return {};
+    const std::string name = technique::short_name(tech);
+    return name.empty() ? std::string() : "_" + name + ".dao";
 }
 
 std::string Dao_Path(const std::string& data_path, int tech) {

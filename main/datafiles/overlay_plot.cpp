@@ -76,28 +76,13 @@ Ovl_List List_Of(const Overlay_State& s) {
 }
 
 int Technique_Axis_Group(int tech) {
-    switch (tech) {
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_LSSV:
-    case Tech_DP:
-    case Tech_DPSV:
-    case Tech_SW:
-    case Tech_SWSV:
-    case Tech_SCP:
-    case Tech_NP:
-        return 1;
-    case Tech_CA:
-    case Tech_CPE:
-    case Tech_DCPA:
-        return 2;
-    case Tech_CP:
-    case Tech_DSCP:
-    case Tech_OP:
-        return 3;
-    default:
-        return -1;
-    }
+    using technique::has;
+    // The two-channel techniques plot in no group of their own.
+    if (has(tech, technique::Second_Channel)) return -1;
+    if (has(tech, technique::Potential_Axis)) return 1;  // current against potential
+    if (has(tech, technique::Sends_Gains)) return 2;     // current against time
+    if (has(tech, technique::Potential_Y)) return 3; // potential against time
+    return -1;
 }
 
 Conversion Conversion_Of(const Exp_Data& w) {
@@ -111,52 +96,24 @@ Conversion Conversion_Of(const Exp_Data& w) {
                        " can not be overlaid");
     if (w.Count_Span <= 0) return Refused("Error: the data file has no count range");
 
-    const bool hcb9 = w.EXParameters.HCB9_Flag == 1;
+    // Potentials are kept in mV and drawn in V; the current techniques take their full scale
+    // from the (channel-1) gain block, from the high-current table for those that follow the
+    // accessory.
     std::optional<double> amps, fx = 0.001;
+    if (technique::has(tech, technique::Sends_Gains))
+        amps = FS_Amps_Of(technique::gain_blocks(w, tech)[0]->FS_Index,
+                          technique::has(tech, technique::HCB9) && w.EXParameters.HCB9_Flag == 1);
     double potential_fs = 0.0;
-    bool signed_y = true;
+    const bool signed_y = !technique::has(tech, technique::Potential_Y);
     switch (tech) {
-    case Tech_CV:
-        amps = FS_Amps_Of(w.CVParameters.Gain_Filter.FS_Index, hcb9);
-        break;
-    case Tech_LSV:
-        amps = FS_Amps_Of(w.LSVParameters.Gain_Filter.FS_Index, hcb9);
-        break;
     case Tech_CA:
-        amps = FS_Amps_Of(w.CAParameters.Gain_Filter.FS_Index, hcb9);
         fx = w.CAParameters.Run_Interval;
         break;
     case Tech_CPE:
-        amps = FS_Amps_Of(w.CPEParameters.Gain_Filter.FS_Index, hcb9);
         fx = Seconds_Per_Point(w.CPEParameters.Sample_Index);
         break;
     case Tech_DCPA:
-        amps = FS_Amps_Of(w.DCPAParameters.Gain_Filter.FS_Index, hcb9);
         fx = Seconds_Per_Point(w.DCPAParameters.Sample_Index);
-        break;
-    case Tech_SW:
-        amps = FS_Amps_Of(w.SWParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_NP:
-        amps = FS_Amps_Of(w.NPParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_LSSV:
-        amps = FS_Amps_Of(w.LSSVParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_DP:
-        amps = FS_Amps_Of(w.DPParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_SWSV:
-        amps = FS_Amps_Of(w.SWSVParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_DPSV:
-        amps = FS_Amps_Of(w.DPSVParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_SCP:
-        amps = FS_Amps_Of(w.SCPParameters.Gain_Filter.FS_Index, false);
-        break;
-    case Tech_MCCV:
-        amps = FS_Amps_Of(w.MCCVParameters.Gain_Filter.FS_Index, false);
         break;
     case Tech_MCA:
         amps = FS_Amps_Of(w.MCAParameters.FS_Index, false);
@@ -169,20 +126,19 @@ Conversion Conversion_Of(const Exp_Data& w) {
     case Tech_CP:
         potential_fs = Potential_Range_FS_Value(w.CPParameters.E_Range);
         fx = Seconds_Per_Point(w.CPParameters.Sample_Index);
-        signed_y = false;
         break;
     case Tech_OP:
         potential_fs = Potential_Range_FS_Value(w.OPParameters.E_Range);
         fx = Seconds_Per_Point(w.OPParameters.Sample_Index);
-        signed_y = false;
         break;
     case Tech_DSCP:
         potential_fs = Potential_Range_FS_Value(w.DSCPParameters.E_Range);
         fx = w.DSCPParameters.Run_Interval;
-        signed_y = false;
         break;
     default:
-        return Refused("Error: These data files can not be overlaid");
+        if (!technique::has(tech, technique::Potential_Axis))
+            return Refused("Error: These data files can not be overlaid");
+        break;
     }
     const double full_scale = signed_y ? amps.value_or(0.0) : potential_fs;
     if (full_scale <= 0.0) return Refused("Error: the data file's full scale is out of range");

@@ -434,8 +434,7 @@ std::vector<std::string> Parameter_Lines(const Exp_Data& w, const Parameter_Cont
     std::vector<std::string> out;
     out.push_back("Data File Name: " + Caption_Name(c.caption));
     out.push_back("Title: " + ex.Title);
-    out.push_back("Experiment Type: " +
-                  (Valid_Tech(ex.Tech) ? std::string(technique::row(ex.Tech).name) : ""));
+    out.push_back(std::string("Experiment Type: ") + technique::row(ex.Tech).name);
     out.push_back("Printed: " + c.printed);
     out.push_back("Date & Time of the run: " + ex.Run_Stamp);
     out.push_back("Number of data points: " + str(ex.Points_Expected));

@@ -46,7 +46,6 @@ TCA_ParaF::TCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
     table_.Check_Order = {EdCAE0, EdCAE1, EdCAE2, EdCAT1, EdCAT2, QuiteTime};
     Set_Step_Kinds();
     table_.Focus_Edit = EdCAE0;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.CAParameters.Gain_Filter; };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;
     table_.IRC_With_Sequence = true;

@@ -112,9 +112,6 @@ TCPE_ParaF::TCPE_ParaF(QWidget* parent) : TTime_Para_Dialog(parent) {
         return std::nullopt;
     };
     table_.Focus_Edit = EdBEE1;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.CPEParameters.Gain_Filter;
-    };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;
     table_.IRC_With_Sequence = true;

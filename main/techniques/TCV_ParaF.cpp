@@ -55,7 +55,6 @@ TCV_ParaF::TCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
         {Segments, {1, 999, "Error: # of Segments  range: 1 to 999", "", "1"}},
     };
     table_.Focus_Edit = EDNS;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.CVParameters.Gain_Filter; };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;
     table_.IRC_With_Sequence = true;

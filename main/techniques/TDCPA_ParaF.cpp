@@ -39,9 +39,6 @@ TDCPA_ParaF::TDCPA_ParaF(QWidget* parent) : TTime_Para_Dialog(parent) {
     table_.Check_Order = {EdBEE1, EdTL};
     Set_Time_Kinds(Time);
     table_.Focus_Edit = EdBEE1;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.DCPAParameters.Gain_Filter;
-    };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;
     table_.IRC_With_Sequence = true;

@@ -78,9 +78,6 @@ TDPSV_ParaF::TDPSV_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     // No type list: the voltammetry limits.
     table_.Current_Kinds[Period] =
         Period_Kind(4, "Pulse Period", "Error: Pulse Period upper limit : 6550 mSec");
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.DPSVParameters.Gain_Filter;
-    };
 
     FormCreate();
     Register();

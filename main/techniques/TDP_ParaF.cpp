@@ -77,7 +77,6 @@ TDP_ParaF::TDP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     table_.Current_Kinds[Period] =
         Period_Kind(4, "Pulse Period", "Error: Pulse Period upper limit : 6550 mSec");
     table_.Focus_Edit = EdDPEi;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.DPParameters.Gain_Filter; };
 
     FormCreate();
     Register();

@@ -6,6 +6,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,27 +43,10 @@ bool two_channels(Exp_Data& w) {
     return channel_record(w, 1) != nullptr;
 }
 
-// The techniques whose dialog has the "Filter / F.S." button.
+// The techniques whose dialog has the "Filter / F.S." button: those whose gains and filter
+// the instrument takes from the record.
 bool served(int tech) {
-    switch (tech) {
-    case golb::Tech_CV:
-    case golb::Tech_LSV:
-    case golb::Tech_CA:
-    case golb::Tech_CPE:
-    case golb::Tech_DCPA:
-    case golb::Tech_SW:
-    case golb::Tech_NP:
-    case golb::Tech_LSSV:
-    case golb::Tech_DP:
-    case golb::Tech_SWSV:
-    case golb::Tech_DPSV:
-    case golb::Tech_SCP:
-    case golb::Tech_MCCV:
-    case golb::Tech_MCCA:
-        return true;
-    default:
-        return false;
-    }
+    return technique::has(tech, technique::Sends_Gains);
 }
 
 void select_clamped(QComboBox* list, int index) {
@@ -212,9 +196,10 @@ void TFiFsF::FormShow() {
     if (!w) return;
     const int tech = w->EXParameters.Tech;
     // 1. The gain lists of the window's current ranges; kept in step for every technique.
-    const Gain_Lists needed = Is_HCB9_Tech(tech) && w->EXParameters.HCB9_Flag == 1
-                                  ? Gain_Lists::High_Current
-                                  : Gain_Lists::Standard;
+    const Gain_Lists needed =
+        technique::has(tech, technique::HCB9) && w->EXParameters.HCB9_Flag == 1
+            ? Gain_Lists::High_Current
+            : Gain_Lists::Standard;
     if (needed != lists_) fill_gain_lists(needed);
     // 2. The channel.
     if (!switching_channel_) {
@@ -285,7 +270,7 @@ void TFiFsF::SBApplyClick() {
     if (!r) return;
     Set_Filter_Val(*r, CB_Fi_Automatic->isChecked(), CB_Fi->currentIndex());
     const bool automatic = CB_FS_Automatic->isChecked();
-    if (Is_HCB9_Tech(tech) && G().HCB9_Setting == 1)
+    if (technique::has(tech, technique::HCB9) && G().HCB9_Setting == 1)
         Set_Gains_val_HCB9(*r, automatic, CB_FS1->currentIndex(), CB_FS1->currentIndex(),
                            CB_FS2->currentIndex());
     else

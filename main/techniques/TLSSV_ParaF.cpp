@@ -57,9 +57,6 @@ TLSSV_ParaF::TLSSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     };
     table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
     table_.Focus_Edit = EdLSSVE1;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.LSSVParameters.Gain_Filter;
-    };
     table_.IRC_With_Sequence = true;
     table_.Scan_Rate_Edit = EdLSSVSR;
     table_.Scan_Rate = [](Exp_Data& w) -> int16_t& { return w.LSSVParameters.Scan_Rate; };

@@ -51,9 +51,6 @@ TLSV_ParaF::TLSV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     };
     table_.Further_Tests[Scan_Rate] = Linear_Sweep_Rate_Test;
     table_.Focus_Edit = EdLSVE0;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.LSVParameters.Gain_Filter;
-    };
     table_.HCB9_List = true;
     table_.HCB9_Gains = true;
     table_.IRC_With_Sequence = true;

@@ -82,12 +82,6 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
                           EdMCCAT2, QuiteTime, EDMCCA_C2E, Ed_Incu_Time};
     Set_Step_Kinds();
     table_.Focus_Edit = EdMCCAE0;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.MCCAParameters.Gain_Filter;
-    };
-    table_.Gain_Filter2 = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.MCCAParameters.Gain_Filter2;
-    };
     table_.Store_Order = {Step::Edits, Step::Extra, Step::Full_Scale, Step::Quiet_Time};
     // The quiet time before "Select One": with "Fast External Start" its click shows 0 in
     // the disabled edit, and a stored quiet time must not come back into it.

@@ -75,12 +75,6 @@ TMCCV_ParaF::TMCCV_ParaF(QWidget* parent) : TPara_Dialog(parent) {
           "1"}},
     };
     table_.Focus_Edit = EDNS;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.MCCVParameters.Gain_Filter;
-    };
-    table_.Gain_Filter2 = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.MCCVParameters.Gain_Filter2;
-    };
     table_.IRC_With_Sequence = true;
     table_.Scan_Rate_Edit = EdMCCVSR;
     table_.Scan_Rate = [](Exp_Data& w) -> int16_t& { return w.MCCVParameters.Scan_Rate; };

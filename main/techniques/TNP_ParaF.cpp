@@ -67,7 +67,6 @@ TNP_ParaF::TNP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     table_.Current_Kinds[Period] =
         Period_Kind(40, "Pulse Period", "Error: Pulse Period Upper Limit is 6550 mSec");
     table_.Focus_Edit = EdNPEi;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& { return w.NPParameters.Gain_Filter; };
 
     FormCreate();
     Register();

@@ -9,6 +9,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,9 +64,9 @@ void TPara_Dialog::Register() {
 }
 
 Gain_Filter_Cap* TPara_Dialog::Gain_Filter_of_Channel(Exp_Data& w, int channel) const {
-    const auto& record = channel == 0 ? table_.Gain_Filter : table_.Gain_Filter2;
     if (channel != 0 && channel != 1) return nullptr;
-    return record ? &record(w) : nullptr;
+    if (!technique::has(table_.Tech, technique::Sends_Gains)) return nullptr;
+    return technique::gain_blocks(w, table_.Tech)[static_cast<size_t>(channel)];
 }
 
 Exp_Data* TPara_Dialog::Window() const {

@@ -160,12 +160,6 @@ public:
         // The edit that takes the focus when the dialog shows; without one, or while it is
         // disabled, the first enabled field does.
         QLineEdit* Focus_Edit = nullptr;
-        // The record's gain/filter block; empty for dialogs without one.
-        std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter;
-        // Channel 2's block (list CB_C2CR). The two channels' gains are set with the larger
-        // full scale (lower index) last, channel 2 last on equal indexes: the window's
-        // FS_Value is left by the channel set last.
-        std::function<Gain_Filter_Cap&(Exp_Data&)> Gain_Filter2;
         // The full-scale list follows the window's HCB9_Flag (3 high-current or 9 rows).
         bool HCB9_List = false;
         // With the program's HCB9 setting the gains come from the high-current table.
@@ -185,7 +179,11 @@ public:
     // The dialog of a technique code, or null (dialogs register themselves when created).
     static TPara_Dialog* Of(int tech);
     int16_t Tech() const { return table_.Tech; }
-    // The gain/filter block of a channel (0, 1) as this dialog edits it, or null.
+    // The gain/filter block of a channel (0, 1) as this dialog edits it, or null: the
+    // record's blocks (channel 2's is list CB_C2CR) where the technique's gains go to the
+    // instrument, none otherwise. The two channels' gains are set with the larger full scale
+    // (lower index) last, channel 2 last on equal indexes: the window's FS_Value is left by
+    // the channel set last.
     Gain_Filter_Cap* Gain_Filter_of_Channel(Exp_Data& w, int channel) const;
 
     // ---- controls (present where the dialog has them) ----

@@ -66,9 +66,6 @@ TSCP_ParaF::TSCP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     table_.Current_Kinds[Step_Width] =
         Period_Kind(4, "Step width", "Error: Step width upper limit : 6550 mSec");
     table_.Focus_Edit = EdSCPEi;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.SCPParameters.Gain_Filter;
-    };
 
     FormCreate();
     Register();

@@ -71,9 +71,6 @@ TSWSV_ParaF::TSWSV_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
         {Frequency, {1, 2000, "Error: Frequency range: 1 to 2000 Hz", "", ""}},
     };
     table_.Focus_Edit = EdSWEi;
-    table_.Gain_Filter = [](Exp_Data& w) -> Gain_Filter_Cap& {
-        return w.SWSVParameters.Gain_Filter;
-    };
 
     FormCreate();
     Register();

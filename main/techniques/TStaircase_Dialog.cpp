@@ -80,8 +80,8 @@ void TStaircase_Dialog::Values_to_Label_Extra(Exp_Data& w) {
     if (Type_List && staircase_.Type)
         Type_List->setCurrentIndex(std::clamp<int>(staircase_.Type(w), 0, 1));
     Load_Sample_Period(staircase_.Sample_Period(w));
-    if (table_.Gain_Filter)
-        w.Y_Label = golb::Current_Label(std::min<int16_t>(table_.Gain_Filter(w).FS_Index, 8));
+    if (const Gain_Filter_Cap* gains = Gain_Filter_of_Channel(w, 0))
+        w.Y_Label = golb::Current_Label(std::min<int16_t>(gains->FS_Index, 8));
     show_scan_rate(w);
 }
 

@@ -1,6 +1,7 @@
 #include "techniques/gain_filter.h"
 
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 
@@ -165,59 +166,5 @@ int16_t Set_Filter_Val(const Exp_Data& w, Gain_Filter_Cap& record, bool automati
 
 Gain_Filter_Cap* Gain_Filter_Of(Exp_Data& w, int channel) {
     if (channel != 0 && channel != 1) return nullptr;
-    Gain_Filter_Cap* first = nullptr;
-    Gain_Filter_Cap* second = nullptr;
-    switch (w.EXParameters.Tech) {
-    case golb::Tech_CV:
-        first = &w.CVParameters.Gain_Filter;
-        break;
-    case golb::Tech_LSV:
-        first = &w.LSVParameters.Gain_Filter;
-        break;
-    case golb::Tech_CA:
-        first = &w.CAParameters.Gain_Filter;
-        break;
-    case golb::Tech_CPE:
-        first = &w.CPEParameters.Gain_Filter;
-        break;
-    case golb::Tech_DCPA:
-        first = &w.DCPAParameters.Gain_Filter;
-        break;
-    case golb::Tech_SW:
-        first = &w.SWParameters.Gain_Filter;
-        break;
-    case golb::Tech_NP:
-        first = &w.NPParameters.Gain_Filter;
-        break;
-    case golb::Tech_LSSV:
-        first = &w.LSSVParameters.Gain_Filter;
-        break;
-    case golb::Tech_DP:
-        first = &w.DPParameters.Gain_Filter;
-        break;
-    case golb::Tech_SWSV:
-        first = &w.SWSVParameters.Gain_Filter;
-        break;
-    case golb::Tech_DPSV:
-        first = &w.DPSVParameters.Gain_Filter;
-        break;
-    case golb::Tech_SCP:
-        first = &w.SCPParameters.Gain_Filter;
-        break;
-    case golb::Tech_MCCV:
-        first = &w.MCCVParameters.Gain_Filter;
-        second = &w.MCCVParameters.Gain_Filter2;
-        break;
-    case golb::Tech_MCCA:
-        first = &w.MCCAParameters.Gain_Filter;
-        second = &w.MCCAParameters.Gain_Filter2;
-        break;
-    case golb::Tech_DA:
-        first = &w.DAParameters.Gain_Filter;
-        second = &w.DAParameters.Gain_Filter2;
-        break;
-    default:
-        break;
-    }
-    return channel == 0 ? first : second;
+    return technique::gain_blocks(w, w.EXParameters.Tech)[static_cast<size_t>(channel)];
 }

@@ -8,6 +8,7 @@
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -171,7 +172,7 @@ void TChild_ExpF::FormCreate() {
     Plot_Bitmap.fill(Qt::white);
     fit_log_column();
     // The defaults ended with the sign step, which shows the convention.
-    if (!Ignores_Display_Convention(EXParameters.Tech))
+    if (!technique::has(EXParameters.Tech, technique::Ignores_Sign))
         show_convention(EXParameters.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
     Set_Graph_Menu();
     Show_Cell_Type();
@@ -249,8 +250,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
     }
 
     const int16_t tech = EXParameters.Tech;
-    if (tech == golb::Tech_SW || tech == golb::Tech_SWSV || tech == golb::Tech_MCA ||
-        tech == golb::Tech_MCCV || tech == golb::Tech_MCCA || Slot == App_Globals::Spare_Slot)
+    if (technique::has(tech, technique::Aux1_Array) || Slot == App_Globals::Spare_Slot)
         g.Release_Aux_Data(Slot);
 
     Action = Close_Action::Free;

@@ -13,6 +13,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/data_views.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,10 +22,6 @@
 using namespace golb;
 
 namespace {
-
-bool is_sw(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV;
-}
 
 // The technique dialog shows the window's values again (its channel choice among them).
 void refill_dialog(int tech) {
@@ -108,7 +105,7 @@ View_Kind view_kind(const Exp_Data& w) {
     const bool one_channel = w.EXParameters.Channel_View < 2;
     if (tech == Tech_CA || (tech == Tech_MCCA && one_channel)) return View_Kind::CA;
     if (tech == Tech_CV || (tech == Tech_MCCV && one_channel)) return View_Kind::Semi;
-    if (tech == Tech_MCCV || tech == Tech_MCCA) return View_Kind::Channel;
+    if (technique::has(tech, technique::Channel_Scales)) return View_Kind::Channel;
     return View_Kind::None;
 }
 
@@ -156,7 +153,7 @@ void TChild_ExpF::Ivs1sqrtT1Click() {
         const int16_t tech = EXParameters.Tech;
         if (view_kind(*this) == View_Kind::CA) {
             show_view(*this, 3);
-        } else if (tech == Tech_MCCV || tech == Tech_MCCA) {
+        } else if (technique::has(tech, technique::Channel_Scales)) {
             EXParameters.Channel_View = 2;
             refill_dialog(tech);
             Set_Channel_View(2);
@@ -169,7 +166,7 @@ void TChild_ExpF::Forward1Click() {
     if (Has_Data) {
         const int16_t tech = EXParameters.Tech;
         const bool one_channel = EXParameters.Channel_View < 2;
-        if (is_sw(tech)) {
+        if (technique::has(tech, technique::Forward_Reverse)) {
             Set_SW_View(1);
         } else if (tech == Tech_MCCA && one_channel) {
             EXParameters.Channel_View = 2;
@@ -190,7 +187,7 @@ void TChild_ExpF::Forward1Click() {
 void TChild_ExpF::Reverse1Click() {
     if (!Has_Data) return;
     const int16_t tech = EXParameters.Tech;
-    if (is_sw(tech)) {
+    if (technique::has(tech, technique::Forward_Reverse)) {
         Set_SW_View(2);
         Set_Graph_Menu();
     } else if (tech == Tech_CA && CAParameters.Reg_On != 0) {

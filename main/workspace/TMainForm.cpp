@@ -762,7 +762,7 @@ void change_display_type(int16_t sign) {
     TChild_ExpF* w = active_window();
     if (!w) return;
     const int16_t tech = w->EXParameters.Tech;
-    if (tech == golb::Tech_CP || tech == golb::Tech_OP || tech == golb::Tech_DSCP) return;
+    if (technique::has(tech, technique::Potential_Y)) return;
     if (tech == golb::Tech_CV && w->CVParameters.View != 0) return;
     if (w->EXParameters.Sign == sign) return;
     w->EXParameters.Sign = sign;

@@ -47,8 +47,8 @@ void TMainForm::FileSubtraction1Click() {
     TChild_ExpF* kept = active_data_window();
     if (!kept || g.Spare_In_Use) return;
     const int16_t tech = kept->EXParameters.Tech;
-    if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
     const technique::File_Type type = technique::file_type(tech);
+    if (type.Extension.empty()) return; // code 17 and damaged codes have no data file
 
     File_Dialog_Request request;
     request.title = QString::fromLatin1(type.Open_Title.c_str());

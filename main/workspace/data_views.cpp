@@ -3,6 +3,7 @@
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,16 +11,6 @@
 using namespace golb;
 
 namespace {
-
-bool is_sw(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV;
-}
-bool is_pair_tech(int tech) {
-    return is_sw(tech) || tech == Tech_DP || tech == Tech_DPSV;
-}
-bool has_channel2(int tech) {
-    return tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
-}
 
 using Slot_Arrays = std::array<std::vector<int32_t>, App_Globals::Slot_Count>;
 
@@ -48,7 +39,8 @@ int32_t Last_View_Index(const Exp_Data& w) {
                                                     w.X_Data.size(), w.Alt_Y.size()})) -
                      1;
     int64_t received = static_cast<int64_t>(w.Recv_Data.size()) - 1;
-    if (is_pair_tech(w.EXParameters.Tech)) received = (received - 1) / 2; // 2i + 1 within
+    if (technique::has(w.EXParameters.Tech, technique::Two_Samples_Per_Point))
+        received = (received - 1) / 2; // 2i + 1 within
     return static_cast<int32_t>(std::max<int64_t>(-1, std::min({last, arrays, received})));
 }
 
@@ -86,18 +78,22 @@ void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view) {
 bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
     if (!w.Has_Data) return false;
     const int tech = w.EXParameters.Tech;
+    const technique::Row& row = technique::row(tech);
+    const bool sw = row.has(technique::Forward_Reverse);
     if (tech == Tech_CV) w.CVParameters.View = 0;
     const int32_t last = Last_View_Index(w);
     for (int32_t i = 0; i <= last; ++i) {
         const auto k = static_cast<size_t>(i);
-        if (is_sw(tech))
+        // A square-wave point is forward minus reverse; a differential-pulse point is the
+        // second sample minus the first.
+        if (sw)
             w.Raw_Data[k] = w.Recv_Data[2 * k] - w.Recv_Data[2 * k + 1];
-        else if (tech == Tech_DP || tech == Tech_DPSV)
+        else if (row.has(technique::Two_Samples_Per_Point))
             w.Raw_Data[k] = w.Recv_Data[2 * k + 1] - w.Recv_Data[2 * k];
         else
             w.Raw_Data[k] = w.Recv_Data[k];
     }
-    if (is_sw(tech)) {
+    if (sw) {
         // The sample arrays go back to the pairs as received.
         auto* firsts = slot_array(g.Aux_Data_1, w.Slot);
         auto* seconds = slot_array(g.Aux_Data_2, w.Slot);
@@ -108,7 +104,7 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
             (*seconds)[k] = w.Recv_Data[2 * k + 1];
         }
     }
-    if (has_channel2(tech)) {
+    if (row.has(technique::Second_Channel)) {
         auto* shown = slot_array(g.Aux_Data_1, w.Slot);
         const auto* received = slot_array(g.Aux_Data_2, w.Slot);
         if (shown && received) {
@@ -117,11 +113,11 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
                         shown->begin());
         }
     }
-    const bool potential_y = tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP;
+    const bool potential_y = row.has(technique::Potential_Y);
     // A two-channel window showing channel 2 shows channel 2 again, not channel 1 under its
     // name.
     const bool channel2_shown =
-        (tech == Tech_MCCV || tech == Tech_MCCA) && w.EXParameters.Channel_View == 1;
+        row.has(technique::Channel_Scales) && w.EXParameters.Channel_View == 1;
     if (channel2_shown)
         Set_Channel_View(w, g, 1);
     else

@@ -170,7 +170,7 @@ bool Set_Technique_Defaults(Exp_Data& w, App_Globals& g, int16_t tech) {
     ex.Title = technique::short_name(tech) + " Run for Orvo-Quorvel";
     g.Cell_E = 0;
 
-    if (Is_HCB9_Tech(tech)) {
+    if (row.has(technique::HCB9)) {
         ex.HCB9_Flag = g.HCB9_Setting;
         if (g.HCB9_Setting == 1) {
             row.gain_blocks(w)[0]->FS_Index = 0; // "1 Amp"
@@ -231,7 +231,7 @@ void Init_New_Window(Exp_Data& w, App_Globals& g, int16_t new_tech) {
 // ---- count range and y scaling ---------------------------------------------------------
 
 void Set_Data_Range(Exp_Data& w, int16_t tech) {
-    if (Is_24Bit_Tech(tech)) {
+    if (technique::has(tech, technique::Data_24Bit)) {
         w.Count_Max = Count_Max_24;
         w.Count_Span = Count_Span_24;
     } else {
@@ -248,9 +248,10 @@ void Auto_Scale_Y(Exp_Data& w, const App_Globals& g) {
     const int tech = ex.Tech;
     const int view = ex.Channel_View;
     const double sign = ex.Sign;
-    const bool two_channel = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
-    const bool scaled = tech == Tech_MCCV || tech == Tech_MCCA;
-    const bool sw = tech == Tech_SW || tech == Tech_SWSV;
+    const technique::Row& row = technique::row(tech);
+    const bool two_channel = row.has(technique::Second_Channel);
+    const bool scaled = row.has(technique::Channel_Scales);
+    const bool sw = row.has(technique::Forward_Reverse);
     const double ch1_scale =
         tech == Tech_MCCV ? w.MCCVParameters.Ch1_Scale : w.MCCAParameters.Ch1_Scale;
     const double ch2_scale =
@@ -278,7 +279,8 @@ void Auto_Scale_Y(Exp_Data& w, const App_Globals& g) {
     if (!(two_channel && view == 1)) {
         const double d = (scaled && (view == 0 || view == 2)) ? ch1_scale : 1.0;
         widen_all(w.Y_Data, 1.0, d);
-        if (sw || tech == Tech_MCA) widen_all(aux1, sign, 1.0);
+        // The forward currents, or a channel 2 without a scale of its own.
+        if (sw || (two_channel && !scaled)) widen_all(aux1, sign, 1.0);
         if (sw) widen_all(aux2, sign, 1.0);
     }
     // Channel 2.
@@ -289,21 +291,7 @@ void Auto_Scale_Y(Exp_Data& w, const App_Globals& g) {
 
     // Margins: move each limit in by whole twentieths of the count range while m of them
     // still lie between the limit and the data.
-    int64_t m = 1;
-    switch (tech) {
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_SW:
-    case Tech_LSSV:
-    case Tech_DP:
-    case Tech_SWSV:
-    case Tech_DPSV:
-    case Tech_SCP:
-        m = 4;
-        break;
-    default:
-        break;
-    }
+    const int64_t m = row.has(technique::Wide_Y_Margin) ? 4 : 1;
     const int64_t f = std::llabs(static_cast<int64_t>(w.Count_Max)) / 20;
     int64_t top = w.Count_Max;
     int64_t bottom = w.Count_Min;
@@ -325,10 +313,11 @@ void Auto_Scale_Y(Exp_Data& w, const App_Globals& g) {
 std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globals& g) {
     auto& ex = w.EXParameters;
     const int tech = ex.Tech;
-    if (Ignores_Display_Convention(tech)) return std::nullopt;
+    if (technique::has(tech, technique::Ignores_Sign)) return std::nullopt;
 
     if (w.Has_Data) {
-        const bool channel2 = (tech == Tech_MCCV || tech == Tech_MCCA) && ex.Channel_View == 1;
+        const bool channel2 =
+            technique::has(tech, technique::Channel_Scales) && ex.Channel_View == 1;
         const std::vector<int32_t>& src = channel2 ? aux1_of(g, w.Slot) : w.Raw_Data;
         const int64_t n = last_index(ex.Points_Expected, w.Y_Data.size());
         for (int64_t i = 0; i <= n; ++i)
@@ -337,7 +326,7 @@ std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globa
         Auto_Scale_Y(w, g);
     }
 
-    if (Is_Potential_Axis_Tech(tech)) std::swap(w.X_Min, w.X_Max);
+    if (technique::has(tech, technique::Potential_Axis)) std::swap(w.X_Min, w.X_Max);
 
     return std::string(ex.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
 }
@@ -397,7 +386,7 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const bool ca = tech == Tech_CA;
     const bool mccv = tech == Tech_MCCV;
     const bool mcca = tech == Tech_MCCA;
-    const bool sw = tech == Tech_SW || tech == Tech_SWSV;
+    const bool sw = technique::has(tech, technique::Forward_Reverse);
     const bool cv_multi = cv && w.CVParameters.Segments > 1;
     const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1;
 

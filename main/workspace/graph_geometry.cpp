@@ -1,5 +1,7 @@
 #include "workspace/graph_geometry.h"
 
+#include "workspace/technique_table.h"
+
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
 
@@ -43,10 +45,6 @@ const std::vector<int32_t>* aux_of(const std::array<std::vector<int32_t>, 7>& ar
     if (slot < 0 || slot >= App_Globals::Slot_Count) return nullptr;
     const auto& a = arrays[static_cast<size_t>(slot)];
     return a.empty() ? nullptr : &a;
-}
-
-bool is_sw(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV;
 }
 
 // A divisor that cannot divide by zero.
@@ -434,7 +432,7 @@ Frame_Geometry Compute_Frame(const Exp_Data& w) {
         f.title = {w.EXParameters.Title, mid_x, T - 35, Text_Anchor::Top_Center, false};
     }
 
-    f.legend = !printer && (tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA);
+    f.legend = !printer && technique::has(tech, technique::Second_Channel);
     if (f.legend) {
         f.legend_ch1 = {{5, B + 45}, {25, B + 45}};
         f.legend_ch2 = {{5, B + 60}, {25, B + 60}};
@@ -492,7 +490,7 @@ Frame_Geometry Compute_Page_Frame(const Exp_Data& w, const Page_Geometry& page) 
     f.title_size_increase = 4;
 
     const int tech = w.EXParameters.Tech;
-    f.legend = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+    f.legend = technique::has(tech, technique::Second_Channel);
     if (f.legend) {
         f.legend_ch1 = {{d(205), B + d(100)}, {d(225), B + d(100)}};
         f.legend_ch2 = {{d(205), B + d(125)}, {d(225), B + d(125)}};
@@ -557,7 +555,7 @@ std::vector<Curve_Trace> Data_Curves(const Exp_Data& w, const App_Globals& g) {
     const int tech = ex.Tech;
     const int view = ex.Channel_View;
     const double sign = ex.Sign;
-    const bool sw = is_sw(tech);
+    const bool sw = technique::has(tech, technique::Forward_Reverse);
     const bool mccv = tech == Tech_MCCV, mcca = tech == Tech_MCCA;
     const int32_t n = ex.Points_Received;
     const Plot_Mapping m = Mapping_Of(w);
@@ -667,7 +665,7 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
 
     // The receiver stores two samples per point for these.
     int64_t last = w.Point_Index;
-    if (tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV) last /= 2;
+    if (technique::has(tech, technique::Two_Samples_Per_Point)) last /= 2;
     last = std::min<int64_t>(last, Last_Array_Index);
     if (last <= start) return out; // nothing new: nothing drawn, Last_Plotted kept
 
@@ -699,13 +697,13 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
     out.last_point =
         m.to_pixel(w.X_Data[static_cast<size_t>(last)], w.Y_Data[static_cast<size_t>(last)] / d);
 
-    if (is_sw(tech) || tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA) {
+    if (technique::has(tech, technique::Aux1_Array)) {
         if (const auto* aux = aux_of(g.Aux_Data_1, w.Slot)) {
             const double d2 = ch2_scale(w);
             walk(Curve_Color::Black, [&](int64_t i) { return at(*aux, i) * sign / d2; });
         }
     }
-    if (is_sw(tech)) {
+    if (technique::has(tech, technique::Forward_Reverse)) {
         if (const auto* aux = aux_of(g.Aux_Data_2, w.Slot))
             walk(Curve_Color::Blue, [&](int64_t i) { return at(*aux, i) * sign; });
     }
@@ -833,7 +831,7 @@ bool Prepare_Peak_Step(Exp_Data& w, const App_Globals& g) {
     const int tech = ex.Tech;
     if (ex.Peak_Shape >= 0 && tech != Tech_MCCV) {
         Plot_G().Current_Segment = -1;
-        return !(is_sw(tech) && ex.Channel_View != 0);
+        return !(technique::has(tech, technique::Forward_Reverse) && ex.Channel_View != 0);
     }
     if (tech == Tech_MCCV && ex.Channel_View != 2) {
         Plot_G().Current_Segment = -1;

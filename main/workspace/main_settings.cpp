@@ -2,6 +2,7 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <limits>
 #include <unistd.h>
@@ -61,7 +62,7 @@ void read_number(const Value_Reader& read, const std::string& name, int16_t& tar
 
 // A recent file's technique must be one whose windows have data files.
 bool has_data_files(int16_t tech) {
-    return golb::Valid_Tech(tech) && tech != golb::Tech_SEQ;
+    return technique::row(tech).is_technique();
 }
 
 } // namespace

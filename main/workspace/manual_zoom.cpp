@@ -4,6 +4,7 @@
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,8 @@ std::array<std::string, 4> Shown_Texts(const Zoom_Limits& shown) {
 }
 
 bool Left_Is_Larger(const Exp_Data& w) {
-    return Is_Potential_Axis_Tech(w.EXParameters.Tech) && w.EXParameters.Sign == 1;
+    return technique::has(w.EXParameters.Tech, technique::Potential_Axis) &&
+           w.EXParameters.Sign == 1;
 }
 
 Manual_Zoom_Result Manual_Zoom_Apply(const Exp_Data& w, const Zoom_Limits& shown,

@@ -2,6 +2,7 @@
 
 #include "workspace/golb_var.h"
 #include "workspace/peak_search.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +26,7 @@ size_t point(int32_t i) {
 
 // The plotted curve is the searched one times this (CP, OP and DSCP plot it as it is).
 int plot_sign(const Exp_Data& w) {
-    const int tech = w.EXParameters.Tech;
-    if (tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP) return 1;
+    if (technique::has(w.EXParameters.Tech, technique::Potential_Y)) return 1;
     return w.EXParameters.Sign == -1 ? -1 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "workspace/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/real_text.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,11 +247,11 @@ Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n) {
     const int32_t N = std::clamp<int32_t>(ex.Points_Expected, 0, Max_Points);
 
     Smooth_Array(w.Raw_Data, w.Work_Data1, N, n);
-    const int64_t factor = (tech == Tech_CP || tech == Tech_OP || tech == Tech_DSCP) ? 1 : ex.Sign;
+    const int64_t factor = technique::has(tech, technique::Potential_Y) ? 1 : ex.Sign;
     for (int32_t i = 1; i <= N; ++i)
         w.Y_Data[static_cast<size_t>(i)] = saturate32(factor * w.Raw_Data[static_cast<size_t>(i)]);
 
-    if ((tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA) && w.Slot >= 0 &&
+    if (technique::has(tech, technique::Second_Channel) && w.Slot >= 0 &&
         w.Slot < App_Globals::Slot_Count) {
         auto& aux = g.Aux_Data_1[static_cast<size_t>(w.Slot)];
         Smooth_Array(aux, w.Work_Data1, N, n);

@@ -1,6 +1,7 @@
 #include "workspace/record_rules.h"
 
 #include "workspace/exp_data.h"
+#include "workspace/technique_table.h"
 
 namespace record_rules {
 
@@ -64,7 +65,8 @@ std::string Gains_Error(const Gain_Filter_Cap& g, int fs_last) {
 }
 
 int FS_Last(int tech, int hcb9_flag) {
-    return (Is_HCB9_Tech(tech) && hcb9_flag == 1) ? golb::HCB9_FS_Count - 1 : golb::FS_Count - 1;
+    return (technique::has(tech, technique::HCB9) && hcb9_flag == 1) ? golb::HCB9_FS_Count - 1
+                                                                     : golb::FS_Count - 1;
 }
 
 std::string Record_Error(const CVParameters& r) {

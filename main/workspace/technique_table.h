@@ -59,6 +59,16 @@ enum Flag : uint32_t {
     // The stripping techniques (LSSV, SWSV, DPSV): a run starts with a deposition at the
     // row's deposition_potential, and a new window gets the deposition defaults.
     Deposition = 1u << 13,
+    // The y range keeps four twentieths of the count range clear of the data, not one (CV,
+    // LSV, SW, LSSV, DP, SWSV, DPSV, SCP).
+    Wide_Y_Margin = 1u << 14,
+    // Each channel has its own scale, and the channel views show channel 1 (0), channel 2
+    // alone (1) or both (2) (MCCV, MCCA).
+    Channel_Scales = 1u << 15,
+    // y is a potential against time, kept as measured: without the sign convention in the
+    // plot, the raw-data view, the peak search, the mouse readout, the subtraction and the
+    // overlay (CP, OP, DSCP; DA's external signal follows the convention).
+    Potential_Y = 1u << 16,
 };
 
 // Value a default leaves a field as it is.

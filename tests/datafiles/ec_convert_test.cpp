@@ -2,6 +2,7 @@
 
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/spare_window.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,63 @@ TEST(EC_Convert, ColumnLayouts) {
         const std::string text = ecc::Convert_Text(*w, Sources_Of(g), o, nullptr);
         // An empty line, then the first point.
         EXPECT_EQ(text.substr(0, 2 + c.data.size()), "\r\n" + c.data);
+    }
+}
+
+// Every technique's y column and further columns: from the current range of its channel-1
+// gain block (the high-current table only for codes 0 to 4), from the potential range for the
+// potential techniques, and channel 2 from its own block (MCA's from the shared range).
+TEST(EC_Convert, EachTechniquesColumnsTakeTheirScaleFromTheRightRange) {
+    // y of 1000 counts over a span of 2000 counts is the full scale itself; Sign is -1.
+    struct Case {
+        int16_t tech;
+        double y;    // the value of the y column
+        int y_d;     // its cut length
+        int further; // 0, 1 (channel 2 or Aux_Data_1) or 2 (forward and reverse)
+        double further_value;
+    };
+    const double H = HCB9_FS_Amps[0], A0 = FS_Amps[0], A1 = FS_Amps[1];
+    const Case cases[] = {
+        {Tech_CV, H, 8, 0, 0},       {Tech_LSV, H, 8, 0, 0},     {Tech_CA, H, 8, 0, 0},
+        {Tech_CPE, H, 10, 0, 0},     {Tech_DCPA, H, 10, 0, 0},   {Tech_CP, 10.0, 10, 0, 0},
+        {Tech_OP, 10.0, 10, 0, 0},   {Tech_SW, A0, 8, 2, -A0},   {Tech_NP, A0, 8, 0, 0},
+        {Tech_DSCP, 10.0, 10, 0, 0}, {Tech_LSSV, A0, 8, 0, 0},   {Tech_DP, A0, 8, 0, 0},
+        {Tech_SWSV, A0, 8, 2, -A0},  {Tech_DPSV, A0, 8, 0, 0},   {Tech_MCA, A0, 10, 1, -A0},
+        {Tech_SCP, A0, 8, 0, 0},     {Tech_MCCV, A0, 8, 1, -A1}, {Tech_MCCA, A0, 8, 1, -A1},
+        {Tech_DA, 10.0, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tech);
+        App_Globals g;
+        g.Take_Aux_Data(6);
+        auto w = fixture::New_Window(g, c.tech, 6);
+        auto& ex = w->EXParameters;
+        ex.Sign = -1;
+        ex.HCB9_Flag = 1;
+        ex.Points_Received = 1;
+        w->Count_Span = 2000;
+        // Channel 1 at the top range, channel 2 one below; every record's own ranges too.
+        for (int16_t tech : technique::window_techniques()) {
+            const auto blocks = technique::gain_blocks(*w, tech);
+            if (blocks[0]) blocks[0]->FS_Index = 0;
+            if (blocks[1]) blocks[1]->FS_Index = 1;
+        }
+        w->MCAParameters.FS_Index = 0;
+        w->CPParameters.E_Range = w->OPParameters.E_Range = 0;
+        w->DSCPParameters.E_Range = w->DAParameters.E_Range = 0;
+        w->X_Data[1] = 1000;
+        w->Y_Data[1] = 1000;
+        g.Aux_Data_1[6][1] = 1000;
+        g.Aux_Data_2[6][1] = 1000;
+
+        ecc::Options o;
+        o.Data_Only = true;
+        o.Y_Only = o.Single_Column = true;
+        o.Delimiter = 1;
+        std::string line = ecc::Number_Text(c.y, c.y_d);
+        for (int k = 0; k < c.further; ++k)
+            line += ", " + ecc::Number_Text(c.further_value, c.y_d);
+        EXPECT_EQ(ecc::Convert_Text(*w, Sources_Of(g), o, nullptr), "\r\n" + line + "\r\n");
     }
 }
 

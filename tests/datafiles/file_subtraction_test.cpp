@@ -4,6 +4,7 @@
 #include "workspace/data_views.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -202,6 +203,53 @@ TEST(File_Subtraction, ChannelScalesByTechnique) {
     Pair cp(Tech_CP);
     cp.w->CPParameters.E_Range = 1;
     EXPECT_DOUBLE_EQ(subtraction::Current_Scale(*cp.w).ch1, 2.0 / cp.w->Count_Span);
+}
+
+// Every technique's channel scales: the (channel-1) gain block's range, from the high-current
+// table only for codes 0 to 4; MCA's own range; the potential range of the potential
+// techniques; channel 2 from its own block for MCCV and MCCA, else 1.
+TEST(File_Subtraction, ChannelScalesOfEveryTechnique) {
+    enum Scale { None, HCB9_Table, Normal_Table, Volts };
+    struct Case {
+        int16_t tech;
+        Scale scale;
+        bool own_ch2;
+    };
+    const Case cases[] = {
+        {Tech_CV, HCB9_Table, false},     {Tech_LSV, HCB9_Table, false},
+        {Tech_CA, HCB9_Table, false},     {Tech_CPE, HCB9_Table, false},
+        {Tech_DCPA, HCB9_Table, false},   {Tech_CP, Volts, false},
+        {Tech_OP, Volts, false},          {Tech_SW, Normal_Table, false},
+        {Tech_NP, Normal_Table, false},   {Tech_DSCP, Volts, false},
+        {Tech_LSSV, Normal_Table, false}, {Tech_DP, Normal_Table, false},
+        {Tech_SWSV, Normal_Table, false}, {Tech_DPSV, Normal_Table, false},
+        {Tech_MCA, Normal_Table, false},  {Tech_SCP, Normal_Table, false},
+        {Tech_MCCV, Normal_Table, true},  {Tech_SEQ, None, false},
+        {Tech_MCCA, Normal_Table, true},  {Tech_DA, Volts, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tech);
+        Pair p(c.tech == Tech_SEQ ? int16_t{Tech_CV} : c.tech);
+        Exp_Data& w = *p.w;
+        w.EXParameters.Tech = c.tech;
+        w.EXParameters.HCB9_Flag = 1;
+        w.Count_Span = 2000;
+        for (int16_t tech : technique::window_techniques()) {
+            const auto blocks = technique::gain_blocks(w, tech);
+            if (blocks[0]) blocks[0]->FS_Index = 0;
+            if (blocks[1]) blocks[1]->FS_Index = 1;
+        }
+        w.MCAParameters.FS_Index = 0;
+        w.CPParameters.E_Range = w.OPParameters.E_Range = 1;
+        w.DSCPParameters.E_Range = w.DAParameters.E_Range = 1;
+        const double full = c.scale == HCB9_Table     ? HCB9_FS_Amps[0]
+                            : c.scale == Normal_Table ? FS_Amps[0]
+                            : c.scale == Volts        ? 1.0
+                                                      : 0.0;
+        const subtraction::Channel_Scales s = subtraction::Current_Scale(w);
+        EXPECT_DOUBLE_EQ(s.ch1, full * 2 / 2000);
+        EXPECT_DOUBLE_EQ(s.ch2, c.own_ch2 ? FS_Amps[1] * 2 / 2000 : 1.0);
+    }
 }
 
 } // namespace

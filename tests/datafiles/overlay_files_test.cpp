@@ -3,6 +3,7 @@
 #include "techniques/run_data.h"
 #include "workspace/exp_data.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,67 @@ TEST(Overlay_Conversion, FactorsByTechniqueAndSignOnlyForCurrents) {
     EXPECT_FALSE(Conversion_Of(Window_Of(Tech_MCCA, 3)).ok);
     EXPECT_EQ(Conversion_Of(Window_Of(Tech_DA, 3)).error,
               "Error: DA data files can not be overlaid");
+}
+
+// Every technique code: its ".dao" suffix, its axis group and the full scale of its y.
+TEST(Overlay_Conversion, EachTechniquesSuffixAxisGroupAndFullScale) {
+    enum Scale { None, HCB9_Table, Normal_Table, Volts };
+    struct Case {
+        int16_t tech;
+        const char* suffix;
+        int group;
+        Scale scale;
+    };
+    const Case cases[] = {
+        {Tech_CV, "_CV.dao", 1, HCB9_Table},
+        {Tech_LSV, "_LSV.dao", 1, HCB9_Table},
+        {Tech_CA, "_CA.dao", 2, HCB9_Table},
+        {Tech_CPE, "_CPE.dao", 2, HCB9_Table},
+        {Tech_DCPA, "_DCPA.dao", 2, HCB9_Table},
+        {Tech_CP, "_CP.dao", 3, Volts},
+        {Tech_OP, "_OP.dao", 3, Volts},
+        {Tech_SW, "_SW.dao", 1, Normal_Table},
+        {Tech_NP, "_NP.dao", 1, Normal_Table},
+        {Tech_DSCP, "_DSCP.dao", 3, Volts},
+        {Tech_LSSV, "_LSSV.dao", 1, Normal_Table},
+        {Tech_DP, "_DP.dao", 1, Normal_Table},
+        {Tech_SWSV, "_SWSV.dao", 1, Normal_Table},
+        {Tech_DPSV, "_DPSV.dao", 1, Normal_Table},
+        {Tech_MCA, "_MCA.dao", -1, Normal_Table},
+        {Tech_SCP, "_SCP.dao", 1, Normal_Table},
+        {Tech_MCCV, "_MCCV.dao", -1, Normal_Table},
+        {Tech_SEQ, "", -1, None},
+        {Tech_MCCA, "", -1, None},
+        {Tech_DA, "", -1, None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tech);
+        EXPECT_EQ(Dao_Suffix(c.tech), c.suffix);
+        EXPECT_EQ(Technique_Axis_Group(c.tech), c.group);
+        if (c.scale == None) continue;
+        Exp_Data w = Window_Of(c.tech, 3);
+        w.EXParameters.HCB9_Flag = 1;
+        // Channel 1 at the top of its range, channel 2 one below.
+        for (int16_t tech : technique::window_techniques()) {
+            const auto blocks = technique::gain_blocks(w, tech);
+            if (blocks[0]) blocks[0]->FS_Index = 0;
+            if (blocks[1]) blocks[1]->FS_Index = 1;
+        }
+        w.MCAParameters.FS_Index = 0;
+        w.CPParameters.E_Range = w.OPParameters.E_Range = w.DSCPParameters.E_Range = 1;
+        const Conversion conv = Conversion_Of(w);
+        ASSERT_TRUE(conv.ok) << conv.error;
+        EXPECT_EQ(conv.suffix, c.suffix);
+        const double full = c.scale == HCB9_Table ? HCB9_FS_Amps[0]
+                            : c.scale == Volts    ? 1.0
+                                                  : FS_Amps[0];
+        EXPECT_DOUBLE_EQ(conv.fy, full * 2 / w.Count_Span);
+        EXPECT_EQ(conv.signed_y, c.scale != Volts);
+    }
+    for (int code : {-1, 20}) {
+        EXPECT_EQ(Dao_Suffix(code), "");
+        EXPECT_EQ(Technique_Axis_Group(code), -1);
+    }
 }
 
 // ---- scaling -----------------------------------------------------------------------------------

@@ -212,6 +212,25 @@ TEST_F(DADialog, ChannelTwoIsFilledFromTheRecord) {
     EXPECT_FALSE(dialog->CB_ADR2->isEnabled());
 }
 
+// DA sends no gains and its dialog has no full-scale list: Apply leaves the record's two
+// gain/filter blocks as a new window made them (automatic, filter 5, full scale 4), which the
+// data file keeps.
+TEST_F(DADialog, ApplyLeavesTheGainBlocks) {
+    EXPECT_EQ(dialog->Gain_Filter_of_Channel(w, 0), nullptr);
+    EXPECT_EQ(dialog->Gain_Filter_of_Channel(w, 1), nullptr);
+    dialog->SBApplyClick();
+    ASSERT_TRUE(G().Para_OK) << ui.texts().join(" | ").toStdString();
+    for (const Gain_Filter_Cap* b : {&w.DAParameters.Gain_Filter, &w.DAParameters.Gain_Filter2}) {
+        EXPECT_TRUE(b->Auto_FS);
+        EXPECT_TRUE(b->Auto_Filter);
+        EXPECT_EQ(b->Filter_Index, 5);
+        EXPECT_EQ(b->FS_Index, 4);
+        EXPECT_EQ(b->Gain1, 0);
+        EXPECT_EQ(b->Gain3, 0);
+        EXPECT_EQ(b->FS_Label, "");
+    }
+}
+
 // The axis is labelled and scaled by the channels really recorded.
 TEST_F(DADialog, AxisLabelByTheChannelsShown) {
     dialog->from_DA_Values_to_Label();

@@ -109,6 +109,11 @@ TEST(TechniqueTable, EveryGroupHoldsExactlyItsTechniques) {
          {Tech_CV, Tech_LSV, Tech_CA, Tech_CPE, Tech_DCPA, Tech_SW, Tech_NP, Tech_LSSV, Tech_DP,
           Tech_SWSV, Tech_DPSV, Tech_SCP, Tech_MCCV, Tech_MCCA}},
         {Deposition, "deposition", {Tech_LSSV, Tech_SWSV, Tech_DPSV}},
+        {Wide_Y_Margin,
+         "wide y margin",
+         {Tech_CV, Tech_LSV, Tech_SW, Tech_LSSV, Tech_DP, Tech_SWSV, Tech_DPSV, Tech_SCP}},
+        {Channel_Scales, "channel scales", {Tech_MCCV, Tech_MCCA}},
+        {Potential_Y, "potential y", {Tech_CP, Tech_OP, Tech_DSCP}},
     };
     for (const Group& g : groups) {
         SCOPED_TRACE(g.what);
