@@ -572,6 +572,11 @@ Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w,
     return Packet_Fate::Finished;
 }
 
+// A potential against time (CP, OP, DSCP) is kept as measured, without the sign convention.
+bool measured_y(int tech) {
+    return technique::has(tech, technique::Potential_Y);
+}
+
 // "1 packet", "3 samples".
 std::string count_of(int32_t n, const char* unit) {
     return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
@@ -612,7 +617,7 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
         at(w.Raw_Data, k) = v;
         at(w.Recv_Data, k) = v;
         check_overload_24(w, r, port, v, false);
-        at(w.Y_Data, k) = (tech == Tech_CP || tech == Tech_OP) ? v : v * w.EXParameters.Sign;
+        at(w.Y_Data, k) = measured_y(tech) ? v : v * w.EXParameters.Sign;
 
         if (tech == Tech_CPE) {
             CPEParameters& cpe = w.CPEParameters;
@@ -757,7 +762,7 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
             }
         } else {
             at(w.Raw_Data, k) = v;
-            at(w.Y_Data, k) = tech == Tech_DSCP ? v : v * sign;
+            at(w.Y_Data, k) = measured_y(tech) ? v : v * sign;
         }
         check_overload_16(w, r, port, k, v, false);
     }
