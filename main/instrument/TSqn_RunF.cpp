@@ -509,8 +509,8 @@ void TSqn_RunF::CB_SRmvClick() {
 void TSqn_RunF::CB_CRunningClick() {
     const bool on = CB_CRunning->isChecked();
     const int16_t tech = tech_of(Seq.Step_Index);
-    const bool sweep = tech == golb::Tech_CV || tech == golb::Tech_LSV || tech == golb::Tech_LSSV;
-    const bool potential = tech == golb::Tech_CPE || tech == golb::Tech_DCPA;
+    const bool sweep = sequence::Varies_Scan_Rate(tech);
+    const bool potential = sequence::Varies_E_Applied(tech);
     Label_Runs->setEnabled(on);
     Ed_Runs->setEnabled(on);
     Bt_Apply->setEnabled(on);

@@ -133,28 +133,18 @@ bool Build_Cell_Off_New(const Record_Sources& s, Link_Buf& buf, Build_Notes& not
 
 bool Build_Cell_1on(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
     const Exp_Data& w = *s.Active;
+    // These techniques switch the cell on at their initial potential; every other at 0.
     int32_t e = 0;
     switch (w.EXParameters.Tech) {
     case golb::Tech_CV:
-        e = w.CVParameters.E_Initial;
-        break;
     case golb::Tech_LSV:
-        e = w.LSVParameters.E_Initial;
-        break;
     case golb::Tech_LSSV:
-        e = w.LSSVParameters.E_Initial;
-        break;
     case golb::Tech_CA:
-        e = w.CAParameters.E_Start;
-        break;
     case golb::Tech_CPE:
-        e = w.CPEParameters.E_Applied;
-        break;
     case golb::Tech_DCPA:
-        e = w.DCPAParameters.E_Applied;
+        e = *Initial_Potential_Field(w);
         break;
     default:
-        e = 0;
         break;
     }
     Record_Writer r(buf, Code_Record);

@@ -3,6 +3,7 @@
 #include "instrument/acquisition_records.h"
 #include "instrument/run_record_support.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,62 +33,18 @@ bool is_mcca_fast(const Exp_Data& w) {
     return w.EXParameters.Tech == Tech_MCCA && w.MCCAParameters.Ext_Trigger_Mode == 1;
 }
 
-// The techniques that offer IR compensation.
-bool offers_irc(int tech) {
-    switch (tech) {
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_CA:
-    case Tech_CPE:
-    case Tech_DCPA:
-    case Tech_SW:
-    case Tech_NP:
-    case Tech_LSSV:
-    case Tech_DP:
-    case Tech_SWSV:
-    case Tech_DPSV:
-    case Tech_SCP:
-        return true;
-    default:
-        return false;
-    }
+// The channel-1 gain block the instrument records send: the record's first block where the
+// technique sends gains, else null (the gains 0 and the filter pair of index 0).
+const Gain_Filter_Cap* run_gain(const Exp_Data& w) {
+    const int tech = w.EXParameters.Tech;
+    return technique::has(tech, technique::Sends_Gains) ? technique::gain_blocks(w, tech)[0]
+                                                        : nullptr;
 }
 
-// The channel-1 gain block of the technique's record, or null for the techniques without one
-// (they send the gains 0 and the filter pair of index 0).
-const Gain_Filter_Cap* run_gain(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return &w.CVParameters.Gain_Filter;
-    case Tech_LSV:
-        return &w.LSVParameters.Gain_Filter;
-    case Tech_CA:
-        return &w.CAParameters.Gain_Filter;
-    case Tech_CPE:
-        return &w.CPEParameters.Gain_Filter;
-    case Tech_DCPA:
-        return &w.DCPAParameters.Gain_Filter;
-    case Tech_SW:
-        return &w.SWParameters.Gain_Filter;
-    case Tech_NP:
-        return &w.NPParameters.Gain_Filter;
-    case Tech_LSSV:
-        return &w.LSSVParameters.Gain_Filter;
-    case Tech_DP:
-        return &w.DPParameters.Gain_Filter;
-    case Tech_SWSV:
-        return &w.SWSVParameters.Gain_Filter;
-    case Tech_DPSV:
-        return &w.DPSVParameters.Gain_Filter;
-    case Tech_SCP:
-        return &w.SCPParameters.Gain_Filter;
-    case Tech_MCCV:
-        return &w.MCCVParameters.Gain_Filter;
-    case Tech_MCCA:
-        return &w.MCCAParameters.Gain_Filter;
-    default:
-        return nullptr;
-    }
+// The techniques whose gains "Gain_Filt_irc" sends and whose potentials "Cell_end" takes: those
+// that take IR compensation but NP (neither record is sent by the program).
+bool irc_but_np(int tech) {
+    return technique::has(tech, technique::IRC_In_Run) && tech != Tech_NP;
 }
 
 // Gains and filter index of a block, zeros and index 0 without one.
@@ -204,38 +161,12 @@ void Reset_Run_Records() {
 // ---- potentials and ranges -----------------------------------------------------------------
 
 Run_Potentials Run_Potentials_Of(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return {w.CVParameters.E_Initial, w.CVParameters.E_Final};
-    case Tech_MCCV:
-        return {w.MCCVParameters.E_Initial, w.MCCVParameters.E_Final};
-    case Tech_LSV:
-        return {w.LSVParameters.E_Initial, w.LSVParameters.E_Final};
-    case Tech_LSSV:
-        return {w.LSSVParameters.E_Initial, w.LSSVParameters.E_Final};
-    case Tech_SW:
-        return {w.SWParameters.E_Initial, w.SWParameters.E_Final};
-    case Tech_NP:
-        return {w.NPParameters.E_Initial, w.NPParameters.E_Final};
-    case Tech_DP:
-        return {w.DPParameters.E_Initial, w.DPParameters.E_Final};
-    case Tech_SCP:
-        return {w.SCPParameters.E_Initial, w.SCPParameters.E_Final};
-    case Tech_SWSV:
-        return {w.SWSVParameters.E_Initial, w.SWSVParameters.E_Final};
-    case Tech_DPSV:
-        return {w.DPSVParameters.E_Initial, w.DPSVParameters.E_Final};
-    case Tech_CA:
-        return {w.CAParameters.E_Start, w.CAParameters.E_Step2};
-    case Tech_MCCA:
-        return {w.MCCAParameters.E_Start, w.MCCAParameters.E_Step2};
-    case Tech_CPE:
-        return {w.CPEParameters.E_Applied, w.CPEParameters.E_Applied};
-    case Tech_DCPA:
-        return {w.DCPAParameters.E_Applied, w.DCPAParameters.E_Applied};
-    default:
-        return {};
-    }
+    const int tech = w.EXParameters.Tech;
+    const technique::Row& r = technique::row(tech);
+    // MCA's lists are its own records; the cell and stop lists leave its potential 0.
+    if (tech == Tech_MCA || !r.initial_potential) return {};
+    Exp_Data& m = const_cast<Exp_Data&>(w);
+    return {*r.initial_potential(m), *r.final_potential(m)};
 }
 
 int16_t End_Potential(const Exp_Data& w) {
@@ -288,7 +219,7 @@ bool Build_Init_Cond_New(const Record_Sources& s, Link_Buf& buf, Build_Notes& no
     if (!Run_Window(s, notes, "Init_Cond_New")) return false;
     Exp_Data& run = *s.Running;
     const int16_t tech = run.EXParameters.Tech;
-    if (!offers_irc(tech)) run.EXParameters.IRC.Apply = false;
+    if (!technique::has(tech, technique::IRC_In_Run)) run.EXParameters.IRC.Apply = false;
     const int16_t e_init = Run_Potentials_Of(run).Initial;
     s.Globals.Cell_E = e_init;
 
@@ -301,7 +232,7 @@ bool Build_Init_Cond_New(const Record_Sources& s, Link_Buf& buf, Build_Notes& no
     const int slot = s.Globals.Run_Slot;
     const bool knock_on = slot >= 0 && slot < App_Globals::Slot_Count &&
                           s.Globals.Stand_Params[static_cast<size_t>(slot)].Knock;
-    const bool two_channels = tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
+    const bool two_channels = technique::has(tech, technique::Second_Channel);
 
     Record_Writer w(buf, Code_Record);
     w.byte(49).byte(cpe ? 21 : 22).bytes({9, 0, 0, 0, 42, 7, 0}).e_word(e_init);
@@ -353,9 +284,7 @@ bool Build_Gain_Filt_irc(const Record_Sources& s, Link_Buf& buf, Build_Notes& no
     const Exp_Data* run = Run_Window(s, notes, "Gain_Filt_irc");
     if (!run) return false;
     const int16_t tech = run->EXParameters.Tech;
-    // NP, MCCV and MCCA send no gains here (the record is never sent by the program).
-    const bool own_gains = offers_irc(tech) && tech != Tech_NP;
-    const Gains g = gains_of(own_gains ? run_gain(*run) : nullptr);
+    const Gains g = gains_of(irc_but_np(tech) ? run_gain(*run) : nullptr);
     const IRCParameters& irc = run->EXParameters.IRC;
     Record_Writer w(buf, Code_Record);
     w.bytes({49, 25, 0}).gain_bytes(g.Block, false).bytes({14, 0}).byte(g.Block.Gain3);
@@ -370,7 +299,9 @@ bool Build_Cell_On_New(const Record_Sources& s, Link_Buf& buf, Build_Notes& note
     const Exp_Data* run = Run_Window(s, notes, "Cell_On_New");
     if (!run) return false;
     const int16_t tech = run->EXParameters.Tech;
-    const bool two_channels = tech == Tech_MCCV || tech == Tech_MCCA;
+    // Channel 2 too for the two-channel techniques but MCA, whose channels its own records
+    // set up.
+    const bool two_channels = technique::has(tech, technique::Second_Channel) && tech != Tech_MCA;
     const int cell = cell_of(*run);
     Record_Writer w(buf, Code_Record);
     if (cell == 0) {
@@ -497,26 +428,12 @@ bool Build_OpenC_Stop(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
 bool Build_Cell_end(const Record_Sources& s, Link_Buf& buf, Build_Notes& notes) {
     const Exp_Data* run = Run_Window(s, notes, "Cell_end");
     if (!run) return false;
+    const int16_t tech = run->EXParameters.Tech;
     Run_Potentials e{};
-    switch (run->EXParameters.Tech) {
-    case Tech_CA:
+    if (tech == Tech_CA)
         e = {run->CAParameters.E_Step1, run->CAParameters.E_Step2};
-        break;
-    case Tech_CV:
-    case Tech_LSV:
-    case Tech_CPE:
-    case Tech_DCPA:
-    case Tech_SW:
-    case Tech_LSSV:
-    case Tech_DP:
-    case Tech_SWSV:
-    case Tech_DPSV:
-    case Tech_SCP:
+    else if (irc_but_np(tech))
         e = Run_Potentials_Of(*run);
-        break;
-    default:
-        break;
-    }
     const Run_Record_State& form = Run_Records();
     int16_t end = 0;
     if (form.CB_E_ie)
@@ -684,27 +601,10 @@ bool Build_ir_comp(const Record_Sources& s, Link_Buf& buf, Build_Notes&) {
     if (s.Active) state.IRC_Test = s.Active->EXParameters.IRC;
     const IRCParameters& t = state.IRC_Test;
 
+    // The techniques that take IR compensation send their own gains; any other, 1 and 0.
     const Gain_Filter_Cap* gain = nullptr;
-    if (s.Active) {
-        switch (s.Active->EXParameters.Tech) {
-        case Tech_CV:
-        case Tech_LSV:
-        case Tech_LSSV:
-        case Tech_SW:
-        case Tech_SWSV:
-        case Tech_DP:
-        case Tech_DPSV:
-        case Tech_NP:
-        case Tech_SCP:
-        case Tech_CA:
-        case Tech_CPE:
-        case Tech_DCPA:
-            gain = run_gain(*s.Active);
-            break;
-        default:
-            break;
-        }
-    }
+    if (s.Active && technique::has(s.Active->EXParameters.Tech, technique::IRC_In_Run))
+        gain = run_gain(*s.Active);
     Record_Writer w(buf, Code_Record);
     w.byte(52).word(t.Conn_Delay).word(t.Meas_Delay).word(t.Pulse_Length);
     w.word(t.Sample_Interval).word(t.Sample_Delay).word(t.Test_E).word(t.Pulse_Magnitude);

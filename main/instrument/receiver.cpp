@@ -118,18 +118,14 @@ bool is_mcca_fast(const Exp_Data& w) {
     return w.EXParameters.Tech == Tech_MCCA && w.MCCAParameters.Ext_Trigger_Mode == 1;
 }
 
-bool uses_aux(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV || tech == Tech_MCA || tech == Tech_MCCV ||
-           tech == Tech_MCCA;
-}
-
 // The index at which the run is complete: N, or for the pulse techniques (two samples per
 // point) 2N + 1, the second sample of point N's pair (at 2N the last point still waits for
 // it); never beyond the arrays, so a run whose end lies past them ends when they are full
 // instead of waiting for samples it cannot store.
 int32_t end_index(const Exp_Data& w) {
     const int64_t n = w.EXParameters.Points_Expected;
-    const int64_t end = Pairs_Per_Point(w.EXParameters.Tech) ? 2 * n + 1 : n;
+    const int64_t end =
+        technique::has(w.EXParameters.Tech, technique::Two_Samples_Per_Point) ? 2 * n + 1 : n;
     return static_cast<int32_t>(std::min<int64_t>(end, Last_Index));
 }
 
@@ -184,7 +180,7 @@ void start_run_watch(Receiver_State& r, const Exp_Data& w, const App_Globals& g,
         await_event_ms(r, 103, Drop_Knock_ms * (drops + 1));
         return;
     }
-    if (tech == Tech_LSSV || tech == Tech_SWSV || tech == Tech_DPSV) {
+    if (technique::has(tech, technique::Deposition)) {
         await_event(r, 102, w.EXParameters.Dep_Time);
         return;
     }
@@ -297,15 +293,8 @@ std::optional<IR_Result> Parse_IR_Result(const Link_Buf& m) {
 // ---- data packets -----------------------------------------------------------------------------
 
 Packet_Layout Layout_Of(int tech) {
-    return Is_24Bit_Tech(tech) ? Packet_Layout::Bits24 : Packet_Layout::Bits16;
-}
-
-bool Has_Second_Channel(int tech) {
-    return tech == Tech_MCCV || tech == Tech_MCCA || tech == Tech_MCA;
-}
-
-bool Pairs_Per_Point(int tech) {
-    return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
+    return technique::has(tech, technique::Data_24Bit) ? Packet_Layout::Bits24
+                                                       : Packet_Layout::Bits16;
 }
 
 bool Parse_Data_Packet(const Link_Buf& m, Packet_Layout layout, bool two_channels,
@@ -583,6 +572,11 @@ Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w,
     return Packet_Fate::Finished;
 }
 
+// A potential against time (CP, OP, DSCP) is kept as measured, without the sign convention.
+bool measured_y(int tech) {
+    return technique::has(tech, technique::Potential_Y);
+}
+
 // "1 packet", "3 samples".
 std::string count_of(int32_t n, const char* unit) {
     return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
@@ -623,7 +617,7 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
         at(w.Raw_Data, k) = v;
         at(w.Recv_Data, k) = v;
         check_overload_24(w, r, port, v, false);
-        at(w.Y_Data, k) = (tech == Tech_CP || tech == Tech_OP) ? v : v * w.EXParameters.Sign;
+        at(w.Y_Data, k) = measured_y(tech) ? v : v * w.EXParameters.Sign;
 
         if (tech == Tech_CPE) {
             CPEParameters& cpe = w.CPEParameters;
@@ -721,11 +715,11 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     r.Last_Seq = s;
     r.Next_Start = (s + count) % 65536;
 
-    const bool pairs = Pairs_Per_Point(tech);
-    const bool sw = tech == Tech_SW || tech == Tech_SWSV;
-    const bool two = tech == Tech_MCCV || tech == Tech_MCCA;
+    const bool pairs = technique::has(tech, technique::Two_Samples_Per_Point);
+    const bool sw = technique::has(tech, technique::Forward_Reverse);
+    const bool two = technique::has(tech, technique::Second_Channel);
     const int slot = g.Run_Slot;
-    const bool aux = uses_aux(tech) && take_aux(g, slot);
+    const bool aux = technique::has(tech, technique::Aux1_Array) && take_aux(g, slot);
 
     if (tech == Tech_CV || tech == Tech_MCCV) {
         const int segments =
@@ -768,7 +762,7 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
             }
         } else {
             at(w.Raw_Data, k) = v;
-            at(w.Y_Data, k) = tech == Tech_DSCP ? v : v * sign;
+            at(w.Y_Data, k) = measured_y(tech) ? v : v * sign;
         }
         check_overload_16(w, r, port, k, v, false);
     }
@@ -847,7 +841,7 @@ Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const L
     port.Main_Panel(1, Text_Run_In_Progress);
 
     const Packet_Layout layout = Layout_Of(tech);
-    const bool two = Has_Second_Channel(tech);
+    const bool two = technique::has(tech, technique::Second_Channel);
     if (!Parse_Data_Packet(m, layout, two, p)) {
         port.Link_Log(Text_Packet_Rejected);
         port.Run_Log(Text_Packet_Rejected);
@@ -865,38 +859,10 @@ std::optional<int16_t> Report_Initial_Potential(const Exp_Data& w) {
 }
 
 std::optional<int16_t> Report_Final_Potential(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return w.CVParameters.E_Final;
-    case Tech_LSV:
-        return w.LSVParameters.E_Final;
-    case Tech_SW:
-        return w.SWParameters.E_Final;
-    case Tech_NP:
-        return w.NPParameters.E_Final;
-    case Tech_DP:
-        return w.DPParameters.E_Final;
-    case Tech_SCP:
-        return w.SCPParameters.E_Final;
-    case Tech_SWSV:
-        return w.SWSVParameters.E_Final;
-    case Tech_DPSV:
-        return w.DPSVParameters.E_Final;
-    case Tech_LSSV:
-        return w.LSSVParameters.E_Final;
-    case Tech_CA:
-        return w.CAParameters.E_Step2;
-    case Tech_MCCA:
-        return w.MCCAParameters.E_Step2;
-    case Tech_CPE:
-        return w.CPEParameters.E_Applied;
-    case Tech_DCPA:
-        return w.DCPAParameters.E_Applied;
-    case Tech_MCA:
-        return w.MCAParameters.E_Ch1;
-    default:
-        return std::nullopt;
-    }
+    const int tech = w.EXParameters.Tech;
+    const auto field = technique::row(tech).final_potential;
+    if (!field || tech == Tech_MCCV) return std::nullopt;
+    return *field(const_cast<Exp_Data&>(w));
 }
 
 Cell_Report Cell_Report_Of(const Exp_Data& w) {
@@ -992,7 +958,7 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
 
     // Never more points than the arrays received (a run whose end lies past them, or one
     // ended after a gap between the two samples of a pair).
-    const int32_t stored = Last_Whole_Point(tech, w.Point_Index);
+    const int32_t stored = technique::last_whole_point(tech, w.Point_Index);
     const int32_t received = end_flag ? w.Point_Index - 1 : w.EXParameters.Points_Expected;
     w.EXParameters.Points_Received = std::min(received, stored);
     g.Para_OK = false;

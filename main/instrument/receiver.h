@@ -156,10 +156,6 @@ enum class Packet_Layout { Bits16, Bits24 };
 
 // The layout a technique's packets come in: 24 bits for CPE, DCPA, CP, OP and MCA.
 Packet_Layout Layout_Of(int tech);
-// The packets carry a second channel: MCCV and MCCA (16-bit), MCA (24-bit).
-bool Has_Second_Channel(int tech);
-// SW, DP, SWSV and DPSV receive two samples per point.
-bool Pairs_Per_Point(int tech);
 
 struct Data_Packet {
     uint16_t Index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run

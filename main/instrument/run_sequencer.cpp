@@ -2,6 +2,7 @@
 
 #include "instrument/run_start.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <initializer_list>
 #include <vector>
@@ -17,7 +18,7 @@ int16_t tech_of(const Sequencer_Context& c) {
 }
 
 bool is_stripping(int tech) {
-    return tech == Tech_LSSV || tech == Tech_SWSV || tech == Tech_DPSV;
+    return technique::has(tech, technique::Deposition);
 }
 
 // The running slot's cell-stand record; a zero record when the slot is out of range.
@@ -192,19 +193,9 @@ Tick_Result deposition_start(Sequencer_Context& c, Sequencer_Port& port) {
     }
     if (!port.Send("Init_Cond_New", false)) return to(lx::Send_Failed);
     if (c.Running != nullptr) {
-        switch (c.Running->EXParameters.Tech) {
-        case Tech_LSSV:
-            c.Globals.Cell_E = c.Running->LSSVParameters.E_Dep;
-            break;
-        case Tech_SWSV:
-            c.Globals.Cell_E = c.Running->SWSVParameters.E_Dep;
-            break;
-        case Tech_DPSV:
-            c.Globals.Cell_E = c.Running->DPSVParameters.E_Dep;
-            break;
-        default:
-            break;
-        }
+        // Other techniques leave the cell potential as it is.
+        const auto dep = technique::row(c.Running->EXParameters.Tech).deposition_potential;
+        if (dep) c.Globals.Cell_E = *dep(*c.Running);
     }
     return sending(port, {"Cell_on_Static"}, 91);
 }
@@ -342,18 +333,10 @@ bool Is_MCCA_Fast(const Exp_Data& w) {
 }
 
 std::optional<int16_t> Drop_Potential(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_OP:
-        return int16_t{0};
-    case Tech_LSSV:
-        return w.LSSVParameters.E_Dep;
-    case Tech_SWSV:
-        return w.SWSVParameters.E_Dep;
-    case Tech_DPSV:
-        return w.DPSVParameters.E_Dep;
-    default:
-        break;
-    }
+    if (w.EXParameters.Tech == Tech_OP) return int16_t{0};
+    // The stripping techniques hold the drop at their deposition potential.
+    const auto dep = technique::row(w.EXParameters.Tech).deposition_potential;
+    if (dep) return *dep(const_cast<Exp_Data&>(w));
     // The others, the multi-channel sweeps and steps among them, start where their first
     // channel starts.
     const int16_t* e = Initial_Potential_Field(w);

@@ -30,31 +30,18 @@ const char* const Text_OCP_Failed =
 Run_Request Decide_Run_Request(const Run_Request_Input& in) {
     if (in.Run_Active) return Run_Request::Stop;
     if (in.Run_Busy || !in.Has_Window || !in.Instrument_Open) return Run_Request::Ignore;
-    // CV, LSV, CA, CPE and DCPA (codes below 5) use the HCB9 current ranges.
-    if (in.Tech >= 0 && in.Tech < Tech_CP && in.HCB9_Flag != in.HCB9_Setting)
+    // The techniques that use the HCB9 current ranges need the window's HCB9 flag to match.
+    if (technique::has(in.Tech, technique::HCB9) && in.HCB9_Flag != in.HCB9_Setting)
         return Run_Request::Refuse_HCB9;
-    if (Needs_Ch2_Board(in.Tech) && !in.Has_Ch2_Board) return Run_Request::Refuse_Ch2;
+    if (technique::has(in.Tech, technique::Second_Channel) && !in.Has_Ch2_Board)
+        return Run_Request::Refuse_Ch2;
     return Run_Request::Start;
 }
 
 // ---- technique groups ---------------------------------------------------------------------
 
-bool Needs_Ch2_Board(int tech) {
-    return tech == Tech_MCA || tech == Tech_MCCV || tech == Tech_MCCA;
-}
-
 bool Needs_Aux_Data(int tech) {
-    return tech == Tech_SW || tech == Tech_SWSV || Needs_Ch2_Board(tech);
-}
-
-bool Two_Samples_Per_Point(int tech) {
-    return tech == Tech_SW || tech == Tech_DP || tech == Tech_SWSV || tech == Tech_DPSV;
-}
-
-int32_t Last_Whole_Point(int tech, int32_t point_index) {
-    if (point_index < 0) return -1;
-    // Samples 0..point_index make (point_index + 1) / 2 whole pairs.
-    return Two_Samples_Per_Point(tech) ? (point_index + 1) / 2 - 1 : point_index;
+    return technique::has(tech, technique::Aux1_Array);
 }
 
 // ---- preparing the window -------------------------------------------------------------------
@@ -76,26 +63,19 @@ void Reset_Run_View(Exp_Data& w) {
     case Tech_CV:
         w.CVParameters.View = 0;
         break;
-    case Tech_SW:
-    case Tech_SWSV:
-        w.EXParameters.Channel_View = 0;
-        break;
     default:
+        // Forward, reverse and difference: a new run shows the difference.
+        if (technique::has(w.EXParameters.Tech, technique::Forward_Reverse))
+            w.EXParameters.Channel_View = 0;
         break;
     }
 }
 
 bool Set_Start_Potential(Exp_Data& w, int16_t mv) {
-    // The stripping techniques and MCA do not start from the open-circuit potential.
-    switch (w.EXParameters.Tech) {
-    case Tech_LSSV:
-    case Tech_SWSV:
-    case Tech_DPSV:
-    case Tech_MCA:
-        return false;
-    default:
-        break;
-    }
+    // The stripping techniques (they start with a deposition) and MCA do not start from the
+    // open-circuit potential.
+    const int16_t tech = w.EXParameters.Tech;
+    if (technique::has(tech, technique::Deposition) || tech == Tech_MCA) return false;
     int16_t* e = Initial_Potential_Field(w);
     if (!e) return false;
     *e = mv;
@@ -128,14 +108,12 @@ Countdown_Setup Countdowns_For(const Exp_Data& w) {
         c.Quiet_Count = quarters(ex.Quiet_Time);
         c.Quiet_Counting = ex.Quiet_Time >= 1 && w.MCCAParameters.Ext_Trigger_Mode != 1;
         return c;
-    case Tech_LSSV:
-    case Tech_SWSV:
-    case Tech_DPSV:
-        c.Sets_Dep = true;
-        c.Dep_Count = quarters(ex.Dep_Time);
-        c.Dep_Counting = ex.Dep_Time > 0;
-        [[fallthrough]];
     default:
+        if (technique::has(ex.Tech, technique::Deposition)) {
+            c.Sets_Dep = true;
+            c.Dep_Count = quarters(ex.Dep_Time);
+            c.Dep_Counting = ex.Dep_Time > 0;
+        }
         c.Sets_Quiet = true;
         c.Quiet_Count = quarters(ex.Quiet_Time);
         c.Quiet_Counting = ex.Quiet_Time > 0;
@@ -209,7 +187,7 @@ Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot) {
     const int32_t index = w.Point_Index;
 
     Kept_Run k;
-    k.Points_Received = Last_Whole_Point(ex.Tech, index);
+    k.Points_Received = technique::last_whole_point(ex.Tech, index);
     k.Has_Data = k.Points_Received >= 0;
     w.Has_Data = k.Has_Data;
     ex.Points_Received = k.Points_Received;

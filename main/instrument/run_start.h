@@ -66,16 +66,8 @@ Run_Request Decide_Run_Request(const Run_Request_Input& in);
 
 // ---- technique groups ---------------------------------------------------------------------
 
-// MCA, MCCV and MCCA need the second analog board.
-bool Needs_Ch2_Board(int tech);
-// SW, SWSV, MCA, MCCV and MCCA use the slot's second-channel arrays.
+// The technique keeps data in the slot's second-channel arrays (the table's Aux1_Array).
 bool Needs_Aux_Data(int tech);
-// SW, DP, SWSV and DPSV receive two samples per point.
-bool Two_Samples_Per_Point(int tech);
-// The last whole point of a run whose last sample stored is point_index (−1: none): that
-// index itself, or for the techniques of two samples per point the last point whose pair
-// is complete (a pair is complete with its second sample, at an odd index).
-int32_t Last_Whole_Point(int tech, int32_t point_index);
 
 // ---- preparing the window -----------------------------------------------------------------
 
@@ -156,7 +148,7 @@ struct Kept_Run {
 };
 
 // Keeps what was received: Has_Data when a whole point came, Points_Received the last whole
-// point (Last_Whole_Point: a pulse run stopped between the two samples of a pair does not
+// point (a pulse run stopped between the two samples of a pair does not
 // keep that pair's point), and every later entry up to
 // Points_Expected of Raw_Data and Y_Data (for MCA also the slot's Aux_Data_1) set to 0, so
 // that nothing of an earlier run shows behind the stopped one. Indices stay within the

@@ -25,13 +25,6 @@ const char* const Text_No_Window =
 
 namespace {
 
-bool is_sweep(int16_t tech) {
-    return tech == golb::Tech_CV || tech == golb::Tech_LSV || tech == golb::Tech_LSSV;
-}
-bool is_potential_step(int16_t tech) {
-    return tech == golb::Tech_CPE || tech == golb::Tech_DCPA;
-}
-
 Step* selected(State& st) {
     if (st.Step_Index < 0 || st.Step_Index >= st.Count) return nullptr;
     return &st.Steps[static_cast<size_t>(st.Step_Index)];
@@ -62,7 +55,7 @@ void apply_set_increments(State& st, Runner_Port& port) {
         if (!w) continue;
         Step_Values& v = s.Values;
         const int16_t tech = w->EXParameters.Tech;
-        if (is_sweep(tech) && v.Inc_Mode != 0) {
+        if (Varies_Scan_Rate(tech) && v.Inc_Mode != 0) {
             if (i == 0) port.Log("-Parameters Changing-");
             int16_t* rate = Scan_Rate_Of(*w);
             if (v.Inc_Mode == 2 && v.SR_Inc > 0) {
@@ -77,7 +70,7 @@ void apply_set_increments(State& st, Runner_Port& port) {
                 port.Log(cw(s.Slot) + ",SR125->" + std::to_string(*rate));
                 --v.SR_Inc;
             }
-        } else if (is_potential_step(tech) && v.Inc_Mode == 3) {
+        } else if (Varies_E_Applied(tech) && v.Inc_Mode == 3) {
             int16_t* e = E_Applied_Of(*w);
             const long value = long{*e} + v.E_Inc;
             if (value >= -3500 && value <= 3500) *e = static_cast<int16_t>(value);
@@ -281,6 +274,14 @@ void Reset_Continuous(State& st) {
     }
 }
 
+bool Varies_Scan_Rate(int16_t tech) {
+    return tech == golb::Tech_CV || tech == golb::Tech_LSV || tech == golb::Tech_LSSV;
+}
+
+bool Varies_E_Applied(int16_t tech) {
+    return tech == golb::Tech_CPE || tech == golb::Tech_DCPA;
+}
+
 int16_t* Scan_Rate_Of(Exp_Data& w) {
     switch (w.EXParameters.Tech) {
     case golb::Tech_CV:
@@ -319,7 +320,7 @@ Increment_Outcome Apply_Increments(State& st, Exp_Data* w, const Increment_Input
     v.E_Inc = in.EInc ? static_cast<int16_t>(e) : 0;
     v.Inc_Mode = in.SR125 ? 1 : in.SRmv ? 2 : in.EInc ? 3 : 0;
     st.Total_Sets = static_cast<int16_t>(runs);
-    if (w && is_sweep(w->EXParameters.Tech)) {
+    if (w && Varies_Scan_Rate(w->EXParameters.Tech)) {
         int16_t* rate = Scan_Rate_Of(*w);
         v.Base = *rate;
         if (v.SR_Inc == -1) {

@@ -121,6 +121,10 @@ struct Increment_Outcome {
 // The increments "Apply" of the selected step, whose window is `w` (may be null).
 Increment_Outcome Apply_Increments(State& st, Exp_Data* w, const Increment_Input& in);
 
+// The techniques whose scan rate (CV, LSV, LSSV) or applied potential (CPE, DCPA) a continuous
+// step increments from run to run.
+bool Varies_Scan_Rate(int16_t tech);
+bool Varies_E_Applied(int16_t tech);
 // The window's scan rate (CV, LSV, LSSV) or applied potential (CPE, DCPA); null for others.
 int16_t* Scan_Rate_Of(Exp_Data& w);
 int16_t* E_Applied_Of(Exp_Data& w);

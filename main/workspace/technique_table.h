@@ -56,7 +56,8 @@ enum Flag : uint32_t {
     // The instrument records take their gains and filter from the record's first gain
     // block (every technique with a block but DA, whose blocks are the dialog's only).
     Sends_Gains = 1u << 12,
-    // A new window gets the deposition defaults (LSSV, SWSV, DPSV).
+    // The stripping techniques (LSSV, SWSV, DPSV): a run starts with a deposition at the
+    // row's deposition_potential, and a new window gets the deposition defaults.
     Deposition = 1u << 13,
     // The y range keeps four twentieths of the count range clear of the data, not one (CV,
     // LSV, SW, LSSV, DP, SWSV, DPSV, SCP).
@@ -106,6 +107,9 @@ struct Row {
     int16_t* (*initial_potential)(Exp_Data&);
     int16_t* (*final_potential)(Exp_Data&);
     Set_All_Function set_all; // null for code 17
+    // The field that holds the potential of the deposition that comes before the run (E_Dep
+    // of LSSV, SWSV and DPSV); null for the techniques without a deposition.
+    int16_t* (*deposition_potential)(Exp_Data&);
 
     bool has(Flag f) const { return (flags & f) != 0; }
     // A technique a window can hold (every code but 17).

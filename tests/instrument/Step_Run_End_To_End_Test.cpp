@@ -19,6 +19,7 @@
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -53,7 +54,7 @@ struct Sent_Samples {
 Sent_Samples sent_samples(const std::vector<sim::Message>& sent, int16_t tech) {
     Sent_Samples out;
     const auto layout = instrument::Layout_Of(tech);
-    const bool two = instrument::Has_Second_Channel(tech);
+    const bool two = technique::has(tech, technique::Second_Channel);
     int previous = -1;
     for (const auto& m : sent) {
         if (m.empty() || m[0] != 255) continue;

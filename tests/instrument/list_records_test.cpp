@@ -243,6 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
                               "Cell_On_New",
                               {49, 68, 0, 86, 0, 1, 0, 86, 1, 1, 0},
                               "Int. Dummy cell (10M) is On"},
+                    // MCA has a second channel, but this list switches on only the first.
+                    Cell_Case{golb::Tech_MCA,
+                              2,
+                              "Cell_On_New",
+                              {49, 68, 0, 86, 0, 1, 1},
+                              "Int. Dummy cell (10K) is On"},
                     Cell_Case{golb::Tech_CPE,
                               1,
                               "CPE_W1_On",

@@ -173,6 +173,16 @@ TEST(TechniqueTable, RecordFieldsTheRowsReach) {
         EXPECT_EQ(r.initial_potential ? r.initial_potential(*w) : nullptr, p.initial) << p.code;
         EXPECT_EQ(r.final_potential ? r.final_potential(*w) : nullptr, p.final) << p.code;
     }
+    // The potential of the deposition before the run: the stripping techniques' E_Dep.
+    for (int code = -1; code <= Tech_Count; ++code) {
+        const technique::Row& r = technique::row(code);
+        const int16_t* dep = r.deposition_potential ? r.deposition_potential(*w) : nullptr;
+        const int16_t* want = code == Tech_LSSV   ? &w->LSSVParameters.E_Dep
+                              : code == Tech_SWSV ? &w->SWSVParameters.E_Dep
+                              : code == Tech_DPSV ? &w->DPSVParameters.E_Dep
+                                                  : nullptr;
+        EXPECT_EQ(dep, want) << code;
+    }
     // The visit reaches the record of the code and nothing for code 17.
     const void* seen = nullptr;
     EXPECT_TRUE(technique::visit_record(*w, Tech_SCP, [&](auto& rec) { seen = &rec; }));
