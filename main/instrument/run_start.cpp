@@ -38,12 +38,6 @@ Run_Request Decide_Run_Request(const Run_Request_Input& in) {
     return Run_Request::Start;
 }
 
-// ---- technique groups ---------------------------------------------------------------------
-
-bool Needs_Aux_Data(int tech) {
-    return technique::has(tech, technique::Aux1_Array);
-}
-
 // ---- preparing the window -------------------------------------------------------------------
 
 void Reset_Run_Counters(Exp_Data& w) {

@@ -64,11 +64,6 @@ struct Run_Request_Input {
 // second board (MCA, MCCV, MCCA). A press while a start is still waiting does nothing.
 Run_Request Decide_Run_Request(const Run_Request_Input& in);
 
-// ---- technique groups ---------------------------------------------------------------------
-
-// The technique keeps data in the slot's second-channel arrays (the table's Aux1_Array).
-bool Needs_Aux_Data(int tech);
-
 // ---- preparing the window -----------------------------------------------------------------
 
 // The counters of a new run: Peak_Count, Points_Received and Points_Expected 0; the live

@@ -20,6 +20,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
 
 #include <QAction>
 #include <QDate>
@@ -283,7 +284,7 @@ void TMainForm::start_run(TChild_ExpF& window) {
     if (tech == golb::Tech_CPE) Show_CPE_Runtime();
     w->setWindowTitle(To_Q(instrument::Run_Caption(*w, slot)));
 
-    if (instrument::Needs_Aux_Data(tech)) g.Take_Aux_Data(slot);
+    if (technique::has(tech, technique::Aux1_Array)) g.Take_Aux_Data(slot);
 }
 
 // ---- the stop ----------------------------------------------------------------------------

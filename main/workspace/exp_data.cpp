@@ -48,24 +48,6 @@ int64_t last_index(int32_t last, size_t size) {
 
 } // namespace
 
-// ---- technique groups ------------------------------------------------------------------
-
-bool Is_24Bit_Tech(int tech) {
-    return technique::has(tech, technique::Data_24Bit);
-}
-
-bool Is_Potential_Axis_Tech(int tech) {
-    return technique::has(tech, technique::Potential_Axis);
-}
-
-bool Is_HCB9_Tech(int tech) {
-    return technique::has(tech, technique::HCB9);
-}
-
-bool Ignores_Display_Convention(int tech) {
-    return technique::has(tech, technique::Ignores_Sign);
-}
-
 // ---- the window ------------------------------------------------------------------------
 
 Exp_Data::Exp_Data()

@@ -100,19 +100,6 @@ struct Exp_Data {
     Exp_Data();
 };
 
-// ---- technique groups ------------------------------------------------------------------
-
-// CPE, DCPA, CP, OP and MCA sample with 24 bits; every other technique with 16.
-bool Is_24Bit_Tech(int tech);
-// CV, LSV, SW, NP, LSSV, DP, SWSV, DPSV, SCP, MCCV: x is a potential, reversed with the sign
-// convention.
-bool Is_Potential_Axis_Tech(int tech);
-// CV, LSV, CA, CPE, DCPA: new windows follow the HCB9 setting.
-bool Is_HCB9_Tech(int tech);
-// The techniques whose y is the sign-free potential or data: DCPA, CP, OP, DSCP, MCA, DA and
-// code 17 ignore the sign convention entirely.
-bool Ignores_Display_Convention(int tech);
-
 // ---- creation and defaults ---------------------------------------------------------------
 
 // The data steps of a new window's creation, for a freshly constructed Exp_Data: run flags,
