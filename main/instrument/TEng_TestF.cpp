@@ -128,19 +128,19 @@ void TEng_TestF::hideEvent(QHideEvent* event) {
 }
 
 void TEng_TestF::FormShow() {
-    instrument::Recv().Eng_Display = true;
+    instrument::receiver_state().Eng_Display = true;
     ENG_CB->setCurrentIndex(0);
-    instrument::Recv().Eng_Layout = 0;
+    instrument::receiver_state().eng_layout = 0;
     Timer1->start();
 }
 
 void TEng_TestF::FormClose() {
-    instrument::Recv().Eng_Display = false;
+    instrument::receiver_state().Eng_Display = false;
     Timer1->stop();
 }
 
 void TEng_TestF::ENG_CBChange(int index) {
-    instrument::Recv().Eng_Layout = static_cast<int16_t>(index);
+    instrument::receiver_state().eng_layout = static_cast<int16_t>(index);
 }
 
 void TEng_TestF::List_Line(int32_t index, int32_t value) {

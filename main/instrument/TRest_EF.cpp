@@ -85,7 +85,7 @@ void TRest_EF::FormShow() {
     saved_ = instrument::Save_Y_Range(Exp_Window(slot), slot);
     watch_ = {};
     value_seen_ = false;
-    instrument::Recv().OCP_Measuring = true;
+    instrument::receiver_state().OCP_Measuring = true;
     Label1->setText(QStringLiteral("Please Wait"));
     TLX_LinkF* link = Forms().LX_LinkF;
     if (link) link->Add_Log_Line(std::string(">") + instrument::Text_OCP_Measuring);
@@ -127,7 +127,7 @@ void TRest_EF::SBExitClick() {
     if (link)
         link->Start_Sequencer(TLX_LinkF::State_OCP_Exit);
     else
-        instrument::Recv().OCP_Measuring = false;
+        instrument::receiver_state().OCP_Measuring = false;
     if (isVisible()) done(QDialog::Accepted);
 }
 

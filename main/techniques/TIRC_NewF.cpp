@@ -159,7 +159,7 @@ void TIRC_NewF::RunStopBtnClick() {
     TLX_LinkF* link = Forms().LX_LinkF;
     if (!link) return;
     link->Start_Sequencer(TLX_LinkF::State_IR_Test);
-    instrument::Recv().Accessory_Busy = true;
+    instrument::receiver_state().Accessory_Busy = true;
     if (TMainForm* main = Forms().MainForm) main->ORV_Animate_E->Play();
     StatusBar1->set_text(0, QString::fromLatin1(irc::Text_Test_Running));
 }
@@ -178,6 +178,6 @@ void TIRC_NewF::Show_Result(const IRCParameters& result) {
 }
 
 void TIRC_NewF::SBExitClick() {
-    instrument::Recv().Accessory_Busy = false;
+    instrument::receiver_state().Accessory_Busy = false;
     close();
 }

@@ -134,7 +134,7 @@ public:
         tunvex::reset_library();
         tunvex::set_transport_factory(nullptr);
         instrument::Reset_Run_Control();
-        instrument::Reset_Receiver_State();
+        instrument::reset_receiver_state();
         instrument::Reset_Instrument_Settings();
         Reset_Globals();
     }
@@ -224,7 +224,7 @@ protected:
     void Start_Program(TMainForm* main_form) {
         Reset_Globals();
         instrument::Reset_Instrument_Settings();
-        instrument::Reset_Receiver_State();
+        instrument::reset_receiver_state();
         instrument::Reset_Run_Control();
         instrument::Reset_Run_Records();
         tunvex::reset_library();
