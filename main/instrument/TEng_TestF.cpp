@@ -1,7 +1,7 @@
 #include "instrument/TEng_TestF.h"
 #include "datafiles/File_Commands.h"
 
-#include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "instrument/command_catalog.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
@@ -223,8 +223,7 @@ void TEng_TestF::Bt_SendClick() {
                                           QStringLiteral(": ") + To_Q(list.error));
         return;
     }
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (!link) return;
+    if (!Forms().LX_LinkF) return;
     // The whole list is checked first: a command file that would not go out stops it all,
     // so no part of a sequence of commands reaches the instrument without the rest.
     const manual_io::List_Check check =
@@ -234,7 +233,7 @@ void TEng_TestF::Bt_SendClick() {
         return;
     }
     for (const std::string& line : check.Send)
-        link->Send_File(line, false);
+        link_hooks().send_file(line, false);
 }
 
 void TEng_TestF::Timer1Timer() {

@@ -2,6 +2,7 @@
 // printing to a PDF printer, file subtraction through the spare window, the notes dialog
 // and the close question for notes.
 #include "datafiles/TSavePDFF.h"
+#include "instrument/link_hooks.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/pdf_text.h"
@@ -37,7 +38,11 @@ namespace {
 
 class Quiet_Main : public TMainForm {
 public:
-    void Start_Link(std::function<void()> done) override { done(); }
+    // The link's start-up connection ends at once while this window lives.
+    Quiet_Main() {
+        link_hooks().start_connection = [](std::function<void()> done) { done(); };
+    }
+    ~Quiet_Main() override { reset_link_hooks(); }
 };
 
 class Report_Commands_Test : public ::testing::Test {
