@@ -1,8 +1,8 @@
 #include "instrument/TEng_TestF.h"
 #include "datafiles/File_Commands.h"
 
-#include "instrument/link_hooks.h"
 #include "instrument/command_catalog.h"
+#include "instrument/link_hooks.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
 #include "workspace/App_Forms.h"

@@ -1,7 +1,6 @@
 // The receiver of the link dialog: Timer2 pulls every message waiting in the link library and
 // ProcessMsg hands it to the receiver's decisions (instrument/receiver.h) through a port that
 // carries out what they decide on the forms.
-#include "datafiles/File_Commands.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 
@@ -16,10 +15,10 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/main_hooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,10 +101,7 @@ public:
     void eng_line(int32_t index, int32_t value) override { link_.Eng_List_Line(index, value); }
     void cpe_add_line(int kind, double x) override { link_.CPE_Add_Line(kind, x); }
     void cpe_close() override { link_.CPE_Close(); }
-    bool sequence_showing() override {
-        TMainForm* main = Forms().MainForm;
-        return main && main->Sequence_Showing();
-    }
+    bool sequence_showing() override { return main_hooks().sequence_showing(); }
     void sequence_next_step() override { link_.Sequence_Next_Step(); }
     void show_run_count(int16_t runs) override { link_.Show_Run_Count(runs); }
     void refresh_run_options() override { link_.Refresh_Run_Options(); }
@@ -142,8 +138,12 @@ instrument::ReceiverContext receiver_context() {
     App_Globals& g = G();
     const std::string& series = instrument::Run_Control().Series_Dir;
     const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
-    return instrument::ReceiverContext{
-        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(), instrument::receiver_state(), folder};
+    return instrument::ReceiverContext{Exp_Window(g.Run_Slot),
+                                       Exp_Window(g.Active_Slot),
+                                       g,
+                                       Instr(),
+                                       instrument::receiver_state(),
+                                       folder};
 }
 
 } // namespace
@@ -198,8 +198,7 @@ void TLX_LinkF::End_Failed_Run(const std::string& record) {
     instrument::ReceiverContext c = receiver_context();
     Link_Receiver_Port port(*this);
     instrument::End_Failed_Run(c, port, record);
-    TMainForm* main = Forms().MainForm;
-    if (main && main->Sequence_Showing()) main->Reset_Sequence_After_Abort();
+    if (main_hooks().sequence_showing()) main_hooks().reset_sequence_after_abort();
 }
 
 void TLX_LinkF::Set_Receiver_Interval(int ms) {
@@ -223,7 +222,7 @@ void TLX_LinkF::Close_Lost_Device() {
 // ---- what the receiver does to other forms --------------------------------------------------
 
 void TLX_LinkF::Stop_Run() {
-    if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+    main_hooks().run_stop();
 }
 
 void TLX_LinkF::Start_Next_Run() {
@@ -233,25 +232,20 @@ void TLX_LinkF::Start_Next_Run() {
     QPointer<TLX_LinkF> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || G().Run_Active) return;
-        if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+        main_hooks().run_stop();
     });
 }
 
 void TLX_LinkF::Show_Lamp() {
-    TMainForm* main = Forms().MainForm;
-    if (!main || !main->COL_LED) return;
-    main->COL_LED->set_lit(true);
-    main->COL_LED->setVisible(true);
+    main_hooks().show_lamp();
 }
 
 void TLX_LinkF::Paint_Lamp(bool red) {
-    TMainForm* main = Forms().MainForm;
-    if (main && main->COL_LED) main->COL_LED->set_lit(red);
+    main_hooks().paint_lamp(red);
 }
 
 void TLX_LinkF::Set_Run_Caption(const QString& text) {
-    TMainForm* main = Forms().MainForm;
-    if (main && main->RunStopBtn) main->RunStopBtn->setText(text);
+    main_hooks().set_run_caption(text);
 }
 
 void TLX_LinkF::Show_Box(int kind, const QString& text) {
@@ -262,15 +256,12 @@ void TLX_LinkF::Show_Box(int kind, const QString& text) {
 }
 
 bool TLX_LinkF::Save_Run_File(const std::string& path) {
-    TMainForm* main = Forms().MainForm;
     // From the receiver's timer: its error must not hold the timer in a modal loop.
-    return main && file_commands::SaveFile_and_Add_FN_to_the_Menu(
-                       *main, path, file_commands::Error_Shown::Without_Blocking);
+    return main_hooks().save_without_blocking(path);
 }
 
 void TLX_LinkF::Activate_Run_Window() {
-    TMainForm* main = Forms().MainForm;
-    if (main && Exp_Window(G().Run_Slot)) main->Activate_Window(G().Run_Slot);
+    if (Exp_Window(G().Run_Slot)) main_hooks().activate_window(G().Run_Slot);
 }
 
 bool TLX_LinkF::Please_Wait_Showing() {

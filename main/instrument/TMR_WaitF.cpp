@@ -1,7 +1,7 @@
 #include "instrument/TMR_WaitF.h"
 
-#include "instrument/link_hooks.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
@@ -25,9 +25,7 @@ namespace {
 // The window as the between-runs decisions see it.
 class Wait_Port final : public instrument::Between_Runs_Port {
 public:
-    bool Send(const std::string& name) override {
-        return link_hooks().send_file(name, false);
-    }
+    bool Send(const std::string& name) override { return link_hooks().send_file(name, false); }
     void Start_Sequencer(int16_t state, int interval_ms) override {
         if (!Forms().LX_LinkF) return;
         link_hooks().start_sequencer(state);
@@ -37,9 +35,7 @@ public:
         if (TChild_ExpF* w = Exp_Window(G().Run_Slot); w && w->Memo1)
             w->Memo1->appendPlainText(To_Q(text));
     }
-    void Link_Log_Append(const std::string& text) override {
-        link_hooks().append_log_line(text);
-    }
+    void Link_Log_Append(const std::string& text) override { link_hooks().append_log_line(text); }
     void Main_Panel(int index, const std::string& text) override {
         if (TMainForm* main = Forms().MainForm) main->Set_Panel(index, To_Q(text));
     }

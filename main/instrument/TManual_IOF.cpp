@@ -1,8 +1,8 @@
 #include "instrument/TManual_IOF.h"
 
-#include "instrument/link_hooks.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
@@ -39,9 +39,7 @@ public:
     bool Send(const std::string& name, bool need_reply) override {
         return link_hooks().send_file(name, need_reply);
     }
-    void Show_Link_Status() override {
-        link_hooks().show_link_status(2);
-    }
+    void Show_Link_Status() override { link_hooks().show_link_status(2); }
 };
 
 } // namespace

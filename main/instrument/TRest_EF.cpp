@@ -1,8 +1,8 @@
 #include "instrument/TRest_EF.h"
 
 #include "instrument/link_hooks.h"
-#include "instrument/run_sequencer.h"
 #include "instrument/receiver.h"
+#include "instrument/run_sequencer.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"

@@ -59,9 +59,7 @@ public:
         return file_commands::SaveFile_and_Add_FN_to_the_Menu(
             *main, path, file_commands::Error_Shown::Without_Blocking);
     }
-    void Send(const std::string& name) override {
-        link_hooks().send_file(name, false);
-    }
+    void Send(const std::string& name) override { link_hooks().send_file(name, false); }
     void Log(const std::string& line) override { form_.Add_Log(To_Q(line)); }
     void Select(int index) override {
         form_.ListBox1->setCurrentRow(index);

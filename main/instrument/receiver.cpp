@@ -297,8 +297,7 @@ PacketLayout layout_of(int tech) {
                                                        : PacketLayout::Bits16;
 }
 
-bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels,
-                       DataPacket& out) {
+bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels, DataPacket& out) {
     out = DataPacket{};
     const int64_t n = length_of(m);
     if (layout == PacketLayout::Bits16) {
@@ -559,7 +558,7 @@ namespace {
 // the points before the gap; a stop that is refused (a dialog's check failed meanwhile) would
 // leave a run that can never fill its points, so the run ends here instead.
 PacketFate after_gap(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
-                      const std::string& lost, int32_t dropped) {
+                     const std::string& lost, int32_t dropped) {
     const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
                              lost + " lost, the " + std::to_string(dropped) +
                              " received after them not stored";
@@ -583,7 +582,8 @@ std::string count_of(int32_t n, const char* unit) {
 }
 
 // The 24-bit techniques: CPE, DCPA, CP, OP and MCA.
-PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w, const DataPacket& p) {
+PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
+                    const DataPacket& p) {
     ReceiverState& r = c.State;
     App_Globals& g = c.Globals;
     const int tech = w.EXParameters.Tech;
@@ -689,7 +689,8 @@ PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w, 
 }
 
 // The 16-bit techniques.
-PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w, const DataPacket& p) {
+PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
+                    const DataPacket& p) {
     ReceiverState& r = c.State;
     App_Globals& g = c.Globals;
     const int tech = w.EXParameters.Tech;

@@ -78,8 +78,12 @@ void reset_receiver_state();
 void begin_run_receiver(ReceiverState& r, Exp_Data& w);
 
 // The earlier names of the two above, for the run start's code that still calls them.
-inline ReceiverState& Recv() { return receiver_state(); }
-inline void Begin_Run_Receiver(ReceiverState& r, Exp_Data& w) { begin_run_receiver(r, w); }
+inline ReceiverState& Recv() {
+    return receiver_state();
+}
+inline void Begin_Run_Receiver(ReceiverState& r, Exp_Data& w) {
+    begin_run_receiver(r, w);
+}
 
 // ---- texts ----------------------------------------------------------------------------------
 
@@ -170,8 +174,7 @@ struct DataPacket {
 // Reads a data packet of the layout from the message's data. False, with the packet
 // empty, when the message is shorter than the counts it states (a sample count that does
 // not fit the length is never read past it).
-bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels,
-                       DataPacket& out);
+bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels, DataPacket& out);
 
 // ---- what the receiver does to the world ---------------------------------------------------
 //

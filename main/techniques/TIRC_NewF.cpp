@@ -1,7 +1,6 @@
 #include "techniques/TIRC_NewF.h"
 
 #include "instrument/link_hooks.h"
-#include "instrument/run_sequencer.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "techniques/ir_compensation.h"

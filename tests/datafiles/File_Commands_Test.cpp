@@ -1,7 +1,7 @@
 #include "datafiles/File_Commands.h"
-#include "instrument/link_hooks.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "instrument/link_hooks.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"

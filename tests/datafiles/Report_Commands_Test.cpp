@@ -2,11 +2,11 @@
 // printing to a PDF printer, file subtraction through the spare window, the notes dialog
 // and the close question for notes.
 #include "datafiles/TSavePDFF.h"
-#include "instrument/link_hooks.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/pdf_text.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"

@@ -393,7 +393,8 @@ TEST_F(Run_Windows, MeasureEquilibriumPotentialWithNoWindowOpen) {
     EXPECT_EQ(main_->Panel(1), instrument::Text_OCP_Measuring);
     ASSERT_TRUE(run_until([] { return receiver_state().OCP_Valid; }, 5 * k_second));
     step();
-    EXPECT_EQ(rest->Label1->text().toStdString(), instrument::OCP_Label(receiver_state().OCP_Value));
+    EXPECT_EQ(rest->Label1->text().toStdString(),
+              instrument::OCP_Label(receiver_state().OCP_Value));
     rest->SBExit->click();
     EXPECT_FALSE(rest->isVisible());
     sequencer();
