@@ -126,10 +126,10 @@ const Start_State& Start(int16_t tech) {
 void Next_Run(ReceiverContext& c, Quiet_Port& port) {
     if (!port.next_run_asked) return;
     port.next_run_asked = false;
-    if (c.Globals.Run_Active) std::abort(); // never over a run still going
-    c.Globals.Run_Active = true;
-    c.State.Multi_Run_Gate = c.Running->BetweenExp.Runs > 1;
-    begin_run_receiver(c.State, *c.Running);
+    if (c.globals.Run_Active) std::abort(); // never over a run still going
+    c.globals.Run_Active = true;
+    c.state.Multi_Run_Gate = c.running->BetweenExp.Runs > 1;
+    begin_run_receiver(c.state, *c.running);
 }
 
 } // namespace
@@ -182,10 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m.Link_Code == 0) {
             pos -= n; // a tick has no data bytes
             TickInput in;
-            in.Interval_ms = 40 * static_cast<int32_t>(asked & 0xFF);
-            in.Messages = (asked & 0x100) ? 0 : 1;
+            in.interval_ms = 40 * static_cast<int32_t>(asked & 0xFF);
+            in.messages = (asked & 0x100) ? 0 : 1;
             port.fail_link_check = (asked & 0x200) != 0;
-            in.Instrument_Open = (asked & 0x400) == 0;
+            in.instrument_open = (asked & 0x400) == 0;
             receiver_tick(c, port, in);
             Next_Run(c, port);
             continue;
@@ -194,9 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (auto layout : {PacketLayout::Bits16, PacketLayout::Bits24}) {
                 DataPacket p;
                 if (parse_data_packet(m, layout, two, p)) {
-                    const size_t samples = p.Ch1.size() + p.Ch2.size();
+                    const size_t samples = p.ch1.size() + p.ch2.size();
                     if (samples * 2 > n) std::abort(); // every sample came from the message
-                } else if (!p.Ch1.empty() || !p.Ch2.empty() || p.Index != 0) {
+                } else if (!p.ch1.empty() || !p.ch2.empty() || p.index != 0) {
                     std::abort(); // a refused packet is left empty
                 }
             }

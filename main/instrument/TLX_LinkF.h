@@ -198,7 +198,7 @@ public:
     // The IR settings dialog: the test's result.
     virtual void Show_IR_Result(const instrument::IrResult& result);
 
-    friend class Link_Receiver_Port;
+    friend class LinkReceiverPorts;
 
 public slots:
     void FormShow();

@@ -35,9 +35,9 @@ using instrument::Instr;
 using instrument::Link_Buf;
 
 // What the receiver's decisions do to the world, carried out on the forms.
-class Link_Receiver_Port : public instrument::ReceiverPortSet {
+class LinkReceiverPorts : public instrument::ReceiverPortSet {
 public:
-    explicit Link_Receiver_Port(TLX_LinkF& link) : link_(link) {}
+    explicit LinkReceiverPorts(TLX_LinkF& link) : link_(link) {}
 
     bool send(const std::string& name, bool need_reply) override {
         return link_.Send_File(name, need_reply);
@@ -162,12 +162,12 @@ void TLX_LinkF::Timer2Timer() {
         }
     }
     instrument::ReceiverContext c = receiver_context();
-    Link_Receiver_Port port(*this);
+    LinkReceiverPorts port(*this);
     instrument::TickInput in;
-    in.Interval_ms = Timer2->interval();
-    in.Messages = handled;
-    in.Sequencer_Idle = !Timer1->isActive() || LX_State == State_Idle;
-    in.Instrument_Open = Instrument_Open();
+    in.interval_ms = Timer2->interval();
+    in.messages = handled;
+    in.sequencer_idle = !Timer1->isActive() || LX_State == State_Idle;
+    in.instrument_open = Instrument_Open();
     instrument::receiver_tick(c, port, in);
 }
 
@@ -188,7 +188,7 @@ bool TLX_LinkF::PullMsg() {
 
 void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
     instrument::ReceiverContext c = receiver_context();
-    Link_Receiver_Port port(*this);
+    LinkReceiverPorts port(*this);
     instrument::process_message(c, port, message);
 }
 
@@ -196,7 +196,7 @@ void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
 
 void TLX_LinkF::End_Failed_Run(const std::string& record) {
     instrument::ReceiverContext c = receiver_context();
-    Link_Receiver_Port port(*this);
+    LinkReceiverPorts port(*this);
     instrument::End_Failed_Run(c, port, record);
     if (main_hooks().sequence_showing()) main_hooks().reset_sequence_after_abort();
 }

@@ -251,12 +251,12 @@ std::optional<FirmwareReply> parse_firmware_reply(const Link_Buf& m) {
     const int n = length_of(m);
     if (n < 3) return std::nullopt;
     FirmwareReply reply;
-    reply.Version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
+    reply.version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
                     static_cast<char>(m[0]);
     // The number the version text begins with, read with a decimal point whatever the
     // process locale; 0 when the characters are no number.
     double number = 0.0;
-    reply.Number = golb::parse_leading_real(reply.Version, number) ? number : 0.0;
+    reply.number = golb::parse_leading_real(reply.version, number) ? number : 0.0;
     reply.Has_Ch2_Board = n >= 5 && (m[4] & 2) != 0;
     return reply;
 }
@@ -271,10 +271,10 @@ bool firmware_needs_warning(double number, bool eng_mode) {
 InstrumentError parse_error(const Link_Buf& m) {
     const int n = length_of(m);
     InstrumentError e;
-    e.Number = n >= 1 ? m[0] : 0;
-    e.Text = "Error # " + std::to_string(e.Number);
+    e.number = n >= 1 ? m[0] : 0;
+    e.text = "Error # " + std::to_string(e.number);
     for (int i = 1; i < n; ++i)
-        e.Text += static_cast<char>(m[i]);
+        e.text += static_cast<char>(m[i]);
     return e;
 }
 
@@ -306,14 +306,14 @@ bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels
         if (8 + 2 * c > n) return false;
         if (two_channels && 14 + 4 * c > n) return false;
         DataPacket p;
-        p.Index = u16(m, 4);
-        p.Ch1.reserve(static_cast<size_t>(c));
+        p.index = u16(m, 4);
+        p.ch1.reserve(static_cast<size_t>(c));
         for (int64_t i = 0; i < c; ++i)
-            p.Ch1.push_back(s16(m, static_cast<int>(8 + 2 * i)));
+            p.ch1.push_back(s16(m, static_cast<int>(8 + 2 * i)));
         if (two_channels) {
-            p.Ch2.reserve(static_cast<size_t>(c));
+            p.ch2.reserve(static_cast<size_t>(c));
             for (int64_t i = 0; i < c; ++i)
-                p.Ch2.push_back(s16(m, static_cast<int>(14 + 2 * c + 2 * i)));
+                p.ch2.push_back(s16(m, static_cast<int>(14 + 2 * c + 2 * i)));
         }
         out = std::move(p);
         return true;
@@ -328,13 +328,13 @@ bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels
         if (13 + 3 * c + 3 * c2 > n) return false;
     }
     DataPacket p;
-    p.Index = u16(m, 3);
-    p.Ch1.reserve(static_cast<size_t>(c));
+    p.index = u16(m, 3);
+    p.ch1.reserve(static_cast<size_t>(c));
     for (int64_t i = 0; i < c; ++i)
-        p.Ch1.push_back(s24(m, static_cast<int>(7 + 3 * i)));
-    p.Ch2.reserve(static_cast<size_t>(c2));
+        p.ch1.push_back(s24(m, static_cast<int>(7 + 3 * i)));
+    p.ch2.reserve(static_cast<size_t>(c2));
     for (int64_t i = 0; i < c2; ++i)
-        p.Ch2.push_back(s24(m, static_cast<int>(13 + 3 * c + 3 * i)));
+        p.ch2.push_back(s24(m, static_cast<int>(13 + 3 * c + 3 * i)));
     out = std::move(p);
     return true;
 }
@@ -382,7 +382,7 @@ void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_B
 }
 
 void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
-    ReceiverState& r = c.State;
+    ReceiverState& r = c.state;
     const auto reply = parse_firmware_reply(m);
     // The answer to the receiver's own check of the link says only that the instrument is
     // there.
@@ -392,38 +392,38 @@ void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_B
         return;
     }
     if (!reply) return;
-    const std::string text = "Firmware Ver. " + reply->Version;
+    const std::string text = "Firmware Ver. " + reply->version;
     port.notices.about_firmware(text);
     port.status.link_log(text);
     port.status.main_panel(1, text);
     r.Has_Ch2_Board = reply->Has_Ch2_Board;
-    port.notices.set_stir_captions(c.Settings.Cell_Stand_Type == Stand_RDE9);
-    if (firmware_needs_warning(reply->Number, c.Globals.Eng_Mode))
+    port.notices.set_stir_captions(c.settings.Cell_Stand_Type == Stand_RDE9);
+    if (firmware_needs_warning(reply->number, c.globals.Eng_Mode))
         port.status.box(BoxKind::Warning, text_firmware_warning);
 }
 
 void handle_start_in(ReceiverContext& c, const ReceiverPorts& port) {
     port.status.link_log("Start IN");
-    if (c.Running && c.Running->EXParameters.Ext_Trigger) {
-        c.State.Trigger_State = 1;
+    if (c.running && c.running->EXParameters.Ext_Trigger) {
+        c.state.Trigger_State = 1;
         if (port.run.please_wait_showing()) port.run.close_please_wait();
     }
 }
 
 void handle_error(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
     const InstrumentError e = parse_error(m);
-    if (e.Number == 81) {
-        c.State.Accessory_Busy = false;
+    if (e.number == 81) {
+        c.state.Accessory_Busy = false;
         port.status.animate(false);
     }
-    port.status.link_log(e.Text);
+    port.status.link_log(e.text);
     port.notices.show_link_error();
 }
 
 void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
-    Exp_Data* w = c.Running;
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    Exp_Data* w = c.running;
     // The phase events belong to a run in progress. One that comes after a stop (the
     // instrument had already sent it, or its time line ran on) must not start the next
     // phase: that would switch the cell on again.
@@ -494,7 +494,7 @@ void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event) {
 }
 
 void handle_accessory(ReceiverContext& c, const ReceiverPorts& port, int accessory, bool present) {
-    App_Globals& g = c.Globals;
+    App_Globals& g = c.globals;
     if (accessory == accessory_hcb9) {
         if (present) {
             if (!g.Eng_Mode) port.status.box(BoxKind::Information, "**** HCB9 is connected");
@@ -510,7 +510,7 @@ void handle_accessory(ReceiverContext& c, const ReceiverPorts& port, int accesso
         if (present) {
             if (!g.Eng_Mode) port.status.box(BoxKind::Information, "RDE is connected");
         } else {
-            c.Settings.Cell_Stand_Type = Stand_Q5;
+            c.settings.Cell_Stand_Type = Stand_Q5;
             port.status.box(BoxKind::Error, "Error: RDE is NOT connected [Q5 is Selected]");
             port.notices.select_q5_stand();
         }
@@ -534,8 +534,8 @@ void handle_ir_result(ReceiverContext& c, const ReceiverPorts& port, const Link_
             port.status.box(BoxKind::Information, "Time constant greater than 60 ms.");
         // The settings dialog copies its IR block into the active window; the results are
         // the window's at once, so they are kept even while that dialog is not there.
-        if (c.Active) {
-            IRCParameters& w = c.Active->EXParameters.IRC;
+        if (c.active) {
+            IRCParameters& w = c.active->EXParameters.IRC;
             w.R = irc.R;
             w.RC = irc.RC;
             w.To_Compensate = irc.To_Compensate;
@@ -546,7 +546,7 @@ void handle_ir_result(ReceiverContext& c, const ReceiverPorts& port, const Link_
         port.notices.show_ir_result(*result);
     }
     port.status.animate(false);
-    c.State.Accessory_Busy = false;
+    c.state.Accessory_Busy = false;
 }
 
 // ---- data packets: storing ----------------------------------------------------------------------
@@ -566,7 +566,7 @@ PacketFate after_gap(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
     port.status.link_log(text);
     port.run.stop_run();
     port.status.box(BoxKind::Warning, text_packets_missing);
-    if (!c.Globals.Run_Active) return PacketFate::Gap;
+    if (!c.globals.Run_Active) return PacketFate::Gap;
     finish_run(c, port, false);
     return PacketFate::Finished;
 }
@@ -584,30 +584,30 @@ std::string count_of(int32_t n, const char* unit) {
 // The 24-bit techniques: CPE, DCPA, CP, OP and MCA.
 PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
                     const DataPacket& p) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     const int tech = w.EXParameters.Tech;
     const int32_t n_expected = w.EXParameters.Points_Expected;
 
-    if (r.Last_Seq >= p.Index) return PacketFate::Dropped_Old;
+    if (r.Last_Seq >= p.index) return PacketFate::Dropped_Old;
     r.CPE_Cond_Stop = false;
     // The instrument numbers a run's packets one by one, whatever their sample counts. The
     // first packet of a run sets where the numbering starts (the simulated instrument starts
     // at 0; a firmware starting at 1 must not stop every run at its first packet). After it,
     // a number beyond the next means packets were lost, and with them samples whose count no
     // packet tells: nothing after the gap can be placed at its point.
-    if (r.Last_Seq >= 0 && p.Index > r.Last_Seq + 1) {
-        const int32_t missing = p.Index - (r.Last_Seq + 1);
+    if (r.Last_Seq >= 0 && p.index > r.Last_Seq + 1) {
+        const int32_t missing = p.index - (r.Last_Seq + 1);
         return after_gap(c, port, w, count_of(missing, "packet"),
-                         static_cast<int32_t>(p.Ch1.size()));
+                         static_cast<int32_t>(p.ch1.size()));
     }
-    r.Last_Seq = p.Index;
+    r.Last_Seq = p.index;
     bool end_flag = false;
 
     const int32_t before = w.Point_Index;
     bool cut = false;
     const char* end_text = nullptr;
-    for (int32_t sample : p.Ch1) {
+    for (int32_t sample : p.ch1) {
         if (w.Point_Index >= Last_Index) {
             cut = true;
             break;
@@ -661,9 +661,9 @@ PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
     if (tech == Tech_MCA && take_aux(g, g.Run_Slot)) {
         auto& aux1 = g.Aux_Data_1[static_cast<size_t>(g.Run_Slot)];
         const int32_t stored = w.Point_Index - before;
-        const int32_t count = std::min<int32_t>(stored, static_cast<int32_t>(p.Ch2.size()));
+        const int32_t count = std::min<int32_t>(stored, static_cast<int32_t>(p.ch2.size()));
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t v = -p.Ch2[static_cast<size_t>(i)];
+            const int32_t v = -p.ch2[static_cast<size_t>(i)];
             at(aux1, before + 1 + i) = v;
             check_overload_24(w, r, port, v, true);
         }
@@ -691,11 +691,11 @@ PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
 // The 16-bit techniques.
 PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
                     const DataPacket& p) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     const int tech = w.EXParameters.Tech;
-    const int32_t s = p.Index;
-    const int32_t count = static_cast<int32_t>(p.Ch1.size());
+    const int32_t s = p.index;
+    const int32_t count = static_cast<int32_t>(p.ch1.size());
 
     // Start indices run modulo 65536. The packet expected next starts at Next_Start; one
     // that starts where the last accepted one did is a repeat, also right after the index
@@ -739,7 +739,7 @@ PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
     const int32_t before = w.Point_Index;
     const int32_t sign = w.EXParameters.Sign;
     bool cut = false;
-    for (int32_t v : p.Ch1) {
+    for (int32_t v : p.ch1) {
         if (w.Point_Index >= Last_Index) {
             cut = true;
             break;
@@ -772,9 +772,9 @@ PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
         auto& aux1 = g.Aux_Data_1[static_cast<size_t>(slot)];
         auto& aux2 = g.Aux_Data_2[static_cast<size_t>(slot)];
         const int32_t stored = w.Point_Index - before;
-        for (int32_t i = 0; i < stored && i < static_cast<int32_t>(p.Ch2.size()); ++i) {
+        for (int32_t i = 0; i < stored && i < static_cast<int32_t>(p.ch2.size()); ++i) {
             const int32_t k = before + 1 + i;
-            const int32_t v = p.Ch2[static_cast<size_t>(i)];
+            const int32_t v = p.ch2[static_cast<size_t>(i)];
             at(aux1, k) = v;
             at(aux2, k) = v;
             check_overload_16(w, r, port, k, v, true);
@@ -797,8 +797,8 @@ PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
 } // namespace
 
 PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     DataPacket p;
 
     // The engineering window lists every packet; a run in progress still stores its own, so
@@ -808,8 +808,8 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
             const auto layout = r.eng_layout == 0 ? PacketLayout::Bits16 : PacketLayout::Bits24;
             DataPacket listed;
             if (parse_data_packet(m, layout, false, listed))
-                for (size_t i = 0; i < listed.Ch1.size(); ++i)
-                    port.notices.eng_line(static_cast<int32_t>(listed.Index + i), listed.Ch1[i]);
+                for (size_t i = 0; i < listed.ch1.size(); ++i)
+                    port.notices.eng_line(static_cast<int32_t>(listed.index + i), listed.ch1[i]);
             else if (!g.Run_Active)
                 return PacketFate::Rejected;
         }
@@ -822,11 +822,11 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
             return PacketFate::Rejected;
         }
         // An empty packet has no average: the last value stands.
-        if (p.Ch1.empty()) return PacketFate::Averaged;
+        if (p.ch1.empty()) return PacketFate::Averaged;
         double sum = 0.0;
-        for (int32_t v : p.Ch1)
+        for (int32_t v : p.ch1)
             sum += v;
-        const double mean = sum / static_cast<double>(p.Ch1.size());
+        const double mean = sum / static_cast<double>(p.ch1.size());
         const double mv = std::nearbyint(mean * 10000.0 * 2.0 / 16777215.0);
         r.OCP_Value = static_cast<int16_t>(std::clamp(mv, -32768.0, 32767.0));
         r.OCP_Valid = true;
@@ -834,8 +834,8 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
         return PacketFate::Averaged;
     }
 
-    if (!g.Run_Active || c.Running == nullptr) return PacketFate::Ignored;
-    Exp_Data& w = *c.Running;
+    if (!g.Run_Active || c.running == nullptr) return PacketFate::Ignored;
+    Exp_Data& w = *c.running;
     const int tech = w.EXParameters.Tech;
     if (w.Point_Index < -1) w.Point_Index = -1; // never an index before the arrays
     port.status.run_panel(1, text_run_in_progress);
@@ -870,8 +870,8 @@ CellReport cell_report_of(const Exp_Data& w) {
     const int tech = w.EXParameters.Tech;
     CellReport out;
     if (tech == Tech_MCA) {
-        out.Run_Log = "* Cell OFF";
-        out.Main_Panel = "Cell OFF";
+        out.run_log = "* Cell OFF";
+        out.main_panel = "Cell OFF";
         return out;
     }
     const auto on_at = [](const std::optional<int16_t>& e) {
@@ -888,18 +888,18 @@ CellReport cell_report_of(const Exp_Data& w) {
         break;
     case 3: {
         const std::string line = "* Cell ON @ " + std::to_string(w.EXParameters.End_E);
-        out.Run_Log = out.Link_Log = out.Main_Panel = line;
+        out.run_log = out.link_log = out.main_panel = line;
         return out;
     }
     default:
-        out.Run_Log = "* Cell OFF";
-        out.Main_Panel = "Cell OFF";
-        out.Link_Log = "* Cell OFF";
+        out.run_log = "* Cell OFF";
+        out.main_panel = "Cell OFF";
+        out.link_log = "* Cell OFF";
         return out;
     }
     if (tech == Tech_CP || tech == Tech_OP) text = "Cell OFF";
-    out.Run_Log = out.Link_Log = "* " + text;
-    out.Main_Panel = text;
+    out.run_log = out.link_log = "* " + text;
+    out.main_panel = text;
     return out;
 }
 
@@ -930,8 +930,8 @@ namespace {
 // The end of a series, after its last run or a run whose save failed: the numbering moves on
 // past the runs done, purge and stir go off. Runs that are left stay for a new start.
 void end_series(ReceiverContext& c, const ReceiverPorts& port, BetweenExp& b) {
-    ReceiverState& r = c.State;
-    Instrument_Settings& s = c.Settings;
+    ReceiverState& r = c.state;
+    Instrument_Settings& s = c.settings;
     b.Series_Armed = false;
     r.Multi_Run_Gate = false; // a late event 104 must not start a between-runs phase
     r.CPE_Cond_Stop = false;
@@ -946,14 +946,14 @@ void end_series(ReceiverContext& c, const ReceiverPorts& port, BetweenExp& b) {
 } // namespace
 
 void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
-    App_Globals& g = c.Globals;
-    ReceiverState& r = c.State;
-    Instrument_Settings& s = c.Settings;
-    if (!c.Running) {
+    App_Globals& g = c.globals;
+    ReceiverState& r = c.state;
+    Instrument_Settings& s = c.settings;
+    if (!c.running) {
         g.Run_Active = false;
         return;
     }
-    Exp_Data& w = *c.Running;
+    Exp_Data& w = *c.running;
     const int tech = w.EXParameters.Tech;
     const int slot = g.Run_Slot;
 
@@ -971,9 +971,9 @@ void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
 
     if (tech == Tech_MCA) port.run.send("Cell_Off_New", false);
     const CellReport report = cell_report_of(w);
-    if (!report.Run_Log.empty()) port.status.run_log(report.Run_Log);
-    if (!report.Main_Panel.empty()) port.status.main_panel(1, report.Main_Panel);
-    if (!report.Link_Log.empty()) port.status.link_log(report.Link_Log);
+    if (!report.run_log.empty()) port.status.run_log(report.run_log);
+    if (!report.main_panel.empty()) port.status.main_panel(1, report.main_panel);
+    if (!report.link_log.empty()) port.status.link_log(report.link_log);
 
     if (tech == Tech_MCA) Copy_Raw_Data(w, g, slot, w.EXParameters.Points_Received);
 
@@ -1002,7 +1002,7 @@ void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
     g.Active_Slot = g.Run_Slot;
     port.run.focus_run_window();
     if (b.Auto_Save) {
-        const std::string path = series_file_name(c.Working_Dir, b, number, tech);
+        const std::string path = series_file_name(c.working_dir, b, number, tech);
         if (!port.run.save_run(path)) {
             // The next run would replace this run's data: the series stops here and the
             // window keeps the data, unsaved. The save has told the user why.
@@ -1027,8 +1027,8 @@ void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
 }
 
 void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::string& record) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     r.awaited_event = 0;
     r.overdue_event = 0;
     r.Quiet_Counting = false;
@@ -1045,10 +1045,10 @@ void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::st
     port.status.run_button_caption("RUN");
     const std::string text = text_set_up_failed + record + text_set_up_failed_end;
     port.status.link_log(text);
-    if (c.Running) {
+    if (c.running) {
         port.status.run_log("* " + text);
         port.status.run_panel(1, text);
-        if (c.Running->EXParameters.Tech == Tech_CPE) port.notices.cpe_close();
+        if (c.running->EXParameters.Tech == Tech_CPE) port.notices.cpe_close();
     }
     port.status.box(BoxKind::Error, text);
 }
@@ -1076,8 +1076,8 @@ void count_down(const ReceiverPorts& port, int16_t& count, bool& counting, const
 
 void link_lost(ReceiverContext& c, const ReceiverPorts& port) {
     port.status.link_log(text_link_lost);
-    if (c.Running) port.status.run_log(text_link_lost);
-    if (c.Globals.Run_Active) port.run.stop_run();
+    if (c.running) port.status.run_log(text_link_lost);
+    if (c.globals.Run_Active) port.run.stop_run();
     port.run.link_lost();
     port.status.box(BoxKind::Error, text_link_lost);
 }
@@ -1085,16 +1085,16 @@ void link_lost(ReceiverContext& c, const ReceiverPorts& port) {
 } // namespace
 
 void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInput& in) {
-    ReceiverState& r = c.State;
-    App_Globals& g = c.Globals;
-    const int32_t step = std::max(in.Interval_ms, 1);
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    const int32_t step = std::max(in.interval_ms, 1);
 
     // A run that has just started: its first timed wait.
     if (g.Run_Active && !r.run_seen) {
         r.run_seen = true;
         r.silence_ms = 0;
         r.overdue_event = 0;
-        if (c.Running) start_run_watch(r, *c.Running, g, c.Settings);
+        if (c.running) start_run_watch(r, *c.running, g, c.settings);
     } else if (!g.Run_Active) {
         r.run_seen = false;
     }
@@ -1104,7 +1104,7 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
         port.status.lamp_paint(r.Blink_Count % 2 == 1 ? LampLook::Gray : LampLook::Red);
     }
 
-    if (r.Status_Clear_Pending && c.Active) {
+    if (r.Status_Clear_Pending && c.active) {
         if (++r.Blink_Count > 5) {
             r.Status_Clear_Pending = false;
             r.Blink_Count = 0;
@@ -1114,10 +1114,10 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
 
     // Countdowns belong to a run: after a stop they end at once, and the running window's
     // panel says so instead of keeping the last count.
-    if (!g.Run_Active || !c.Running) {
-        if (c.Running && g.Dep_Counting)
+    if (!g.Run_Active || !c.running) {
+        if (c.running && g.Dep_Counting)
             port.status.run_panel(1, "END: Deposition Time");
-        else if (c.Running && r.Quiet_Counting)
+        else if (c.running && r.Quiet_Counting)
             port.status.run_panel(1, "END: Quiet Time");
         g.Dep_Counting = false;
         r.Quiet_Counting = false;
@@ -1136,14 +1136,14 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
             r.awaited_event = 0;
             const std::string text = "* Event " + std::to_string(event) + " missing - run goes on";
             port.status.link_log(text);
-            if (c.Running) port.status.run_log(text);
+            if (c.running) port.status.run_log(text);
             handle_event(c, port, event);
             r.overdue_event = static_cast<int16_t>(event);
         }
     }
 
     // A run that hears nothing: is the instrument still there?
-    if (g.Run_Active && in.Instrument_Open && in.Messages == 0 && in.Sequencer_Idle)
+    if (g.Run_Active && in.instrument_open && in.messages == 0 && in.sequencer_idle)
         r.silence_ms += step;
     else
         r.silence_ms = 0;

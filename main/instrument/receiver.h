@@ -134,8 +134,8 @@ constexpr int accessory_rde = 6;
 // characters are no number); d[4] bit 1 tells a second analog board. Nothing for a message
 // shorter than three bytes.
 struct FirmwareReply {
-    std::string Version; // "2.15"
-    double Number = 0.0;
+    std::string version; // "2.15"
+    double number = 0.0;
     bool Has_Ch2_Board = false;
 };
 std::optional<FirmwareReply> parse_firmware_reply(const Link_Buf& m);
@@ -144,8 +144,8 @@ bool firmware_needs_warning(double number, bool eng_mode);
 
 // An instrument error: "Error # " + d[0] in decimal + the characters d[1] … d[length−1].
 struct InstrumentError {
-    int Number = 0;
-    std::string Text;
+    int number = 0;
+    std::string text;
 };
 InstrumentError parse_error(const Link_Buf& m);
 
@@ -166,9 +166,9 @@ enum class PacketLayout { Bits16, Bits24 };
 PacketLayout layout_of(int tech);
 
 struct DataPacket {
-    uint16_t Index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run
-    std::vector<int32_t> Ch1; // signed samples
-    std::vector<int32_t> Ch2; // second channel, where the layout has one
+    uint16_t index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run
+    std::vector<int32_t> ch1; // signed samples
+    std::vector<int32_t> ch2; // second channel, where the layout has one
 };
 
 // Reads a data packet of the layout from the message's data. False, with the packet
@@ -297,15 +297,15 @@ struct ReceiverPorts {
     NoticePort& notices;
 };
 
-// What the handlers work on. Running is the window of Run_Slot and Active that of
+// What the handlers work on. `running` is the window of Run_Slot and `active` that of
 // Active_Slot (null when there is none).
 struct ReceiverContext {
-    Exp_Data* Running = nullptr;
-    Exp_Data* Active = nullptr;
-    App_Globals& Globals;
-    Instrument_Settings& Settings;
-    ReceiverState& State;
-    std::string Working_Dir; // the folder of a series' automatic saves
+    Exp_Data* running = nullptr;
+    Exp_Data* active = nullptr;
+    App_Globals& globals;
+    Instrument_Settings& settings;
+    ReceiverState& state;
+    std::string working_dir; // the folder of a series' automatic saves
 };
 
 // ---- the dispatcher -------------------------------------------------------------------------
@@ -363,7 +363,7 @@ void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::st
 // The cell report of a finished run by End_State: what goes to the window's log, the link
 // log and main status panel 1 (each empty when nothing goes there).
 struct CellReport {
-    std::string Run_Log, Link_Log, Main_Panel;
+    std::string run_log, link_log, main_panel;
 };
 CellReport cell_report_of(const Exp_Data& w);
 
@@ -385,10 +385,10 @@ void Copy_Raw_Data(Exp_Data& w, App_Globals& g, int slot, int32_t n);
 
 // What the tick knows besides the records.
 struct TickInput {
-    int32_t Interval_ms = 1000;  // the receiver timer's interval
-    int Messages = 0;            // messages handled in this tick
-    bool Sequencer_Idle = true;  // the sequencer has nothing to send
-    bool Instrument_Open = true; // a device is open to check
+    int32_t interval_ms = 1000;  // the receiver timer's interval
+    int messages = 0;            // messages handled in this tick
+    bool sequencer_idle = true;  // the sequencer has nothing to send
+    bool instrument_open = true; // a device is open to check
 };
 
 // The rest of Timer2Timer after the messages are handled: the lamp's blinking, the delayed

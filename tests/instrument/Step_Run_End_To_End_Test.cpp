@@ -63,10 +63,10 @@ Sent_Samples sent_samples(const std::vector<sim::Message>& sent, int16_t tech) {
         std::copy(m.begin() + 1, m.end(), buf.Bytes.begin());
         instrument::DataPacket p;
         if (!instrument::parse_data_packet(buf, layout, two, p)) continue;
-        if (p.Index == previous) continue;
-        previous = p.Index;
-        out.ch1.insert(out.ch1.end(), p.Ch1.begin(), p.Ch1.end());
-        out.ch2.insert(out.ch2.end(), p.Ch2.begin(), p.Ch2.end());
+        if (p.index == previous) continue;
+        previous = p.index;
+        out.ch1.insert(out.ch1.end(), p.ch1.begin(), p.ch1.end());
+        out.ch2.insert(out.ch2.end(), p.ch2.begin(), p.ch2.end());
     }
     return out;
 }

@@ -218,8 +218,8 @@ protected:
     void tick(int messages = 0, int ms = 250) {
         auto c = ctx();
         TickInput in;
-        in.Interval_ms = ms;
-        in.Messages = messages;
+        in.interval_ms = ms;
+        in.messages = messages;
         receiver_tick(c, port, in);
     }
 
@@ -300,17 +300,17 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
         SCOPED_TRACE(c.what);
         DataPacket p;
         EXPECT_EQ(parse_data_packet(c.m, c.layout, c.two_channels, p), c.ok);
-        EXPECT_EQ(p.Index, c.index);
-        EXPECT_EQ(p.Ch1, c.ch1);
-        EXPECT_EQ(p.Ch2, c.ch2);
+        EXPECT_EQ(p.index, c.index);
+        EXPECT_EQ(p.ch1, c.ch1);
+        EXPECT_EQ(p.ch2, c.ch2);
     }
 }
 
 TEST(Receiver_Parse, FirmwareVersionAndItsWarning) {
     const auto reply = parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(2).m);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Version, "2.15");
-    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
+    EXPECT_EQ(reply->version, "2.15");
+    EXPECT_DOUBLE_EQ(reply->number, 2.15);
     EXPECT_TRUE(reply->Has_Ch2_Board);
     EXPECT_FALSE(parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m)->Has_Ch2_Board);
     EXPECT_FALSE(parse_firmware_reply(Bytes(1).b('5').b('1').m));
@@ -329,13 +329,13 @@ TEST(Receiver_Parse, FirmwareVersionWhateverTheProcessLocale) {
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
     const auto reply = parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m);
     ASSERT_TRUE(reply);
-    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
-    EXPECT_FALSE(firmware_needs_warning(reply->Number, false));
+    EXPECT_DOUBLE_EQ(reply->number, 2.15);
+    EXPECT_FALSE(firmware_needs_warning(reply->number, false));
 }
 
 TEST(Receiver_Parse, ErrorAndIRResult) {
-    EXPECT_EQ(parse_error(Bytes(10).b(81).b('a').b('b').m).Text, "Error # 81ab");
-    EXPECT_EQ(parse_error(Bytes(10).m).Text, "Error # 0");
+    EXPECT_EQ(parse_error(Bytes(10).b(81).b('a').b('b').m).text, "Error # 81ab");
+    EXPECT_EQ(parse_error(Bytes(10).m).text, "Error # 0");
 
     Bytes ir(55);
     ir.b(238).w32(1500).w32(45);
@@ -906,9 +906,9 @@ TEST(Receiver_Report, CellReportByEndState) {
         w.CVParameters.E_Final = 600;
         w.CAParameters.E_Start = 50;
         const CellReport rep = cell_report_of(w);
-        EXPECT_EQ(rep.Run_Log, c.run_log);
-        EXPECT_EQ(rep.Link_Log, c.link_log);
-        EXPECT_EQ(rep.Main_Panel, c.main_panel);
+        EXPECT_EQ(rep.run_log, c.run_log);
+        EXPECT_EQ(rep.link_log, c.link_log);
+        EXPECT_EQ(rep.main_panel, c.main_panel);
     }
 }
 
