@@ -2,6 +2,7 @@
 // printing the same "start-trace <step> <ns>" lines as Quorvel with QUORVEL_START_TRACE set.
 #include <QApplication>
 #include <QMainWindow>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +17,23 @@ void trace(const char* step) {
                  static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
+// Traces "shown" when the window first paints itself, then ends the program.
+class First_Paint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            trace("shown");
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -26,9 +44,6 @@ int main(int argc, char* argv[]) {
     window.resize(1024, 720); // the main window's size
     trace("forms");
     window.show();
-    QTimer::singleShot(0, &app, [] {
-        trace("shown");
-        QApplication::quit();
-    });
+    window.installEventFilter(new First_Paint(&app));
     return app.exec();
 }

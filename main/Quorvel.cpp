@@ -9,6 +9,7 @@
 #include "workspace/TMainForm.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,6 +27,23 @@ void trace(const char* step) {
     std::fprintf(stderr, "start-trace %s %lld\n", step,
                  static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
+
+// Traces "shown" when the window first paints itself, then ends the program.
+class First_Paint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            trace("shown");
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
 
 } // namespace
 
@@ -45,11 +63,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(main_form, &TMainForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     main_form->show();
-    if (Start_Trace)
-        QTimer::singleShot(0, &app, [] {
-            trace("shown");
-            QApplication::quit();
-        });
+    if (Start_Trace) main_form->installEventFilter(new First_Paint(&app));
     const int result = app.exec();
     Destroy_App_Forms();
     return result;

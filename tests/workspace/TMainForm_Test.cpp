@@ -297,7 +297,7 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     cv_dialog.setObjectName(QStringLiteral("CV_ParaF"));
     int filled = 0, applied = 0;
     Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }});
-    auto* tree = Forms().Get_Exp_TypeF;
+    auto* tree = Forms().Get_Exp_TypeF.get();
 
     tree->show();
     main->ChangeParameters1Click(); // no window
