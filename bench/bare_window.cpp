@@ -1,8 +1,8 @@
 // The reference for the program's start time: a bare Qt main window, shown and closed again,
 // printing the same "start-trace <step> <ns>" lines as Quorvel with QUORVEL_START_TRACE set.
 #include <QApplication>
-#include <QMainWindow>
 #include <QEvent>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>

@@ -78,7 +78,8 @@ void BM_Start_Against_Bare_Window(benchmark::State& state) {
             state.SkipWithError("a program did not report its window shown");
             break;
         }
-        std::fprintf(stderr, "pair %d (%s first): Quorvel %.1f ms, bare window %.1f ms, ratio %.2f\n",
+        std::fprintf(stderr,
+                     "pair %d (%s first): Quorvel %.1f ms, bare window %.1f ms, ratio %.2f\n",
                      pair + 1, pair % 2 == 0 ? "Quorvel" : "bare", q / 1e6, b / 1e6,
                      static_cast<double>(q) / static_cast<double>(b));
         quorvel += q / 1e6;

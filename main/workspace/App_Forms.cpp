@@ -77,8 +77,7 @@ void make(Form*& slot) {
     });
 }
 
-template <class Form>
-void make(Form_Slot<Form>& slot) {
+template <class Form> void make(Form_Slot<Form>& slot) {
     make(slot.made());
 }
 
@@ -126,6 +125,7 @@ void Create_App_Forms(TMainForm* main_form) {
     // The rest wait until the main window shows; each technique dialog enters itself in
     // Technique_Dialogs as it is made.
     Pending_Forms& p = pending();
+    // clang-format off
     p.steps = {
         [&f] { make(f.CV_ParaF); },
         [&f] { make(f.Get_Exp_TypeF); },
@@ -168,6 +168,7 @@ void Create_App_Forms(TMainForm* main_form) {
         [&f] { make(f.DA_ParaF); },
         [&f] { make(f.DisCVSegF); },
     };
+    // clang-format on
     p.idle = new QTimer(f.MainForm);
     p.idle->setInterval(0);
     QObject::connect(p.idle, &QTimer::timeout, p.idle, [] {

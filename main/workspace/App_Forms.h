@@ -75,8 +75,7 @@ void Finish_App_Forms();
 
 // One application-wide form made after the start: reading it finishes the forms still to be
 // made, so every user sees the form (and every form before it in the creation order) made.
-template <class Form>
-class Form_Slot {
+template <class Form> class Form_Slot {
 public:
     Form* get() const {
         if (!form_) Finish_App_Forms();
