@@ -879,6 +879,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
         please_wait->Button1->click();
     });
     press_run();
+    finish_start();
     EXPECT_TRUE(saw_wait);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
@@ -896,6 +897,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
         link_->Timer2Timer();
     });
     press_run();
+    finish_start();
     EXPECT_EQ(Recv().Trigger_State, 1);
     EXPECT_FALSE(please_wait->isVisible());
     EXPECT_TRUE(G().Run_Active);
@@ -918,6 +920,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     // potential an earlier measurement left.
     Recv().OCP_Value = 123;
     press_run();
+    finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
@@ -934,6 +937,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
         return true;
     };
     press_run();
+    finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(Recv().OCP_Measuring);
@@ -955,6 +959,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
         return true;
     };
     press_run();
+    finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_TRUE(Recv().OCP_Valid);
     EXPECT_EQ(w->CVParameters.E_Initial, Recv().OCP_Value);

@@ -433,6 +433,7 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
         sequencer();
     });
     main_->RunStopBtn->click();
+    finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(w->CVParameters.E_Initial, Recv().OCP_Value);
     EXPECT_EQ(cv.EdCVE1->text(), QString::number(Recv().OCP_Value));
@@ -463,6 +464,7 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
     QObject::connect(&guard, &QTimer::timeout, main_, [this] { main_->hide(); });
     guard.start(5000);
     main_->RunStopBtn->click();
+    finish_start();
     guard.stop();
     EXPECT_TRUE(main_->isVisible()) << "the run start waited for ever";
     EXPECT_TRUE(ended);

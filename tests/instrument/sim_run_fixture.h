@@ -141,6 +141,17 @@ public:
 
     // ---- driving ----
 
+    // A run start that waits (the open-circuit measurement, the external trigger): what the
+    // test queued runs, then the start's wait timer ticks until the start has ended.
+    void finish_start() {
+        for (int i = 0; i < 1000; ++i) {
+            QCoreApplication::processEvents();
+            if (!program_->run_start_waiting()) return;
+            program_->run_start_tick();
+        }
+        ADD_FAILURE() << "the run start does not end";
+    }
+
     // Waits (in real time, briefly) until the link has everything the instrument sent. A
     // reader held back by messages not yet taken gets them taken by the receiver's own pull,
     // as its next tick would, so that the whole period is in however the reads fell.
