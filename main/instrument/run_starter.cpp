@@ -190,7 +190,6 @@ void RunStarter::hand_over() {
 }
 
 void RunStarter::end(Outcome outcome) {
-    if (waiting()) port_.wait_timer(false);
     phase_ = Phase::Idle;
     outcome_ = outcome;
     control_.Run_Busy = false;
