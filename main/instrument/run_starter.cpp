@@ -5,8 +5,8 @@
 
 namespace instrument {
 
-RunStarter::RunStarter(App_Globals& globals, Receiver_State& receiver,
-                       Run_Control_State& control, RunStartPort& port)
+RunStarter::RunStarter(App_Globals& globals, Receiver_State& receiver, RunControlState& control,
+                       RunStartPort& port)
     : g_(globals), rx_(receiver), control_(control), port_(port) {}
 
 void RunStarter::start(int slot) {
@@ -24,8 +24,7 @@ void RunStarter::start(int slot) {
     // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
     // series' own runs, and a sequence's, replace each other by design and are not asked
     // about.
-    if (!w->BetweenExp.Series_Armed && !port_.sequence_showing() &&
-        !port_.confirm_data_loss(slot_))
+    if (!w->BetweenExp.Series_Armed && !port_.sequence_showing() && !port_.confirm_data_loss(slot_))
         return end(Outcome::Cancelled);
     if (!(w = window())) return end(Outcome::Cancelled);
 
@@ -35,7 +34,7 @@ void RunStarter::start(int slot) {
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
-    if (w->BetweenExp.Run_Counter == 0) control_.Series_Dir = golb::Folders().WorkingDir;
+    if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
     if (w->BetweenExp.Auto_Save) port_.apply_run_options();
     if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
 
@@ -59,8 +58,8 @@ void RunStarter::start(int slot) {
     if (!port_.measure_open_circuit()) {
         rx_.OCP_Measuring = false;
         if (!(w = window())) return end(Outcome::Cancelled);
-        port_.log(slot_, Text_OCP_Failed);
-        port_.warn(Text_OCP_Failed);
+        port_.log(slot_, text_ocp_failed);
+        port_.warn(text_ocp_failed);
         return end(Outcome::Cancelled);
     }
     enter_wait(Phase::MeasuringOcp);
@@ -95,11 +94,11 @@ void RunStarter::measured() {
     // A window or main window that closed meanwhile ends the start without a word.
     if (!w || !port_.main_window_open()) return end(Outcome::Cancelled);
     if (!rx_.OCP_Valid) {
-        port_.log(slot_, Text_OCP_Failed);
-        port_.warn(Text_OCP_Failed);
+        port_.log(slot_, text_ocp_failed);
+        port_.warn(text_ocp_failed);
         return end(Outcome::Cancelled);
     }
-    if (Set_Start_Potential(*w, rx_.OCP_Value)) port_.values_to_label();
+    if (set_start_potential(*w, rx_.OCP_Value)) port_.values_to_label();
     after_open_circuit();
 }
 
@@ -111,7 +110,7 @@ void RunStarter::after_open_circuit() {
     port_.drain_input();
     if (!(w = window())) return end(Outcome::Cancelled);
 
-    Reset_Run_Counters(*w);
+    reset_run_counters(*w);
     port_.set_data_range(slot_);
     port_.receiver_interval(receiver_run_ms);
 
@@ -123,15 +122,15 @@ void RunStarter::after_open_circuit() {
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);
 
-    Reset_Run_View(*w);
+    reset_run_view(*w);
     port_.draw_graph_frame(slot_);
 
     if (!w->EXParameters.Ext_Trigger) return hand_over();
 
     // The external trigger: nothing is sent until the instrument reports "Start IN" (the
     // receiver closes "Please Wait") or the user gives up (Abort Run).
-    port_.log(slot_, Text_Ext_Trigger);
-    if (port_.sequence_showing()) port_.sequence_log(Text_Ext_Trigger);
+    port_.log(slot_, text_ext_trigger);
+    if (port_.sequence_showing()) port_.sequence_log(text_ext_trigger);
     rx_.Trigger_State = 0;
     if (!port_.show_please_wait()) return hand_over();
     enter_wait(Phase::AwaitingTrigger);
@@ -159,12 +158,12 @@ void RunStarter::hand_over() {
 
     // The countdowns start only for a run that does start: a cancelled start must not leave
     // the receiver counting down a wait that will never come.
-    const Countdown_Setup countdowns = Countdowns_For(*w);
-    if (countdowns.Sets_Quiet) {
+    const CountdownSetup countdowns = countdowns_for(*w);
+    if (countdowns.sets_quiet) {
         rx_.Quiet_Count = countdowns.Quiet_Count;
         rx_.Quiet_Counting = countdowns.Quiet_Counting;
     }
-    if (countdowns.Sets_Dep) {
+    if (countdowns.sets_dep) {
         g_.Dep_Count = countdowns.Dep_Count;
         g_.Dep_Counting = countdowns.Dep_Counting;
     }
@@ -183,7 +182,7 @@ void RunStarter::hand_over() {
     if (!w->BetweenExp.Series_Armed) port_.set_test_names(slot_);
     const int16_t tech = w->EXParameters.Tech;
     if (tech == golb::Tech_CPE) port_.show_cpe_runtime();
-    port_.set_caption(slot_, Run_Caption(*w, slot_));
+    port_.set_caption(slot_, run_caption(*w, slot_));
 
     if (technique::has(tech, technique::Aux1_Array)) g_.Take_Aux_Data(slot_);
     end(Outcome::Started);

@@ -94,7 +94,7 @@ public:
         Cancelled, // the start ended without a run
     };
 
-    RunStarter(App_Globals& globals, Receiver_State& receiver, Run_Control_State& control,
+    RunStarter(App_Globals& globals, Receiver_State& receiver, RunControlState& control,
                RunStartPort& port);
 
     // RUN pressed with no run active (the caller has made its checks): the start of the
@@ -105,7 +105,9 @@ public:
     void tick();
 
     Phase phase() const { return phase_; }
-    bool waiting() const { return phase_ == Phase::MeasuringOcp || phase_ == Phase::AwaitingTrigger; }
+    bool waiting() const {
+        return phase_ == Phase::MeasuringOcp || phase_ == Phase::AwaitingTrigger;
+    }
     Outcome outcome() const { return outcome_; }
 
 private:
@@ -120,7 +122,7 @@ private:
 
     App_Globals& g_;
     Receiver_State& rx_;
-    Run_Control_State& control_;
+    RunControlState& control_;
     RunStartPort& port_;
     Phase phase_ = Phase::Idle;
     Outcome outcome_ = Outcome::None;

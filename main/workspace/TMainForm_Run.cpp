@@ -62,11 +62,11 @@ void TMainForm::RunStopBtnClick() {
                               ? Exp_Window(g.Active_Slot)
                               : nullptr;
 
-    instrument::Run_Request_Input in;
+    instrument::RunRequestInput in;
     in.Run_Active = g.Run_Active;
-    in.Run_Busy = instrument::Run_Control().Run_Busy;
-    in.Has_Window = active != nullptr;
-    in.Instrument_Open = Instrument_Open();
+    in.Run_Busy = instrument::run_control().Run_Busy;
+    in.has_window = active != nullptr;
+    in.instrument_open = Instrument_Open();
     in.HCB9_Setting = g.HCB9_Setting;
     in.Has_Ch2_Board = rx.Has_Ch2_Board;
     if (active) {
@@ -75,21 +75,21 @@ void TMainForm::RunStopBtnClick() {
     }
 
     // The refusals may come from a timer tick (the next run of a series): they never block.
-    switch (instrument::Decide_Run_Request(in)) {
-    case instrument::Run_Request::Ignore:
+    switch (instrument::decide_run_request(in)) {
+    case instrument::RunRequest::Ignore:
         return;
-    case instrument::Run_Request::Refuse_HCB9:
+    case instrument::RunRequest::RefuseHcb9:
         Ui().message_nonblocking(Msg_Kind::Information,
-                                 QString::fromLatin1(instrument::Text_HCB9_Refusal));
+                                 QString::fromLatin1(instrument::text_hcb9_refusal));
         return;
-    case instrument::Run_Request::Refuse_Ch2:
+    case instrument::RunRequest::RefuseCh2:
         Ui().message_nonblocking(Msg_Kind::Warning,
-                                 QString::fromLatin1(instrument::Text_No_Ch2_Board));
+                                 QString::fromLatin1(instrument::text_no_ch2_board));
         return;
-    case instrument::Run_Request::Stop:
+    case instrument::RunRequest::Stop:
         stop_run();
         return;
-    case instrument::Run_Request::Start:
+    case instrument::RunRequest::Start:
         start_run(*active);
         return;
     }
@@ -102,8 +102,7 @@ void TMainForm::RunStopBtnClick() {
 class RunStartDriver : public QObject, public instrument::RunStartPort {
 public:
     explicit RunStartDriver(TMainForm& main)
-        : QObject(&main), main_(main),
-          starter_(G(), Recv(), instrument::Run_Control(), *this) {
+        : QObject(&main), main_(main), starter_(G(), Recv(), instrument::run_control(), *this) {
         timer_.setObjectName(QStringLiteral("Run_Start_Timer"));
         timer_.setInterval(wait_poll_ms);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { starter_.tick(); });
@@ -246,7 +245,7 @@ void TMainForm::stop_run() {
     App_Globals& g = G();
     auto& rx = Recv();
     auto& settings = Instr();
-    auto& control = instrument::Run_Control();
+    auto& control = instrument::run_control();
     TLX_LinkF* link = Forms().LX_LinkF;
     TChild_ExpF* w = Exp_Window(g.Run_Slot);
 
@@ -260,7 +259,7 @@ void TMainForm::stop_run() {
     // window to the front.
     g.Run_Starting = true;
 
-    if (w && instrument::Series_On_Stop(w->BetweenExp, rx.CPE_Cond_Stop))
+    if (w && instrument::series_on_stop(w->BetweenExp, rx.CPE_Cond_Stop))
         Show_Run_Option_Numbers(w->BetweenExp.Start_Run_Number, w->BetweenExp.Runs);
 
     if (w) Activate_Window(g.Run_Slot);
@@ -283,7 +282,7 @@ void TMainForm::stop_run() {
     if (g.Dep_Count > 0) {
         // Stopped during the deposition: purge and stir as it had them.
         g.Dep_Count = -1;
-        if (w) instrument::Lines_After_Deposition(w->EXParameters, settings);
+        if (w) instrument::lines_after_deposition(w->EXParameters, settings);
         send("Set_Purge_and_Stir");
     }
     // A wait that was showing ends with the run.
@@ -291,21 +290,21 @@ void TMainForm::stop_run() {
 
     // A run of a series that ended by its own end condition goes on to the between-runs
     // phase; every other stop aborts.
-    const instrument::Stop_Phase phase =
-        w ? instrument::Stop_Phase_Of(w->EXParameters.Tech, w->BetweenExp, rx.CPE_Cond_Stop)
-          : instrument::Stop_Phase{false, nullptr, instrument::Abort_State(0)};
+    const instrument::StopPhase phase =
+        w ? instrument::stop_phase_of(w->EXParameters.Tech, w->BetweenExp, rx.CPE_Cond_Stop)
+          : instrument::StopPhase{false, nullptr, instrument::abort_state(0)};
     rx.CPE_Cond_Stop = false;
-    if (phase.Between_Runs) {
-        if (phase.Halt) send(phase.Halt);
+    if (phase.between_runs) {
+        if (phase.halt) send(phase.halt);
         if (link) link->LX_State = link->Get_LX_State(instrument::Kind_Between_Runs);
     } else if (link) {
-        if (w) run_log(*w, QString::number(phase.Abort_State));
-        link->Start_Sequencer(phase.Abort_State);
+        if (w) run_log(*w, QString::number(phase.abort_state));
+        link->Start_Sequencer(phase.abort_state);
     }
 
     if (w) {
-        const instrument::Kept_Run kept = instrument::Keep_Received(*w, g, g.Run_Slot);
-        run_log(*w, To_Q(kept.Abort_Line));
+        const instrument::KeptRun kept = instrument::keep_received(*w, g, g.Run_Slot);
+        run_log(*w, To_Q(kept.abort_line));
         if (w->EXParameters.Tech == golb::Tech_MCA)
             instrument::Copy_Raw_Data(*w, g, g.Run_Slot, w->EXParameters.Points_Expected);
         if (w->EXParameters.Tech == golb::Tech_CPE) Close_CPE_Runtime();

@@ -231,7 +231,7 @@ TEST_F(Run_End_To_End, CyclicVoltammetryFromRunToEndOfRun) {
     EXPECT_TRUE(G().Run_Active);
     EXPECT_TRUE(G().Run_Starting);
     EXPECT_EQ(G().Run_Slot, 0);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_EQ(main_->RunStopBtn->text(), "STOP");
     EXPECT_EQ(main_->RunStopBtn->toolTip(), "Stop Run CW1");
     EXPECT_EQ(w->windowTitle(), "CW1 - Test1.CV0");
@@ -663,7 +663,7 @@ TEST_P(Run_Variants, RunsToItsEnd) {
         step(); // late packets and events change nothing
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_FALSE(Abort_QT_DPTF()->isVisible());
     EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
     v.check(*this, *w, first);
@@ -855,7 +855,7 @@ TEST_F(Run_End_To_End, RefusedAndFailedStartsLeaveNothingBehind) {
     EXPECT_TRUE(ui_.texts().contains("Error: Scan Rate range: 1 to 25000 mV/Sec"))
         << ui_.texts().join(" | ").toStdString();
 
-    for (auto* flag : {&G().Run_Active, &G().Run_Starting, &instrument::Run_Control().Run_Busy})
+    for (auto* flag : {&G().Run_Active, &G().Run_Starting, &instrument::run_control().Run_Busy})
         EXPECT_FALSE(*flag);
     EXPECT_EQ(link_->Timer2->interval(), 1000);
     EXPECT_FALSE(link_->Timer1->isActive());
@@ -875,7 +875,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
     QTimer::singleShot(0, [&] {
         saw_wait = please_wait->isVisible() &&
                    please_wait->Label1->text() == "Waiting for Ext-Trigger" &&
-                   please_wait->Button1->isEnabled() && instrument::Run_Control().Run_Busy;
+                   please_wait->Button1->isEnabled() && instrument::run_control().Run_Busy;
         please_wait->Button1->click();
     });
     press_run();
@@ -883,7 +883,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
     EXPECT_TRUE(saw_wait);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_EQ(Recv().Trigger_State, 2);
     EXPECT_TRUE(log_of(w->Memo1).contains("Waiting for Ext-Trigger"));
     EXPECT_TRUE(log_of(w->Memo1).contains("Abort Run"));
@@ -923,7 +923,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
     EXPECT_EQ(sim_->received().size(), first);
 
@@ -941,7 +941,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(Recv().OCP_Measuring);
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
 
     // A measurement with values: the run starts from the measured potential.
@@ -1106,7 +1106,7 @@ TEST(Run_Smoke, AShortRunOnRealTimers) {
     Reset_Globals();
     instrument::Reset_Instrument_Settings();
     instrument::Reset_Receiver_State();
-    instrument::Reset_Run_Control();
+    instrument::reset_run_control();
     tunvex::reset_library();
     Scripted_Ui_Services ui;
     auto instrument = std::make_shared<sim::Instrument>(sim::ClockMode::RealTime);
@@ -1151,7 +1151,7 @@ TEST(Run_Smoke, AShortRunOnRealTimers) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tunvex::reset_library();
     sim::uninstall();
-    instrument::Reset_Run_Control();
+    instrument::reset_run_control();
     instrument::Reset_Receiver_State();
     Reset_Globals();
 }

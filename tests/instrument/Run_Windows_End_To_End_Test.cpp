@@ -471,9 +471,9 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(Recv().OCP_Measuring);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_No_Data)));
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
 }
 

@@ -22,15 +22,15 @@ struct Scripted_Port : RunStartPort {
     std::unique_ptr<Exp_Data> w;
     App_Globals* g = nullptr;
     std::vector<std::string> events; // what the machine asked for, in order
-    std::vector<std::string> lines; // the window's log
+    std::vector<std::string> lines;  // the window's log
     std::vector<std::string> warnings;
     bool main_open = true;
     bool sequence = false;
     bool confirm = true;
-    bool refuse_apply = false;       // the dialog's Apply clears Para_OK
-    bool ocp_window = true;          // the open-circuit window exists
+    bool refuse_apply = false; // the dialog's Apply clears Para_OK
+    bool ocp_window = true;    // the open-circuit window exists
     bool please_wait_exists = true;
-    bool please_wait = false;        // showing
+    bool please_wait = false; // showing
     bool timer_on = false;
     int interval = receiver_idle_ms;
 
@@ -90,7 +90,7 @@ class Run_Starter : public testing::Test {
 protected:
     App_Globals g;
     Receiver_State rx;
-    Run_Control_State control;
+    RunControlState control;
     Scripted_Port port;
     RunStarter starter{g, rx, control, port};
 
@@ -139,11 +139,10 @@ TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
 
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_EQ(starter.phase(), Phase::Idle);
-    EXPECT_EQ(port.events,
-              (std::vector<std::string>{"question", "values to label", "apply", "lamp off",
-                                        "drain", "data range", "values to label", "apply",
-                                        "frame", "running", "sequencer", "test names",
-                                        "caption CW3 - Test3.CV0"}));
+    EXPECT_EQ(port.events, (std::vector<std::string>{
+                               "question", "values to label", "apply", "lamp off", "drain",
+                               "data range", "values to label", "apply", "frame", "running",
+                               "sequencer", "test names", "caption CW3 - Test3.CV0"}));
     EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
     EXPECT_EQ(w().EXParameters.Run_Stamp, "14.12.2026 05:30:00");
     EXPECT_TRUE(g.Run_Active);
@@ -231,7 +230,7 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
 TEST_F(Run_Starter, OpenCircuitStartsThatEndWithoutARun) {
     struct Case {
         const char* what;
-        bool ocp_window;                        // measure_open_circuit succeeds
+        bool ocp_window;                                 // measure_open_circuit succeeds
         void (*during)(Scripted_Port&, Receiver_State&); // what happens while it measures
         bool sends_abort;
         bool warns;
@@ -269,7 +268,7 @@ TEST_F(Run_Starter, OpenCircuitStartsThatEndWithoutARun) {
         EXPECT_EQ(port.saw("send OpenC_Abort"), c.sends_abort);
         EXPECT_EQ(port.warnings.size(), c.warns ? 1u : 0u);
         if (c.warns) {
-            EXPECT_EQ(port.lines, std::vector<std::string>{Text_OCP_Failed});
+            EXPECT_EQ(port.lines, std::vector<std::string>{text_ocp_failed});
         }
         if (port.w) {
             EXPECT_EQ(port.w->CVParameters.E_Initial, 0);
@@ -283,8 +282,8 @@ TEST_F(Run_Starter, TheTriggerStartsTheRunOnStartIn) {
     port.sequence = true;
     starter.start(2);
     ASSERT_EQ(starter.phase(), Phase::AwaitingTrigger);
-    EXPECT_EQ(port.lines, std::vector<std::string>{Text_Ext_Trigger});
-    EXPECT_TRUE(port.saw(std::string("seq log ") + Text_Ext_Trigger));
+    EXPECT_EQ(port.lines, std::vector<std::string>{text_ext_trigger});
+    EXPECT_TRUE(port.saw(std::string("seq log ") + text_ext_trigger));
     EXPECT_EQ(rx.Trigger_State, 0);
     EXPECT_TRUE(port.timer_on);
     EXPECT_TRUE(control.Run_Busy);
@@ -321,8 +320,8 @@ TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
          },
          false, true},
         {"window closed", [](Scripted_Port& p, Receiver_State&) { p.w.reset(); }, true, false},
-        {"main window closed", [](Scripted_Port& p, Receiver_State&) { p.main_open = false; },
-         true, false},
+        {"main window closed", [](Scripted_Port& p, Receiver_State&) { p.main_open = false; }, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

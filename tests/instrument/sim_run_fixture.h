@@ -133,7 +133,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tunvex::reset_library();
         tunvex::set_transport_factory(nullptr);
-        instrument::Reset_Run_Control();
+        instrument::reset_run_control();
         instrument::Reset_Receiver_State();
         instrument::Reset_Instrument_Settings();
         Reset_Globals();
@@ -236,7 +236,7 @@ protected:
         Reset_Globals();
         instrument::Reset_Instrument_Settings();
         instrument::Reset_Receiver_State();
-        instrument::Reset_Run_Control();
+        instrument::reset_run_control();
         instrument::Reset_Run_Records();
         tunvex::reset_library();
         sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);
