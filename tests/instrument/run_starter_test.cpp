@@ -94,7 +94,13 @@ protected:
     Scripted_Port port;
     RunStarter starter{g, rx, control, port};
 
-    Run_Starter() {
+    Run_Starter() { fresh(); }
+
+    // A new world: a CV window in slot 2 with a quiet time of 2 s, nothing else going on.
+    void fresh() {
+        g = App_Globals{};
+        rx = Receiver_State{};
+        port = Scripted_Port{};
         port.g = &g;
         port.w = std::make_unique<Exp_Data>();
         Set_Technique_Defaults(*port.w, g, golb::Tech_CV);
@@ -246,15 +252,8 @@ TEST_F(Run_Starter, OpenCircuitStartsThatEndWithoutARun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g = App_Globals{};
-        rx = Receiver_State{};
-        port = Scripted_Port{};
-        port.g = &g;
-        port.w = std::make_unique<Exp_Data>();
-        Set_Technique_Defaults(*port.w, g, golb::Tech_CV);
-        port.w->Slot = 2;
+        fresh();
         port.w->EXParameters.Use_OCP = 1;
-        port.w->EXParameters.Quiet_Time = 2;
         port.w->CVParameters.E_Initial = 0;
         port.ocp_window = c.ocp_window;
         rx.OCP_Value = 321; // an earlier measurement's value must not be used
@@ -325,16 +324,9 @@ TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g = App_Globals{};
-        rx = Receiver_State{};
-        port = Scripted_Port{};
-        port.g = &g;
+        fresh();
         port.sequence = true;
-        port.w = std::make_unique<Exp_Data>();
-        Set_Technique_Defaults(*port.w, g, golb::Tech_CV);
-        port.w->Slot = 2;
         port.w->EXParameters.Ext_Trigger = true;
-        port.w->EXParameters.Quiet_Time = 2;
         starter.start(2);
         ASSERT_EQ(starter.phase(), Phase::AwaitingTrigger);
         idle_ticks();
