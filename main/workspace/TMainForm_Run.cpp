@@ -1,7 +1,8 @@
 // The run start and stop: TMainForm::RunStopBtnClick, the one entry through which the RUN
 // button, F5, every technique dialog's RUN, the "Please Wait" dialog's Abort Run, the
 // sequence window and the receiver start and stop an experiment. What to do is decided in
-// instrument/run_start.h; this file carries it out on the forms.
+// instrument/run_start.h, and the start is stepped by instrument/run_starter.h (no nested
+// event loop); this file carries it out on the forms.
 #include "workspace/TMainForm.h"
 
 #include "instrument/TAbort_QT_DPTF.h"
@@ -106,11 +107,14 @@ public:
         timer_.setObjectName(QStringLiteral("Run_Start_Timer"));
         timer_.setInterval(wait_poll_ms);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { starter_.tick(); });
-        // The main window closing ends a wait at once: the program may end before a tick.
+        // The main window closing ends a wait at the next pass of the event loop, not a wait
+        // timer's interval later: the program may be ending.
         main.installEventFilter(this);
     }
 
     void start(TChild_ExpF& w, const Technique_Dialog& dialog) {
+        // One start at a time: a start that waits keeps its window and dialog.
+        if (starter_.phase() != instrument::RunStarter::Phase::Idle) return;
         window_ = &w;
         dialog_ = dialog;
         starter_.start(w.Slot);
