@@ -28,6 +28,10 @@
 
 namespace instrument {
 
+// The receiver's timer interval: every 250 ms during a run, every 1000 ms otherwise.
+constexpr int receiver_run_ms = 250;
+constexpr int receiver_idle_ms = 1000;
+
 // ---- the receiver's state -----------------------------------------------------------------
 
 struct Receiver_State {
