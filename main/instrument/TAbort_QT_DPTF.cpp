@@ -62,7 +62,7 @@ void TAbort_QT_DPTF::showEvent(QShowEvent* event) {
 void TAbort_QT_DPTF::FormShow() {
     const TChild_ExpF* run = Exp_Window(G().Run_Slot);
     const bool trigger = run && run->EXParameters.Ext_Trigger;
-    Label1->setText(trigger ? QString::fromLatin1(instrument::Text_Ext_Trigger) : QString());
+    Label1->setText(trigger ? QString::fromLatin1(instrument::text_ext_trigger) : QString());
     // Offered whenever the dialog shows: a wait whose phase stalls (a refused send, a lost
     // event) must never leave the run behind a dialog that cannot be left.
     Button1->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "instrument/command_catalog.h"
 #include "instrument/command_file.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/receiver.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
@@ -33,7 +34,6 @@ using instrument::Link_Buf;
 namespace {
 
 constexpr int k_sequencer_ms = 5;
-constexpr int k_receiver_ms = 1000;
 constexpr int k_send_check_ms = 50;
 constexpr int32_t k_device_type = 0;
 constexpr int32_t k_device_number = 26; // the instrument's product id
@@ -87,7 +87,7 @@ void TLX_LinkF::create_controls() {
     Timer1->setInterval(k_sequencer_ms);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(k_receiver_ms);
+    Timer2->setInterval(instrument::receiver_idle_ms);
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(k_send_check_ms);

@@ -136,7 +136,7 @@ namespace {
 // The series' automatic saves go to the folder fixed when the series started.
 instrument::ReceiverContext receiver_context() {
     App_Globals& g = G();
-    const std::string& series = instrument::Run_Control().Series_Dir;
+    const std::string& series = instrument::run_control().series_dir;
     const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
     return instrument::ReceiverContext{Exp_Window(g.Run_Slot),
                                        Exp_Window(g.Active_Slot),

@@ -615,7 +615,7 @@ void TSqn_RunF::Run_Ended() {
 
 void TSqn_RunF::Timer2Timer() {
     Form_Runner_Port port(*this);
-    if (sequence::Timer2_Tick(Seq, context(), port, instrument::Run_Control().Run_Busy))
+    if (sequence::Timer2_Tick(Seq, context(), port, instrument::run_control().Run_Busy))
         Timer2->stop();
 }
 

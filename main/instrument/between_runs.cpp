@@ -52,7 +52,7 @@ void Abort_Between_Runs(Between_Runs_Wait& wait, BetweenExp& b, int tech, App_Gl
     port.Show_Run_Option_Numbers(b.Start_Run_Number, b.Runs);
     b.Run_Counter = 0;
     b.Series_Armed = false;
-    port.Start_Sequencer(Abort_State(tech), Between_Runs_Abort_ms);
+    port.Start_Sequencer(abort_state(tech), Between_Runs_Abort_ms);
     port.Run_Log("Abort Run - Between Exp");
     port.Run_Log("* Cell OFF");
     port.Link_Log_Append("* Cell OFF");

@@ -55,7 +55,7 @@ Apply_Failure refused_while_running() {
 constexpr int16_t Between_Runs_Over = 105;
 
 bool Run_In_Hand(const App_Globals& g) {
-    return g.Run_Active || g.Run_Starting || instrument::Run_Control().Run_Busy ||
+    return g.Run_Active || g.Run_Starting || instrument::run_control().Run_Busy ||
            instrument::receiver_state().awaited_event == Between_Runs_Over;
 }
 

@@ -28,6 +28,10 @@
 
 namespace instrument {
 
+// The receiver's timer interval: every 250 ms during a run, every 1000 ms otherwise.
+constexpr int receiver_run_ms = 250;
+constexpr int receiver_idle_ms = 1000;
+
 // ---- the receiver's state -----------------------------------------------------------------
 
 struct ReceiverState {
@@ -76,14 +80,6 @@ void reset_receiver_state();
 // The receiver's part of a run start: Last_Seq −1, Next_Start 0, the window's Point_Index −1
 // and Last_Plotted 0, and the watches restarted.
 void begin_run_receiver(ReceiverState& r, Exp_Data& w);
-
-// The earlier names of the two above, for the run start's code that still calls them.
-inline ReceiverState& Recv() {
-    return receiver_state();
-}
-inline void Begin_Run_Receiver(ReceiverState& r, Exp_Data& w) {
-    begin_run_receiver(r, w);
-}
 
 // ---- texts ----------------------------------------------------------------------------------
 

@@ -612,7 +612,7 @@ Tick_Result run_state(int16_t state, Sequencer_Context& c, Sequencer_Port& port)
         if (!c.Cell_Switched_On) return to(lx::Idle);
         // The cell was switched on for this run: it goes off as a stop would put it.
         c.Cell_Switched_On = false;
-        return to(Abort_State(tech));
+        return to(abort_state(tech));
     }
     case lx::Wait_Retry: {
         if (c.Settings.Client_ID < 1 || c.Dev_ID < 1) port.Show_Retry();

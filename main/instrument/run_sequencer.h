@@ -173,7 +173,7 @@ struct Tick_Result {
 // A failed send during a run's set-up ends the run attempt in the failure state: nothing
 // more of the set-up goes out and Sequencer_Port::End_Failed_Run ends the run on the host.
 // When a record of this run had already switched the cell on, the technique's abort state
-// (Abort_State) follows to switch it off again; otherwise nothing more is sent.
+// (abort_state) follows to switch it off again; otherwise nothing more is sent.
 Tick_Result Run_Tick(int16_t state, Sequencer_Context& c, Sequencer_Port& port);
 
 // The records that switch the cell (or its working or reference electrode) on, at once or

@@ -10,37 +10,37 @@ namespace instrument {
 
 using namespace golb;
 
-Run_Control_State& Run_Control() {
-    static Run_Control_State state;
+RunControlState& run_control() {
+    static RunControlState state;
     return state;
 }
 
-void Reset_Run_Control() {
-    Run_Control() = Run_Control_State{};
+void reset_run_control() {
+    run_control() = RunControlState{};
 }
 
-const char* const Text_HCB9_Refusal = "Error in HCB9 setting: Run is disabled for this Experiment";
-const char* const Text_No_Ch2_Board = "Do not have 2nd Analog board to run";
-const char* const Text_Ext_Trigger = "Waiting for Ext-Trigger";
-const char* const Text_OCP_Failed =
+const char* const text_hcb9_refusal = "Error in HCB9 setting: Run is disabled for this Experiment";
+const char* const text_no_ch2_board = "Do not have 2nd Analog board to run";
+const char* const text_ext_trigger = "Waiting for Ext-Trigger";
+const char* const text_ocp_failed =
     "Error: No Open Circuit Potential was measured - the run is not started";
 
 // ---- what a press of RUN does ---------------------------------------------------------------
 
-Run_Request Decide_Run_Request(const Run_Request_Input& in) {
-    if (in.Run_Active) return Run_Request::Stop;
-    if (in.Run_Busy || !in.Has_Window || !in.Instrument_Open) return Run_Request::Ignore;
+RunRequest decide_run_request(const RunRequestInput& in) {
+    if (in.Run_Active) return RunRequest::Stop;
+    if (in.Run_Busy || !in.has_window || !in.instrument_open) return RunRequest::Ignore;
     // The techniques that use the HCB9 current ranges need the window's HCB9 flag to match.
     if (technique::has(in.Tech, technique::HCB9) && in.HCB9_Flag != in.HCB9_Setting)
-        return Run_Request::Refuse_HCB9;
+        return RunRequest::RefuseHcb9;
     if (technique::has(in.Tech, technique::Second_Channel) && !in.Has_Ch2_Board)
-        return Run_Request::Refuse_Ch2;
-    return Run_Request::Start;
+        return RunRequest::RefuseCh2;
+    return RunRequest::Start;
 }
 
 // ---- preparing the window -------------------------------------------------------------------
 
-void Reset_Run_Counters(Exp_Data& w) {
+void reset_run_counters(Exp_Data& w) {
     w.EXParameters.Peak_Count = 0;
     w.EXParameters.Points_Received = 0;
     w.EXParameters.Points_Expected = 0;
@@ -48,7 +48,7 @@ void Reset_Run_Counters(Exp_Data& w) {
     w.Point_Index = -1;
 }
 
-void Reset_Run_View(Exp_Data& w) {
+void reset_run_view(Exp_Data& w) {
     w.Has_Data = false;
     switch (w.EXParameters.Tech) {
     case Tech_CA:
@@ -65,7 +65,7 @@ void Reset_Run_View(Exp_Data& w) {
     }
 }
 
-bool Set_Start_Potential(Exp_Data& w, int16_t mv) {
+bool set_start_potential(Exp_Data& w, int16_t mv) {
     // The stripping techniques (they start with a deposition) and MCA do not start from the
     // open-circuit potential.
     const int16_t tech = w.EXParameters.Tech;
@@ -88,9 +88,9 @@ int16_t quarters(int16_t seconds) {
 
 } // namespace
 
-Countdown_Setup Countdowns_For(const Exp_Data& w) {
+CountdownSetup countdowns_for(const Exp_Data& w) {
     const auto& ex = w.EXParameters;
-    Countdown_Setup c;
+    CountdownSetup c;
     switch (ex.Tech) {
     case Tech_CP:
     case Tech_OP:
@@ -98,17 +98,17 @@ Countdown_Setup Countdowns_For(const Exp_Data& w) {
     case Tech_DA:
         return c;
     case Tech_MCCA:
-        c.Sets_Quiet = true;
+        c.sets_quiet = true;
         c.Quiet_Count = quarters(ex.Quiet_Time);
         c.Quiet_Counting = ex.Quiet_Time >= 1 && w.MCCAParameters.Ext_Trigger_Mode != 1;
         return c;
     default:
         if (technique::has(ex.Tech, technique::Deposition)) {
-            c.Sets_Dep = true;
+            c.sets_dep = true;
             c.Dep_Count = quarters(ex.Dep_Time);
             c.Dep_Counting = ex.Dep_Time > 0;
         }
-        c.Sets_Quiet = true;
+        c.sets_quiet = true;
         c.Quiet_Count = quarters(ex.Quiet_Time);
         c.Quiet_Counting = ex.Quiet_Time > 0;
         return c;
@@ -117,26 +117,26 @@ Countdown_Setup Countdowns_For(const Exp_Data& w) {
 
 // ---- naming ---------------------------------------------------------------------------------
 
-std::string Run_Number_Text(int number) {
+std::string run_number_text(int number) {
     std::string text = std::to_string(number);
     if (number >= 0 && number < 1000) text.insert(0, 4 - text.size(), '0');
     return text;
 }
 
-std::string Run_Caption(const Exp_Data& w, int slot) {
+std::string run_caption(const Exp_Data& w, int slot) {
     const int16_t tech = w.EXParameters.Tech;
     const std::string ext = technique::row(tech).extension;
     const std::string number = std::to_string(slot + 1);
     const BetweenExp& b = w.BetweenExp;
     const std::string name = b.Series_Armed
-                                 ? b.Base_Name + Run_Number_Text(b.Start_Run_Number + b.Run_Counter)
+                                 ? b.Base_Name + run_number_text(b.Start_Run_Number + b.Run_Counter)
                                  : "Test" + number;
     return "CW" + number + " - " + name + "." + ext;
 }
 
 // ---- the stop ---------------------------------------------------------------------------------
 
-int16_t Abort_State(int tech) {
+int16_t abort_state(int tech) {
     switch (tech) {
     case Tech_CP:
     case Tech_DSCP:
@@ -152,18 +152,18 @@ int16_t Abort_State(int tech) {
     }
 }
 
-Stop_Phase Stop_Phase_Of(int tech, const BetweenExp& b, bool cond_stop) {
-    Stop_Phase p;
+StopPhase stop_phase_of(int tech, const BetweenExp& b, bool cond_stop) {
+    StopPhase p;
     if (cond_stop && b.Runs > 1) {
-        p.Between_Runs = true;
-        if (tech == Tech_CP) p.Halt = "Gal_Abort";
+        p.between_runs = true;
+        if (tech == Tech_CP) p.halt = "Gal_Abort";
         return p;
     }
-    p.Abort_State = Abort_State(tech);
+    p.abort_state = abort_state(tech);
     return p;
 }
 
-bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop) {
+bool series_on_stop(BetweenExp& b, bool cpe_cond_stop) {
     if (!b.Series_Armed || cpe_cond_stop) return false;
     b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter + 2);
     b.Run_Counter = 0;
@@ -171,21 +171,21 @@ bool Series_On_Stop(BetweenExp& b, bool cpe_cond_stop) {
     return true;
 }
 
-void Lines_After_Deposition(const EXParameters& ex, Instrument_Settings& settings) {
+void lines_after_deposition(const EXParameters& ex, Instrument_Settings& settings) {
     settings.Purge_On = ex.Purge_Dep;
     settings.Stir_On = settings.Cell_Stand_Type == Stand_QDME_SMDE ? !ex.Stir_Dep : ex.Stir_Dep;
 }
 
-Kept_Run Keep_Received(Exp_Data& w, App_Globals& g, int slot) {
+KeptRun keep_received(Exp_Data& w, App_Globals& g, int slot) {
     auto& ex = w.EXParameters;
     const int32_t index = w.Point_Index;
 
-    Kept_Run k;
+    KeptRun k;
     k.Points_Received = technique::last_whole_point(ex.Tech, index);
     k.Has_Data = k.Points_Received >= 0;
     w.Has_Data = k.Has_Data;
     ex.Points_Received = k.Points_Received;
-    k.Abort_Line = "Abort Run, [" + std::to_string(ex.Points_Expected) + ", " +
+    k.abort_line = "Abort Run, [" + std::to_string(ex.Points_Expected) + ", " +
                    std::to_string(k.Points_Received) + "]";
 
     // The pulse techniques keep a point per pair: the entries after the last whole point

@@ -47,6 +47,9 @@
 #include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
 
+#include <QTimer>
+
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -74,6 +77,44 @@ void make(Form*& slot) {
     });
 }
 
+template <class Form> void make(Form_Slot<Form>& slot) {
+    make(slot.made());
+}
+
+// The forms still to be made after the start, in the creation order, and the idle timer
+// that makes them one at a time.
+struct Pending_Forms {
+    std::deque<std::function<void()>> steps;
+    QTimer* idle = nullptr;
+    bool making = false; // a step is running: reading a later form gives null, as at start
+};
+
+Pending_Forms& pending() {
+    static Pending_Forms p;
+    return p;
+}
+
+// Runs the next step; true while steps remain.
+bool make_next() {
+    Pending_Forms& p = pending();
+    if (p.steps.empty()) return false;
+    auto step = std::move(p.steps.front());
+    p.steps.pop_front();
+    p.making = true;
+    step();
+    p.making = false;
+    return !p.steps.empty();
+}
+
+// Stops the idle timer; it may be the caller (its own timeout), so it goes later.
+void stop_idle() {
+    Pending_Forms& p = pending();
+    if (!p.idle) return;
+    p.idle->stop();
+    p.idle->deleteLater();
+    p.idle = nullptr;
+}
+
 } // namespace
 
 void Create_App_Forms(TMainForm* main_form) {
@@ -81,51 +122,73 @@ void Create_App_Forms(TMainForm* main_form) {
     f.MainForm = main_form ? main_form : new TMainForm();
     make(f.LX_LinkF);
     Connect_Para_Dialogs_to_Program();
-    // Each technique dialog enters itself in Technique_Dialogs as it is made.
-    make(f.CV_ParaF);
-    make(f.Get_Exp_TypeF);
-    make(f.AboutBox);
-    make(f.Rest_EF);
-    make(f.FiFsF);
-    make(f.CA_RegF);
-    make(f.ECConvertF);
-    make(f.CFLF);
-    make(f.CP_ParaF);
-    make(f.Cell_CondF);
-    make(f.Manual_IOF);
-    make(f.OP_ParaF);
-    make(f.LSSV_ParaF);
-    make(f.LSV_ParaF);
-    make(f.DCPA_ParaF);
-    make(f.Eng_TestF);
-    make(f.CommentF);
-    make(f.CA_ParaF);
-    make(f.IRC_NewF);
-    make(f.KBDZF);
-    make(f.SW_ParaF);
-    make(f.CPE_ParaF);
-    make(f.CPE_RDF);
-    make(f.NP_ParaF);
-    make(f.DSCP_ParaF);
-    make(f.DP_ParaF);
-    make(f.SWSV_ParaF);
-    make(f.DPSV_ParaF);
-    make(f.MulRunF);
-    make(f.MR_WaitF);
-    make(f.Abort_QT_DPTF);
-    make(f.MCA_ParaF);
-    make(f.SCP_ParaF);
-    make(f.MCCV_ParaF);
-    make(f.OverlayF);
-    make(f.OSetopF);
-    make(f.Sqn_RunF);
-    make(f.MCCA_ParaF);
-    make(f.DA_ParaF);
-    make(f.DisCVSegF);
+    // The rest wait until the main window shows; each technique dialog enters itself in
+    // Technique_Dialogs as it is made.
+    Pending_Forms& p = pending();
+    // clang-format off
+    p.steps = {
+        [&f] { make(f.CV_ParaF); },
+        [&f] { make(f.Get_Exp_TypeF); },
+        [&f] { make(f.AboutBox); },
+        [&f] { make(f.Rest_EF); },
+        [&f] { make(f.FiFsF); },
+        [&f] { make(f.CA_RegF); },
+        [&f] { make(f.ECConvertF); },
+        [&f] { make(f.CFLF); },
+        [&f] { make(f.CP_ParaF); },
+        [&f] { make(f.Cell_CondF); },
+        [&f] { make(f.Manual_IOF); },
+        [&f] { make(f.OP_ParaF); },
+        [&f] { make(f.LSSV_ParaF); },
+        [&f] { make(f.LSV_ParaF); },
+        [&f] { make(f.DCPA_ParaF); },
+        [&f] { make(f.Eng_TestF); },
+        [&f] { make(f.CommentF); },
+        [&f] { make(f.CA_ParaF); },
+        [&f] { make(f.IRC_NewF); },
+        [&f] { make(f.KBDZF); },
+        [&f] { make(f.SW_ParaF); },
+        [&f] { make(f.CPE_ParaF); },
+        [&f] { make(f.CPE_RDF); },
+        [&f] { make(f.NP_ParaF); },
+        [&f] { make(f.DSCP_ParaF); },
+        [&f] { make(f.DP_ParaF); },
+        [&f] { make(f.SWSV_ParaF); },
+        [&f] { make(f.DPSV_ParaF); },
+        [&f] { make(f.MulRunF); },
+        [&f] { make(f.MR_WaitF); },
+        [&f] { make(f.Abort_QT_DPTF); },
+        [&f] { make(f.MCA_ParaF); },
+        [&f] { make(f.SCP_ParaF); },
+        [&f] { make(f.MCCV_ParaF); },
+        [&f] { make(f.OverlayF); },
+        [&f] { make(f.OSetopF); },
+        [&f] { make(f.Sqn_RunF); },
+        [&f] { make(f.MCCA_ParaF); },
+        [&f] { make(f.DA_ParaF); },
+        [&f] { make(f.DisCVSegF); },
+    };
+    // clang-format on
+    p.idle = new QTimer(f.MainForm);
+    p.idle->setInterval(0);
+    QObject::connect(p.idle, &QTimer::timeout, p.idle, [] {
+        if (!make_next()) stop_idle();
+    });
+    p.idle->start();
+}
+
+void Finish_App_Forms() {
+    Pending_Forms& p = pending();
+    if (p.making || p.steps.empty()) return;
+    stop_idle();
+    while (make_next()) {
+    }
 }
 
 void Destroy_App_Forms() {
     App_Forms& f = Forms();
+    stop_idle();
+    pending().steps.clear();
     for (auto& window : f.Exp_Windows) {
         delete window; // clears its own entry
         window = nullptr;
@@ -158,6 +221,7 @@ TChild_ExpF* Exp_Window(int slot) {
 
 const Technique_Dialog* Technique_Dialog_Of(int tech) {
     if (!golb::Valid_Tech(tech)) return nullptr;
+    Finish_App_Forms();
     const Technique_Dialog& d = Forms().Technique_Dialogs[static_cast<size_t>(tech)];
     return d.Form ? &d : nullptr;
 }

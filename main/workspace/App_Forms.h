@@ -1,6 +1,9 @@
-// The application-wide forms: each is created once at start-up, in a fixed order (the main
-// window first), and lives until the program ends. Experiment windows are made on demand by
-// TMainForm::Create_New and kept in Exp_Windows by slot.
+// The application-wide forms: each is created once, in a fixed order (the main window first),
+// and lives until the program ends. The main window and the link form are made at start; the
+// others follow one at a time while the program is idle once the main window shows, and the
+// first use of any of them before then makes all the rest at once, in the same order.
+// Experiment windows are made on demand by TMainForm::Create_New and kept in Exp_Windows by
+// slot.
 #pragma once
 
 #include <array>
@@ -66,53 +69,76 @@ struct Technique_Dialog {
     std::function<void()> SBApplyClick;
 };
 
+// Finishes the creation of the application-wide forms (App_Forms.cpp); nothing while none
+// is pending or while a form is being made.
+void Finish_App_Forms();
+
+// One application-wide form made after the start: reading it finishes the forms still to be
+// made, so every user sees the form (and every form before it in the creation order) made.
+template <class Form> class Form_Slot {
+public:
+    Form* get() const {
+        if (!form_) Finish_App_Forms();
+        return form_;
+    }
+    operator Form*() const { return get(); }
+    Form* operator->() const { return get(); }
+    Form& operator*() const { return *get(); }
+    // The form as it is now, made or not (the registry's own bookkeeping).
+    Form*& made() { return form_; }
+
+private:
+    Form* form_ = nullptr;
+};
+
 struct App_Forms {
     static constexpr int Slot_Count = 7; // 0..5 experiment windows, 6 the spare window
 
-    // In the order of creation. Forms not built yet get their place in this order.
+    // In the order of creation. Forms not built yet get their place in this order. The main
+    // window and the link form are made at start, the others through their Form_Slot.
     TMainForm* MainForm = nullptr;
     TLX_LinkF* LX_LinkF = nullptr;
-    TCV_ParaF* CV_ParaF = nullptr;
-    TGet_Exp_TypeF* Get_Exp_TypeF = nullptr;
-    TAboutBox* AboutBox = nullptr;
-    TRest_EF* Rest_EF = nullptr;
-    TFiFsF* FiFsF = nullptr;
-    TCA_RegF* CA_RegF = nullptr;
-    TECConvertF* ECConvertF = nullptr;
-    TCFLF* CFLF = nullptr;
+    Form_Slot<TCV_ParaF> CV_ParaF;
+    Form_Slot<TGet_Exp_TypeF> Get_Exp_TypeF;
+    Form_Slot<TAboutBox> AboutBox;
+    Form_Slot<TRest_EF> Rest_EF;
+    Form_Slot<TFiFsF> FiFsF;
+    Form_Slot<TCA_RegF> CA_RegF;
+    Form_Slot<TECConvertF> ECConvertF;
+    Form_Slot<TCFLF> CFLF;
     // TPeakF comes here (it keeps its own instance, PeakF()).
-    TCP_ParaF* CP_ParaF = nullptr;
-    TCell_CondF* Cell_CondF = nullptr;
-    TManual_IOF* Manual_IOF = nullptr;
-    TOP_ParaF* OP_ParaF = nullptr;
-    TLSSV_ParaF* LSSV_ParaF = nullptr;
-    TLSV_ParaF* LSV_ParaF = nullptr;
-    TDCPA_ParaF* DCPA_ParaF = nullptr;
-    TEng_TestF* Eng_TestF = nullptr;
-    TCommentF* CommentF = nullptr;
-    TCA_ParaF* CA_ParaF = nullptr;
-    TIRC_NewF* IRC_NewF = nullptr;
-    TKBDZF* KBDZF = nullptr;
-    TSW_ParaF* SW_ParaF = nullptr;
-    TCPE_ParaF* CPE_ParaF = nullptr;
-    TCPE_RDF* CPE_RDF = nullptr;
-    TNP_ParaF* NP_ParaF = nullptr;
-    TDSCP_ParaF* DSCP_ParaF = nullptr;
-    TDP_ParaF* DP_ParaF = nullptr;
-    TSWSV_ParaF* SWSV_ParaF = nullptr;
-    TDPSV_ParaF* DPSV_ParaF = nullptr;
-    TMulRunF* MulRunF = nullptr;
-    TMR_WaitF* MR_WaitF = nullptr;
-    TAbort_QT_DPTF* Abort_QT_DPTF = nullptr;
-    TMCA_ParaF* MCA_ParaF = nullptr;
-    TSCP_ParaF* SCP_ParaF = nullptr;
-    TMCCV_ParaF* MCCV_ParaF = nullptr;
-    TOverlayF* OverlayF = nullptr;
-    TOSetopF* OSetopF = nullptr;
-    TSqn_RunF* Sqn_RunF = nullptr;
-    TMCCA_ParaF* MCCA_ParaF = nullptr;
-    TDA_ParaF* DA_ParaF = nullptr;
-    TDisCVSegF* DisCVSegF = nullptr;
+    Form_Slot<TCP_ParaF> CP_ParaF;
+    Form_Slot<TCell_CondF> Cell_CondF;
+    Form_Slot<TManual_IOF> Manual_IOF;
+    Form_Slot<TOP_ParaF> OP_ParaF;
+    Form_Slot<TLSSV_ParaF> LSSV_ParaF;
+    Form_Slot<TLSV_ParaF> LSV_ParaF;
+    Form_Slot<TDCPA_ParaF> DCPA_ParaF;
+    Form_Slot<TEng_TestF> Eng_TestF;
+    Form_Slot<TCommentF> CommentF;
+    Form_Slot<TCA_ParaF> CA_ParaF;
+    Form_Slot<TIRC_NewF> IRC_NewF;
+    Form_Slot<TKBDZF> KBDZF;
+    Form_Slot<TSW_ParaF> SW_ParaF;
+    Form_Slot<TCPE_ParaF> CPE_ParaF;
+    Form_Slot<TCPE_RDF> CPE_RDF;
+    Form_Slot<TNP_ParaF> NP_ParaF;
+    Form_Slot<TDSCP_ParaF> DSCP_ParaF;
+    Form_Slot<TDP_ParaF> DP_ParaF;
+    Form_Slot<TSWSV_ParaF> SWSV_ParaF;
+    Form_Slot<TDPSV_ParaF> DPSV_ParaF;
+    Form_Slot<TMulRunF> MulRunF;
+    Form_Slot<TMR_WaitF> MR_WaitF;
+    Form_Slot<TAbort_QT_DPTF> Abort_QT_DPTF;
+    Form_Slot<TMCA_ParaF> MCA_ParaF;
+    Form_Slot<TSCP_ParaF> SCP_ParaF;
+    Form_Slot<TMCCV_ParaF> MCCV_ParaF;
+    Form_Slot<TOverlayF> OverlayF;
+    Form_Slot<TOSetopF> OSetopF;
+    Form_Slot<TSqn_RunF> Sqn_RunF;
+    Form_Slot<TMCCA_ParaF> MCCA_ParaF;
+    Form_Slot<TDA_ParaF> DA_ParaF;
+    Form_Slot<TDisCVSegF> DisCVSegF;
 
     // The PDF-report form: made on first need (Save_PDF_Form), not at start.
     TSavePDFF* SavePDFF = nullptr;
@@ -127,8 +153,9 @@ struct App_Forms {
 
 App_Forms& Forms();
 
-// Creates the application-wide forms in their order. main_form: a main window made by the
-// caller (tests use a subclass); null makes a TMainForm. The registry owns what it holds.
+// Creates the main window and the link form, and puts the other application-wide forms in
+// their order to be made while idle (or at their first use). main_form: a main window made by
+// the caller (tests use a subclass); null makes a TMainForm. The registry owns what it holds.
 void Create_App_Forms(TMainForm* main_form = nullptr);
 // Destroys every form in the reverse order (experiment windows first) and empties the
 // registry.
@@ -140,7 +167,8 @@ TSavePDFF* Save_PDF_Form();
 
 // The window of the slot, or null for a slot outside 0..6 or a free one.
 TChild_ExpF* Exp_Window(int slot);
-// The technique's dialog entry, or null when the code has no dialog registered.
+// The technique's dialog entry, or null when the code has no dialog registered. Finishes the
+// forms' creation first.
 const Technique_Dialog* Technique_Dialog_Of(int tech);
 // Registers a technique's dialog (codes 0..19 but 17).
 void Register_Technique_Dialog(int tech, Technique_Dialog dialog);

@@ -309,7 +309,8 @@ void TMainForm::FormCreate() {
     App_Globals& g = G();
     auto& instr = instrument::Instr();
     g.PDF_Form_Pending = true;
-    g.Has_Printer = !QPrinterInfo::availablePrinters().isEmpty();
+    // Has_Printer is found at the first main-timer tick (asking the print system takes
+    // longer than showing the window); only the connection that tick starts reads it.
 
     g.Glob_Grid_Val = 0;
     g.HCB9_Setting = 0;
@@ -499,7 +500,7 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     mdi_area_->setActiveSubWindow(w);
     activating_ = false;
     w->FormActivate();
-    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->hide();
+    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->hide();
 
     if (show_parameters) {
         if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech)) {
@@ -594,7 +595,7 @@ TChild_ExpF* active_window() {
 // ---- menus and tool bar ----------------------------------------------------------------------
 
 void TMainForm::New1Click() {
-    if (auto* tree = Forms().Get_Exp_TypeF) {
+    if (auto* tree = Forms().Get_Exp_TypeF.get()) {
         tree->show();
         tree->raise();
         tree->activateWindow();
@@ -649,7 +650,7 @@ void TMainForm::ChangeParameters1Click() {
     if (Needs_A_Window()) return;
     TChild_ExpF* w = active_window();
     if (!w) return;
-    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->hide();
+    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->hide();
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
         Ui().show_modal(*dialog->Form);
 }
@@ -965,7 +966,7 @@ void TMainForm::Sq_Run_New_Method() {
             Save1Click();
         }
     }
-    if (auto* tree = Forms().Get_Exp_TypeF; tree && tree->isVisible()) tree->close();
+    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->close();
     Show_New_Sequence();
 }
 
@@ -975,6 +976,7 @@ void TMainForm::Main_TimerTimer() {
     Set_Panel(0, long_time_text());
     if (!Link_Started) {
         Link_Started = true;
+        G().Has_Printer = !QPrinterInfo::availablePrinters().isEmpty();
         link_hooks().start_connection([this] { SpeedBar->setEnabled(true); });
     }
     // The manual settings that would change a run follow the run's start and end.

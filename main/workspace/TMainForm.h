@@ -28,6 +28,7 @@ class QToolButton;
 class Help_Viewer;
 class Led_Lamp;
 class Panel_Bar;
+class RunStartDriver;
 class Run_Animation;
 class TChild_ExpF;
 
@@ -233,6 +234,11 @@ public:
     // "Run", "# Abort Run" in its log, its panel and Save and Load buttons enabled.
     virtual void Reset_Sequence_After_Abort();
 
+    // The run start's wait timer tick (the open-circuit and trigger waits), and whether the
+    // start waits.
+    void run_start_tick();
+    bool run_start_waiting() const;
+
     // The product's web page opened by "Help on &Line".
     static const char* const Product_Web_Page;
 
@@ -258,9 +264,6 @@ private:
     // The two paths of RunStopBtnClick.
     void start_run(TChild_ExpF& w);
     void stop_run();
-    // Processes events until busy() turns false (the open-circuit and trigger waits), or
-    // until the main window has closed; false in that case.
-    bool wait_while(const std::function<bool()>& busy);
     QPrinter& printer();
 
     QMdiArea* mdi_area_ = nullptr;
@@ -270,4 +273,5 @@ private:
     Help_Viewer* help_viewer_ = nullptr;
     bool activating_ = false;      // our own activation of an MDI child is under way
     bool closing_allowed_ = false; // the shutdown has run; the next close goes through
+    RunStartDriver* run_start_ = nullptr; // the run start's machine; made at the first start
 };

@@ -1,7 +1,8 @@
 // The run start and stop: TMainForm::RunStopBtnClick, the one entry through which the RUN
 // button, F5, every technique dialog's RUN, the "Please Wait" dialog's Abort Run, the
 // sequence window and the receiver start and stop an experiment. What to do is decided in
-// instrument/run_start.h; this file carries it out on the forms.
+// instrument/run_start.h, and the start is stepped by instrument/run_starter.h (no nested
+// event loop); this file carries it out on the forms.
 #include "workspace/TMainForm.h"
 
 #include "instrument/TAbort_QT_DPTF.h"
@@ -11,6 +12,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
+#include "instrument/run_starter.h"
 #include "techniques/TPara_Dialog.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
@@ -24,7 +26,7 @@
 
 #include <QAction>
 #include <QDate>
-#include <QEventLoop>
+#include <QEvent>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -34,13 +36,9 @@
 #include <QToolButton>
 
 using instrument::Instr;
-using instrument::Recv;
+using instrument::receiver_state;
 
 namespace {
-
-constexpr int k_receiver_run_ms = 250;
-constexpr int k_receiver_idle_ms = 1000;
-constexpr int k_wait_poll_ms = 10;
 
 void run_log(TChild_ExpF& w, const QString& text) {
     if (w.Memo1) w.Memo1->appendPlainText(text);
@@ -48,7 +46,7 @@ void run_log(TChild_ExpF& w, const QString& text) {
 
 // The date in the system's short format and the time in its long format (without the
 // time-zone name).
-QString run_stamp() {
+QString run_stamp_text() {
     const QLocale locale = QLocale::system();
     QString time_format = locale.timeFormat(QLocale::LongFormat);
     time_format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
@@ -60,16 +58,16 @@ QString run_stamp() {
 
 void TMainForm::RunStopBtnClick() {
     App_Globals& g = G();
-    const auto& rx = Recv();
+    const auto& rx = receiver_state();
     TChild_ExpF* active = g.Active_Slot >= 0 && g.Active_Slot < App_Globals::Spare_Slot
                               ? Exp_Window(g.Active_Slot)
                               : nullptr;
 
-    instrument::Run_Request_Input in;
+    instrument::RunRequestInput in;
     in.Run_Active = g.Run_Active;
-    in.Run_Busy = instrument::Run_Control().Run_Busy;
-    in.Has_Window = active != nullptr;
-    in.Instrument_Open = Instrument_Open();
+    in.Run_Busy = instrument::run_control().Run_Busy;
+    in.has_window = active != nullptr;
+    in.instrument_open = Instrument_Open();
     in.HCB9_Setting = g.HCB9_Setting;
     in.Has_Ch2_Board = rx.Has_Ch2_Board;
     if (active) {
@@ -78,222 +76,181 @@ void TMainForm::RunStopBtnClick() {
     }
 
     // The refusals may come from a timer tick (the next run of a series): they never block.
-    switch (instrument::Decide_Run_Request(in)) {
-    case instrument::Run_Request::Ignore:
+    switch (instrument::decide_run_request(in)) {
+    case instrument::RunRequest::Ignore:
         return;
-    case instrument::Run_Request::Refuse_HCB9:
+    case instrument::RunRequest::RefuseHcb9:
         Ui().message_nonblocking(Msg_Kind::Information,
-                                 QString::fromLatin1(instrument::Text_HCB9_Refusal));
+                                 QString::fromLatin1(instrument::text_hcb9_refusal));
         return;
-    case instrument::Run_Request::Refuse_Ch2:
+    case instrument::RunRequest::RefuseCh2:
         Ui().message_nonblocking(Msg_Kind::Warning,
-                                 QString::fromLatin1(instrument::Text_No_Ch2_Board));
+                                 QString::fromLatin1(instrument::text_no_ch2_board));
         return;
-    case instrument::Run_Request::Stop:
+    case instrument::RunRequest::Stop:
         stop_run();
         return;
-    case instrument::Run_Request::Start:
+    case instrument::RunRequest::Start:
         start_run(*active);
         return;
     }
 }
 
-bool TMainForm::wait_while(const std::function<bool()>& busy) {
-    // A main window that closes meanwhile ends the wait too: the program is ending.
-    const auto waiting = [&] { return busy() && isVisible(); };
-    if (waiting()) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(k_wait_poll_ms);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!waiting()) loop.quit();
-        });
-        poll.start();
-        loop.exec();
-    }
-    return isVisible();
-}
-
 // ---- the start ---------------------------------------------------------------------------
 
-void TMainForm::start_run(TChild_ExpF& window) {
-    App_Globals& g = G();
-    auto& rx = Recv();
-    auto& control = instrument::Run_Control();
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (!link) return;
-
-    // The window may be closed by the user while the start waits (open circuit, trigger).
-    QPointer<TChild_ExpF> w(&window);
-    const int16_t slot = window.Slot;
-    const int16_t tech = window.EXParameters.Tech;
-    const Technique_Dialog* dialog = Technique_Dialog_Of(tech);
-    // Without its parameter dialog a technique's run data cannot be derived: nothing starts.
-    if (!dialog || !dialog->SBApplyClick) return;
-
-    // Whatever way the start ends before the run is handed to the sequencer, nothing of it
-    // lingers: Run_Busy, Run_Starting, the receiver's run rate and the countdowns.
-    bool started = false;
-    bool starting = false;
-    control.Run_Busy = true;
-    struct Finally {
-        std::function<void()> f;
-        ~Finally() { f(); }
-    } finally{[&] {
-        control.Run_Busy = false;
-        if (started || !starting) return;
-        g.Run_Starting = false;
-        rx.Quiet_Counting = false;
-        g.Dep_Counting = false;
-        if (link->Timer2->interval() != k_receiver_idle_ms)
-            link->Timer2->setInterval(k_receiver_idle_ms);
-    }};
-
-    // Data that were never saved: the Apply below hides them at once, and a start that then
-    // fails (a refused value, too many points, no open-circuit value) would leave them lost
-    // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
-    // series' own runs, and a sequence's, replace each other by design and are not asked
-    // about.
-    if (!w->BetweenExp.Series_Armed && !Sequence_Showing() && !Confirm_Data_Loss(*w)) return;
-    if (!w) return;
-
-    // Validation through the technique's dialog.
-    g.Para_OK = true;
-    if (w->Apply_Pending && dialog->Values_to_Label) dialog->Values_to_Label();
-    dialog->SBApplyClick();
-    if (!w) return;
-    if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
-    if (w->BetweenExp.Run_Counter == 0) control.Series_Dir = golb::Folders().WorkingDir;
-    if (w->BetweenExp.Auto_Save) Apply_Run_Options();
-    if (!g.Para_OK || !w) return;
-
-    if (rx.Overload_On) {
-        COL_LED->setVisible(false);
-        rx.Overload_On = false;
-    }
-    g.Run_Starting = true;
-    starting = true;
-
-    g.Run_Slot = slot;
-    instrument::Begin_Run_Receiver(rx, *w);
-    g.Para_OK = true;
-
-    // The open-circuit potential as the starting potential. A measurement that gave no value
-    // must not start the run at whatever potential an earlier one left.
-    if (w->EXParameters.Use_OCP == 1) {
-        rx.OCP_Valid = false;
-        rx.OCP_Measuring = true;
-        const bool measuring = Measure_Open_Circuit();
-        bool waited = true;
-        if (measuring) {
-            waited = wait_while([&] { return rx.OCP_Measuring && w; });
-            link->Send_File("OpenC_Abort", false);
-        }
-        rx.OCP_Measuring = false;
-        if (!w || !waited) return;
-        if (!measuring || !rx.OCP_Valid) {
-            run_log(*w, QString::fromLatin1(instrument::Text_OCP_Failed));
-            Ui().message_nonblocking(Msg_Kind::Warning,
-                                     QString::fromLatin1(instrument::Text_OCP_Failed));
-            return;
-        }
-        if (instrument::Set_Start_Potential(*w, rx.OCP_Value) && dialog->Values_to_Label)
-            dialog->Values_to_Label();
+// The form side of the run start: carries out what the machine asks on the main window, the
+// running window, the technique dialog and the link, and ticks the machine while it waits.
+class RunStartDriver : public QObject, public instrument::RunStartPort {
+public:
+    explicit RunStartDriver(TMainForm& main)
+        : QObject(&main), main_(main),
+          starter_(G(), receiver_state(), instrument::run_control(), *this) {
+        timer_.setObjectName(QStringLiteral("Run_Start_Timer"));
+        timer_.setInterval(wait_poll_ms);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { starter_.tick(); });
+        // The main window closing ends a wait at the next pass of the event loop, not a wait
+        // timer's interval later: the program may be ending.
+        main.installEventFilter(this);
     }
 
-    w->EXParameters.Unsaved = true;
-    // What the instrument sent before this run is handled (and ignored) now.
-    const int16_t client = Instr().Client_ID;
-    link->Pending_In = LX_inQuery(client);
-    while (link->Pending_In > 0 && link->PullMsg())
+    void start(TChild_ExpF& w, const Technique_Dialog& dialog) {
+        // One start at a time: a start that waits keeps its window and dialog.
+        if (starter_.phase() != instrument::RunStarter::Phase::Idle) return;
+        window_ = &w;
+        dialog_ = dialog;
+        starter_.start(w.Slot);
+    }
+    void tick() { starter_.tick(); }
+    bool waiting() const { return starter_.waiting(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &main_ && event->type() == QEvent::Hide && starter_.waiting())
+            QTimer::singleShot(0, this, [this] { starter_.tick(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+    // ---- the port ----
+    Exp_Data* window(int) override { return window_.data(); }
+    bool main_window_open() override { return main_.isVisible(); }
+    bool sequence_showing() override { return main_.Sequence_Showing(); }
+    bool confirm_data_loss(int) override { return window_ && Confirm_Data_Loss(*window_); }
+    void values_to_label() override {
+        if (dialog_.Values_to_Label) dialog_.Values_to_Label();
+    }
+    void apply() override {
+        if (dialog_.SBApplyClick) dialog_.SBApplyClick();
+    }
+    void apply_run_options() override { main_.Apply_Run_Options(); }
+    void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
+    bool measure_open_circuit() override { return main_.Measure_Open_Circuit(); }
+    void send(const std::string& name) override {
+        if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File(name.c_str(), false);
+    }
+    void log(int, const std::string& line) override {
+        if (window_ && window_->Memo1) window_->Memo1->appendPlainText(To_Q(line));
+    }
+    void sequence_log(const std::string& line) override { main_.Sequence_Log(To_Q(line)); }
+    void reset_sequence_after_abort() override { main_.Reset_Sequence_After_Abort(); }
+    void warn(const std::string& text) override {
+        Ui().message_nonblocking(Msg_Kind::Warning, To_Q(text));
+    }
+    void drain_input() override {
+        TLX_LinkF* link = Forms().LX_LinkF;
+        if (!link) return;
+        const int16_t client = Instr().Client_ID;
         link->Pending_In = LX_inQuery(client);
-    if (!w) return;
-
-    instrument::Reset_Run_Counters(*w);
-    w->Set_Data_Range();
-    link->Timer2->setInterval(k_receiver_run_ms);
-
-    if (w->Apply_Pending) {
-        if (dialog->Values_to_Label) dialog->Values_to_Label();
-        w->Apply_Pending = false;
+        while (link->Pending_In > 0 && link->PullMsg())
+            link->Pending_In = LX_inQuery(client);
     }
-    // Builds the run's axis array and Points_Expected.
-    dialog->SBApplyClick();
-    if (!w) return;
-
-    instrument::Reset_Run_View(*w);
-    w->Draw_Graph_Frame();
-
-    // The external trigger: nothing is sent until the instrument reports "Start IN" (the
-    // receiver closes "Please Wait") or the user gives up (Abort Run).
-    if (w->EXParameters.Ext_Trigger) {
-        const QString text = QString::fromLatin1(instrument::Text_Ext_Trigger);
-        run_log(*w, text);
-        if (Sequence_Showing()) Sequence_Log(text);
-        rx.Trigger_State = 0;
+    void set_data_range(int) override {
+        if (window_) window_->Set_Data_Range();
+    }
+    void draw_graph_frame(int) override {
+        if (window_) window_->Draw_Graph_Frame();
+    }
+    void receiver_interval(int ms) override {
+        TLX_LinkF* link = Forms().LX_LinkF;
+        // Setting the interval restarts the timer: only when it changes.
+        if (link && link->Timer2->interval() != ms) link->Timer2->setInterval(ms);
+    }
+    bool show_please_wait() override {
         TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
-        bool waited = true;
-        if (please_wait) {
-            please_wait->Show_Wait(false);
-            waited = wait_while([&] { return please_wait->isVisible() && w; });
-        }
-        if (!w || !waited) {
-            if (please_wait) please_wait->Close_Wait();
-            return;
-        }
-        if (rx.Trigger_State == 2) {
-            run_log(*w, QStringLiteral("Abort Run"));
-            if (Sequence_Showing()) Reset_Sequence_After_Abort();
-            return;
-        }
+        if (!please_wait) return false;
+        please_wait->Show_Wait(false);
+        return true;
     }
-
-    if (!g.Para_OK) return;
-
-    // The countdowns start only for a run that does start: a cancelled start must not leave
-    // the receiver counting down a wait that will never come.
-    const instrument::Countdown_Setup countdowns = instrument::Countdowns_For(*w);
-    if (countdowns.Sets_Quiet) {
-        rx.Quiet_Count = countdowns.Quiet_Count;
-        rx.Quiet_Counting = countdowns.Quiet_Counting;
+    bool please_wait_showing() override {
+        TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+        return please_wait && please_wait->isVisible();
     }
-    if (countdowns.Sets_Dep) {
-        g.Dep_Count = countdowns.Dep_Count;
-        g.Dep_Counting = countdowns.Dep_Counting;
+    void close_please_wait() override {
+        if (TAbort_QT_DPTF* please_wait = Abort_QT_DPTF()) please_wait->Close_Wait();
     }
-
-    g.Run_Active = true;
-    started = true;
-    ORV_Animate_E->Play();
-    RunStopBtn->setToolTip(QStringLiteral("Stop Run CW") + QString::number(slot + 1));
-    if (!Sequence_Showing()) RunStopBtn->setText(QStringLiteral("STOP"));
-
-    rx.Multi_Run_Gate = w->BetweenExp.Runs > 1;
-    link->LX_State = instrument::lx::Idle;
-    link->LX_State = link->Get_LX_State(instrument::Kind_Run_Start);
-
-    w->EXParameters.Run_Stamp = To_S(run_stamp());
-    run_log(*w, QStringLiteral("Start Run [ ") + To_Q(w->EXParameters.Run_Stamp) +
-                    QStringLiteral(" ]"));
-
-    if (!w->BetweenExp.Series_Armed) {
-        const Test_Names names = Set_Test_FN_and_Caption(*w, slot, w->Caption());
-        if (QAction* item = Window_Items[static_cast<size_t>(slot)])
+    void wait_timer(bool on) override {
+        if (on)
+            timer_.start();
+        else
+            timer_.stop();
+    }
+    void show_running(int slot) override {
+        main_.ORV_Animate_E->Play();
+        main_.RunStopBtn->setToolTip(QStringLiteral("Stop Run CW") + QString::number(slot + 1));
+        if (!main_.Sequence_Showing()) main_.RunStopBtn->setText(QStringLiteral("STOP"));
+    }
+    void start_sequencer() override {
+        TLX_LinkF* link = Forms().LX_LinkF;
+        if (!link) return;
+        link->LX_State = instrument::lx::Idle;
+        link->LX_State = link->Get_LX_State(instrument::Kind_Run_Start);
+    }
+    std::string run_stamp() override { return To_S(run_stamp_text()); }
+    void set_test_names(int slot) override {
+        if (!window_) return;
+        const Test_Names names =
+            Set_Test_FN_and_Caption(*window_, static_cast<int16_t>(slot), window_->Caption());
+        if (QAction* item = main_.Window_Items[static_cast<size_t>(slot)])
             item->setText(To_Q(names.Menu_Caption));
     }
-    if (tech == golb::Tech_CPE) Show_CPE_Runtime();
-    w->setWindowTitle(To_Q(instrument::Run_Caption(*w, slot)));
+    void show_cpe_runtime() override { main_.Show_CPE_Runtime(); }
+    void set_caption(int, const std::string& caption) override {
+        if (window_) window_->setWindowTitle(To_Q(caption));
+    }
 
-    if (technique::has(tech, technique::Aux1_Array)) g.Take_Aux_Data(slot);
+private:
+    static constexpr int wait_poll_ms = 10;
+
+    TMainForm& main_;
+    instrument::RunStarter starter_;
+    QTimer timer_;
+    // The window may be closed by the user while the start waits (open circuit, trigger).
+    QPointer<TChild_ExpF> window_;
+    Technique_Dialog dialog_;
+};
+
+void TMainForm::start_run(TChild_ExpF& window) {
+    if (!Forms().LX_LinkF) return;
+    const Technique_Dialog* dialog = Technique_Dialog_Of(window.EXParameters.Tech);
+    // Without its parameter dialog a technique's run data cannot be derived: nothing starts.
+    if (!dialog || !dialog->SBApplyClick) return;
+    if (!run_start_) run_start_ = new RunStartDriver(*this);
+    run_start_->start(window, *dialog);
+}
+
+void TMainForm::run_start_tick() {
+    if (run_start_) run_start_->tick();
+}
+
+bool TMainForm::run_start_waiting() const {
+    return run_start_ && run_start_->waiting();
 }
 
 // ---- the stop ----------------------------------------------------------------------------
 
 void TMainForm::stop_run() {
     App_Globals& g = G();
-    auto& rx = Recv();
+    auto& rx = receiver_state();
     auto& settings = Instr();
-    auto& control = instrument::Run_Control();
+    auto& control = instrument::run_control();
     TLX_LinkF* link = Forms().LX_LinkF;
     TChild_ExpF* w = Exp_Window(g.Run_Slot);
 
@@ -307,7 +264,7 @@ void TMainForm::stop_run() {
     // window to the front.
     g.Run_Starting = true;
 
-    if (w && instrument::Series_On_Stop(w->BetweenExp, rx.CPE_Cond_Stop))
+    if (w && instrument::series_on_stop(w->BetweenExp, rx.CPE_Cond_Stop))
         Show_Run_Option_Numbers(w->BetweenExp.Start_Run_Number, w->BetweenExp.Runs);
 
     if (w) Activate_Window(g.Run_Slot);
@@ -330,7 +287,7 @@ void TMainForm::stop_run() {
     if (g.Dep_Count > 0) {
         // Stopped during the deposition: purge and stir as it had them.
         g.Dep_Count = -1;
-        if (w) instrument::Lines_After_Deposition(w->EXParameters, settings);
+        if (w) instrument::lines_after_deposition(w->EXParameters, settings);
         send("Set_Purge_and_Stir");
     }
     // A wait that was showing ends with the run.
@@ -338,21 +295,21 @@ void TMainForm::stop_run() {
 
     // A run of a series that ended by its own end condition goes on to the between-runs
     // phase; every other stop aborts.
-    const instrument::Stop_Phase phase =
-        w ? instrument::Stop_Phase_Of(w->EXParameters.Tech, w->BetweenExp, rx.CPE_Cond_Stop)
-          : instrument::Stop_Phase{false, nullptr, instrument::Abort_State(0)};
+    const instrument::StopPhase phase =
+        w ? instrument::stop_phase_of(w->EXParameters.Tech, w->BetweenExp, rx.CPE_Cond_Stop)
+          : instrument::StopPhase{false, nullptr, instrument::abort_state(0)};
     rx.CPE_Cond_Stop = false;
-    if (phase.Between_Runs) {
-        if (phase.Halt) send(phase.Halt);
+    if (phase.between_runs) {
+        if (phase.halt) send(phase.halt);
         if (link) link->LX_State = link->Get_LX_State(instrument::Kind_Between_Runs);
     } else if (link) {
-        if (w) run_log(*w, QString::number(phase.Abort_State));
-        link->Start_Sequencer(phase.Abort_State);
+        if (w) run_log(*w, QString::number(phase.abort_state));
+        link->Start_Sequencer(phase.abort_state);
     }
 
     if (w) {
-        const instrument::Kept_Run kept = instrument::Keep_Received(*w, g, g.Run_Slot);
-        run_log(*w, To_Q(kept.Abort_Line));
+        const instrument::KeptRun kept = instrument::keep_received(*w, g, g.Run_Slot);
+        run_log(*w, To_Q(kept.abort_line));
         if (w->EXParameters.Tech == golb::Tech_MCA)
             instrument::Copy_Raw_Data(*w, g, g.Run_Slot, w->EXParameters.Points_Expected);
         if (w->EXParameters.Tech == golb::Tech_CPE) Close_CPE_Runtime();

@@ -335,6 +335,7 @@ TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {
         w->Has_Data = false; // as every Apply does
         w->X_Data[1] = 123;
     };
+    Finish_App_Forms(); // the program's own CA dialog first, then this one in its place
     Register_Technique_Dialog(Tech_CA, d);
     ASSERT_TRUE(main->Create_New(Tech_CV, false, path));
     Exp_Window(0)->CAParameters.Reg_On = 2;

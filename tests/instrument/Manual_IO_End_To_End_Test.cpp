@@ -188,6 +188,7 @@ TEST_F(Manual_IO_End_To_End, ARunInHandIsLeftAlone) {
         please_wait->Button1->click();
     });
     main().RunStopBtn->click();
+    finish_start();
     settle();
     EXPECT_TRUE(disabled);
     EXPECT_EQ(G().HCB9_Setting, 0);

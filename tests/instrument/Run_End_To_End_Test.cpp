@@ -231,7 +231,7 @@ TEST_F(Run_End_To_End, CyclicVoltammetryFromRunToEndOfRun) {
     EXPECT_TRUE(G().Run_Active);
     EXPECT_TRUE(G().Run_Starting);
     EXPECT_EQ(G().Run_Slot, 0);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_EQ(main_->RunStopBtn->text(), "STOP");
     EXPECT_EQ(main_->RunStopBtn->toolTip(), "Stop Run CW1");
     EXPECT_EQ(w->windowTitle(), "CW1 - Test1.CV0");
@@ -663,7 +663,7 @@ TEST_P(Run_Variants, RunsToItsEnd) {
         step(); // late packets and events change nothing
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_FALSE(Abort_QT_DPTF()->isVisible());
     EXPECT_EQ(main_->RunStopBtn->text(), "RUN");
     v.check(*this, *w, first);
@@ -855,7 +855,7 @@ TEST_F(Run_End_To_End, RefusedAndFailedStartsLeaveNothingBehind) {
     EXPECT_TRUE(ui_.texts().contains("Error: Scan Rate range: 1 to 25000 mV/Sec"))
         << ui_.texts().join(" | ").toStdString();
 
-    for (auto* flag : {&G().Run_Active, &G().Run_Starting, &instrument::Run_Control().Run_Busy})
+    for (auto* flag : {&G().Run_Active, &G().Run_Starting, &instrument::run_control().Run_Busy})
         EXPECT_FALSE(*flag);
     EXPECT_EQ(link_->Timer2->interval(), 1000);
     EXPECT_FALSE(link_->Timer1->isActive());
@@ -875,14 +875,15 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
     QTimer::singleShot(0, [&] {
         saw_wait = please_wait->isVisible() &&
                    please_wait->Label1->text() == "Waiting for Ext-Trigger" &&
-                   please_wait->Button1->isEnabled() && instrument::Run_Control().Run_Busy;
+                   please_wait->Button1->isEnabled() && instrument::run_control().Run_Busy;
         please_wait->Button1->click();
     });
     press_run();
+    finish_start();
     EXPECT_TRUE(saw_wait);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_EQ(receiver_state().Trigger_State, 2);
     EXPECT_TRUE(log_of(w->Memo1).contains("Waiting for Ext-Trigger"));
     EXPECT_TRUE(log_of(w->Memo1).contains("Abort Run"));
@@ -896,6 +897,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
         link_->Timer2Timer();
     });
     press_run();
+    finish_start();
     EXPECT_EQ(receiver_state().Trigger_State, 1);
     EXPECT_FALSE(please_wait->isVisible());
     EXPECT_TRUE(G().Run_Active);
@@ -918,9 +920,10 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     // potential an earlier measurement left.
     receiver_state().OCP_Value = 123;
     press_run();
+    finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
     EXPECT_EQ(sim_->received().size(), first);
 
@@ -934,10 +937,11 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
         return true;
     };
     press_run();
+    finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(receiver_state().OCP_Measuring);
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
 
     // A measurement with values: the run starts from the measured potential.
@@ -955,6 +959,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
         return true;
     };
     press_run();
+    finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_TRUE(receiver_state().OCP_Valid);
     EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
@@ -1101,7 +1106,7 @@ TEST(Run_Smoke, AShortRunOnRealTimers) {
     Reset_Globals();
     instrument::Reset_Instrument_Settings();
     instrument::reset_receiver_state();
-    instrument::Reset_Run_Control();
+    instrument::reset_run_control();
     tunvex::reset_library();
     Scripted_Ui_Services ui;
     auto instrument = std::make_shared<sim::Instrument>(sim::ClockMode::RealTime);
@@ -1146,7 +1151,7 @@ TEST(Run_Smoke, AShortRunOnRealTimers) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tunvex::reset_library();
     sim::uninstall();
-    instrument::Reset_Run_Control();
+    instrument::reset_run_control();
     instrument::reset_receiver_state();
     Reset_Globals();
 }

@@ -434,6 +434,7 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
         sequencer();
     });
     main_->RunStopBtn->click();
+    finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
     EXPECT_EQ(cv.EdCVE1->text(), QString::number(receiver_state().OCP_Value));
@@ -464,15 +465,16 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
     QObject::connect(&guard, &QTimer::timeout, main_, [this] { main_->hide(); });
     guard.start(5000);
     main_->RunStopBtn->click();
+    finish_start();
     guard.stop();
     EXPECT_TRUE(main_->isVisible()) << "the run start waited for ever";
     EXPECT_TRUE(ended);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(receiver_state().OCP_Measuring);
-    EXPECT_FALSE(instrument::Run_Control().Run_Busy);
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_No_Data)));
-    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_Failed)));
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
 }
 

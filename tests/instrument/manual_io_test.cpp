@@ -209,7 +209,7 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
         void (*enter)(App_Globals&);
     } phases[] = {
         {"start at work (trigger or open-circuit wait)",
-         [](App_Globals&) { instrument::Run_Control().Run_Busy = true; }},
+         [](App_Globals&) { instrument::run_control().Run_Busy = true; }},
         {"start handed to the sequencer", [](App_Globals& g) { g.Run_Starting = true; }},
         {"active, quiet time", [](App_Globals& g) { g.Run_Active = true; }},
         {"between the runs of a series",
@@ -217,7 +217,7 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
     };
     for (const Phase& p : phases) {
         SCOPED_TRACE(p.name);
-        instrument::Reset_Run_Control();
+        instrument::reset_run_control();
         instrument::reset_receiver_state();
         Instrument_Settings settings;
         settings.Cell_Stand_Type = instrument::Stand_RDE9;
@@ -244,6 +244,6 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
         EXPECT_EQ(sent.sent, (std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0",
                                                        "RDE_RPM 0", "RDE_Purge_Off"}));
     }
-    instrument::Reset_Run_Control();
+    instrument::reset_run_control();
     instrument::reset_receiver_state();
 }

@@ -10,10 +10,10 @@ using namespace golb;
 
 namespace {
 
-Run_Request_Input start_input(int16_t tech) {
-    Run_Request_Input in;
-    in.Has_Window = true;
-    in.Instrument_Open = true;
+RunRequestInput start_input(int16_t tech) {
+    RunRequestInput in;
+    in.has_window = true;
+    in.instrument_open = true;
     in.Tech = tech;
     in.Has_Ch2_Board = true;
     return in;
@@ -21,55 +21,55 @@ Run_Request_Input start_input(int16_t tech) {
 
 } // namespace
 
-TEST(Run_Request, AStopIsNeverRefused) {
+TEST(RunRequest, AStopIsNeverRefused) {
     // Whatever the active window and the instrument look like, a running run stops.
-    Run_Request_Input in;
+    RunRequestInput in;
     in.Run_Active = true;
     in.Run_Busy = true;
     in.Tech = Tech_CV;
     in.HCB9_Flag = 1; // differs from the setting
-    in.Has_Window = false;
-    in.Instrument_Open = false;
-    EXPECT_EQ(Decide_Run_Request(in), Run_Request::Stop);
+    in.has_window = false;
+    in.instrument_open = false;
+    EXPECT_EQ(decide_run_request(in), RunRequest::Stop);
 }
 
-TEST(Run_Request, StartsAndRefusals) {
+TEST(RunRequest, StartsAndRefusals) {
     struct Case {
         const char* what;
-        Run_Request_Input in;
-        Run_Request expected;
+        RunRequestInput in;
+        RunRequest expected;
     };
     auto with = [](int16_t tech, auto change) {
-        Run_Request_Input in = start_input(tech);
+        RunRequestInput in = start_input(tech);
         change(in);
         return in;
     };
-    const auto same = [](Run_Request_Input&) {};
+    const auto same = [](RunRequestInput&) {};
     const Case cases[] = {
-        {"CV", start_input(Tech_CV), Run_Request::Start},
-        {"no window", with(Tech_CV, [](auto& in) { in.Has_Window = false; }), Run_Request::Ignore},
-        {"no instrument", with(Tech_CV, [](auto& in) { in.Instrument_Open = false; }),
-         Run_Request::Ignore},
+        {"CV", start_input(Tech_CV), RunRequest::Start},
+        {"no window", with(Tech_CV, [](auto& in) { in.has_window = false; }), RunRequest::Ignore},
+        {"no instrument", with(Tech_CV, [](auto& in) { in.instrument_open = false; }),
+         RunRequest::Ignore},
         {"a start still waiting", with(Tech_CV, [](auto& in) { in.Run_Busy = true; }),
-         Run_Request::Ignore},
+         RunRequest::Ignore},
         {"HCB9 flag differs, CV", with(Tech_CV, [](auto& in) { in.HCB9_Flag = 1; }),
-         Run_Request::Refuse_HCB9},
+         RunRequest::RefuseHcb9},
         {"HCB9 setting differs, DCPA", with(Tech_DCPA, [](auto& in) { in.HCB9_Setting = 1; }),
-         Run_Request::Refuse_HCB9},
+         RunRequest::RefuseHcb9},
         {"HCB9 differs, SW runs", with(Tech_SW, [](auto& in) { in.HCB9_Flag = 1; }),
-         Run_Request::Start},
+         RunRequest::Start},
         {"HCB9 differs, CP runs", with(Tech_CP, [](auto& in) { in.HCB9_Flag = 1; }),
-         Run_Request::Start},
+         RunRequest::Start},
         {"MCCV without the board", with(Tech_MCCV, [](auto& in) { in.Has_Ch2_Board = false; }),
-         Run_Request::Refuse_Ch2},
+         RunRequest::RefuseCh2},
         {"MCA without the board", with(Tech_MCA, [](auto& in) { in.Has_Ch2_Board = false; }),
-         Run_Request::Refuse_Ch2},
-        {"MCCA with the board", with(Tech_MCCA, same), Run_Request::Start},
+         RunRequest::RefuseCh2},
+        {"MCCA with the board", with(Tech_MCCA, same), RunRequest::Start},
         {"CV without the board", with(Tech_CV, [](auto& in) { in.Has_Ch2_Board = false; }),
-         Run_Request::Start},
+         RunRequest::Start},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Decide_Run_Request(c.in), c.expected) << c.what;
+        EXPECT_EQ(decide_run_request(c.in), c.expected) << c.what;
 }
 
 TEST(Run_Prepare, CountersAndViewStartAfresh) {
@@ -82,8 +82,8 @@ TEST(Run_Prepare, CountersAndViewStartAfresh) {
     w.Point_Index = 799;
     w.Has_Data = true;
     w.CVParameters.View = 2;
-    Reset_Run_Counters(w);
-    Reset_Run_View(w);
+    reset_run_counters(w);
+    reset_run_view(w);
     EXPECT_EQ(w.EXParameters.Peak_Count, 0);
     EXPECT_EQ(w.EXParameters.Points_Received, 0);
     EXPECT_EQ(w.EXParameters.Points_Expected, 0);
@@ -95,19 +95,19 @@ TEST(Run_Prepare, CountersAndViewStartAfresh) {
     Exp_Data ca;
     ca.EXParameters.Tech = Tech_CA;
     ca.CAParameters.Reg_On = 2;
-    Reset_Run_View(ca);
+    reset_run_view(ca);
     EXPECT_EQ(ca.CAParameters.Reg_On, 0);
 
     Exp_Data sw;
     sw.EXParameters.Tech = Tech_SWSV;
     sw.EXParameters.Channel_View = 2;
-    Reset_Run_View(sw);
+    reset_run_view(sw);
     EXPECT_EQ(sw.EXParameters.Channel_View, 0);
 
     Exp_Data mccv; // its channel view is the user's choice and stays
     mccv.EXParameters.Tech = Tech_MCCV;
     mccv.EXParameters.Channel_View = 2;
-    Reset_Run_View(mccv);
+    reset_run_view(mccv);
     EXPECT_EQ(mccv.EXParameters.Channel_View, 2);
 }
 
@@ -144,7 +144,7 @@ TEST(Run_Prepare, OpenCircuitPotentialBecomesTheStartingPotential) {
                          Tech_MCCA, Tech_CPE, Tech_DCPA}) {
         Exp_Data w;
         w.EXParameters.Tech = tech;
-        EXPECT_TRUE(Set_Start_Potential(w, -237)) << tech;
+        EXPECT_TRUE(set_start_potential(w, -237)) << tech;
         EXPECT_EQ(read(w), -237) << tech;
     }
     for (int16_t tech :
@@ -152,7 +152,7 @@ TEST(Run_Prepare, OpenCircuitPotentialBecomesTheStartingPotential) {
         Exp_Data w;
         w.EXParameters.Tech = tech;
         w.LSSVParameters.E_Initial = 55;
-        EXPECT_FALSE(Set_Start_Potential(w, -237)) << tech;
+        EXPECT_FALSE(set_start_potential(w, -237)) << tech;
         EXPECT_EQ(w.LSSVParameters.E_Initial, 55);
     }
 }
@@ -161,7 +161,7 @@ TEST(Run_Countdowns, ByTechniqueInQuarterSeconds) {
     struct Case {
         int16_t tech;
         int16_t quiet, dep, trigger_mode;
-        Countdown_Setup expected;
+        CountdownSetup expected;
     };
     const Case cases[] = {
         {Tech_CV, 2, 5, 0, {true, 8, true, false, 0, false}},
@@ -181,48 +181,48 @@ TEST(Run_Countdowns, ByTechniqueInQuarterSeconds) {
         w.EXParameters.Quiet_Time = c.quiet;
         w.EXParameters.Dep_Time = c.dep;
         w.MCCAParameters.Ext_Trigger_Mode = c.trigger_mode;
-        const Countdown_Setup got = Countdowns_For(w);
-        EXPECT_EQ(got.Sets_Quiet, c.expected.Sets_Quiet) << c.tech;
+        const CountdownSetup got = countdowns_for(w);
+        EXPECT_EQ(got.sets_quiet, c.expected.sets_quiet) << c.tech;
         EXPECT_EQ(got.Quiet_Count, c.expected.Quiet_Count) << c.tech;
         EXPECT_EQ(got.Quiet_Counting, c.expected.Quiet_Counting) << c.tech;
-        EXPECT_EQ(got.Sets_Dep, c.expected.Sets_Dep) << c.tech;
+        EXPECT_EQ(got.sets_dep, c.expected.sets_dep) << c.tech;
         EXPECT_EQ(got.Dep_Count, c.expected.Dep_Count) << c.tech;
         EXPECT_EQ(got.Dep_Counting, c.expected.Dep_Counting) << c.tech;
     }
     Exp_Data longest; // a count that does not fit 16 bits stays at the largest one
     longest.EXParameters.Tech = Tech_CV;
     longest.EXParameters.Quiet_Time = 30000;
-    EXPECT_EQ(Countdowns_For(longest).Quiet_Count, 32767);
+    EXPECT_EQ(countdowns_for(longest).Quiet_Count, 32767);
 }
 
 TEST(Run_Naming, CaptionWithAndWithoutASeries) {
-    EXPECT_EQ(Run_Number_Text(7), "0007");
-    EXPECT_EQ(Run_Number_Text(999), "0999");
-    EXPECT_EQ(Run_Number_Text(1000), "1000");
-    EXPECT_EQ(Run_Number_Text(12345), "12345");
+    EXPECT_EQ(run_number_text(7), "0007");
+    EXPECT_EQ(run_number_text(999), "0999");
+    EXPECT_EQ(run_number_text(1000), "1000");
+    EXPECT_EQ(run_number_text(12345), "12345");
 
     Exp_Data w;
     w.EXParameters.Tech = Tech_CV;
-    EXPECT_EQ(Run_Caption(w, 0), "CW1 - Test1.CV0");
+    EXPECT_EQ(run_caption(w, 0), "CW1 - Test1.CV0");
     w.EXParameters.Tech = Tech_MCCA;
-    EXPECT_EQ(Run_Caption(w, 3), "CW4 - Test4.MCCA0");
+    EXPECT_EQ(run_caption(w, 3), "CW4 - Test4.MCCA0");
 
     w.EXParameters.Tech = Tech_SW;
     w.BetweenExp.Series_Armed = true;
     w.BetweenExp.Base_Name = "Zinc";
     w.BetweenExp.Start_Run_Number = 7;
     w.BetweenExp.Run_Counter = 2;
-    EXPECT_EQ(Run_Caption(w, 1), "CW2 - Zinc0009.SW0");
+    EXPECT_EQ(run_caption(w, 1), "CW2 - Zinc0009.SW0");
 }
 
 TEST(Run_Stop, AbortStateByTechnique) {
-    EXPECT_EQ(Abort_State(Tech_CP), 800);
-    EXPECT_EQ(Abort_State(Tech_DSCP), 800);
-    EXPECT_EQ(Abort_State(Tech_CPE), 401);
-    EXPECT_EQ(Abort_State(Tech_OP), 810);
-    EXPECT_EQ(Abort_State(Tech_DA), 410);
+    EXPECT_EQ(abort_state(Tech_CP), 800);
+    EXPECT_EQ(abort_state(Tech_DSCP), 800);
+    EXPECT_EQ(abort_state(Tech_CPE), 401);
+    EXPECT_EQ(abort_state(Tech_OP), 810);
+    EXPECT_EQ(abort_state(Tech_DA), 410);
     for (int16_t tech : {Tech_CV, Tech_LSV, Tech_CA, Tech_DCPA, Tech_SW, Tech_MCA, Tech_MCCA})
-        EXPECT_EQ(Abort_State(tech), 400) << tech;
+        EXPECT_EQ(abort_state(tech), 400) << tech;
 }
 
 TEST(Run_Stop, ARunEndedByItsConditionCarriesItsSeriesOn) {
@@ -244,11 +244,11 @@ TEST(Run_Stop, ARunEndedByItsConditionCarriesItsSeriesOn) {
         BetweenExp b;
         b.Runs = c.runs;
         b.Series_Armed = true;
-        const Stop_Phase p = Stop_Phase_Of(c.tech, b, c.cond_stop);
+        const StopPhase p = stop_phase_of(c.tech, b, c.cond_stop);
         SCOPED_TRACE(std::to_string(c.tech) + " runs " + std::to_string(c.runs));
-        EXPECT_EQ(p.Between_Runs, c.between_runs);
-        EXPECT_EQ(text(p.Halt), text(c.halt));
-        EXPECT_EQ(p.Abort_State, c.abort_state);
+        EXPECT_EQ(p.between_runs, c.between_runs);
+        EXPECT_EQ(text(p.halt), text(c.halt));
+        EXPECT_EQ(p.abort_state, c.abort_state);
     }
 }
 
@@ -259,7 +259,7 @@ TEST(Run_Stop, StoppedSeriesMovesItsStartNumberOn) {
     b.Start_Run_Number = 10;
     b.Run_Counter = 2;
     b.Runs = 3;
-    EXPECT_TRUE(Series_On_Stop(b, false));
+    EXPECT_TRUE(series_on_stop(b, false));
     EXPECT_EQ(b.Start_Run_Number, 14);
     EXPECT_EQ(b.Run_Counter, 0);
     EXPECT_FALSE(b.Series_Armed);
@@ -269,12 +269,12 @@ TEST(Run_Stop, StoppedSeriesMovesItsStartNumberOn) {
     cpe.Series_Armed = true;
     cpe.Start_Run_Number = 10;
     cpe.Run_Counter = 2;
-    EXPECT_FALSE(Series_On_Stop(cpe, true)); // a CPE condition carries the series on
+    EXPECT_FALSE(series_on_stop(cpe, true)); // a CPE condition carries the series on
     EXPECT_TRUE(cpe.Series_Armed);
     EXPECT_EQ(cpe.Start_Run_Number, 10);
 
     BetweenExp single;
-    EXPECT_FALSE(Series_On_Stop(single, false));
+    EXPECT_FALSE(series_on_stop(single, false));
 }
 
 TEST(Run_Stop, LinesAfterADepositionFollowTheStand) {
@@ -283,11 +283,11 @@ TEST(Run_Stop, LinesAfterADepositionFollowTheStand) {
     ex.Stir_Dep = false;
     Instrument_Settings s;
     s.Cell_Stand_Type = Stand_Q5;
-    Lines_After_Deposition(ex, s);
+    lines_after_deposition(ex, s);
     EXPECT_TRUE(s.Purge_On);
     EXPECT_FALSE(s.Stir_On);
     s.Cell_Stand_Type = Stand_QDME_SMDE;
-    Lines_After_Deposition(ex, s);
+    lines_after_deposition(ex, s);
     EXPECT_TRUE(s.Stir_On);
 }
 
@@ -324,12 +324,12 @@ TEST(Run_Stop, KeepsWhatCameAndClearsTheRest) {
         w.Point_Index = c.point_index;
         std::fill(w.Raw_Data.begin(), w.Raw_Data.end(), 9);
         std::fill(w.Y_Data.begin(), w.Y_Data.end(), 9);
-        const Kept_Run k = Keep_Received(w, g, 0);
+        const KeptRun k = keep_received(w, g, 0);
         EXPECT_EQ(k.Has_Data, c.has_data) << c.line;
         EXPECT_EQ(w.Has_Data, c.has_data) << c.line;
         EXPECT_EQ(k.Points_Received, c.received) << c.line;
         EXPECT_EQ(w.EXParameters.Points_Received, c.received) << c.line;
-        EXPECT_EQ(k.Abort_Line, c.line);
+        EXPECT_EQ(k.abort_line, c.line);
         const int32_t last = std::min<int32_t>(c.expected_points, 64000);
         if (c.first_cleared > 0) {
             EXPECT_EQ(w.Raw_Data[static_cast<size_t>(c.first_cleared - 1)], 9) << c.line;
@@ -349,7 +349,7 @@ TEST(Run_Stop, KeepsWhatCameAndClearsTheRest) {
     mca.Point_Index = 9;
     g.Take_Aux_Data(2);
     std::fill(g.Aux_Data_1[2].begin(), g.Aux_Data_1[2].end(), 5);
-    Keep_Received(mca, g, 2);
+    keep_received(mca, g, 2);
     EXPECT_EQ(g.Aux_Data_1[2][9], 5);
     EXPECT_EQ(g.Aux_Data_1[2][10], 0);
     EXPECT_EQ(g.Aux_Data_1[2][20], 0);

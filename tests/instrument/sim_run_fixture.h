@@ -133,13 +133,24 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tunvex::reset_library();
         tunvex::set_transport_factory(nullptr);
-        instrument::Reset_Run_Control();
+        instrument::reset_run_control();
         instrument::reset_receiver_state();
         instrument::Reset_Instrument_Settings();
         Reset_Globals();
     }
 
     // ---- driving ----
+
+    // A run start that waits (the open-circuit measurement, the external trigger): what the
+    // test queued runs, then the start's wait timer ticks until the start has ended.
+    void finish_start() {
+        for (int i = 0; i < 1000; ++i) {
+            QCoreApplication::processEvents();
+            if (!program_->run_start_waiting()) return;
+            program_->run_start_tick();
+        }
+        ADD_FAILURE() << "the run start does not end";
+    }
 
     // Waits (in real time, briefly) until the link has everything the instrument sent. A
     // reader held back by messages not yet taken gets them taken by the receiver's own pull,
@@ -225,7 +236,7 @@ protected:
         Reset_Globals();
         instrument::Reset_Instrument_Settings();
         instrument::reset_receiver_state();
-        instrument::Reset_Run_Control();
+        instrument::reset_run_control();
         instrument::Reset_Run_Records();
         tunvex::reset_library();
         sim_ = std::make_shared<sim::Instrument>(sim::ClockMode::Manual);

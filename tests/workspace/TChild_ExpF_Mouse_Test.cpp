@@ -262,7 +262,7 @@ TEST_F(Mouse_Tools, ManualZoomSwapsAReversedPairAndChecksTheLimits) {
     w->FormShow();
     main->ManualZoom1Click();
     ASSERT_EQ(modal.size(), 1u);
-    auto* z = Forms().KBDZF;
+    auto* z = Forms().KBDZF.get();
     ASSERT_EQ(modal[0], z);
     z->FormShow();
     EXPECT_EQ(z->EdXMin->text(), QStringLiteral("-1000"));

@@ -297,8 +297,9 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     QDialog cv_dialog;
     cv_dialog.setObjectName(QStringLiteral("CV_ParaF"));
     int filled = 0, applied = 0;
+    Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
     Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }});
-    auto* tree = Forms().Get_Exp_TypeF;
+    auto* tree = Forms().Get_Exp_TypeF.get();
 
     tree->show();
     main->ChangeParameters1Click(); // no window
@@ -531,6 +532,7 @@ TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
     ASSERT_TRUE(main->Create_New(golb::Tech_LSV, false, {}));
     int refills = 0;
     QDialog cv_dialog;
+    Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
     Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++refills; }, {}});
     ASSERT_EQ(G().Active_Slot, 1);
     main->Window_Items[0]->trigger();

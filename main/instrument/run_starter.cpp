@@ -1,0 +1,202 @@
+#include "instrument/run_starter.h"
+
+#include "workspace/golb_var.h"
+#include "workspace/technique_table.h"
+
+namespace instrument {
+
+RunStarter::RunStarter(App_Globals& globals, ReceiverState& receiver, RunControlState& control,
+                       RunStartPort& port)
+    : g_(globals), rx_(receiver), control_(control), port_(port) {}
+
+void RunStarter::start(int slot) {
+    if (phase_ != Phase::Idle) return;
+    slot_ = slot;
+    starting_ = false;
+    outcome_ = Outcome::None;
+    phase_ = Phase::Working;
+    control_.Run_Busy = true;
+
+    Exp_Data* w = window();
+    if (!w) return end(Outcome::Cancelled);
+    // Data that were never saved: the Apply below hides them at once, and a start that then
+    // fails (a refused value, too many points, no open-circuit value) would leave them lost
+    // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
+    // series' own runs, and a sequence's, replace each other by design and are not asked
+    // about.
+    if (!w->BetweenExp.Series_Armed && !port_.sequence_showing() && !port_.confirm_data_loss(slot_))
+        return end(Outcome::Cancelled);
+    if (!(w = window())) return end(Outcome::Cancelled);
+
+    // Validation through the technique's dialog.
+    g_.Para_OK = true;
+    if (w->Apply_Pending) port_.values_to_label();
+    port_.apply();
+    if (!(w = window())) return end(Outcome::Cancelled);
+    if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
+    if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
+    if (w->BetweenExp.Auto_Save) port_.apply_run_options();
+    if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
+
+    if (rx_.Overload_On) {
+        port_.hide_overload_lamp();
+        rx_.Overload_On = false;
+    }
+    g_.Run_Starting = true;
+    starting_ = true;
+
+    g_.Run_Slot = static_cast<int16_t>(slot_);
+    begin_run_receiver(rx_, *w);
+    g_.Para_OK = true;
+
+    if (w->EXParameters.Use_OCP != 1) return after_open_circuit();
+
+    // The open-circuit potential as the starting potential. A measurement that gave no value
+    // must not start the run at whatever potential an earlier one left.
+    rx_.OCP_Valid = false;
+    rx_.OCP_Measuring = true;
+    if (!port_.measure_open_circuit()) {
+        rx_.OCP_Measuring = false;
+        if (!(w = window())) return end(Outcome::Cancelled);
+        port_.log(slot_, text_ocp_failed);
+        port_.warn(text_ocp_failed);
+        return end(Outcome::Cancelled);
+    }
+    enter_wait(Phase::MeasuringOcp);
+    tick();
+}
+
+void RunStarter::tick() {
+    switch (phase_) {
+    case Phase::MeasuringOcp:
+        if (rx_.OCP_Measuring && window() && port_.main_window_open()) return;
+        return measured();
+    case Phase::AwaitingTrigger:
+        if (port_.please_wait_showing() && window() && port_.main_window_open()) return;
+        return triggered();
+    case Phase::Idle:
+    case Phase::Working:
+        return;
+    }
+}
+
+void RunStarter::enter_wait(Phase phase) {
+    phase_ = phase;
+    port_.wait_timer(true);
+}
+
+void RunStarter::measured() {
+    phase_ = Phase::Working;
+    port_.wait_timer(false);
+    port_.send("OpenC_Abort");
+    rx_.OCP_Measuring = false;
+    Exp_Data* w = window();
+    // A window or main window that closed meanwhile ends the start without a word.
+    if (!w || !port_.main_window_open()) return end(Outcome::Cancelled);
+    if (!rx_.OCP_Valid) {
+        port_.log(slot_, text_ocp_failed);
+        port_.warn(text_ocp_failed);
+        return end(Outcome::Cancelled);
+    }
+    if (set_start_potential(*w, rx_.OCP_Value)) port_.values_to_label();
+    after_open_circuit();
+}
+
+void RunStarter::after_open_circuit() {
+    Exp_Data* w = window();
+    if (!w) return end(Outcome::Cancelled);
+    w->EXParameters.Unsaved = true;
+    // What the instrument sent before this run is handled (and ignored) now.
+    port_.drain_input();
+    if (!(w = window())) return end(Outcome::Cancelled);
+
+    reset_run_counters(*w);
+    port_.set_data_range(slot_);
+    port_.receiver_interval(receiver_run_ms);
+
+    if (w->Apply_Pending) {
+        port_.values_to_label();
+        w->Apply_Pending = false;
+    }
+    // Builds the run's axis array and Points_Expected.
+    port_.apply();
+    if (!(w = window())) return end(Outcome::Cancelled);
+
+    reset_run_view(*w);
+    port_.draw_graph_frame(slot_);
+
+    if (!w->EXParameters.Ext_Trigger) return hand_over();
+
+    // The external trigger: nothing is sent until the instrument reports "Start IN" (the
+    // receiver closes "Please Wait") or the user gives up (Abort Run).
+    port_.log(slot_, text_ext_trigger);
+    if (port_.sequence_showing()) port_.sequence_log(text_ext_trigger);
+    rx_.Trigger_State = 0;
+    if (!port_.show_please_wait()) return hand_over();
+    enter_wait(Phase::AwaitingTrigger);
+    tick();
+}
+
+void RunStarter::triggered() {
+    phase_ = Phase::Working;
+    port_.wait_timer(false);
+    if (!window() || !port_.main_window_open()) {
+        port_.close_please_wait();
+        return end(Outcome::Cancelled);
+    }
+    if (rx_.Trigger_State == 2) {
+        port_.log(slot_, "Abort Run");
+        if (port_.sequence_showing()) port_.reset_sequence_after_abort();
+        return end(Outcome::Cancelled);
+    }
+    hand_over();
+}
+
+void RunStarter::hand_over() {
+    Exp_Data* w = window();
+    if (!g_.Para_OK || !w) return end(Outcome::Cancelled);
+
+    // The countdowns start only for a run that does start: a cancelled start must not leave
+    // the receiver counting down a wait that will never come.
+    const CountdownSetup countdowns = countdowns_for(*w);
+    if (countdowns.sets_quiet) {
+        rx_.Quiet_Count = countdowns.Quiet_Count;
+        rx_.Quiet_Counting = countdowns.Quiet_Counting;
+    }
+    if (countdowns.sets_dep) {
+        g_.Dep_Count = countdowns.Dep_Count;
+        g_.Dep_Counting = countdowns.Dep_Counting;
+    }
+
+    g_.Run_Active = true;
+    port_.show_running(slot_);
+
+    rx_.Multi_Run_Gate = w->BetweenExp.Runs > 1;
+    port_.start_sequencer();
+    // The sequencer's first state may have processed events.
+    if (!(w = window())) return end(Outcome::Started);
+
+    w->EXParameters.Run_Stamp = port_.run_stamp();
+    port_.log(slot_, "Start Run [ " + w->EXParameters.Run_Stamp + " ]");
+
+    if (!w->BetweenExp.Series_Armed) port_.set_test_names(slot_);
+    const int16_t tech = w->EXParameters.Tech;
+    if (tech == golb::Tech_CPE) port_.show_cpe_runtime();
+    port_.set_caption(slot_, run_caption(*w, slot_));
+
+    if (technique::has(tech, technique::Aux1_Array)) g_.Take_Aux_Data(slot_);
+    end(Outcome::Started);
+}
+
+void RunStarter::end(Outcome outcome) {
+    phase_ = Phase::Idle;
+    outcome_ = outcome;
+    control_.Run_Busy = false;
+    if (outcome == Outcome::Started || !starting_) return;
+    g_.Run_Starting = false;
+    rx_.Quiet_Counting = false;
+    g_.Dep_Counting = false;
+    port_.receiver_interval(receiver_idle_ms);
+}
+
+} // namespace instrument

@@ -1,0 +1,354 @@
+// The run start's state machine with a scripted port: the test is the wait timer (it calls
+// tick) and plays the instrument, the dialogs and the user. Every way a start ends is
+// checked for what it leaves behind.
+#include "instrument/run_starter.h"
+
+#include "workspace/golb_var.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace instrument;
+using Phase = RunStarter::Phase;
+using Outcome = RunStarter::Outcome;
+
+namespace {
+
+struct Scripted_Port : RunStartPort {
+    std::unique_ptr<Exp_Data> w;
+    App_Globals* g = nullptr;
+    std::vector<std::string> events; // what the machine asked for, in order
+    std::vector<std::string> lines;  // the window's log
+    std::vector<std::string> warnings;
+    bool main_open = true;
+    bool sequence = false;
+    bool confirm = true;
+    bool refuse_apply = false; // the dialog's Apply clears Para_OK
+    bool ocp_window = true;    // the open-circuit window exists
+    bool please_wait_exists = true;
+    bool please_wait = false; // showing
+    bool timer_on = false;
+    int interval = receiver_idle_ms;
+
+    Exp_Data* window(int slot) override { return w && w->Slot == slot ? w.get() : nullptr; }
+    bool main_window_open() override { return main_open; }
+    bool sequence_showing() override { return sequence; }
+    bool confirm_data_loss(int) override {
+        events.push_back("question");
+        return confirm;
+    }
+    void values_to_label() override { events.push_back("values to label"); }
+    void apply() override {
+        events.push_back("apply");
+        if (refuse_apply) g->Para_OK = false;
+    }
+    void apply_run_options() override { events.push_back("run options"); }
+    void hide_overload_lamp() override { events.push_back("lamp off"); }
+    bool measure_open_circuit() override {
+        events.push_back("measure");
+        return ocp_window;
+    }
+    void send(const std::string& name) override { events.push_back("send " + name); }
+    void log(int, const std::string& line) override { lines.push_back(line); }
+    void sequence_log(const std::string& line) override { events.push_back("seq log " + line); }
+    void reset_sequence_after_abort() override { events.push_back("seq reset"); }
+    void warn(const std::string& text) override { warnings.push_back(text); }
+    void drain_input() override { events.push_back("drain"); }
+    void set_data_range(int) override { events.push_back("data range"); }
+    void draw_graph_frame(int) override { events.push_back("frame"); }
+    void receiver_interval(int ms) override { interval = ms; }
+    bool show_please_wait() override {
+        events.push_back("please wait");
+        please_wait = please_wait_exists;
+        return please_wait_exists;
+    }
+    bool please_wait_showing() override { return please_wait; }
+    void close_please_wait() override {
+        events.push_back("close please wait");
+        please_wait = false;
+    }
+    void wait_timer(bool on) override { timer_on = on; }
+    void show_running(int) override { events.push_back("running"); }
+    void start_sequencer() override { events.push_back("sequencer"); }
+    std::string run_stamp() override { return "14.12.2026 05:30:00"; }
+    void set_test_names(int) override { events.push_back("test names"); }
+    void show_cpe_runtime() override { events.push_back("cpe window"); }
+    void set_caption(int, const std::string& caption) override {
+        events.push_back("caption " + caption);
+    }
+
+    bool saw(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+};
+
+class Run_Starter : public testing::Test {
+protected:
+    App_Globals g;
+    ReceiverState rx;
+    RunControlState control;
+    Scripted_Port port;
+    RunStarter starter{g, rx, control, port};
+
+    Run_Starter() { fresh(); }
+
+    // A new world: a CV window in slot 2 with a quiet time of 2 s, nothing else going on.
+    void fresh() {
+        g = App_Globals{};
+        rx = ReceiverState{};
+        port = Scripted_Port{};
+        port.g = &g;
+        port.w = std::make_unique<Exp_Data>();
+        Set_Technique_Defaults(*port.w, g, golb::Tech_CV);
+        port.w->Slot = 2;
+        port.w->EXParameters.Quiet_Time = 2;
+        g.Active_Slot = 2;
+    }
+
+    Exp_Data& w() { return *port.w; }
+
+    // The wait timer's ticks while nothing changes: the start stays where it is.
+    void idle_ticks() {
+        for (int i = 0; i < 5; ++i)
+            starter.tick();
+    }
+
+    // What an ended start that did not run leaves behind.
+    void expect_nothing_left(const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(starter.phase(), Phase::Idle);
+        EXPECT_EQ(starter.outcome(), Outcome::Cancelled);
+        EXPECT_FALSE(control.Run_Busy);
+        EXPECT_FALSE(g.Run_Starting);
+        EXPECT_FALSE(g.Run_Active);
+        EXPECT_FALSE(rx.Quiet_Counting);
+        EXPECT_FALSE(g.Dep_Counting);
+        EXPECT_FALSE(rx.OCP_Measuring);
+        EXPECT_EQ(port.interval, receiver_idle_ms);
+        EXPECT_FALSE(port.timer_on);
+        EXPECT_FALSE(port.saw("sequencer"));
+        EXPECT_FALSE(port.saw("running"));
+    }
+};
+
+} // namespace
+
+TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
+    w().Apply_Pending = true;
+    rx.Overload_On = true;
+    rx.Trigger_State = 2; // left by an earlier start: a start without trigger ignores it
+    starter.start(2);
+
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_EQ(starter.phase(), Phase::Idle);
+    EXPECT_EQ(port.events, (std::vector<std::string>{
+                               "question", "values to label", "apply", "lamp off", "drain",
+                               "data range", "values to label", "apply", "frame", "running",
+                               "sequencer", "test names", "caption CW3 - Test3.CV0"}));
+    EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
+    EXPECT_EQ(w().EXParameters.Run_Stamp, "14.12.2026 05:30:00");
+    EXPECT_TRUE(g.Run_Active);
+    EXPECT_TRUE(g.Run_Starting); // until the sequencer starts the time line
+    EXPECT_FALSE(control.Run_Busy);
+    EXPECT_EQ(g.Run_Slot, 2);
+    EXPECT_FALSE(rx.Overload_On);
+    EXPECT_FALSE(w().Apply_Pending);
+    EXPECT_TRUE(w().EXParameters.Unsaved);
+    EXPECT_FALSE(w().Has_Data);
+    EXPECT_EQ(w().Point_Index, -1);
+    EXPECT_EQ(port.interval, receiver_run_ms);
+    EXPECT_EQ(rx.Quiet_Count, 8); // 2 s in quarter seconds
+    EXPECT_TRUE(rx.Quiet_Counting);
+    EXPECT_FALSE(port.timer_on);
+}
+
+TEST_F(Run_Starter, ASeriesRunIsNotAskedAboutAndKeepsItsCaption) {
+    w().BetweenExp.Series_Armed = true;
+    w().BetweenExp.Runs = 3;
+    w().BetweenExp.Run_Counter = 1;
+    w().BetweenExp.Start_Run_Number = 7;
+    w().BetweenExp.Base_Name = "Zn";
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_FALSE(port.saw("question"));
+    EXPECT_FALSE(port.saw("test names"));
+    EXPECT_TRUE(port.saw("caption CW3 - Zn0008.CV0"));
+    EXPECT_EQ(w().BetweenExp.Run_Counter, 1);
+    EXPECT_TRUE(rx.Multi_Run_Gate);
+}
+
+TEST_F(Run_Starter, TheUnsavedDataQuestionAnsweredCancelStartsNothing) {
+    port.confirm = false;
+    starter.start(2);
+    expect_nothing_left("Cancel");
+    EXPECT_EQ(port.events, std::vector<std::string>{"question"});
+    EXPECT_FALSE(w().EXParameters.Unsaved);
+}
+
+TEST_F(Run_Starter, ARefusedApplyStartsNothing) {
+    port.refuse_apply = true;
+    starter.start(2);
+    expect_nothing_left("refused Apply");
+    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "apply"}));
+    EXPECT_NE(g.Run_Slot, 2);
+}
+
+TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
+    w().EXParameters.Use_OCP = 1;
+    w().CVParameters.E_Initial = 0;
+    rx.OCP_Valid = true; // an earlier measurement's
+    starter.start(2);
+    ASSERT_EQ(starter.phase(), Phase::MeasuringOcp);
+    EXPECT_TRUE(port.timer_on);
+    EXPECT_TRUE(control.Run_Busy);
+    EXPECT_TRUE(g.Run_Starting);
+    EXPECT_TRUE(rx.OCP_Measuring);
+    EXPECT_FALSE(rx.OCP_Valid);
+    EXPECT_FALSE(port.saw("drain"));
+
+    idle_ticks();
+    EXPECT_EQ(starter.phase(), Phase::MeasuringOcp);
+    EXPECT_FALSE(port.saw("send OpenC_Abort"));
+    // A second start while it waits does nothing.
+    starter.start(2);
+    EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "measure"), 1);
+
+    // The receiver averages the packets; the window's Exit ends the measurement.
+    rx.OCP_Value = -123;
+    rx.OCP_Valid = true;
+    rx.OCP_Measuring = false;
+    starter.tick();
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_EQ(w().CVParameters.E_Initial, -123);
+    const auto at = [&](const char* e) {
+        return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
+    };
+    EXPECT_LT(at("send OpenC_Abort"), at("values to label"));
+    EXPECT_LT(at("values to label"), at("drain"));
+    EXPECT_FALSE(port.timer_on);
+    EXPECT_TRUE(g.Run_Active);
+}
+
+TEST_F(Run_Starter, OpenCircuitStartsThatEndWithoutARun) {
+    struct Case {
+        const char* what;
+        bool ocp_window;                                // measure_open_circuit succeeds
+        void (*during)(Scripted_Port&, ReceiverState&); // what happens while it measures
+        bool sends_abort;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"no open-circuit window", false, nullptr, false, true},
+        {"no value came", true, [](Scripted_Port&, ReceiverState& r) { r.OCP_Measuring = false; },
+         true, true},
+        {"window closed", true, [](Scripted_Port& p, ReceiverState&) { p.w.reset(); }, true, false},
+        {"main window closed", true, [](Scripted_Port& p, ReceiverState&) { p.main_open = false; },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        port.w->EXParameters.Use_OCP = 1;
+        port.w->CVParameters.E_Initial = 0;
+        port.ocp_window = c.ocp_window;
+        rx.OCP_Value = 321; // an earlier measurement's value must not be used
+        starter.start(2);
+        if (c.during) {
+            idle_ticks();
+            c.during(port, rx);
+            starter.tick();
+        }
+        expect_nothing_left(c.what);
+        EXPECT_EQ(port.saw("send OpenC_Abort"), c.sends_abort);
+        EXPECT_EQ(port.warnings.size(), c.warns ? 1u : 0u);
+        if (c.warns) {
+            EXPECT_EQ(port.lines, std::vector<std::string>{text_ocp_failed});
+        }
+        if (port.w) {
+            EXPECT_EQ(port.w->CVParameters.E_Initial, 0);
+        }
+        EXPECT_FALSE(port.saw("drain"));
+    }
+}
+
+TEST_F(Run_Starter, TheTriggerStartsTheRunOnStartIn) {
+    w().EXParameters.Ext_Trigger = true;
+    port.sequence = true;
+    starter.start(2);
+    ASSERT_EQ(starter.phase(), Phase::AwaitingTrigger);
+    EXPECT_EQ(port.lines, std::vector<std::string>{text_ext_trigger});
+    EXPECT_TRUE(port.saw(std::string("seq log ") + text_ext_trigger));
+    EXPECT_EQ(rx.Trigger_State, 0);
+    EXPECT_TRUE(port.timer_on);
+    EXPECT_TRUE(control.Run_Busy);
+    // The countdowns wait for the run itself.
+    EXPECT_FALSE(rx.Quiet_Counting);
+
+    idle_ticks();
+    EXPECT_FALSE(port.saw("sequencer"));
+
+    // "Start IN": the receiver closes "Please Wait".
+    rx.Trigger_State = 1;
+    port.please_wait = false;
+    starter.tick();
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_TRUE(port.saw("sequencer"));
+    EXPECT_TRUE(rx.Quiet_Counting);
+    EXPECT_FALSE(control.Run_Busy);
+    EXPECT_FALSE(port.timer_on);
+}
+
+TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
+    struct Case {
+        const char* what;
+        void (*during)(Scripted_Port&, ReceiverState&);
+        bool closes_please_wait;
+        bool abort_line;
+    };
+    const Case cases[] = {
+        // Abort Run in "Please Wait": it marks the trigger aborted and closes.
+        {"Abort Run",
+         [](Scripted_Port& p, ReceiverState& r) {
+             r.Trigger_State = 2;
+             p.please_wait = false;
+         },
+         false, true},
+        {"window closed", [](Scripted_Port& p, ReceiverState&) { p.w.reset(); }, true, false},
+        {"main window closed", [](Scripted_Port& p, ReceiverState&) { p.main_open = false; }, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        port.sequence = true;
+        port.w->EXParameters.Ext_Trigger = true;
+        starter.start(2);
+        ASSERT_EQ(starter.phase(), Phase::AwaitingTrigger);
+        idle_ticks();
+        c.during(port, rx);
+        starter.tick();
+        expect_nothing_left(c.what);
+        EXPECT_EQ(port.saw("close please wait"), c.closes_please_wait);
+        EXPECT_FALSE(port.please_wait);
+        EXPECT_EQ(port.saw("seq reset"), c.abort_line);
+        if (c.abort_line) {
+            EXPECT_EQ(port.lines.back(), "Abort Run");
+        }
+        // Nothing was sent to the instrument.
+        for (const auto& e : port.events)
+            EXPECT_NE(e.rfind("send ", 0), 0u) << e;
+    }
+}
+
+TEST_F(Run_Starter, TicksOutsideAWaitDoNothing) {
+    starter.tick();
+    EXPECT_TRUE(port.events.empty());
+    starter.start(2);
+    const auto events = port.events;
+    starter.tick();
+    EXPECT_EQ(port.events, events);
+}
