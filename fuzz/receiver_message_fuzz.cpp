@@ -37,7 +37,7 @@ using namespace instrument;
 namespace {
 
 // A port that acts only where the receiver looks back at the records: a stop ends the run.
-class Quiet_Port : public Receiver_Port {
+class Quiet_Port : public ReceiverPortSet {
 public:
     explicit Quiet_Port(App_Globals& g) : g_(g) {}
     size_t text = 0; // characters handed out, so that every text is read once
@@ -47,51 +47,51 @@ public:
     bool next_run_asked = false;
     int series_ends = 0;
 
-    bool Send(const std::string& name, bool) override {
+    bool send(const std::string& name, bool) override {
         see(name);
         return !(fail_link_check && name == "FW_Ver_N");
     }
-    void Link_Log(const std::string& t) override { see(t); }
-    void Link_Log_Append(const std::string& t) override { see(t); }
-    void Run_Log(const std::string& t) override { see(t); }
-    void Run_Panel(int, const std::string& t) override { see(t); }
-    void Active_Panel(int, const std::string& t) override { see(t); }
-    void Main_Panel(int, const std::string& t) override { see(t); }
-    void Box(Box_Kind, const std::string& t) override { see(t); }
-    void Lamp_Show() override {}
-    void Lamp_Paint(Lamp_Look) override {}
-    void Animate(bool) override {}
-    void Plot_New_Points(int32_t) override {}
-    void Stop_Run() override { g_.Run_Active = false; }
-    void Start_Next_Run() override { next_run_asked = true; }
-    void Next_Phase(int) override {}
-    void Receiver_Interval(int) override {}
-    void Run_Button_Caption(const std::string& t) override { see(t); }
-    void Show_Finished_Run(bool, int32_t) override {}
-    void Focus_Run_Window() override {}
-    bool Save_Run(const std::string& path) override { return see(path), !fail_saves; }
-    bool Please_Wait_Showing() override { return please_wait_; }
-    void Show_Please_Wait() override { please_wait_ = true; }
-    void Close_Please_Wait() override { please_wait_ = false; }
-    void Please_Wait_Text(const std::string& t) override { see(t); }
-    void Show_OCP(int16_t) override {}
-    void Eng_Line(int32_t, int32_t) override {}
-    void CPE_Add_Line(int, double) override {}
-    void CPE_Close() override {}
-    bool Sequence_Showing() override { return false; }
-    void Sequence_Next_Step() override {}
-    void Show_Run_Count(int16_t) override {}
-    void Refresh_Run_Options() override { ++series_ends; }
-    void Show_Between_Runs(int) override {}
-    void End_Between_Runs() override {}
-    void Show_Link_Error() override {}
-    void About_Firmware(const std::string& t) override { see(t); }
-    void Set_Stir_Captions(bool) override {}
-    void HCB9_Box_Unchecked() override {}
-    void Select_Q5_Stand() override {}
-    void Show_Link_Status() override {}
-    void Show_IR_Result(const IR_Result&) override {}
-    void Link_Lost() override {}
+    void link_log(const std::string& t) override { see(t); }
+    void link_log_append(const std::string& t) override { see(t); }
+    void run_log(const std::string& t) override { see(t); }
+    void run_panel(int, const std::string& t) override { see(t); }
+    void active_panel(int, const std::string& t) override { see(t); }
+    void main_panel(int, const std::string& t) override { see(t); }
+    void box(BoxKind, const std::string& t) override { see(t); }
+    void lamp_show() override {}
+    void lamp_paint(LampLook) override {}
+    void animate(bool) override {}
+    void plot_new_points(int32_t) override {}
+    void stop_run() override { g_.Run_Active = false; }
+    void start_next_run() override { next_run_asked = true; }
+    void next_phase(int) override {}
+    void receiver_interval(int) override {}
+    void run_button_caption(const std::string& t) override { see(t); }
+    void show_finished_run(bool, int32_t) override {}
+    void focus_run_window() override {}
+    bool save_run(const std::string& path) override { return see(path), !fail_saves; }
+    bool please_wait_showing() override { return please_wait_; }
+    void show_please_wait() override { please_wait_ = true; }
+    void close_please_wait() override { please_wait_ = false; }
+    void please_wait_text(const std::string& t) override { see(t); }
+    void show_ocp(int16_t) override {}
+    void eng_line(int32_t, int32_t) override {}
+    void cpe_add_line(int, double) override {}
+    void cpe_close() override {}
+    bool sequence_showing() override { return false; }
+    void sequence_next_step() override {}
+    void show_run_count(int16_t) override {}
+    void refresh_run_options() override { ++series_ends; }
+    void show_between_runs(int) override {}
+    void end_between_runs() override {}
+    void show_link_error() override {}
+    void about_firmware(const std::string& t) override { see(t); }
+    void set_stir_captions(bool) override {}
+    void hcb9_box_unchecked() override {}
+    void select_q5_stand() override {}
+    void show_link_status() override {}
+    void show_ir_result(const IrResult&) override {}
+    void link_lost() override {}
 
 private:
     void see(const std::string& t) { text += t.size(); }
@@ -123,13 +123,13 @@ const Start_State& Start(int16_t tech) {
 
 // A next run the receiver asked for starts as the run start starts one: the run active
 // again and the receiver's part of its start done.
-void Next_Run(Receiver_Context& c, Quiet_Port& port) {
+void Next_Run(ReceiverContext& c, Quiet_Port& port) {
     if (!port.next_run_asked) return;
     port.next_run_asked = false;
-    if (c.Globals.Run_Active) std::abort(); // never over a run still going
-    c.Globals.Run_Active = true;
-    c.State.Multi_Run_Gate = c.Running->BetweenExp.Runs > 1;
-    Begin_Run_Receiver(c.State, *c.Running);
+    if (c.globals.Run_Active) std::abort(); // never over a run still going
+    c.globals.Run_Active = true;
+    c.state.Multi_Run_Gate = c.running->BetweenExp.Runs > 1;
+    begin_run_receiver(c.state, *c.running);
 }
 
 } // namespace
@@ -147,15 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g = start.g;
     s = start.s;
     w = start.w;
-    Receiver_State r;
+    ReceiverState r;
     Quiet_Port port(g);
 
     w.EXParameters.Points_Expected = 1 + (data[1] | data[2] << 8) % golb::Max_Points;
     g.Run_Active = true;
-    Begin_Run_Receiver(r, w);
+    begin_run_receiver(r, w);
     const uint8_t flags = data[3];
     r.Eng_Display = (flags & 1) != 0;
-    r.Eng_Layout = static_cast<int16_t>((flags >> 1) & 3);
+    r.eng_layout = static_cast<int16_t>((flags >> 1) & 3);
     r.OCP_Measuring = (flags & 8) != 0;
     size_t pos = 4;
     const bool series = (flags & 0x30) != 0;
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.Runs = runs;
     b.Base_Name = "series";
 
-    Receiver_Context c{&w, &w, g, s, r, "/nonexistent"};
+    ReceiverContext c{&w, &w, g, s, r, "/nonexistent"};
     while (pos + 3 <= size) {
         Link_Buf m;
         m.Link_Code = data[pos];
@@ -181,26 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += n;
         if (m.Link_Code == 0) {
             pos -= n; // a tick has no data bytes
-            Tick_Input in;
-            in.Interval_ms = 40 * static_cast<int32_t>(asked & 0xFF);
-            in.Messages = (asked & 0x100) ? 0 : 1;
+            TickInput in;
+            in.interval_ms = 40 * static_cast<int32_t>(asked & 0xFF);
+            in.messages = (asked & 0x100) ? 0 : 1;
             port.fail_link_check = (asked & 0x200) != 0;
-            in.Instrument_Open = (asked & 0x400) == 0;
-            Receiver_Tick(c, port, in);
+            in.instrument_open = (asked & 0x400) == 0;
+            receiver_tick(c, port, in);
             Next_Run(c, port);
             continue;
         }
         for (bool two : {false, true})
-            for (auto layout : {Packet_Layout::Bits16, Packet_Layout::Bits24}) {
-                Data_Packet p;
-                if (Parse_Data_Packet(m, layout, two, p)) {
-                    const size_t samples = p.Ch1.size() + p.Ch2.size();
+            for (auto layout : {PacketLayout::Bits16, PacketLayout::Bits24}) {
+                DataPacket p;
+                if (parse_data_packet(m, layout, two, p)) {
+                    const size_t samples = p.ch1.size() + p.ch2.size();
                     if (samples * 2 > n) std::abort(); // every sample came from the message
-                } else if (!p.Ch1.empty() || !p.Ch2.empty() || p.Index != 0) {
+                } else if (!p.ch1.empty() || !p.ch2.empty() || p.index != 0) {
                     std::abort(); // a refused packet is left empty
                 }
             }
-        Process_Message(c, port, m);
+        process_message(c, port, m);
         Next_Run(c, port);
     }
     if (w.EXParameters.Points_Received > golb::Max_Points || w.Point_Index > golb::Max_Points)

@@ -96,7 +96,7 @@ void Open_In_New_Window(TMainForm& main, int16_t tech, const std::string& path) 
 // show what was refused (a dialog's Apply reports for itself).
 void Rebuild_From_Records(TChild_ExpF& w, bool report) {
     Set_All_Context context;
-    context.Has_Ch2_Board = instrument::Recv().Has_Ch2_Board;
+    context.Has_Ch2_Board = instrument::receiver_state().Has_Ch2_Board;
     const Run_Data_Result r = Rebuild_Run_Data(w, context);
     if (r.Sign_Panel) w.Set_Panel(2, To_Q(*r.Sign_Panel));
     if (!report) return;

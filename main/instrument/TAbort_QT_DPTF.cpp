@@ -92,7 +92,7 @@ void TAbort_QT_DPTF::Close_Wait() {
 
 void TAbort_QT_DPTF::Button1Click() {
     const TChild_ExpF* run = Exp_Window(G().Run_Slot);
-    auto& receiver = instrument::Recv();
+    auto& receiver = instrument::receiver_state();
     const bool trigger_awaited =
         run && run->EXParameters.Ext_Trigger && receiver.Trigger_State == 0;
     if (trigger_awaited) {

@@ -1,8 +1,8 @@
 #include "instrument/TEng_TestF.h"
 #include "datafiles/File_Commands.h"
 
-#include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
+#include "instrument/link_hooks.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
 #include "workspace/App_Forms.h"
@@ -128,19 +128,19 @@ void TEng_TestF::hideEvent(QHideEvent* event) {
 }
 
 void TEng_TestF::FormShow() {
-    instrument::Recv().Eng_Display = true;
+    instrument::receiver_state().Eng_Display = true;
     ENG_CB->setCurrentIndex(0);
-    instrument::Recv().Eng_Layout = 0;
+    instrument::receiver_state().eng_layout = 0;
     Timer1->start();
 }
 
 void TEng_TestF::FormClose() {
-    instrument::Recv().Eng_Display = false;
+    instrument::receiver_state().Eng_Display = false;
     Timer1->stop();
 }
 
 void TEng_TestF::ENG_CBChange(int index) {
-    instrument::Recv().Eng_Layout = static_cast<int16_t>(index);
+    instrument::receiver_state().eng_layout = static_cast<int16_t>(index);
 }
 
 void TEng_TestF::List_Line(int32_t index, int32_t value) {
@@ -223,8 +223,7 @@ void TEng_TestF::Bt_SendClick() {
                                           QStringLiteral(": ") + To_Q(list.error));
         return;
     }
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (!link) return;
+    if (!Forms().LX_LinkF) return;
     // The whole list is checked first: a command file that would not go out stops it all,
     // so no part of a sequence of commands reaches the instrument without the rest.
     const manual_io::List_Check check =
@@ -234,7 +233,7 @@ void TEng_TestF::Bt_SendClick() {
         return;
     }
     for (const std::string& line : check.Send)
-        link->Send_File(line, false);
+        link_hooks().send_file(line, false);
 }
 
 void TEng_TestF::Timer1Timer() {

@@ -12,8 +12,8 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/app_globals.h"
+#include "workspace/main_hooks.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -381,20 +381,15 @@ void TLX_LinkF::Close_Instrument() {
 // ---- what the dialog does to other forms -----------------------------------------------------
 
 void TLX_LinkF::Set_Main_Panel(int index, const QString& text) {
-    if (auto* main = Forms().MainForm) main->Set_Panel(index, text);
+    main_hooks().set_panel(index, text);
 }
 
 void TLX_LinkF::Set_Main_Caption(const QString& text) {
-    if (auto* main = Forms().MainForm) main->setWindowTitle(text);
+    main_hooks().set_caption(text);
 }
 
 void TLX_LinkF::Animate(bool on) {
-    auto* main = Forms().MainForm;
-    if (!main || !main->ORV_Animate_E) return;
-    if (on)
-        main->ORV_Animate_E->Play();
-    else
-        main->ORV_Animate_E->Stop();
+    main_hooks().animate(on);
 }
 
 void TLX_LinkF::Set_About_CommVer(const QString& text) {
@@ -420,6 +415,6 @@ void TLX_LinkF::Show_Eng_Window() {
 }
 
 void* TLX_LinkF::Client_Window() {
-    if (auto* main = Forms().MainForm) return main;
+    if (void* main = main_hooks().window_handle()) return main;
     return this;
 }

@@ -25,7 +25,7 @@ class QTimer;
 
 namespace instrument {
 struct Record_Sources;
-struct IR_Result;
+struct IrResult;
 }
 
 class TLX_LinkF : public QDialog {
@@ -168,7 +168,7 @@ public:
     virtual void Show_Lamp();      // the main window's COL_LED shown
     virtual void Paint_Lamp(bool red);
     virtual void Set_Run_Caption(const QString& text);
-    virtual void Show_Box(int kind, const QString& text); // instrument::Box_Kind, not blocking
+    virtual void Show_Box(int kind, const QString& text); // instrument::BoxKind, not blocking
     // TMainForm::SaveFile_and_Add_FN_to_the_Menu for the active window.
     virtual bool Save_Run_File(const std::string& path);
     virtual void Activate_Run_Window();
@@ -196,9 +196,9 @@ public:
     virtual void Set_Stir_Captions(bool rde);
     virtual void HCB9_Box_Unchecked();
     // The IR settings dialog: the test's result.
-    virtual void Show_IR_Result(const instrument::IR_Result& result);
+    virtual void Show_IR_Result(const instrument::IrResult& result);
 
-    friend class Link_Receiver_Port;
+    friend class LinkReceiverPorts;
 
 public slots:
     void FormShow();

@@ -1,7 +1,6 @@
 // The receiver of the link dialog: Timer2 pulls every message waiting in the link library and
 // ProcessMsg hands it to the receiver's decisions (instrument/receiver.h) through a port that
 // carries out what they decide on the forms.
-#include "datafiles/File_Commands.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 
@@ -16,10 +15,10 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/app_globals.h"
 #include "workspace/golb_var.h"
+#include "workspace/main_hooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,35 +35,35 @@ using instrument::Instr;
 using instrument::Link_Buf;
 
 // What the receiver's decisions do to the world, carried out on the forms.
-class Link_Receiver_Port : public instrument::Receiver_Port {
+class LinkReceiverPorts : public instrument::ReceiverPortSet {
 public:
-    explicit Link_Receiver_Port(TLX_LinkF& link) : link_(link) {}
+    explicit LinkReceiverPorts(TLX_LinkF& link) : link_(link) {}
 
-    bool Send(const std::string& name, bool need_reply) override {
+    bool send(const std::string& name, bool need_reply) override {
         return link_.Send_File(name, need_reply);
     }
-    void Link_Log(const std::string& text) override { link_.Add_Log_Line(text); }
-    void Link_Log_Append(const std::string& text) override { link_.Append_Log_Line(To_Q(text)); }
-    void Run_Log(const std::string& text) override { link_.Add_Run_Log_Line(To_Q(text)); }
-    void Run_Panel(int index, const std::string& text) override {
+    void link_log(const std::string& text) override { link_.Add_Log_Line(text); }
+    void link_log_append(const std::string& text) override { link_.Append_Log_Line(To_Q(text)); }
+    void run_log(const std::string& text) override { link_.Add_Run_Log_Line(To_Q(text)); }
+    void run_panel(int index, const std::string& text) override {
         if (TChild_ExpF* w = Exp_Window(G().Run_Slot)) w->Set_Panel(index, To_Q(text));
     }
-    void Active_Panel(int index, const std::string& text) override {
+    void active_panel(int index, const std::string& text) override {
         if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->Set_Panel(index, To_Q(text));
     }
-    void Main_Panel(int index, const std::string& text) override {
+    void main_panel(int index, const std::string& text) override {
         link_.Set_Main_Panel(index, To_Q(text));
     }
-    void Box(instrument::Box_Kind kind, const std::string& text) override {
+    void box(instrument::BoxKind kind, const std::string& text) override {
         link_.Show_Box(static_cast<int>(kind), To_Q(text));
     }
-    void Lamp_Show() override { link_.Show_Lamp(); }
-    void Lamp_Paint(instrument::Lamp_Look look) override {
-        link_.Paint_Lamp(look == instrument::Lamp_Look::Red);
+    void lamp_show() override { link_.Show_Lamp(); }
+    void lamp_paint(instrument::LampLook look) override {
+        link_.Paint_Lamp(look == instrument::LampLook::Red);
     }
-    void Animate(bool on) override { link_.Animate(on); }
+    void animate(bool on) override { link_.Animate(on); }
 
-    void Plot_New_Points(int32_t upto) override {
+    void plot_new_points(int32_t upto) override {
         TChild_ExpF* w = Exp_Window(G().Run_Slot);
         if (!w) return;
         // The live plot draws up to Point_Index; a pulse technique's last pair may still
@@ -74,12 +73,12 @@ public:
         w->Plot_New_Points();
         w->Point_Index = kept;
     }
-    void Stop_Run() override { link_.Stop_Run(); }
-    void Start_Next_Run() override { link_.Start_Next_Run(); }
-    void Next_Phase(int kind) override { link_.LX_State = link_.Get_LX_State(kind); }
-    void Receiver_Interval(int ms) override { link_.Set_Receiver_Interval(ms); }
-    void Run_Button_Caption(const std::string& text) override { link_.Set_Run_Caption(To_Q(text)); }
-    void Show_Finished_Run(bool find_peaks, int32_t count) override {
+    void stop_run() override { link_.Stop_Run(); }
+    void start_next_run() override { link_.Start_Next_Run(); }
+    void next_phase(int kind) override { link_.LX_State = link_.Get_LX_State(kind); }
+    void receiver_interval(int ms) override { link_.Set_Receiver_Interval(ms); }
+    void run_button_caption(const std::string& text) override { link_.Set_Run_Caption(To_Q(text)); }
+    void show_finished_run(bool find_peaks, int32_t count) override {
         TChild_ExpF* w = Exp_Window(G().Run_Slot);
         if (!w) return;
         w->Auto_Scale_Y();
@@ -88,30 +87,27 @@ public:
         if (find_peaks) w->Find_Peaks(count);
         w->Draw_Graph();
     }
-    void Focus_Run_Window() override { link_.Activate_Run_Window(); }
-    bool Save_Run(const std::string& path) override { return link_.Save_Run_File(path); }
+    void focus_run_window() override { link_.Activate_Run_Window(); }
+    bool save_run(const std::string& path) override { return link_.Save_Run_File(path); }
 
-    bool Please_Wait_Showing() override { return link_.Please_Wait_Showing(); }
-    void Show_Please_Wait() override { link_.Show_Please_Wait(); }
-    void Close_Please_Wait() override { link_.Close_Please_Wait(); }
-    void Please_Wait_Text(const std::string& text) override {
+    bool please_wait_showing() override { return link_.Please_Wait_Showing(); }
+    void show_please_wait() override { link_.Show_Please_Wait(); }
+    void close_please_wait() override { link_.Close_Please_Wait(); }
+    void please_wait_text(const std::string& text) override {
         link_.Set_Please_Wait_Text(To_Q(text));
     }
 
-    void Show_OCP(int16_t mv) override { link_.Show_OCP_Value(mv); }
-    void Eng_Line(int32_t index, int32_t value) override { link_.Eng_List_Line(index, value); }
-    void CPE_Add_Line(int kind, double x) override { link_.CPE_Add_Line(kind, x); }
-    void CPE_Close() override { link_.CPE_Close(); }
-    bool Sequence_Showing() override {
-        TMainForm* main = Forms().MainForm;
-        return main && main->Sequence_Showing();
-    }
-    void Sequence_Next_Step() override { link_.Sequence_Next_Step(); }
-    void Show_Run_Count(int16_t runs) override { link_.Show_Run_Count(runs); }
-    void Refresh_Run_Options() override { link_.Refresh_Run_Options(); }
-    void Show_Between_Runs(int next_number) override { link_.Show_Between_Runs(next_number); }
-    void End_Between_Runs() override { link_.End_Between_Runs(); }
-    void Show_Link_Error() override {
+    void show_ocp(int16_t mv) override { link_.Show_OCP_Value(mv); }
+    void eng_line(int32_t index, int32_t value) override { link_.Eng_List_Line(index, value); }
+    void cpe_add_line(int kind, double x) override { link_.CPE_Add_Line(kind, x); }
+    void cpe_close() override { link_.CPE_Close(); }
+    bool sequence_showing() override { return main_hooks().sequence_showing(); }
+    void sequence_next_step() override { link_.Sequence_Next_Step(); }
+    void show_run_count(int16_t runs) override { link_.Show_Run_Count(runs); }
+    void refresh_run_options() override { link_.Refresh_Run_Options(); }
+    void show_between_runs(int next_number) override { link_.Show_Between_Runs(next_number); }
+    void end_between_runs() override { link_.End_Between_Runs(); }
+    void show_link_error() override {
         link_.Label1->hide();
         link_.CB_CommPort->hide();
         link_.Button1->hide();
@@ -121,15 +117,15 @@ public:
             link_.open();
         }
     }
-    void About_Firmware(const std::string& text) override { link_.Set_About_Firmware(To_Q(text)); }
-    void Set_Stir_Captions(bool rde) override { link_.Set_Stir_Captions(rde); }
-    void HCB9_Box_Unchecked() override { link_.HCB9_Box_Unchecked(); }
-    void Select_Q5_Stand() override { link_.Select_Q5_Stand(); }
-    void Show_Link_Status() override { link_.Show_Link_Status(2); }
-    void Show_IR_Result(const instrument::IR_Result& result) override {
+    void about_firmware(const std::string& text) override { link_.Set_About_Firmware(To_Q(text)); }
+    void set_stir_captions(bool rde) override { link_.Set_Stir_Captions(rde); }
+    void hcb9_box_unchecked() override { link_.HCB9_Box_Unchecked(); }
+    void select_q5_stand() override { link_.Select_Q5_Stand(); }
+    void show_link_status() override { link_.Show_Link_Status(2); }
+    void show_ir_result(const instrument::IrResult& result) override {
         link_.Show_IR_Result(result);
     }
-    void Link_Lost() override { link_.Close_Lost_Device(); }
+    void link_lost() override { link_.Close_Lost_Device(); }
 
 private:
     TLX_LinkF& link_;
@@ -138,12 +134,16 @@ private:
 namespace {
 
 // The series' automatic saves go to the folder fixed when the series started.
-instrument::Receiver_Context receiver_context() {
+instrument::ReceiverContext receiver_context() {
     App_Globals& g = G();
     const std::string& series = instrument::run_control().series_dir;
     const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
-    return instrument::Receiver_Context{
-        Exp_Window(g.Run_Slot), Exp_Window(g.Active_Slot), g, Instr(), instrument::Recv(), folder};
+    return instrument::ReceiverContext{Exp_Window(g.Run_Slot),
+                                       Exp_Window(g.Active_Slot),
+                                       g,
+                                       Instr(),
+                                       instrument::receiver_state(),
+                                       folder};
 }
 
 } // namespace
@@ -161,14 +161,14 @@ void TLX_LinkF::Timer2Timer() {
             Pending_In = LX_inQuery(client);
         }
     }
-    instrument::Receiver_Context c = receiver_context();
-    Link_Receiver_Port port(*this);
-    instrument::Tick_Input in;
-    in.Interval_ms = Timer2->interval();
-    in.Messages = handled;
-    in.Sequencer_Idle = !Timer1->isActive() || LX_State == State_Idle;
-    in.Instrument_Open = Instrument_Open();
-    instrument::Receiver_Tick(c, port, in);
+    instrument::ReceiverContext c = receiver_context();
+    LinkReceiverPorts port(*this);
+    instrument::TickInput in;
+    in.interval_ms = Timer2->interval();
+    in.messages = handled;
+    in.sequencer_idle = !Timer1->isActive() || LX_State == State_Idle;
+    in.instrument_open = Instrument_Open();
+    instrument::receiver_tick(c, port, in);
 }
 
 bool TLX_LinkF::PullMsg() {
@@ -187,19 +187,18 @@ bool TLX_LinkF::PullMsg() {
 }
 
 void TLX_LinkF::ProcessMsg(const Link_Buf& message) {
-    instrument::Receiver_Context c = receiver_context();
-    Link_Receiver_Port port(*this);
-    instrument::Process_Message(c, port, message);
+    instrument::ReceiverContext c = receiver_context();
+    LinkReceiverPorts port(*this);
+    instrument::process_message(c, port, message);
 }
 
 // ---- operations -----------------------------------------------------------------------------
 
 void TLX_LinkF::End_Failed_Run(const std::string& record) {
-    instrument::Receiver_Context c = receiver_context();
-    Link_Receiver_Port port(*this);
+    instrument::ReceiverContext c = receiver_context();
+    LinkReceiverPorts port(*this);
     instrument::End_Failed_Run(c, port, record);
-    TMainForm* main = Forms().MainForm;
-    if (main && main->Sequence_Showing()) main->Reset_Sequence_After_Abort();
+    if (main_hooks().sequence_showing()) main_hooks().reset_sequence_after_abort();
 }
 
 void TLX_LinkF::Set_Receiver_Interval(int ms) {
@@ -223,7 +222,7 @@ void TLX_LinkF::Close_Lost_Device() {
 // ---- what the receiver does to other forms --------------------------------------------------
 
 void TLX_LinkF::Stop_Run() {
-    if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+    main_hooks().run_stop();
 }
 
 void TLX_LinkF::Start_Next_Run() {
@@ -233,44 +232,36 @@ void TLX_LinkF::Start_Next_Run() {
     QPointer<TLX_LinkF> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || G().Run_Active) return;
-        if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+        main_hooks().run_stop();
     });
 }
 
 void TLX_LinkF::Show_Lamp() {
-    TMainForm* main = Forms().MainForm;
-    if (!main || !main->COL_LED) return;
-    main->COL_LED->set_lit(true);
-    main->COL_LED->setVisible(true);
+    main_hooks().show_lamp();
 }
 
 void TLX_LinkF::Paint_Lamp(bool red) {
-    TMainForm* main = Forms().MainForm;
-    if (main && main->COL_LED) main->COL_LED->set_lit(red);
+    main_hooks().paint_lamp(red);
 }
 
 void TLX_LinkF::Set_Run_Caption(const QString& text) {
-    TMainForm* main = Forms().MainForm;
-    if (main && main->RunStopBtn) main->RunStopBtn->setText(text);
+    main_hooks().set_run_caption(text);
 }
 
 void TLX_LinkF::Show_Box(int kind, const QString& text) {
     Msg_Kind k = Msg_Kind::Information;
-    if (kind == static_cast<int>(instrument::Box_Kind::Warning)) k = Msg_Kind::Warning;
-    if (kind == static_cast<int>(instrument::Box_Kind::Error)) k = Msg_Kind::Error;
+    if (kind == static_cast<int>(instrument::BoxKind::Warning)) k = Msg_Kind::Warning;
+    if (kind == static_cast<int>(instrument::BoxKind::Error)) k = Msg_Kind::Error;
     Ui().message_nonblocking(k, text);
 }
 
 bool TLX_LinkF::Save_Run_File(const std::string& path) {
-    TMainForm* main = Forms().MainForm;
     // From the receiver's timer: its error must not hold the timer in a modal loop.
-    return main && file_commands::SaveFile_and_Add_FN_to_the_Menu(
-                       *main, path, file_commands::Error_Shown::Without_Blocking);
+    return main_hooks().save_without_blocking(path);
 }
 
 void TLX_LinkF::Activate_Run_Window() {
-    TMainForm* main = Forms().MainForm;
-    if (main && Exp_Window(G().Run_Slot)) main->Activate_Window(G().Run_Slot);
+    if (Exp_Window(G().Run_Slot)) main_hooks().activate_window(G().Run_Slot);
 }
 
 bool TLX_LinkF::Please_Wait_Showing() {

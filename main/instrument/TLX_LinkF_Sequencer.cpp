@@ -114,13 +114,13 @@ void TLX_LinkF::Close_Please_Wait() {
 }
 
 void TLX_LinkF::Abandon_Waits() {
-    instrument::Recv().Quiet_Counting = false;
+    instrument::receiver_state().Quiet_Counting = false;
     G().Dep_Counting = false;
     Close_Please_Wait();
 }
 
 void TLX_LinkF::Set_OCP_Measuring(bool on) {
-    instrument::Receiver_State& r = instrument::Recv();
+    instrument::ReceiverState& r = instrument::receiver_state();
     r.OCP_Measuring = on;
     if (on) r.OCP_Valid = false; // no packet of this measurement yet
 }

@@ -42,7 +42,7 @@ void TLX_LinkF::End_Between_Runs() {
     if (TMR_WaitF* f = MR_WaitF()) f->End_Wait();
 }
 
-void TLX_LinkF::Show_IR_Result(const instrument::IR_Result& result) {
+void TLX_LinkF::Show_IR_Result(const instrument::IrResult& result) {
     TIRC_NewF* f = IRC_NewF();
     if (!f) return;
     const auto fit = [](uint32_t v) {

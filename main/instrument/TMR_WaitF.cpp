@@ -1,7 +1,7 @@
 #include "instrument/TMR_WaitF.h"
 
-#include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
@@ -25,23 +25,17 @@ namespace {
 // The window as the between-runs decisions see it.
 class Wait_Port final : public instrument::Between_Runs_Port {
 public:
-    bool Send(const std::string& name) override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        return link && link->Send_File(name, false);
-    }
+    bool Send(const std::string& name) override { return link_hooks().send_file(name, false); }
     void Start_Sequencer(int16_t state, int interval_ms) override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        if (!link) return;
-        link->Start_Sequencer(state);
-        link->Timer1->setInterval(interval_ms);
+        if (!Forms().LX_LinkF) return;
+        link_hooks().start_sequencer(state);
+        link_hooks().sequencer_interval(interval_ms);
     }
     void Run_Log(const std::string& text) override {
         if (TChild_ExpF* w = Exp_Window(G().Run_Slot); w && w->Memo1)
             w->Memo1->appendPlainText(To_Q(text));
     }
-    void Link_Log_Append(const std::string& text) override {
-        if (TLX_LinkF* link = Forms().LX_LinkF) link->Append_Log_Line(To_Q(text));
-    }
+    void Link_Log_Append(const std::string& text) override { link_hooks().append_log_line(text); }
     void Main_Panel(int index, const std::string& text) override {
         if (TMainForm* main = Forms().MainForm) main->Set_Panel(index, To_Q(text));
     }

@@ -1,8 +1,8 @@
 #include "instrument/TManual_IOF.h"
 
-#include "instrument/TLX_LinkF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
@@ -37,12 +37,9 @@ namespace {
 class Link_Manual_Port final : public manual_io::Manual_Port {
 public:
     bool Send(const std::string& name, bool need_reply) override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        return link && link->Send_File(name, need_reply);
+        return link_hooks().send_file(name, need_reply);
     }
-    void Show_Link_Status() override {
-        if (TLX_LinkF* link = Forms().LX_LinkF) link->Show_Link_Status(2);
-    }
+    void Show_Link_Status() override { link_hooks().show_link_status(2); }
 };
 
 } // namespace
@@ -369,7 +366,7 @@ void TManual_IOF::Set_Stir_Captions(bool rde) {
 }
 
 void TManual_IOF::Show_Link_Status(bool) {
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Show_Link_Status(2);
+    link_hooks().show_link_status(2);
 }
 
 void TManual_IOF::SBExitClick() {

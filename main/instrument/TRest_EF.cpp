@@ -1,7 +1,8 @@
 #include "instrument/TRest_EF.h"
 
-#include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_sequencer.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
@@ -85,10 +86,9 @@ void TRest_EF::FormShow() {
     saved_ = instrument::Save_Y_Range(Exp_Window(slot), slot);
     watch_ = {};
     value_seen_ = false;
-    instrument::Recv().OCP_Measuring = true;
+    instrument::receiver_state().OCP_Measuring = true;
     Label1->setText(QStringLiteral("Please Wait"));
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (link) link->Add_Log_Line(std::string(">") + instrument::Text_OCP_Measuring);
+    link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_Measuring);
     if (TMainForm* main = Forms().MainForm)
         main->Set_Panel(1, QString::fromLatin1(instrument::Text_OCP_Measuring));
     Timer1->start();
@@ -104,7 +104,7 @@ void TRest_EF::Timer1Timer() {
     if (instrument::OCP_Gives_Up(watch_, value_seen_)) {
         // Nothing came: the measurement ends rather than waiting for ever.
         const QString text = QString::fromLatin1(instrument::Text_OCP_No_Data);
-        if (TLX_LinkF* link = Forms().LX_LinkF) link->Add_Log_Line(To_S(text));
+        link_hooks().add_log_line(To_S(text));
         Ui().message_nonblocking(Msg_Kind::Warning, text);
         SBExitClick();
         return;
@@ -120,14 +120,13 @@ void TRest_EF::SBExitClick() {
         instrument::Restore_Y_Range(saved_, w, slot);
     }
     saved_ = {};
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (link) link->Add_Log_Line(std::string(">") + instrument::Text_OCP_End);
+    link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_End);
     if (TMainForm* main = Forms().MainForm)
         main->Set_Panel(1, QString::fromLatin1(instrument::Text_OCP_End));
-    if (link)
-        link->Start_Sequencer(TLX_LinkF::State_OCP_Exit);
+    if (Forms().LX_LinkF)
+        link_hooks().start_sequencer(instrument::lx::OCP_Exit);
     else
-        instrument::Recv().OCP_Measuring = false;
+        instrument::receiver_state().OCP_Measuring = false;
     if (isVisible()) done(QDialog::Accepted);
 }
 

@@ -1,7 +1,7 @@
 #include "instrument/TSqn_RunF.h"
 
 #include "datafiles/File_Commands.h"
-#include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "workspace/App_Forms.h"
@@ -59,9 +59,7 @@ public:
         return file_commands::SaveFile_and_Add_FN_to_the_Menu(
             *main, path, file_commands::Error_Shown::Without_Blocking);
     }
-    void Send(const std::string& name) override {
-        if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File(name, false);
-    }
+    void Send(const std::string& name) override { link_hooks().send_file(name, false); }
     void Log(const std::string& line) override { form_.Add_Log(To_Q(line)); }
     void Select(int index) override {
         form_.ListBox1->setCurrentRow(index);

@@ -56,7 +56,7 @@ constexpr int16_t Between_Runs_Over = 105;
 
 bool Run_In_Hand(const App_Globals& g) {
     return g.Run_Active || g.Run_Starting || instrument::run_control().Run_Busy ||
-           instrument::Recv().Awaited_Event == Between_Runs_Over;
+           instrument::receiver_state().awaited_event == Between_Runs_Over;
 }
 
 Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port, bool cell_on,

@@ -20,48 +20,48 @@ namespace instrument {
 
 // ---- state ----------------------------------------------------------------------------------
 
-Receiver_State& Recv() {
-    static Receiver_State state;
+ReceiverState& receiver_state() {
+    static ReceiverState state;
     return state;
 }
 
-void Reset_Receiver_State() {
-    Recv() = Receiver_State();
+void reset_receiver_state() {
+    receiver_state() = ReceiverState();
 }
 
-void Begin_Run_Receiver(Receiver_State& r, Exp_Data& w) {
+void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
     r.Last_Seq = -1;
     r.Next_Start = 0;
     w.Point_Index = -1;
     w.Last_Plotted = 0;
-    r.Run_Seen = false;
-    r.Awaited_Event = 0;
-    r.Event_Wait_ms = 0;
-    r.Event_Limit_ms = 0;
-    r.Overdue_Event = 0;
-    r.Silence_ms = 0;
-    r.Probe_Pending = false;
+    r.run_seen = false;
+    r.awaited_event = 0;
+    r.event_wait_ms = 0;
+    r.event_limit_ms = 0;
+    r.overdue_event = 0;
+    r.silence_ms = 0;
+    r.probe_pending = false;
 }
 
 // ---- texts ----------------------------------------------------------------------------------
 
-const char* const Text_Run_In_Progress = "Run in progress";
-const char* const Text_Same_Packet = "Same data packet";
-const char* const Text_Packets_Missing = "Auto Abort: Data packets are missing";
-const char* const Text_Overload = "* Current Overload";
-const char* const Text_CH2_Overload = "* CH2-Current Overload";
-const char* const Text_End_Of_Run = "End of Run";
-const char* const Text_Firmware_Warning = "Warning! Firmware version is NOT up-to-date.\r"
+const char* const text_run_in_progress = "Run in progress";
+const char* const text_same_packet = "Same data packet";
+const char* const text_packets_missing = "Auto Abort: Data packets are missing";
+const char* const text_overload = "* Current Overload";
+const char* const text_ch2_overload = "* CH2-Current Overload";
+const char* const text_end_of_run = "End of Run";
+const char* const text_firmware_warning = "Warning! Firmware version is NOT up-to-date.\r"
                                           "Please see electronic manual for update instructions.";
-const char* const Text_Packet_Rejected =
+const char* const text_packet_rejected =
     "Data packet rejected: its sample count does not fit its length";
-const char* const Text_Packet_Past_End = "Data packet cut: the data arrays end at 64000";
-const char* const Text_Link_Lost =
+const char* const text_packet_past_end = "Data packet cut: the data arrays end at 64000";
+const char* const text_link_lost =
     "Error: Quorvel does not answer (USB link lost). The run was stopped; the data received so "
     "far are kept.";
 
-const char* const Text_Set_Up_Failed = "Error: Can NOT send \"";
-const char* const Text_Set_Up_Failed_End = "\" to Quorvel - the run is ended";
+const char* const text_set_up_failed = "Error: Can NOT send \"";
+const char* const text_set_up_failed_end = "\" to Quorvel - the run is ended";
 
 namespace {
 
@@ -131,32 +131,32 @@ int32_t end_index(const Exp_Data& w) {
 
 // ---- the watches ----
 
-void await_event_ms(Receiver_State& r, int16_t event, int32_t ms) {
-    r.Awaited_Event = event;
-    r.Event_Wait_ms = 0;
-    r.Event_Limit_ms = std::max(ms, 0) + Event_Grace_ms;
+void await_event_ms(ReceiverState& r, int16_t event, int32_t ms) {
+    r.awaited_event = event;
+    r.event_wait_ms = 0;
+    r.event_limit_ms = std::max(ms, 0) + event_grace_ms;
 }
 
-void await_event(Receiver_State& r, int16_t event, int32_t seconds) {
+void await_event(ReceiverState& r, int16_t event, int32_t seconds) {
     await_event_ms(r, event, std::max(seconds, 0) * 1000);
 }
 
-void clear_awaited(Receiver_State& r, int event) {
-    if (r.Awaited_Event == event) r.Awaited_Event = 0;
+void clear_awaited(ReceiverState& r, int event) {
+    if (r.awaited_event == event) r.awaited_event = 0;
 }
 
 // The quiet-time wait that follows the cell switching on, when the run has one.
-void await_quiet(Receiver_State& r, const Exp_Data& w) {
-    r.Awaited_Event = 0;
+void await_quiet(ReceiverState& r, const Exp_Data& w) {
+    r.awaited_event = 0;
     if (w.EXParameters.Quiet_Time > 0 && !is_mcca_fast(w))
         await_event(r, 101, w.EXParameters.Quiet_Time);
 }
 
 // The first timed wait of a run, by the phase the sequencer starts it with: a mercury-drop
 // phase (its event 103 starts the next watch), a deposition, or the quiet time.
-void start_run_watch(Receiver_State& r, const Exp_Data& w, const App_Globals& g,
+void start_run_watch(ReceiverState& r, const Exp_Data& w, const App_Globals& g,
                      const Instrument_Settings& s) {
-    r.Awaited_Event = 0;
+    r.awaited_event = 0;
     const int tech = w.EXParameters.Tech;
     switch (tech) {
     case Tech_MCA:
@@ -177,7 +177,7 @@ void start_run_watch(Receiver_State& r, const Exp_Data& w, const App_Globals& g,
         int32_t drops = 0;
         if (valid_slot(g.Run_Slot))
             drops = std::max<int32_t>(g.Stand_Params[static_cast<size_t>(g.Run_Slot)].Drops, 0);
-        await_event_ms(r, 103, Drop_Knock_ms * (drops + 1));
+        await_event_ms(r, 103, drop_knock_ms * (drops + 1));
         return;
     }
     if (technique::has(tech, technique::Deposition)) {
@@ -190,23 +190,23 @@ void start_run_watch(Receiver_State& r, const Exp_Data& w, const App_Globals& g,
 // ---- overload ----
 
 // Once per run: the lamp, "COL_LED_ON", and the log lines.
-void overload(Receiver_State& r, Receiver_Port& port, bool second_channel, bool sixteen_bit) {
+void overload(ReceiverState& r, const ReceiverPorts& port, bool second_channel, bool sixteen_bit) {
     if (r.Overload_On) return;
     r.Overload_On = true;
-    const char* text = second_channel ? Text_CH2_Overload : Text_Overload;
-    port.Send("COL_LED_ON", false);
-    port.Lamp_Show();
-    port.Run_Log(text);
-    port.Link_Log_Append(text);
-    if (sixteen_bit) port.Link_Log(text);
+    const char* text = second_channel ? text_ch2_overload : text_overload;
+    port.run.send("COL_LED_ON", false);
+    port.status.lamp_show();
+    port.status.run_log(text);
+    port.status.link_log_append(text);
+    if (sixteen_bit) port.status.link_log(text);
 }
 
-void check_overload_16(const Exp_Data& w, Receiver_State& r, Receiver_Port& port, int32_t k,
+void check_overload_16(const Exp_Data& w, ReceiverState& r, const ReceiverPorts& port, int32_t k,
                        int32_t v, bool second_channel) {
     if (k > 0 && (v >= w.Count_Max || v <= w.Count_Min)) overload(r, port, second_channel, true);
 }
 
-void check_overload_24(const Exp_Data& w, Receiver_State& r, Receiver_Port& port, int32_t v,
+void check_overload_24(const Exp_Data& w, ReceiverState& r, const ReceiverPorts& port, int32_t v,
                        bool second_channel) {
     if (std::abs(v) >= w.Count_Max - 256) overload(r, port, second_channel, false);
 }
@@ -247,40 +247,40 @@ std::string four_digits(int number) {
 
 // ---- messages -------------------------------------------------------------------------------
 
-std::optional<Firmware_Reply> Parse_Firmware_Reply(const Link_Buf& m) {
+std::optional<FirmwareReply> parse_firmware_reply(const Link_Buf& m) {
     const int n = length_of(m);
     if (n < 3) return std::nullopt;
-    Firmware_Reply reply;
-    reply.Version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
+    FirmwareReply reply;
+    reply.version = std::string(1, static_cast<char>(m[2])) + "." + static_cast<char>(m[1]) +
                     static_cast<char>(m[0]);
     // The number the version text begins with, read with a decimal point whatever the
     // process locale; 0 when the characters are no number.
     double number = 0.0;
-    reply.Number = golb::parse_leading_real(reply.Version, number) ? number : 0.0;
+    reply.number = golb::parse_leading_real(reply.version, number) ? number : 0.0;
     reply.Has_Ch2_Board = n >= 5 && (m[4] & 2) != 0;
     return reply;
 }
 
-bool Firmware_Needs_Warning(double number, bool eng_mode) {
+bool firmware_needs_warning(double number, bool eng_mode) {
     // In whole hundredths, the version's own digits: in doubles 2.01 + 0.01 falls below 2.02
     // and version 2.01 would be warned about.
     const double hundredths = std::nearbyint(number * 100.0);
     return hundredths + 1 < 202 || (number >= 9 && !eng_mode);
 }
 
-Instrument_Error Parse_Error(const Link_Buf& m) {
+InstrumentError parse_error(const Link_Buf& m) {
     const int n = length_of(m);
-    Instrument_Error e;
-    e.Number = n >= 1 ? m[0] : 0;
-    e.Text = "Error # " + std::to_string(e.Number);
+    InstrumentError e;
+    e.number = n >= 1 ? m[0] : 0;
+    e.text = "Error # " + std::to_string(e.number);
     for (int i = 1; i < n; ++i)
-        e.Text += static_cast<char>(m[i]);
+        e.text += static_cast<char>(m[i]);
     return e;
 }
 
-std::optional<IR_Result> Parse_IR_Result(const Link_Buf& m) {
+std::optional<IrResult> parse_ir_result(const Link_Buf& m) {
     if (length_of(m) < 25) return std::nullopt;
-    IR_Result r;
+    IrResult r;
     r.R = u32(m, 1);
     r.RC = u32(m, 5);
     r.To_Compensate = m[19];
@@ -292,29 +292,28 @@ std::optional<IR_Result> Parse_IR_Result(const Link_Buf& m) {
 
 // ---- data packets -----------------------------------------------------------------------------
 
-Packet_Layout Layout_Of(int tech) {
-    return technique::has(tech, technique::Data_24Bit) ? Packet_Layout::Bits24
-                                                       : Packet_Layout::Bits16;
+PacketLayout layout_of(int tech) {
+    return technique::has(tech, technique::Data_24Bit) ? PacketLayout::Bits24
+                                                       : PacketLayout::Bits16;
 }
 
-bool Parse_Data_Packet(const Link_Buf& m, Packet_Layout layout, bool two_channels,
-                       Data_Packet& out) {
-    out = Data_Packet{};
+bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels, DataPacket& out) {
+    out = DataPacket{};
     const int64_t n = length_of(m);
-    if (layout == Packet_Layout::Bits16) {
+    if (layout == PacketLayout::Bits16) {
         if (n < 8) return false;
         const int64_t c = u16(m, 6);
         if (8 + 2 * c > n) return false;
         if (two_channels && 14 + 4 * c > n) return false;
-        Data_Packet p;
-        p.Index = u16(m, 4);
-        p.Ch1.reserve(static_cast<size_t>(c));
+        DataPacket p;
+        p.index = u16(m, 4);
+        p.ch1.reserve(static_cast<size_t>(c));
         for (int64_t i = 0; i < c; ++i)
-            p.Ch1.push_back(s16(m, static_cast<int>(8 + 2 * i)));
+            p.ch1.push_back(s16(m, static_cast<int>(8 + 2 * i)));
         if (two_channels) {
-            p.Ch2.reserve(static_cast<size_t>(c));
+            p.ch2.reserve(static_cast<size_t>(c));
             for (int64_t i = 0; i < c; ++i)
-                p.Ch2.push_back(s16(m, static_cast<int>(14 + 2 * c + 2 * i)));
+                p.ch2.push_back(s16(m, static_cast<int>(14 + 2 * c + 2 * i)));
         }
         out = std::move(p);
         return true;
@@ -328,110 +327,110 @@ bool Parse_Data_Packet(const Link_Buf& m, Packet_Layout layout, bool two_channel
         c2 = u16(m, static_cast<int>(11 + 3 * c));
         if (13 + 3 * c + 3 * c2 > n) return false;
     }
-    Data_Packet p;
-    p.Index = u16(m, 3);
-    p.Ch1.reserve(static_cast<size_t>(c));
+    DataPacket p;
+    p.index = u16(m, 3);
+    p.ch1.reserve(static_cast<size_t>(c));
     for (int64_t i = 0; i < c; ++i)
-        p.Ch1.push_back(s24(m, static_cast<int>(7 + 3 * i)));
-    p.Ch2.reserve(static_cast<size_t>(c2));
+        p.ch1.push_back(s24(m, static_cast<int>(7 + 3 * i)));
+    p.ch2.reserve(static_cast<size_t>(c2));
     for (int64_t i = 0; i < c2; ++i)
-        p.Ch2.push_back(s24(m, static_cast<int>(13 + 3 * c + 3 * i)));
+        p.ch2.push_back(s24(m, static_cast<int>(13 + 3 * c + 3 * i)));
     out = std::move(p);
     return true;
 }
 
 // ---- the dispatcher ---------------------------------------------------------------------------
 
-void Process_Message(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
+void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
     switch (m.Link_Code) {
-    case Msg_Firmware:
-        Handle_Firmware(c, port, m);
+    case msg_firmware:
+        handle_firmware(c, port, m);
         break;
-    case Msg_Start_In:
-        Handle_Start_In(c, port);
+    case msg_start_in:
+        handle_start_in(c, port);
         break;
-    case Msg_Stop_In:
-        port.Link_Log("Stop IN");
+    case msg_stop_in:
+        port.status.link_log("Stop IN");
         break;
-    case Msg_Error:
-        Handle_Error(c, port, m);
+    case msg_error:
+        handle_error(c, port, m);
         break;
-    case Msg_Answer: {
+    case msg_answer: {
         const int n = length_of(m);
         if (n < 2) break;
         switch (m[0]) {
-        case Answer_Event:
-            Handle_Event(c, port, m[1]);
+        case answer_event:
+            handle_event(c, port, m[1]);
             break;
-        case Answer_Accessory:
-            Handle_Accessory(c, port, m[1], n >= 3 && m[2] == m[1]);
+        case answer_accessory:
+            handle_accessory(c, port, m[1], n >= 3 && m[2] == m[1]);
             break;
-        case Answer_IR:
-            Handle_IR_Result(c, port, m);
+        case answer_ir:
+            handle_ir_result(c, port, m);
             break;
         default:
             break;
         }
         break;
     }
-    case Msg_Data:
-        Handle_Data_Packet(c, port, m);
+    case msg_data:
+        handle_data_packet(c, port, m);
         break;
     default:
         break;
     }
 }
 
-void Handle_Firmware(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
-    Receiver_State& r = c.State;
-    const auto reply = Parse_Firmware_Reply(m);
+void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
+    ReceiverState& r = c.state;
+    const auto reply = parse_firmware_reply(m);
     // The answer to the receiver's own check of the link says only that the instrument is
     // there.
-    if (r.Probe_Pending) {
-        r.Probe_Pending = false;
+    if (r.probe_pending) {
+        r.probe_pending = false;
         if (reply) r.Has_Ch2_Board = reply->Has_Ch2_Board;
         return;
     }
     if (!reply) return;
-    const std::string text = "Firmware Ver. " + reply->Version;
-    port.About_Firmware(text);
-    port.Link_Log(text);
-    port.Main_Panel(1, text);
+    const std::string text = "Firmware Ver. " + reply->version;
+    port.notices.about_firmware(text);
+    port.status.link_log(text);
+    port.status.main_panel(1, text);
     r.Has_Ch2_Board = reply->Has_Ch2_Board;
-    port.Set_Stir_Captions(c.Settings.Cell_Stand_Type == Stand_RDE9);
-    if (Firmware_Needs_Warning(reply->Number, c.Globals.Eng_Mode))
-        port.Box(Box_Kind::Warning, Text_Firmware_Warning);
+    port.notices.set_stir_captions(c.settings.Cell_Stand_Type == Stand_RDE9);
+    if (firmware_needs_warning(reply->number, c.globals.Eng_Mode))
+        port.status.box(BoxKind::Warning, text_firmware_warning);
 }
 
-void Handle_Start_In(Receiver_Context& c, Receiver_Port& port) {
-    port.Link_Log("Start IN");
-    if (c.Running && c.Running->EXParameters.Ext_Trigger) {
-        c.State.Trigger_State = 1;
-        if (port.Please_Wait_Showing()) port.Close_Please_Wait();
+void handle_start_in(ReceiverContext& c, const ReceiverPorts& port) {
+    port.status.link_log("Start IN");
+    if (c.running && c.running->EXParameters.Ext_Trigger) {
+        c.state.Trigger_State = 1;
+        if (port.run.please_wait_showing()) port.run.close_please_wait();
     }
 }
 
-void Handle_Error(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
-    const Instrument_Error e = Parse_Error(m);
-    if (e.Number == 81) {
-        c.State.Accessory_Busy = false;
-        port.Animate(false);
+void handle_error(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
+    const InstrumentError e = parse_error(m);
+    if (e.number == 81) {
+        c.state.Accessory_Busy = false;
+        port.status.animate(false);
     }
-    port.Link_Log(e.Text);
-    port.Show_Link_Error();
+    port.status.link_log(e.text);
+    port.notices.show_link_error();
 }
 
-void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
-    Exp_Data* w = c.Running;
+void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    Exp_Data* w = c.running;
     // The phase events belong to a run in progress. One that comes after a stop (the
     // instrument had already sent it, or its time line ran on) must not start the next
     // phase: that would switch the cell on again.
     const bool running = g.Run_Active && w != nullptr;
     // The run went on without this event once it was overdue: it has been acted on.
-    if (event != 0 && event == r.Overdue_Event) {
-        r.Overdue_Event = 0;
+    if (event != 0 && event == r.overdue_event) {
+        r.overdue_event = 0;
         return;
     }
     switch (event) {
@@ -439,14 +438,14 @@ void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
         clear_awaited(r, 101);
         if (!running) return;
         r.Quiet_Count = -1;
-        port.Next_Phase(3);
+        port.run.next_phase(3);
         break;
     case 102:
         clear_awaited(r, 102);
         if (!running) return;
         g.Dep_Count = -1;
         await_quiet(r, *w);
-        port.Next_Phase(2);
+        port.run.next_phase(2);
         break;
     case 103:
         clear_awaited(r, 103);
@@ -455,37 +454,37 @@ void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
             await_event(r, 102, w->EXParameters.Dep_Time);
         else
             await_quiet(r, *w);
-        port.Next_Phase(1);
+        port.run.next_phase(1);
         break;
     case 104:
         // The run's time line is over. Only a series goes on to the between-runs phase, and
         // only while it has not been stopped (a stop disarms it).
         if (r.Multi_Run_Gate && w && (g.Run_Active || w->BetweenExp.Series_Armed))
-            port.Next_Phase(5);
+            port.run.next_phase(5);
         break;
     case 105: {
         clear_awaited(r, 105);
-        port.Send("RDE_Purge_Off", false);
-        port.End_Between_Runs();
+        port.run.send("RDE_Purge_Off", false);
+        port.notices.end_between_runs();
         // The next run starts only for a series that still has runs left and no run of its
         // own going: a series the user aborted meanwhile is not started again.
         if (!w || g.Run_Active || !w->BetweenExp.Series_Armed || w->BetweenExp.Runs <= 0) return;
         g.Active_Slot = g.Run_Slot;
-        port.Focus_Run_Window();
-        port.Start_Next_Run();
+        port.run.focus_run_window();
+        port.run.start_next_run();
         break;
     }
     case 106:
         if (!running) return;
         if (is_mcca_fast(*w))
-            port.Run_Log("Start - Incubation Time");
+            port.status.run_log("Start - Incubation Time");
         else
             r.Quiet_Counting = w->EXParameters.Quiet_Time > 0;
         break;
     case 107:
         if (!running) return;
         if (is_mcca_fast(*w))
-            port.Run_Log("End - Incubation Time");
+            port.status.run_log("End - Incubation Time");
         else
             r.Quiet_Count = -1;
         break;
@@ -494,33 +493,33 @@ void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event) {
     }
 }
 
-void Handle_Accessory(Receiver_Context& c, Receiver_Port& port, int accessory, bool present) {
-    App_Globals& g = c.Globals;
-    if (accessory == Accessory_HCB9) {
+void handle_accessory(ReceiverContext& c, const ReceiverPorts& port, int accessory, bool present) {
+    App_Globals& g = c.globals;
+    if (accessory == accessory_hcb9) {
         if (present) {
-            if (!g.Eng_Mode) port.Box(Box_Kind::Information, "**** HCB9 is connected");
-            port.Show_Link_Status();
+            if (!g.Eng_Mode) port.status.box(BoxKind::Information, "**** HCB9 is connected");
+            port.status.show_link_status();
         } else {
-            port.HCB9_Box_Unchecked();
+            port.notices.hcb9_box_unchecked();
             g.HCB9_Setting = 0;
-            port.Box(Box_Kind::Error, "Error: HCB9 is NOT connected");
-            port.Show_Link_Status();
+            port.status.box(BoxKind::Error, "Error: HCB9 is NOT connected");
+            port.status.show_link_status();
         }
-        port.Send("FW_Ver_N", true);
-    } else if (accessory == Accessory_RDE) {
+        port.run.send("FW_Ver_N", true);
+    } else if (accessory == accessory_rde) {
         if (present) {
-            if (!g.Eng_Mode) port.Box(Box_Kind::Information, "RDE is connected");
+            if (!g.Eng_Mode) port.status.box(BoxKind::Information, "RDE is connected");
         } else {
-            c.Settings.Cell_Stand_Type = Stand_Q5;
-            port.Box(Box_Kind::Error, "Error: RDE is NOT connected [Q5 is Selected]");
-            port.Select_Q5_Stand();
+            c.settings.Cell_Stand_Type = Stand_Q5;
+            port.status.box(BoxKind::Error, "Error: RDE is NOT connected [Q5 is Selected]");
+            port.notices.select_q5_stand();
         }
     }
-    port.Show_Link_Status();
+    port.status.show_link_status();
 }
 
-void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
-    const auto result = Parse_IR_Result(m);
+void handle_ir_result(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
+    const auto result = parse_ir_result(m);
     if (result) {
         IRCParameters& irc = Run_Records().IRC_Test;
         irc.R = saturate32(result->R);
@@ -530,13 +529,13 @@ void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& 
         irc.User_R = result->User_R;
         irc.Cap_Index = result->Cap_Index;
         if (result->RC < 50)
-            port.Box(Box_Kind::Information, "Warning:  Time constant less than 50 us.");
+            port.status.box(BoxKind::Information, "Warning:  Time constant less than 50 us.");
         else if (result->RC > 60000)
-            port.Box(Box_Kind::Information, "Time constant greater than 60 ms.");
+            port.status.box(BoxKind::Information, "Time constant greater than 60 ms.");
         // The settings dialog copies its IR block into the active window; the results are
         // the window's at once, so they are kept even while that dialog is not there.
-        if (c.Active) {
-            IRCParameters& w = c.Active->EXParameters.IRC;
+        if (c.active) {
+            IRCParameters& w = c.active->EXParameters.IRC;
             w.R = irc.R;
             w.RC = irc.RC;
             w.To_Compensate = irc.To_Compensate;
@@ -544,10 +543,10 @@ void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& 
             w.User_R = irc.User_R;
             w.Cap_Index = irc.Cap_Index;
         }
-        port.Show_IR_Result(*result);
+        port.notices.show_ir_result(*result);
     }
-    port.Animate(false);
-    c.State.Accessory_Busy = false;
+    port.status.animate(false);
+    c.state.Accessory_Busy = false;
 }
 
 // ---- data packets: storing ----------------------------------------------------------------------
@@ -558,18 +557,18 @@ namespace {
 // samples belong to points after the missing ones and are not stored. The run stops and keeps
 // the points before the gap; a stop that is refused (a dialog's check failed meanwhile) would
 // leave a run that can never fill its points, so the run ends here instead.
-Packet_Fate after_gap(Receiver_Context& c, Receiver_Port& port, Exp_Data& w,
-                      const std::string& lost, int32_t dropped) {
+PacketFate after_gap(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
+                     const std::string& lost, int32_t dropped) {
     const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
                              lost + " lost, the " + std::to_string(dropped) +
                              " received after them not stored";
-    port.Run_Log(text);
-    port.Link_Log(text);
-    port.Stop_Run();
-    port.Box(Box_Kind::Warning, Text_Packets_Missing);
-    if (!c.Globals.Run_Active) return Packet_Fate::Gap;
-    Finish_Run(c, port, false);
-    return Packet_Fate::Finished;
+    port.status.run_log(text);
+    port.status.link_log(text);
+    port.run.stop_run();
+    port.status.box(BoxKind::Warning, text_packets_missing);
+    if (!c.globals.Run_Active) return PacketFate::Gap;
+    finish_run(c, port, false);
+    return PacketFate::Finished;
 }
 
 // A potential against time (CP, OP, DSCP) is kept as measured, without the sign convention.
@@ -583,31 +582,32 @@ std::string count_of(int32_t n, const char* unit) {
 }
 
 // The 24-bit techniques: CPE, DCPA, CP, OP and MCA.
-Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
+PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
+                    const DataPacket& p) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     const int tech = w.EXParameters.Tech;
     const int32_t n_expected = w.EXParameters.Points_Expected;
 
-    if (r.Last_Seq >= p.Index) return Packet_Fate::Dropped_Old;
+    if (r.Last_Seq >= p.index) return PacketFate::Dropped_Old;
     r.CPE_Cond_Stop = false;
     // The instrument numbers a run's packets one by one, whatever their sample counts. The
     // first packet of a run sets where the numbering starts (the simulated instrument starts
     // at 0; a firmware starting at 1 must not stop every run at its first packet). After it,
     // a number beyond the next means packets were lost, and with them samples whose count no
     // packet tells: nothing after the gap can be placed at its point.
-    if (r.Last_Seq >= 0 && p.Index > r.Last_Seq + 1) {
-        const int32_t missing = p.Index - (r.Last_Seq + 1);
+    if (r.Last_Seq >= 0 && p.index > r.Last_Seq + 1) {
+        const int32_t missing = p.index - (r.Last_Seq + 1);
         return after_gap(c, port, w, count_of(missing, "packet"),
-                         static_cast<int32_t>(p.Ch1.size()));
+                         static_cast<int32_t>(p.ch1.size()));
     }
-    r.Last_Seq = p.Index;
+    r.Last_Seq = p.index;
     bool end_flag = false;
 
     const int32_t before = w.Point_Index;
     bool cut = false;
     const char* end_text = nullptr;
-    for (int32_t sample : p.Ch1) {
+    for (int32_t sample : p.ch1) {
         if (w.Point_Index >= Last_Index) {
             cut = true;
             break;
@@ -623,24 +623,24 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
             CPEParameters& cpe = w.CPEParameters;
             if (k < 2) {
                 cpe.Initial_Current = std::fabs(static_cast<double>(at(w.Y_Data, k)));
-                port.CPE_Add_Line(1, at(w.Y_Data, k));
+                port.notices.cpe_add_line(1, at(w.Y_Data, k));
             }
             if (!end_flag && k <= n_expected) {
                 if (const char* text = cpe_end_condition(w, k)) {
                     end_flag = true;
-                    port.Send("CPE_Exit_on_Condition", false);
-                    port.Run_Log(text);
+                    port.run.send("CPE_Exit_on_Condition", false);
+                    port.status.run_log(text);
                 }
             }
             if (!end_flag && k <= n_expected) {
-                port.CPE_Add_Line(0, k);
-                port.CPE_Add_Line(2, at(w.Y_Data, k));
+                port.notices.cpe_add_line(0, k);
+                port.notices.cpe_add_line(2, at(w.Y_Data, k));
                 if (k > 0) {
                     const double avg =
                         k == 1 ? at(w.Y_Data, 1)
                                : (static_cast<double>(at(w.Y_Data, k)) + at(w.Y_Data, k - 1)) / 2.0;
                     cpe.Last_Avg_Current = avg;
-                    port.CPE_Add_Line(3, avg);
+                    port.notices.cpe_add_line(3, avg);
                 }
             }
         } else if (tech == Tech_CP && !end_flag) {
@@ -651,7 +651,7 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
                 end_text = "End Run - Lower Potential Limit";
             if (end_text) {
                 end_flag = true;
-                port.Run_Log(end_text);
+                port.status.run_log(end_text);
             }
         }
     }
@@ -661,14 +661,14 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     if (tech == Tech_MCA && take_aux(g, g.Run_Slot)) {
         auto& aux1 = g.Aux_Data_1[static_cast<size_t>(g.Run_Slot)];
         const int32_t stored = w.Point_Index - before;
-        const int32_t count = std::min<int32_t>(stored, static_cast<int32_t>(p.Ch2.size()));
+        const int32_t count = std::min<int32_t>(stored, static_cast<int32_t>(p.ch2.size()));
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t v = -p.Ch2[static_cast<size_t>(i)];
+            const int32_t v = -p.ch2[static_cast<size_t>(i)];
             at(aux1, before + 1 + i) = v;
             check_overload_24(w, r, port, v, true);
         }
     }
-    if (cut) port.Link_Log(Text_Packet_Past_End);
+    if (cut) port.status.link_log(text_packet_past_end);
 
     if (end_flag) {
         // A run of a series that ends by its own end condition is one of the series' runs:
@@ -676,25 +676,26 @@ Packet_Fate store_24(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
         // once, by the end of run below.
         const BetweenExp& b = w.BetweenExp;
         if (b.Runs > 1 || b.Series_Armed) r.CPE_Cond_Stop = true;
-        port.Stop_Run();
-        Finish_Run(c, port, true);
-        return Packet_Fate::Finished;
+        port.run.stop_run();
+        finish_run(c, port, true);
+        return PacketFate::Finished;
     }
     if (w.Point_Index >= end_index(w)) {
-        Finish_Run(c, port, false);
-        return Packet_Fate::Finished;
+        finish_run(c, port, false);
+        return PacketFate::Finished;
     }
-    port.Plot_New_Points(w.Point_Index);
-    return Packet_Fate::Stored;
+    port.run.plot_new_points(w.Point_Index);
+    return PacketFate::Stored;
 }
 
 // The 16-bit techniques.
-Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, const Data_Packet& p) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
+PacketFate store_16(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
+                    const DataPacket& p) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
     const int tech = w.EXParameters.Tech;
-    const int32_t s = p.Index;
-    const int32_t count = static_cast<int32_t>(p.Ch1.size());
+    const int32_t s = p.index;
+    const int32_t count = static_cast<int32_t>(p.ch1.size());
 
     // Start indices run modulo 65536. The packet expected next starts at Next_Start; one
     // that starts where the last accepted one did is a repeat, also right after the index
@@ -702,13 +703,13 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
     // (within half the index range) brings samples already stored.
     if (s != r.Next_Start) {
         if (r.Last_Seq >= 0 && s == r.Last_Seq) {
-            port.Run_Log(Text_Same_Packet);
-            return Packet_Fate::Repeated;
+            port.status.run_log(text_same_packet);
+            return PacketFate::Repeated;
         }
         const int32_t ahead = (s - r.Next_Start + 65536) % 65536;
         if (r.Last_Seq >= 0 && ahead >= 32768) {
-            port.Run_Log(Text_Same_Packet);
-            return Packet_Fate::Repeated;
+            port.status.run_log(text_same_packet);
+            return PacketFate::Repeated;
         }
         return after_gap(c, port, w, count_of(ahead, "sample"), count);
     }
@@ -732,13 +733,13 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
                 break;
             }
         }
-        port.Run_Panel(1, std::to_string(segment) + " - Segment");
+        port.status.run_panel(1, std::to_string(segment) + " - Segment");
     }
 
     const int32_t before = w.Point_Index;
     const int32_t sign = w.EXParameters.Sign;
     bool cut = false;
-    for (int32_t v : p.Ch1) {
+    for (int32_t v : p.ch1) {
         if (w.Point_Index >= Last_Index) {
             cut = true;
             break;
@@ -771,106 +772,106 @@ Packet_Fate store_16(Receiver_Context& c, Receiver_Port& port, Exp_Data& w, cons
         auto& aux1 = g.Aux_Data_1[static_cast<size_t>(slot)];
         auto& aux2 = g.Aux_Data_2[static_cast<size_t>(slot)];
         const int32_t stored = w.Point_Index - before;
-        for (int32_t i = 0; i < stored && i < static_cast<int32_t>(p.Ch2.size()); ++i) {
+        for (int32_t i = 0; i < stored && i < static_cast<int32_t>(p.ch2.size()); ++i) {
             const int32_t k = before + 1 + i;
-            const int32_t v = p.Ch2[static_cast<size_t>(i)];
+            const int32_t v = p.ch2[static_cast<size_t>(i)];
             at(aux1, k) = v;
             at(aux2, k) = v;
             check_overload_16(w, r, port, k, v, true);
         }
     }
-    if (cut) port.Link_Log(Text_Packet_Past_End);
+    if (cut) port.status.link_log(text_packet_past_end);
 
     // Drawn up to the last complete point: the pulse techniques' last pair may still wait
     // for its second sample.
     const int32_t upto = pairs && w.Point_Index % 2 == 0 ? w.Point_Index - 1 : w.Point_Index;
 
     if (w.Point_Index >= end_index(w)) {
-        Finish_Run(c, port, false);
-        return Packet_Fate::Finished;
+        finish_run(c, port, false);
+        return PacketFate::Finished;
     }
-    port.Plot_New_Points(upto);
-    return Packet_Fate::Stored;
+    port.run.plot_new_points(upto);
+    return PacketFate::Stored;
 }
 
 } // namespace
 
-Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
-    Data_Packet p;
+PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    DataPacket p;
 
     // The engineering window lists every packet; a run in progress still stores its own, so
     // opening that window never costs a run its data.
     if (r.Eng_Display) {
-        if (r.Eng_Layout == 0 || r.Eng_Layout == 1) {
-            const auto layout = r.Eng_Layout == 0 ? Packet_Layout::Bits16 : Packet_Layout::Bits24;
-            Data_Packet listed;
-            if (Parse_Data_Packet(m, layout, false, listed))
-                for (size_t i = 0; i < listed.Ch1.size(); ++i)
-                    port.Eng_Line(static_cast<int32_t>(listed.Index + i), listed.Ch1[i]);
+        if (r.eng_layout == 0 || r.eng_layout == 1) {
+            const auto layout = r.eng_layout == 0 ? PacketLayout::Bits16 : PacketLayout::Bits24;
+            DataPacket listed;
+            if (parse_data_packet(m, layout, false, listed))
+                for (size_t i = 0; i < listed.ch1.size(); ++i)
+                    port.notices.eng_line(static_cast<int32_t>(listed.index + i), listed.ch1[i]);
             else if (!g.Run_Active)
-                return Packet_Fate::Rejected;
+                return PacketFate::Rejected;
         }
-        if (!g.Run_Active) return Packet_Fate::Listed;
+        if (!g.Run_Active) return PacketFate::Listed;
     }
 
     if (r.OCP_Measuring) {
-        if (!Parse_Data_Packet(m, Packet_Layout::Bits24, false, p)) {
-            port.Link_Log(Text_Packet_Rejected);
-            return Packet_Fate::Rejected;
+        if (!parse_data_packet(m, PacketLayout::Bits24, false, p)) {
+            port.status.link_log(text_packet_rejected);
+            return PacketFate::Rejected;
         }
         // An empty packet has no average: the last value stands.
-        if (p.Ch1.empty()) return Packet_Fate::Averaged;
+        if (p.ch1.empty()) return PacketFate::Averaged;
         double sum = 0.0;
-        for (int32_t v : p.Ch1)
+        for (int32_t v : p.ch1)
             sum += v;
-        const double mean = sum / static_cast<double>(p.Ch1.size());
+        const double mean = sum / static_cast<double>(p.ch1.size());
         const double mv = std::nearbyint(mean * 10000.0 * 2.0 / 16777215.0);
         r.OCP_Value = static_cast<int16_t>(std::clamp(mv, -32768.0, 32767.0));
         r.OCP_Valid = true;
-        port.Show_OCP(r.OCP_Value);
-        return Packet_Fate::Averaged;
+        port.notices.show_ocp(r.OCP_Value);
+        return PacketFate::Averaged;
     }
 
-    if (!g.Run_Active || c.Running == nullptr) return Packet_Fate::Ignored;
-    Exp_Data& w = *c.Running;
+    if (!g.Run_Active || c.running == nullptr) return PacketFate::Ignored;
+    Exp_Data& w = *c.running;
     const int tech = w.EXParameters.Tech;
     if (w.Point_Index < -1) w.Point_Index = -1; // never an index before the arrays
-    port.Run_Panel(1, Text_Run_In_Progress);
-    port.Main_Panel(1, Text_Run_In_Progress);
+    port.status.run_panel(1, text_run_in_progress);
+    port.status.main_panel(1, text_run_in_progress);
 
-    const Packet_Layout layout = Layout_Of(tech);
+    const PacketLayout layout = layout_of(tech);
     const bool two = technique::has(tech, technique::Second_Channel);
-    if (!Parse_Data_Packet(m, layout, two, p)) {
-        port.Link_Log(Text_Packet_Rejected);
-        port.Run_Log(Text_Packet_Rejected);
-        return Packet_Fate::Rejected;
+    if (!parse_data_packet(m, layout, two, p)) {
+        port.status.link_log(text_packet_rejected);
+        port.status.run_log(text_packet_rejected);
+        return PacketFate::Rejected;
     }
-    return layout == Packet_Layout::Bits24 ? store_24(c, port, w, p) : store_16(c, port, w, p);
+    return layout == PacketLayout::Bits24 ? store_24(c, port, w, p) : store_16(c, port, w, p);
 }
 
 // ---- the end of a run -------------------------------------------------------------------------
 
-std::optional<int16_t> Report_Initial_Potential(const Exp_Data& w) {
+std::optional<int16_t> report_initial_potential(const Exp_Data& w) {
     const int16_t* e = Initial_Potential_Field(w);
     if (!e || w.EXParameters.Tech == Tech_MCCV) return std::nullopt;
     return *e;
 }
 
-std::optional<int16_t> Report_Final_Potential(const Exp_Data& w) {
+std::optional<int16_t> report_final_potential(const Exp_Data& w) {
     const int tech = w.EXParameters.Tech;
     const auto field = technique::row(tech).final_potential;
     if (!field || tech == Tech_MCCV) return std::nullopt;
     return *field(const_cast<Exp_Data&>(w));
 }
 
-Cell_Report Cell_Report_Of(const Exp_Data& w) {
+CellReport cell_report_of(const Exp_Data& w) {
     const int tech = w.EXParameters.Tech;
-    Cell_Report out;
+    CellReport out;
     if (tech == Tech_MCA) {
-        out.Run_Log = "* Cell OFF";
-        out.Main_Panel = "Cell OFF";
+        out.run_log = "* Cell OFF";
+        out.main_panel = "Cell OFF";
         return out;
     }
     const auto on_at = [](const std::optional<int16_t>& e) {
@@ -880,29 +881,29 @@ Cell_Report Cell_Report_Of(const Exp_Data& w) {
     std::string text;
     switch (w.EXParameters.End_State) {
     case 1:
-        text = on_at(Report_Initial_Potential(w));
+        text = on_at(report_initial_potential(w));
         break;
     case 2:
-        text = on_at(Report_Final_Potential(w));
+        text = on_at(report_final_potential(w));
         break;
     case 3: {
         const std::string line = "* Cell ON @ " + std::to_string(w.EXParameters.End_E);
-        out.Run_Log = out.Link_Log = out.Main_Panel = line;
+        out.run_log = out.link_log = out.main_panel = line;
         return out;
     }
     default:
-        out.Run_Log = "* Cell OFF";
-        out.Main_Panel = "Cell OFF";
-        out.Link_Log = "* Cell OFF";
+        out.run_log = "* Cell OFF";
+        out.main_panel = "Cell OFF";
+        out.link_log = "* Cell OFF";
         return out;
     }
     if (tech == Tech_CP || tech == Tech_OP) text = "Cell OFF";
-    out.Run_Log = out.Link_Log = "* " + text;
-    out.Main_Panel = text;
+    out.run_log = out.link_log = "* " + text;
+    out.main_panel = text;
     return out;
 }
 
-std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int number, int tech) {
+std::string series_file_name(const std::string& folder, const BetweenExp& b, int number, int tech) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     // The file stays in the folder whatever the name holds.
@@ -928,31 +929,31 @@ namespace {
 
 // The end of a series, after its last run or a run whose save failed: the numbering moves on
 // past the runs done, purge and stir go off. Runs that are left stay for a new start.
-void end_series(Receiver_Context& c, Receiver_Port& port, BetweenExp& b) {
-    Receiver_State& r = c.State;
-    Instrument_Settings& s = c.Settings;
+void end_series(ReceiverContext& c, const ReceiverPorts& port, BetweenExp& b) {
+    ReceiverState& r = c.state;
+    Instrument_Settings& s = c.settings;
     b.Series_Armed = false;
     r.Multi_Run_Gate = false; // a late event 104 must not start a between-runs phase
     r.CPE_Cond_Stop = false;
     b.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter);
     s.Purge_On = false;
     s.Stir_On = s.Cell_Stand_Type == Stand_QDME_SMDE;
-    port.Send("Set_Purge_and_Stir", false);
+    port.run.send("Set_Purge_and_Stir", false);
     b.Run_Counter = 0;
-    port.Refresh_Run_Options();
+    port.notices.refresh_run_options();
 }
 
 } // namespace
 
-void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
-    App_Globals& g = c.Globals;
-    Receiver_State& r = c.State;
-    Instrument_Settings& s = c.Settings;
-    if (!c.Running) {
+void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
+    App_Globals& g = c.globals;
+    ReceiverState& r = c.state;
+    Instrument_Settings& s = c.settings;
+    if (!c.running) {
         g.Run_Active = false;
         return;
     }
-    Exp_Data& w = *c.Running;
+    Exp_Data& w = *c.running;
     const int tech = w.EXParameters.Tech;
     const int slot = g.Run_Slot;
 
@@ -962,32 +963,32 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     const int32_t received = end_flag ? w.Point_Index - 1 : w.EXParameters.Points_Expected;
     w.EXParameters.Points_Received = std::min(received, stored);
     g.Para_OK = false;
-    port.Run_Panel(1, Text_End_Of_Run);
-    port.Link_Log(Text_End_Of_Run);
+    port.status.run_panel(1, text_end_of_run);
+    port.status.link_log(text_end_of_run);
     g.Run_Active = false;
-    port.Receiver_Interval(1000);
-    port.Run_Button_Caption("RUN");
+    port.run.receiver_interval(1000);
+    port.status.run_button_caption("RUN");
 
-    if (tech == Tech_MCA) port.Send("Cell_Off_New", false);
-    const Cell_Report report = Cell_Report_Of(w);
-    if (!report.Run_Log.empty()) port.Run_Log(report.Run_Log);
-    if (!report.Main_Panel.empty()) port.Main_Panel(1, report.Main_Panel);
-    if (!report.Link_Log.empty()) port.Link_Log(report.Link_Log);
+    if (tech == Tech_MCA) port.run.send("Cell_Off_New", false);
+    const CellReport report = cell_report_of(w);
+    if (!report.run_log.empty()) port.status.run_log(report.run_log);
+    if (!report.main_panel.empty()) port.status.main_panel(1, report.main_panel);
+    if (!report.link_log.empty()) port.status.link_log(report.link_log);
 
     if (tech == Tech_MCA) Copy_Raw_Data(w, g, slot, w.EXParameters.Points_Received);
 
     w.Has_Data = true;
-    port.Show_Finished_Run(w.EXParameters.Peak_Shape >= 0, w.EXParameters.Points_Received);
-    if (tech == Tech_CPE) port.CPE_Close();
+    port.run.show_finished_run(w.EXParameters.Peak_Shape >= 0, w.EXParameters.Points_Received);
+    if (tech == Tech_CPE) port.notices.cpe_close();
 
     if (valid_slot(slot)) {
         const StandParameters& stand = g.Stand_Params[static_cast<size_t>(slot)];
         if (stand.Rotate_QT_Exp && stand.RPM > 0 && s.Cell_Stand_Type == Stand_RDE9) {
             s.RDE_RPM = 0;
-            port.Send("RDE_RPM", false);
+            port.run.send("RDE_RPM", false);
         }
     }
-    if (port.Sequence_Showing()) port.Sequence_Next_Step();
+    if (port.notices.sequence_showing()) port.notices.sequence_next_step();
 
     // A series counts its runs down whether or not it saves them: with Auto Save off the
     // series is known by the run start's gate (more than one run asked for), and is armed
@@ -996,18 +997,18 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     if (!b.Series_Armed && !r.Multi_Run_Gate) return;
     ++b.Run_Counter;
     if (b.Runs > 0) --b.Runs;
-    port.Show_Run_Count(b.Runs);
+    port.notices.show_run_count(b.Runs);
     const int number = b.Start_Run_Number + b.Run_Counter - 1;
     g.Active_Slot = g.Run_Slot;
-    port.Focus_Run_Window();
+    port.run.focus_run_window();
     if (b.Auto_Save) {
-        const std::string path = Series_File_Name(c.Working_Dir, b, number, tech);
-        if (!port.Save_Run(path)) {
+        const std::string path = series_file_name(c.working_dir, b, number, tech);
+        if (!port.run.save_run(path)) {
             // The next run would replace this run's data: the series stops here and the
             // window keeps the data, unsaved. The save has told the user why.
             const std::string text = "* Auto save failed: " + path + " - series stopped";
-            port.Run_Log(text);
-            port.Link_Log(text);
+            port.status.run_log(text);
+            port.status.link_log(text);
             end_series(c, port, b);
             return;
         }
@@ -1015,41 +1016,41 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag) {
     b.Series_Armed = b.Runs > 0;
     if (b.Runs > 0) {
         const int next = b.Start_Run_Number + b.Run_Counter;
-        port.Run_Log("* Waiting to run Exp.#" + std::to_string(next));
+        port.status.run_log("* Waiting to run Exp.#" + std::to_string(next));
         // The instrument's events 104 and 105 carry the series on; if they never come the
         // next run starts once the delay and the receiver's grace have passed.
         await_event(r, 105, b.Delay + 1);
-        port.Show_Between_Runs(next);
+        port.notices.show_between_runs(next);
     } else {
         end_series(c, port, b);
     }
 }
 
-void End_Failed_Run(Receiver_Context& c, Receiver_Port& port, const std::string& record) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
-    r.Awaited_Event = 0;
-    r.Overdue_Event = 0;
+void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::string& record) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    r.awaited_event = 0;
+    r.overdue_event = 0;
     r.Quiet_Counting = false;
     r.Quiet_Count = -1;
     g.Dep_Counting = false;
     g.Dep_Count = -1;
     r.Multi_Run_Gate = false;
     r.CPE_Cond_Stop = false;
-    r.Silence_ms = 0;
+    r.silence_ms = 0;
     g.Run_Active = false;
     g.Run_Starting = false;
-    if (port.Please_Wait_Showing()) port.Close_Please_Wait();
-    port.Receiver_Interval(1000);
-    port.Run_Button_Caption("RUN");
-    const std::string text = Text_Set_Up_Failed + record + Text_Set_Up_Failed_End;
-    port.Link_Log(text);
-    if (c.Running) {
-        port.Run_Log("* " + text);
-        port.Run_Panel(1, text);
-        if (c.Running->EXParameters.Tech == Tech_CPE) port.CPE_Close();
+    if (port.run.please_wait_showing()) port.run.close_please_wait();
+    port.run.receiver_interval(1000);
+    port.status.run_button_caption("RUN");
+    const std::string text = text_set_up_failed + record + text_set_up_failed_end;
+    port.status.link_log(text);
+    if (c.running) {
+        port.status.run_log("* " + text);
+        port.status.run_panel(1, text);
+        if (c.running->EXParameters.Tech == Tech_CPE) port.notices.cpe_close();
     }
-    port.Box(Box_Kind::Error, text);
+    port.status.box(BoxKind::Error, text);
 }
 
 // ---- the timer tick -------------------------------------------------------------------------
@@ -1059,65 +1060,65 @@ namespace {
 // One countdown step of the deposition or quiet wait. "Please Wait" offers Abort Run from
 // the moment it shows (the dialog enables it itself): a wait whose phase stalls must never
 // hold the run behind it.
-void count_down(Receiver_Port& port, int16_t& count, bool& counting, const char* label,
+void count_down(const ReceiverPorts& port, int16_t& count, bool& counting, const char* label,
                 const char* end_text) {
-    if (!port.Please_Wait_Showing() && count > 0) port.Show_Please_Wait();
+    if (!port.run.please_wait_showing() && count > 0) port.run.show_please_wait();
     if (count > 0) {
         const std::string text = std::string(label) + std::to_string(count / 4);
-        port.Run_Panel(1, text);
-        port.Please_Wait_Text(text);
+        port.status.run_panel(1, text);
+        port.run.please_wait_text(text);
         --count;
     } else {
         counting = false;
-        port.Run_Panel(1, end_text);
+        port.status.run_panel(1, end_text);
     }
 }
 
-void link_lost(Receiver_Context& c, Receiver_Port& port) {
-    port.Link_Log(Text_Link_Lost);
-    if (c.Running) port.Run_Log(Text_Link_Lost);
-    if (c.Globals.Run_Active) port.Stop_Run();
-    port.Link_Lost();
-    port.Box(Box_Kind::Error, Text_Link_Lost);
+void link_lost(ReceiverContext& c, const ReceiverPorts& port) {
+    port.status.link_log(text_link_lost);
+    if (c.running) port.status.run_log(text_link_lost);
+    if (c.globals.Run_Active) port.run.stop_run();
+    port.run.link_lost();
+    port.status.box(BoxKind::Error, text_link_lost);
 }
 
 } // namespace
 
-void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& in) {
-    Receiver_State& r = c.State;
-    App_Globals& g = c.Globals;
-    const int32_t step = std::max(in.Interval_ms, 1);
+void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInput& in) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    const int32_t step = std::max(in.interval_ms, 1);
 
     // A run that has just started: its first timed wait.
-    if (g.Run_Active && !r.Run_Seen) {
-        r.Run_Seen = true;
-        r.Silence_ms = 0;
-        r.Overdue_Event = 0;
-        if (c.Running) start_run_watch(r, *c.Running, g, c.Settings);
+    if (g.Run_Active && !r.run_seen) {
+        r.run_seen = true;
+        r.silence_ms = 0;
+        r.overdue_event = 0;
+        if (c.running) start_run_watch(r, *c.running, g, c.settings);
     } else if (!g.Run_Active) {
-        r.Run_Seen = false;
+        r.run_seen = false;
     }
 
     if (r.Overload_On) {
         if (++r.Blink_Count > 5) r.Blink_Count = 0;
-        port.Lamp_Paint(r.Blink_Count % 2 == 1 ? Lamp_Look::Gray : Lamp_Look::Red);
+        port.status.lamp_paint(r.Blink_Count % 2 == 1 ? LampLook::Gray : LampLook::Red);
     }
 
-    if (r.Status_Clear_Pending && c.Active) {
+    if (r.Status_Clear_Pending && c.active) {
         if (++r.Blink_Count > 5) {
             r.Status_Clear_Pending = false;
             r.Blink_Count = 0;
-            port.Active_Panel(1, "");
+            port.status.active_panel(1, "");
         }
     }
 
     // Countdowns belong to a run: after a stop they end at once, and the running window's
     // panel says so instead of keeping the last count.
-    if (!g.Run_Active || !c.Running) {
-        if (c.Running && g.Dep_Counting)
-            port.Run_Panel(1, "END: Deposition Time");
-        else if (c.Running && r.Quiet_Counting)
-            port.Run_Panel(1, "END: Quiet Time");
+    if (!g.Run_Active || !c.running) {
+        if (c.running && g.Dep_Counting)
+            port.status.run_panel(1, "END: Deposition Time");
+        else if (c.running && r.Quiet_Counting)
+            port.status.run_panel(1, "END: Quiet Time");
         g.Dep_Counting = false;
         r.Quiet_Counting = false;
     } else if (g.Dep_Counting) {
@@ -1128,29 +1129,29 @@ void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& i
     }
 
     // An awaited event that does not come: the run goes on as though it had.
-    if (r.Awaited_Event != 0) {
-        r.Event_Wait_ms += step;
-        if (r.Event_Wait_ms > r.Event_Limit_ms) {
-            const int event = r.Awaited_Event;
-            r.Awaited_Event = 0;
+    if (r.awaited_event != 0) {
+        r.event_wait_ms += step;
+        if (r.event_wait_ms > r.event_limit_ms) {
+            const int event = r.awaited_event;
+            r.awaited_event = 0;
             const std::string text = "* Event " + std::to_string(event) + " missing - run goes on";
-            port.Link_Log(text);
-            if (c.Running) port.Run_Log(text);
-            Handle_Event(c, port, event);
-            r.Overdue_Event = static_cast<int16_t>(event);
+            port.status.link_log(text);
+            if (c.running) port.status.run_log(text);
+            handle_event(c, port, event);
+            r.overdue_event = static_cast<int16_t>(event);
         }
     }
 
     // A run that hears nothing: is the instrument still there?
-    if (g.Run_Active && in.Instrument_Open && in.Messages == 0 && in.Sequencer_Idle)
-        r.Silence_ms += step;
+    if (g.Run_Active && in.instrument_open && in.messages == 0 && in.sequencer_idle)
+        r.silence_ms += step;
     else
-        r.Silence_ms = 0;
-    if (r.Silence_ms >= Silence_Probe_ms) {
-        r.Silence_ms = 0;
-        r.Probe_Pending = true;
-        if (!port.Send("FW_Ver_N", true)) {
-            r.Probe_Pending = false;
+        r.silence_ms = 0;
+    if (r.silence_ms >= silence_probe_ms) {
+        r.silence_ms = 0;
+        r.probe_pending = true;
+        if (!port.run.send("FW_Ver_N", true)) {
+            r.probe_pending = false;
             link_lost(c, port);
         }
     }

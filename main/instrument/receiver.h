@@ -9,9 +9,9 @@
 // The decisions are plain functions over the running window (Exp_Data), the program's
 // globals, the instrument settings and the receiver's own state. Whatever they do to the
 // world outside those records (sending a command, a log line, a status panel, the lamp,
-// drawing, stopping the run, a message box, another form) goes through a Receiver_Port, in
-// the order it happens; the link dialog implements the port (TLX_LinkF_Receiver.cpp) and
-// tests record it.
+// drawing, stopping the run, a message box, another form) goes through the receiver's three
+// ports (run, status, notices), in the order it happens; the link dialog implements them
+// (TLX_LinkF_Receiver.cpp) and tests record them.
 //
 // Everything here runs on the user-interface thread.
 #pragma once
@@ -34,8 +34,8 @@ constexpr int receiver_idle_ms = 1000;
 
 // ---- the receiver's state -----------------------------------------------------------------
 
-struct Receiver_State {
-    // ---- per run (the run start sets them: Begin_Run_Receiver) ----
+struct ReceiverState {
+    // ---- per run (the run start sets them: begin_run_receiver) ----
     // Sequence number of the last accepted 24-bit packet, or the start index of the last
     // accepted 16-bit packet; −1 before the first.
     int32_t Last_Seq = -1;
@@ -56,251 +56,273 @@ struct Receiver_State {
 
     // ---- other forms and the instrument ----
     bool Eng_Display = false;    // the engineering window lists the packets
-    int16_t Eng_Layout = 0;      // its layout choice: 0 16-bit, 1 24-bit, other nothing
+    int16_t eng_layout = 0;      // its layout choice: 0 16-bit, 1 24-bit, other nothing
     int16_t Trigger_State = 0;   // external trigger: 0 waiting, 1 "Start IN", 2 aborted
     bool Has_Ch2_Board = false;  // a second analog board (the firmware reply says)
     bool Accessory_Busy = false; // an IR-compensation test is under way
 
     // ---- the receiver's watches (a run must never wait forever) ----
-    bool Run_Seen = false;      // the tick has seen the current run active
-    int16_t Awaited_Event = 0;  // 101, 102, 103 or 105 whose wait is timed; 0 none
-    int32_t Event_Wait_ms = 0;  // time waited for it so far
-    int32_t Event_Limit_ms = 0; // after this the run goes on without it
-    int16_t Overdue_Event = 0;  // the run went on without this event: when it comes late
+    bool run_seen = false;      // the tick has seen the current run active
+    int16_t awaited_event = 0;  // 101, 102, 103 or 105 whose wait is timed; 0 none
+    int32_t event_wait_ms = 0;  // time waited for it so far
+    int32_t event_limit_ms = 0; // after this the run goes on without it
+    int16_t overdue_event = 0;  // the run went on without this event: when it comes late
                                 // it is not acted on a second time
-    int32_t Silence_ms = 0;     // a run active and nothing heard from the instrument
-    bool Probe_Pending = false; // a firmware request checks the link; its reply is quiet
+    int32_t silence_ms = 0;     // a run active and nothing heard from the instrument
+    bool probe_pending = false; // a firmware request checks the link; its reply is quiet
 };
 
 // The one instance of the program.
-Receiver_State& Recv();
-// Puts Recv() back to its start state (for tests).
-void Reset_Receiver_State();
+ReceiverState& receiver_state();
+// Puts receiver_state() back to its start state (for tests).
+void reset_receiver_state();
 
 // The receiver's part of a run start: Last_Seq −1, Next_Start 0, the window's Point_Index −1
 // and Last_Plotted 0, and the watches restarted.
-void Begin_Run_Receiver(Receiver_State& r, Exp_Data& w);
+void begin_run_receiver(ReceiverState& r, Exp_Data& w);
 
 // ---- texts ----------------------------------------------------------------------------------
 
-extern const char* const Text_Run_In_Progress;  // "Run in progress"
-extern const char* const Text_Same_Packet;      // "Same data packet"
-extern const char* const Text_Packets_Missing;  // "Auto Abort: Data packets are missing"
-extern const char* const Text_Overload;         // "* Current Overload"
-extern const char* const Text_CH2_Overload;     // "* CH2-Current Overload"
-extern const char* const Text_End_Of_Run;       // "End of Run"
-extern const char* const Text_Firmware_Warning; // the two lines joined by a carriage return
-extern const char* const Text_Packet_Rejected;  // a packet that does not fit its length
-extern const char* const Text_Packet_Past_End;  // a packet past the end of the arrays
-extern const char* const Text_Link_Lost;        // the instrument no longer answers
-// The failed set-up of a run: Text_Set_Up_Failed + the record's name + Text_Set_Up_Failed_End.
-extern const char* const Text_Set_Up_Failed;
-extern const char* const Text_Set_Up_Failed_End;
+extern const char* const text_run_in_progress;  // "Run in progress"
+extern const char* const text_same_packet;      // "Same data packet"
+extern const char* const text_packets_missing;  // "Auto Abort: Data packets are missing"
+extern const char* const text_overload;         // "* Current Overload"
+extern const char* const text_ch2_overload;     // "* CH2-Current Overload"
+extern const char* const text_end_of_run;       // "End of Run"
+extern const char* const text_firmware_warning; // the two lines joined by a carriage return
+extern const char* const text_packet_rejected;  // a packet that does not fit its length
+extern const char* const text_packet_past_end;  // a packet past the end of the arrays
+extern const char* const text_link_lost;        // the instrument no longer answers
+// The failed set-up of a run: text_set_up_failed + the record's name + text_set_up_failed_end.
+extern const char* const text_set_up_failed;
+extern const char* const text_set_up_failed_end;
 
 // Time the receiver waits, beyond the time it has counted down itself, for the event that
 // ends a mercury-drop, quiet, deposition or between-runs wait before the run goes on without
 // it.
-constexpr int32_t Event_Grace_ms = 10000;
+constexpr int32_t event_grace_ms = 10000;
 // The drop phase's time line: a knock every 0.3 s, one per drop, and event 103 0.3 s after
 // the last.
-constexpr int32_t Drop_Knock_ms = 300;
+constexpr int32_t drop_knock_ms = 300;
 // Silence during a run after which the link is checked with a firmware request.
-constexpr int32_t Silence_Probe_ms = 5000;
+constexpr int32_t silence_probe_ms = 5000;
 
 // ---- messages -------------------------------------------------------------------------------
 
 // Message codes.
-constexpr int Msg_Firmware = 1;
-constexpr int Msg_Start_In = 3;
-constexpr int Msg_Stop_In = 4;
-constexpr int Msg_Error = 10;
-constexpr int Msg_Answer = 55;
-constexpr int Msg_Data = 255;
+constexpr int msg_firmware = 1;
+constexpr int msg_start_in = 3;
+constexpr int msg_stop_in = 4;
+constexpr int msg_error = 10;
+constexpr int msg_answer = 55;
+constexpr int msg_data = 255;
 
 // Classes of code 55 (d[0]).
-constexpr int Answer_Event = 88;     // 'X'
-constexpr int Answer_Accessory = 97; // 'a'
-constexpr int Answer_IR = 238;
+constexpr int answer_event = 88;     // 'X'
+constexpr int answer_accessory = 97; // 'a'
+constexpr int answer_ir = 238;
 
 // Accessories of a class-'a' answer.
-constexpr int Accessory_HCB9 = 4;
-constexpr int Accessory_RDE = 6;
+constexpr int accessory_hcb9 = 4;
+constexpr int accessory_rde = 6;
 
 // The firmware-version reply: the text d[2] "." d[1] d[0] and its decimal value (0 when the
 // characters are no number); d[4] bit 1 tells a second analog board. Nothing for a message
 // shorter than three bytes.
-struct Firmware_Reply {
-    std::string Version; // "2.15"
-    double Number = 0.0;
+struct FirmwareReply {
+    std::string version; // "2.15"
+    double number = 0.0;
     bool Has_Ch2_Board = false;
 };
-std::optional<Firmware_Reply> Parse_Firmware_Reply(const Link_Buf& m);
+std::optional<FirmwareReply> parse_firmware_reply(const Link_Buf& m);
 // The version warning: below 2.02 always, 9 and above unless in the engineering mode.
-bool Firmware_Needs_Warning(double number, bool eng_mode);
+bool firmware_needs_warning(double number, bool eng_mode);
 
 // An instrument error: "Error # " + d[0] in decimal + the characters d[1] … d[length−1].
-struct Instrument_Error {
-    int Number = 0;
-    std::string Text;
+struct InstrumentError {
+    int number = 0;
+    std::string text;
 };
-Instrument_Error Parse_Error(const Link_Buf& m);
+InstrumentError parse_error(const Link_Buf& m);
 
 // The IR-compensation result (class 238); nothing when the message is too short for it.
-struct IR_Result {
+struct IrResult {
     uint32_t R = 0, RC = 0, UCR = 0;
     uint8_t To_Compensate = 0;
     uint8_t Cap_Index = 0;
     int32_t User_R = 0; // R − UCR
 };
-std::optional<IR_Result> Parse_IR_Result(const Link_Buf& m);
+std::optional<IrResult> parse_ir_result(const Link_Buf& m);
 
 // ---- data packets -----------------------------------------------------------------------------
 
-enum class Packet_Layout { Bits16, Bits24 };
+enum class PacketLayout { Bits16, Bits24 };
 
 // The layout a technique's packets come in: 24 bits for CPE, DCPA, CP, OP and MCA.
-Packet_Layout Layout_Of(int tech);
+PacketLayout layout_of(int tech);
 
-struct Data_Packet {
-    uint16_t Index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run
-    std::vector<int32_t> Ch1; // signed samples
-    std::vector<int32_t> Ch2; // second channel, where the layout has one
+struct DataPacket {
+    uint16_t index = 0;       // 16-bit: start index s; 24-bit: packet number, from 0 in a run
+    std::vector<int32_t> ch1; // signed samples
+    std::vector<int32_t> ch2; // second channel, where the layout has one
 };
 
 // Reads a data packet of the layout from the message's data. False, with the packet
 // empty, when the message is shorter than the counts it states (a sample count that does
 // not fit the length is never read past it).
-bool Parse_Data_Packet(const Link_Buf& m, Packet_Layout layout, bool two_channels,
-                       Data_Packet& out);
+bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels, DataPacket& out);
 
 // ---- what the receiver does to the world ---------------------------------------------------
+//
+// Three ports, by what they reach: the run itself (the instrument, the running window, the
+// run's waits), the log and status lines, and notices to the other windows that show what
+// the instrument said. One object may carry out all three (ReceiverPortSet).
 
-enum class Box_Kind { Information, Warning, Error };
-enum class Lamp_Look { Red, Gray };
+enum class BoxKind { Information, Warning, Error };
+enum class LampLook { Red, Gray };
 
-class Receiver_Port {
+// The run: what is sent, drawn, stopped, started, saved and waited for.
+class RunPort {
 public:
-    virtual ~Receiver_Port() = default;
-
-    // ---- sending, logs and panels ----
+    virtual ~RunPort() = default;
     // Builds and posts the named record; true when the link library accepted it.
-    virtual bool Send(const std::string& name, bool need_reply) = 0;
-    // A line on top of the link dialog's log.
-    virtual void Link_Log(const std::string& text) = 0;
-    // A line below the last line of the link dialog's log.
-    virtual void Link_Log_Append(const std::string& text) = 0;
-    // A line in the running window's log.
-    virtual void Run_Log(const std::string& text) = 0;
-    // Status panels: the running window's, the active window's, the main window's.
-    virtual void Run_Panel(int index, const std::string& text) = 0;
-    virtual void Active_Panel(int index, const std::string& text) = 0;
-    virtual void Main_Panel(int index, const std::string& text) = 0;
-    // A message box that does not block the caller.
-    virtual void Box(Box_Kind kind, const std::string& text) = 0;
-    // The main window's overload lamp COL_LED: shown, and painted red or grey.
-    virtual void Lamp_Show() = 0;
-    virtual void Lamp_Paint(Lamp_Look look) = 0;
-    // The main window's running animation.
-    virtual void Animate(bool on) = 0;
-
-    // ---- the run ----
+    virtual bool send(const std::string& name, bool need_reply) = 0;
     // The running window's live plot of the points received since the last call, drawn as
     // if Point_Index were `upto` (the pulse techniques draw only completed pairs).
-    virtual void Plot_New_Points(int32_t upto) = 0;
+    virtual void plot_new_points(int32_t upto) = 0;
     // TMainForm::RunStopBtnClick for an active run: stops it.
-    virtual void Stop_Run() = 0;
+    virtual void stop_run() = 0;
     // The next run of a series: TMainForm::RunStopBtnClick once the handling of the
     // current message is over (a run start waits for the open-circuit measurement and the
     // trigger, which need this receiver), and only while no run is active by then.
-    virtual void Start_Next_Run() = 0;
+    virtual void start_next_run() = 0;
     // LX_State := Get_LX_State(kind) (which switches the sequencer on).
-    virtual void Next_Phase(int kind) = 0;
+    virtual void next_phase(int kind) = 0;
     // The receiver's timer interval (250 ms during a run, 1000 ms otherwise).
-    virtual void Receiver_Interval(int ms) = 0;
-    // The main window's RUN button caption.
-    virtual void Run_Button_Caption(const std::string& text) = 0;
+    virtual void receiver_interval(int ms) = 0;
     // The finished run's window: autoscale, screen variables, popup menu, the peak search
     // over points 0..count when find_peaks, and the whole plot drawn again.
-    virtual void Show_Finished_Run(bool find_peaks, int32_t count) = 0;
+    virtual void show_finished_run(bool find_peaks, int32_t count) = 0;
     // Active_Slot is the running window's: it gets the focus.
-    virtual void Focus_Run_Window() = 0;
+    virtual void focus_run_window() = 0;
     // Saves the active window to path (the main window's save routine); true when written.
-    virtual bool Save_Run(const std::string& path) = 0;
-
-    // ---- the "Please Wait" dialog ----
-    virtual bool Please_Wait_Showing() = 0;
-    virtual void Show_Please_Wait() = 0; // without blocking
-    virtual void Close_Please_Wait() = 0;
-    virtual void Please_Wait_Text(const std::string& text) = 0;
-
-    // ---- other windows ----
-    // The open-circuit window's label: the value with two decimals and " mV".
-    virtual void Show_OCP(int16_t mv) = 0;
-    // The engineering window's listing: one line per sample.
-    virtual void Eng_Line(int32_t index, int32_t value) = 0;
-    // The CPE runtime-data window: Add_Line(kind, x); Close at the end of the run.
-    virtual void CPE_Add_Line(int kind, double x) = 0;
-    virtual void CPE_Close() = 0;
-    // The sequence window: showing, and its next step (step count reset, step timer on).
-    virtual bool Sequence_Showing() = 0;
-    virtual void Sequence_Next_Step() = 0;
-    // The run-options dialog: its run-count edit, and its FormShow.
-    virtual void Show_Run_Count(int16_t runs) = 0;
-    virtual void Refresh_Run_Options() = 0;
-    // The between-runs window: shown (without blocking) with the next run's number, and
-    // told that the wait is over (its count −1, so its next tick closes it).
-    virtual void Show_Between_Runs(int next_number) = 0;
-    virtual void End_Between_Runs() = 0;
-    // The link dialog after an instrument error: port label, port box, log toggle and Retry
-    // hidden, shown (without blocking) when it is not showing.
-    virtual void Show_Link_Error() = 0;
-    // The About box's firmware label.
-    virtual void About_Firmware(const std::string& text) = 0;
-    // The manual I/O dialog: stir captions for the cell stand (true with the RDE), its
-    // "HCB_9 Connected" box unchecked, the Q5 stand selected.
-    virtual void Set_Stir_Captions(bool rde) = 0;
-    virtual void HCB9_Box_Unchecked() = 0;
-    virtual void Select_Q5_Stand() = 0;
-    // Main status panel 2: "USB" with the cell stand and the HCB9 state.
-    virtual void Show_Link_Status() = 0;
-    // The IR settings dialog shows the test result (its fields, its IR block) and "DONE - IR
-    // Compensation Test".
-    virtual void Show_IR_Result(const IR_Result& result) = 0;
+    virtual bool save_run(const std::string& path) = 0;
+    // The "Please Wait" dialog of the quiet and deposition waits.
+    virtual bool please_wait_showing() = 0;
+    virtual void show_please_wait() = 0; // without blocking
+    virtual void close_please_wait() = 0;
+    virtual void please_wait_text(const std::string& text) = 0;
     // The instrument no longer answers: the run (when one is active) has been stopped; the
     // device is closed and the user told why.
-    virtual void Link_Lost() = 0;
+    virtual void link_lost() = 0;
 };
 
-// What the handlers work on. Running is the window of Run_Slot and Active that of
+// The log and status lines: the link dialog's log, the running window's log, the status
+// panels, message boxes and the main window's lamp, animation and RUN caption.
+class StatusPort {
+public:
+    virtual ~StatusPort() = default;
+    // A line on top of the link dialog's log.
+    virtual void link_log(const std::string& text) = 0;
+    // A line below the last line of the link dialog's log.
+    virtual void link_log_append(const std::string& text) = 0;
+    // A line in the running window's log.
+    virtual void run_log(const std::string& text) = 0;
+    // Status panels: the running window's, the active window's, the main window's.
+    virtual void run_panel(int index, const std::string& text) = 0;
+    virtual void active_panel(int index, const std::string& text) = 0;
+    virtual void main_panel(int index, const std::string& text) = 0;
+    // Main status panel 2: "USB" with the cell stand and the HCB9 state.
+    virtual void show_link_status() = 0;
+    // A message box that does not block the caller.
+    virtual void box(BoxKind kind, const std::string& text) = 0;
+    // The main window's overload lamp COL_LED: shown, and painted red or grey.
+    virtual void lamp_show() = 0;
+    virtual void lamp_paint(LampLook look) = 0;
+    // The main window's running animation.
+    virtual void animate(bool on) = 0;
+    // The main window's RUN button caption.
+    virtual void run_button_caption(const std::string& text) = 0;
+};
+
+// Notices to the other windows that show what the instrument said.
+class NoticePort {
+public:
+    virtual ~NoticePort() = default;
+    // The open-circuit window's label: the value with two decimals and " mV".
+    virtual void show_ocp(int16_t mv) = 0;
+    // The engineering window's listing: one line per sample.
+    virtual void eng_line(int32_t index, int32_t value) = 0;
+    // The CPE runtime-data window: Add_Line(kind, x); Close at the end of the run.
+    virtual void cpe_add_line(int kind, double x) = 0;
+    virtual void cpe_close() = 0;
+    // The sequence window: showing, and its next step (step count reset, step timer on).
+    virtual bool sequence_showing() = 0;
+    virtual void sequence_next_step() = 0;
+    // The run-options dialog: its run-count edit, and its FormShow.
+    virtual void show_run_count(int16_t runs) = 0;
+    virtual void refresh_run_options() = 0;
+    // The between-runs window: shown (without blocking) with the next run's number, and
+    // told that the wait is over (its count −1, so its next tick closes it).
+    virtual void show_between_runs(int next_number) = 0;
+    virtual void end_between_runs() = 0;
+    // The link dialog after an instrument error: port label, port box, log toggle and Retry
+    // hidden, shown (without blocking) when it is not showing.
+    virtual void show_link_error() = 0;
+    // The About box's firmware label.
+    virtual void about_firmware(const std::string& text) = 0;
+    // The manual I/O dialog: stir captions for the cell stand (true with the RDE), its
+    // "HCB_9 Connected" box unchecked, the Q5 stand selected.
+    virtual void set_stir_captions(bool rde) = 0;
+    virtual void hcb9_box_unchecked() = 0;
+    virtual void select_q5_stand() = 0;
+    // The IR settings dialog shows the test result (its fields, its IR block) and "DONE - IR
+    // Compensation Test".
+    virtual void show_ir_result(const IrResult& result) = 0;
+};
+
+// One object that carries out all three ports.
+class ReceiverPortSet : public RunPort, public StatusPort, public NoticePort {};
+
+// The three ports a handler acts through.
+struct ReceiverPorts {
+    ReceiverPorts(RunPort& r, StatusPort& s, NoticePort& n) : run(r), status(s), notices(n) {}
+    ReceiverPorts(ReceiverPortSet& all) : run(all), status(all), notices(all) {} // NOLINT
+    RunPort& run;
+    StatusPort& status;
+    NoticePort& notices;
+};
+
+// What the handlers work on. `running` is the window of Run_Slot and `active` that of
 // Active_Slot (null when there is none).
-struct Receiver_Context {
-    Exp_Data* Running = nullptr;
-    Exp_Data* Active = nullptr;
-    App_Globals& Globals;
-    Instrument_Settings& Settings;
-    Receiver_State& State;
-    std::string Working_Dir; // the folder of a series' automatic saves
+struct ReceiverContext {
+    Exp_Data* running = nullptr;
+    Exp_Data* active = nullptr;
+    App_Globals& globals;
+    Instrument_Settings& settings;
+    ReceiverState& state;
+    std::string working_dir; // the folder of a series' automatic saves
 };
 
 // ---- the dispatcher -------------------------------------------------------------------------
 
 // ProcessMsg: dispatches one message by its code. Other codes, classes and event numbers
 // are ignored.
-void Process_Message(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
+void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
 
 // The handlers, one per code.
-void Handle_Firmware(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
-void Handle_Start_In(Receiver_Context& c, Receiver_Port& port);
-void Handle_Error(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
+void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
+void handle_start_in(ReceiverContext& c, const ReceiverPorts& port);
+void handle_error(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
 // An instrument event 101 … 107.
-void Handle_Event(Receiver_Context& c, Receiver_Port& port, int event);
-void Handle_Accessory(Receiver_Context& c, Receiver_Port& port, int accessory, bool present);
-void Handle_IR_Result(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
+void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event);
+void handle_accessory(ReceiverContext& c, const ReceiverPorts& port, int accessory, bool present);
+void handle_ir_result(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
 
 // ---- data packets ---------------------------------------------------------------------------
 
 // What became of a data packet.
-enum class Packet_Fate {
+enum class PacketFate {
     Listed,      // the engineering window listed it
     Averaged,    // an open-circuit value (or an empty packet that changed nothing)
     Ignored,     // no run is active, or no running window
@@ -319,12 +341,12 @@ enum class Packet_Fate {
 // missing ones, and storing them next would put them at the wrong points): the run stops with
 // the points before the gap, and the log says how many samples (16-bit: start indices count
 // samples) or packets (24-bit: the sequence numbers count a run's packets from 0) were lost.
-Packet_Fate Handle_Data_Packet(Receiver_Context& c, Receiver_Port& port, const Link_Buf& m);
+PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
 
 // The end of a run: cell report, display, series. end_flag: the run ended by an end
 // condition (Points_Received is then the last index but one). A series run whose automatic
 // save fails ends the series there: the window keeps the data, unsaved, for the user.
-void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag);
+void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag);
 
 // A run whose set-up could not be sent to the instrument (`record`: the record that failed)
 // does not run: it ends on the host at once. Nothing waits any more for the phase that never
@@ -332,23 +354,23 @@ void Finish_Run(Receiver_Context& c, Receiver_Port& port, bool end_flag);
 // finds no run, and the series' gate is closed; the window keeps what it holds (nothing is
 // stored, no end of run). The running window's log, the link log and a message say which
 // record failed.
-void End_Failed_Run(Receiver_Context& c, Receiver_Port& port, const std::string& record);
+void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::string& record);
 
 // The cell report of a finished run by End_State: what goes to the window's log, the link
 // log and main status panel 1 (each empty when nothing goes there).
-struct Cell_Report {
-    std::string Run_Log, Link_Log, Main_Panel;
+struct CellReport {
+    std::string run_log, link_log, main_panel;
 };
-Cell_Report Cell_Report_Of(const Exp_Data& w);
+CellReport cell_report_of(const Exp_Data& w);
 
 // The technique's initial and final potentials as the cell report names them; nothing for
 // DSCP, MCCV, DA and the techniques without a potential.
-std::optional<int16_t> Report_Initial_Potential(const Exp_Data& w);
-std::optional<int16_t> Report_Final_Potential(const Exp_Data& w);
+std::optional<int16_t> report_initial_potential(const Exp_Data& w);
+std::optional<int16_t> report_final_potential(const Exp_Data& w);
 
 // The file a series run is saved to: folder + "/" + Base_Name + the number in four digits
 // (leading zeros below 1000) + "." + the technique's extension.
-std::string Series_File_Name(const std::string& folder, const BetweenExp& b, int number, int tech);
+std::string series_file_name(const std::string& folder, const BetweenExp& b, int number, int tech);
 
 // Copy_Raw_Data (MCA and MCCA windows): for indices 1..n, Raw_Data into Recv_Data and the
 // slot's Aux_Data_1 into Aux_Data_2. Nothing for other techniques; n is kept within the
@@ -358,18 +380,18 @@ void Copy_Raw_Data(Exp_Data& w, App_Globals& g, int slot, int32_t n);
 // ---- the timer tick -------------------------------------------------------------------------
 
 // What the tick knows besides the records.
-struct Tick_Input {
-    int32_t Interval_ms = 1000;  // the receiver timer's interval
-    int Messages = 0;            // messages handled in this tick
-    bool Sequencer_Idle = true;  // the sequencer has nothing to send
-    bool Instrument_Open = true; // a device is open to check
+struct TickInput {
+    int32_t interval_ms = 1000;  // the receiver timer's interval
+    int messages = 0;            // messages handled in this tick
+    bool sequencer_idle = true;  // the sequencer has nothing to send
+    bool instrument_open = true; // a device is open to check
 };
 
 // The rest of Timer2Timer after the messages are handled: the lamp's blinking, the delayed
 // status clear, the deposition and quiet countdowns (status panel and "Please Wait"), and
-// the watches: an awaited event that does not come within its time plus Event_Grace_ms is
-// acted on as though it had come (with a log line), and a run silent for Silence_Probe_ms
-// has the link checked; a failed check ends the run (Receiver_Port::Link_Lost).
-void Receiver_Tick(Receiver_Context& c, Receiver_Port& port, const Tick_Input& in);
+// the watches: an awaited event that does not come within its time plus event_grace_ms is
+// acted on as though it had come (with a log line), and a run silent for silence_probe_ms
+// has the link checked; a failed check ends the run (RunPort::link_lost).
+void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInput& in);
 
 } // namespace instrument

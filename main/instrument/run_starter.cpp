@@ -5,7 +5,7 @@
 
 namespace instrument {
 
-RunStarter::RunStarter(App_Globals& globals, Receiver_State& receiver, RunControlState& control,
+RunStarter::RunStarter(App_Globals& globals, ReceiverState& receiver, RunControlState& control,
                        RunStartPort& port)
     : g_(globals), rx_(receiver), control_(control), port_(port) {}
 
@@ -46,7 +46,7 @@ void RunStarter::start(int slot) {
     starting_ = true;
 
     g_.Run_Slot = static_cast<int16_t>(slot_);
-    Begin_Run_Receiver(rx_, *w);
+    begin_run_receiver(rx_, *w);
     g_.Para_OK = true;
 
     if (w->EXParameters.Use_OCP != 1) return after_open_circuit();

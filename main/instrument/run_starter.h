@@ -94,7 +94,7 @@ public:
         Cancelled, // the start ended without a run
     };
 
-    RunStarter(App_Globals& globals, Receiver_State& receiver, RunControlState& control,
+    RunStarter(App_Globals& globals, ReceiverState& receiver, RunControlState& control,
                RunStartPort& port);
 
     // RUN pressed with no run active (the caller has made its checks): the start of the
@@ -121,7 +121,7 @@ private:
     void enter_wait(Phase phase);
 
     App_Globals& g_;
-    Receiver_State& rx_;
+    ReceiverState& rx_;
     RunControlState& control_;
     RunStartPort& port_;
     Phase phase_ = Phase::Idle;

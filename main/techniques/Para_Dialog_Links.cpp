@@ -60,7 +60,7 @@ void Connect_Para_Dialogs_to_Program() {
         main->Save1Click();
         return G().Save_OK;
     };
-    h.Has_Ch2_Board = [] { return instrument::Recv().Has_Ch2_Board; };
+    h.Has_Ch2_Board = [] { return instrument::receiver_state().Has_Ch2_Board; };
     // "Cell", "MR" and "IR-COMP": their dialogs, modally.
     h.Show_Cell_Dialog = [] {
         if (TCell_CondF* f = Forms().Cell_CondF) Ui().show_modal(*f);

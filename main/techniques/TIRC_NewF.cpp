@@ -1,6 +1,6 @@
 #include "techniques/TIRC_NewF.h"
 
-#include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "techniques/ir_compensation.h"
@@ -156,10 +156,9 @@ void TIRC_NewF::RunStopBtnClick() {
     SBApplyClick();
     // A test with settings that failed their checks would not be the test the user set up.
     if (!irc::Measure_Starts(G().Run_Active, G().Para_OK)) return;
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (!link) return;
-    link->Start_Sequencer(TLX_LinkF::State_IR_Test);
-    instrument::Recv().Accessory_Busy = true;
+    if (!Forms().LX_LinkF) return;
+    link_hooks().start_sequencer(instrument::lx::IR_Test);
+    instrument::receiver_state().Accessory_Busy = true;
     if (TMainForm* main = Forms().MainForm) main->ORV_Animate_E->Play();
     StatusBar1->set_text(0, QString::fromLatin1(irc::Text_Test_Running));
 }
@@ -178,6 +177,6 @@ void TIRC_NewF::Show_Result(const IRCParameters& result) {
 }
 
 void TIRC_NewF::SBExitClick() {
-    instrument::Recv().Accessory_Busy = false;
+    instrument::receiver_state().Accessory_Busy = false;
     close();
 }

@@ -29,11 +29,6 @@ Para_Dialog_Hooks& Para_Hooks() {
 
 namespace {
 
-std::array<TPara_Dialog*, golb::Tech_Count>& dialogs() {
-    static std::array<TPara_Dialog*, golb::Tech_Count> table{};
-    return table;
-}
-
 bool sequence_showing() {
     const auto& hook = Para_Hooks().Sequence_Showing;
     return hook && hook();
@@ -45,19 +40,20 @@ TPara_Dialog::TPara_Dialog(QWidget* parent) : QDialog(parent) {}
 
 TPara_Dialog::~TPara_Dialog() {
     if (!registered_) return;
-    if (Of(table_.Tech) == this) dialogs()[static_cast<size_t>(table_.Tech)] = nullptr;
     const Technique_Dialog* entry = Technique_Dialog_Of(table_.Tech);
     if (entry && entry->Form == this) Register_Technique_Dialog(table_.Tech, {});
 }
 
 TPara_Dialog* TPara_Dialog::Of(int tech) {
-    return golb::Valid_Tech(tech) ? dialogs()[static_cast<size_t>(tech)] : nullptr;
+    // The form registry's table is the one list of technique dialogs; this only gives its
+    // entry the dialog's own type.
+    const Technique_Dialog* entry = Technique_Dialog_Of(tech);
+    return entry ? qobject_cast<TPara_Dialog*>(entry->Form) : nullptr;
 }
 
 void TPara_Dialog::Register() {
     // A code without a set-all derivation (17) has no dialog.
     if (!golb::Valid_Tech(table_.Tech) || !Set_All_Of(table_.Tech)) return;
-    dialogs()[static_cast<size_t>(table_.Tech)] = this;
     Register_Technique_Dialog(table_.Tech,
                               {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); }});
     registered_ = true;

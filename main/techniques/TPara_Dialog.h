@@ -27,9 +27,9 @@
 // The hooks a dialog may override: Consistency_Error (Apply step 5), Values_to_Label_Extra /
 // Label_to_Values_Extra (the Extra step of each order), Set_All (to add to the derivation),
 // Check_Range, and SBApplyClick itself (dialogs whose Apply departs from the fixed order
-// reuse the protected steps). Register() enters the dialog once for the whole program: in
-// TPara_Dialog::Of (the gain dialog) and in the form registry's technique table (the main
-// window's Change Parameters, window activation, file load and RUN).
+// reuse the protected steps). Register() enters the dialog once for the whole program in the
+// form registry's technique table, the one list of technique dialogs (the main window's
+// Change Parameters, window activation, file load and RUN; TPara_Dialog::Of reads it too).
 #pragma once
 
 #include "techniques/para_check.h"
@@ -176,7 +176,8 @@ public:
     explicit TPara_Dialog(QWidget* parent = nullptr);
     ~TPara_Dialog() override;
 
-    // The dialog of a technique code, or null (dialogs register themselves when created).
+    // The dialog of a technique code, or null: the form registry's entry for the code
+    // (Technique_Dialog_Of, where dialogs register themselves when created) as a dialog.
     static TPara_Dialog* Of(int tech);
     int16_t Tech() const { return table_.Tech; }
     // The gain/filter block of a channel (0, 1) as this dialog edits it, or null: the
@@ -289,8 +290,9 @@ protected:
     // The three sample-period boxes with the dialog's codes of "1 Point" and "1 mSecond".
     void Add_Sample_Period_Boxes(QGridLayout* grid, int row, int16_t point_code, int16_t msec_code);
     // Registers the dialog for its technique code, once for the whole program (call at the
-    // end of the constructor): TPara_Dialog::Of, and the form registry's entry (the form,
-    // its values to controls and its Apply). Its set-all step is the core dispatch's.
+    // end of the constructor): the form registry's entry (the form, its values to controls
+    // and its Apply), which TPara_Dialog::Of also reads. Its set-all step is the core
+    // dispatch's.
     void Register();
 
     // Sets an edit's text and runs its change handler even when the text stays the same, as

@@ -44,7 +44,7 @@ void rebuild_x_axis(TChild_ExpF& w) {
             dialog && dialog->Values_to_Label)
             dialog->Values_to_Label();
     Set_All_Context context;
-    context.Has_Ch2_Board = instrument::Recv().Has_Ch2_Board;
+    context.Has_Ch2_Board = instrument::receiver_state().Has_Ch2_Board;
     const Run_Data_Result r = Rebuild_Run_Data(w, context);
     if (r.Sign_Panel) w.Set_Panel(2, To_Q(*r.Sign_Panel));
 }

@@ -5,13 +5,14 @@
 #include "datafiles/TECConvertF.h"
 #include "datafiles/TOverlayF.h"
 #include "instrument/TEng_TestF.h"
-#include "instrument/TLX_LinkF.h"
 #include "instrument/TMR_WaitF.h"
 #include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_sequencer.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Help_Viewer.h"
@@ -664,9 +665,8 @@ void TMainForm::ManualSettings1Click() {
 void TMainForm::MeasureEquilibriumPotential1Click() {
     if (G().Run_Active || !Instrument_Open()) return;
     TRest_EF* window = Rest_EF();
-    TLX_LinkF* link = Forms().LX_LinkF;
-    if (!window || !link) return;
-    link->Start_Sequencer(TLX_LinkF::State_OCP_Measure);
+    if (!window || !Forms().LX_LinkF) return;
+    link_hooks().start_sequencer(instrument::lx::OCP_Measure);
     window->Show_Measuring();
 }
 
@@ -697,7 +697,7 @@ void TMainForm::DLECEC1Click() {
 
 void TMainForm::ReconnectQuorvel1Click() {
     if (G().Run_Active) return;
-    Restart_Link();
+    link_hooks().reconnect();
 }
 
 void TMainForm::ShowSendFiles1Click() {
@@ -945,7 +945,7 @@ void TMainForm::Get_Help(int16_t kind) {
 }
 
 void TMainForm::AButton1Click() {
-    Show_Link_Dialog();
+    link_hooks().show_dialog();
 }
 
 void TMainForm::WFIle_Handler() {
@@ -977,7 +977,7 @@ void TMainForm::Main_TimerTimer() {
     if (!Link_Started) {
         Link_Started = true;
         G().Has_Printer = !QPrinterInfo::availablePrinters().isEmpty();
-        Start_Link([this] { SpeedBar->setEnabled(true); });
+        link_hooks().start_connection([this] { SpeedBar->setEnabled(true); });
     }
     // The manual settings that would change a run follow the run's start and end.
     if (TManual_IOF* f = Manual_IOF(); f && f->isVisible()) f->Show_Run_State();
@@ -1019,7 +1019,7 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         all_free = all_free && g.Slot_State[static_cast<size_t>(slot)] == -1;
 
     if (all_free) Close_Instrument();
-    Stop_Sequencer();
+    link_hooks().stop_sequencer();
     // The settings are written also when a running window kept its slot: leaving them
     // unwritten would lose every change of the session.
     Save_Settings_to_Registry();
@@ -1044,33 +1044,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // ---- hooks ---------------------------------------------------------------------------------
 
-void TMainForm::Start_Link(std::function<void()> Link_Closed) {
-    if (TLX_LinkF* link = Forms().LX_LinkF)
-        link->Start_Connection(std::move(Link_Closed));
-    else if (Link_Closed)
-        Link_Closed();
-}
-
-bool TMainForm::Measurement_Busy() const {
-    const auto& r = instrument::Recv();
-    return r.OCP_Measuring || r.Accessory_Busy;
-}
 bool TMainForm::Instrument_Open() const {
-    const TLX_LinkF* link = Forms().LX_LinkF;
-    return link && link->Instrument_Open();
+    return link_hooks().instrument_open();
 }
-void TMainForm::Show_Link_Dialog() {
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->show();
-}
-void TMainForm::Restart_Link() {
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Reconnect();
+bool TMainForm::Measurement_Busy() const {
+    const auto& r = instrument::receiver_state();
+    return r.OCP_Measuring || r.Accessory_Busy;
 }
 void TMainForm::Send_Cell_Off() {
     if (TManual_IOF* f = Manual_IOF()) f->CB_Cell_On->setChecked(false);
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File("Cell_Off_New", false);
+    link_hooks().send_file("Cell_Off_New", false);
 }
 void TMainForm::Stop_Other_Timers() {
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Timers();
+    link_hooks().stop_timers();
     if (TRest_EF* f = Rest_EF()) f->Timer1->stop();
     if (TMR_WaitF* f = MR_WaitF()) f->Timer1->stop();
     if (TSqn_RunF* f = Sqn_RunF()) f->Ti_Delay->stop();
@@ -1081,10 +1067,7 @@ void TMainForm::Close_Instrument() {
     // The manual countdowns end first; the link then switches purge and stir off and sends
     // the external input and output again.
     if (TManual_IOF* f = Manual_IOF()) f->Timer1->stop();
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Close_Instrument();
-}
-void TMainForm::Stop_Sequencer() {
-    if (TLX_LinkF* link = Forms().LX_LinkF) link->Stop_Sequencer();
+    link_hooks().close_instrument();
 }
 bool TMainForm::Sequence_Showing() const {
     return Sqn_RunF() && Sqn_RunF()->isVisible();

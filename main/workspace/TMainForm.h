@@ -174,22 +174,15 @@ public slots:
     void FormCloseQuery(bool& CanClose);
 
 public:
-    // ---- hooks for the parts built later ----
-    // Each does what its comment says once the form it needs exists; until then it does
-    // nothing (or answers as if that form were idle). Virtual so that tests can stand in.
+    // ---- what the main window asks of other forms ----
+    // The link dialog is reached through link_hooks() (instrument/link_hooks.h), the other
+    // forms through the registry. The virtuals below are the places where tests stand in
+    // for those forms.
 
-    // First main-timer tick: the link sequencer to state 0 and its timer on, then the link
-    // dialog shown without blocking; Link_Closed runs once the dialog has closed.
-    virtual void Start_Link(std::function<void()> Link_Closed);
     // An open-circuit measurement or an IR-compensation test is under way.
     virtual bool Measurement_Busy() const;
     // The instrument is open (the link's Dev_ID > 0).
-    virtual bool Instrument_Open() const;
-    // AButton1: the link dialog, non-modally.
-    virtual void Show_Link_Dialog();
-    // Reconnect: deregister, forget the client and device, show the link dialog
-    // non-modally with its sequencer at state 0 and on.
-    virtual void Restart_Link();
+    bool Instrument_Open() const;
     // Cell Off: the manual I/O form's "Cell On" box unchecked and "Cell_Off_New" sent.
     virtual void Send_Cell_Off();
     // Shutdown step 3, besides Main_Timer: the link's receiver and send-check timers, the
@@ -199,8 +192,6 @@ public:
     // Shutdown steps 5a to 5d: the manual I/O form's Stop, purge and stir off, the external
     // I/O sent again, the device closed and the library deregistered.
     virtual void Close_Instrument();
-    // The link sequencer's timer stopped.
-    virtual void Stop_Sequencer();
     // The sequence window is showing.
     virtual bool Sequence_Showing() const;
     // The overlay window is showing.

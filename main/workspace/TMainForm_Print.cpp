@@ -7,7 +7,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/file_subtraction.h"
 #include "datafiles/report_texts.h"
-#include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TAboutBox.h"
@@ -154,9 +154,9 @@ void TMainForm::About1Click() {
     TAboutBox* about = Forms().AboutBox;
     if (!about) return;
     // The link keeps its library's and the instrument's version texts for the box.
-    if (TLX_LinkF* link = Forms().LX_LinkF) {
-        if (!link->About_CommVer.isEmpty()) about->CommVer->setText(link->About_CommVer);
-        if (!link->About_Firmware.isEmpty()) about->ECECVer->setText(link->About_Firmware);
-    }
+    const std::string comm_version = link_hooks().about_comm_version();
+    const std::string firmware = link_hooks().about_firmware();
+    if (!comm_version.empty()) about->CommVer->setText(To_Q(comm_version));
+    if (!firmware.empty()) about->ECECVer->setText(To_Q(firmware));
     Ui().show_modal(*about);
 }

@@ -36,7 +36,7 @@
 #include <QToolButton>
 
 using instrument::Instr;
-using instrument::Recv;
+using instrument::receiver_state;
 
 namespace {
 
@@ -58,7 +58,7 @@ QString run_stamp_text() {
 
 void TMainForm::RunStopBtnClick() {
     App_Globals& g = G();
-    const auto& rx = Recv();
+    const auto& rx = receiver_state();
     TChild_ExpF* active = g.Active_Slot >= 0 && g.Active_Slot < App_Globals::Spare_Slot
                               ? Exp_Window(g.Active_Slot)
                               : nullptr;
@@ -103,7 +103,8 @@ void TMainForm::RunStopBtnClick() {
 class RunStartDriver : public QObject, public instrument::RunStartPort {
 public:
     explicit RunStartDriver(TMainForm& main)
-        : QObject(&main), main_(main), starter_(G(), Recv(), instrument::run_control(), *this) {
+        : QObject(&main), main_(main),
+          starter_(G(), receiver_state(), instrument::run_control(), *this) {
         timer_.setObjectName(QStringLiteral("Run_Start_Timer"));
         timer_.setInterval(wait_poll_ms);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { starter_.tick(); });
@@ -247,7 +248,7 @@ bool TMainForm::run_start_waiting() const {
 
 void TMainForm::stop_run() {
     App_Globals& g = G();
-    auto& rx = Recv();
+    auto& rx = receiver_state();
     auto& settings = Instr();
     auto& control = instrument::run_control();
     TLX_LinkF* link = Forms().LX_LinkF;

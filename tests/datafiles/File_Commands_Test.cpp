@@ -1,6 +1,7 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "instrument/link_hooks.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
@@ -37,7 +38,11 @@ namespace {
 
 class Quiet_Main : public TMainForm {
 public:
-    void Start_Link(std::function<void()> done) override { done(); }
+    // The link's start-up connection ends at once while this window lives.
+    Quiet_Main() {
+        link_hooks().start_connection = [](std::function<void()> done) { done(); };
+    }
+    ~Quiet_Main() override { reset_link_hooks(); }
 };
 
 std::vector<uint8_t> File_Bytes(const std::string& path) {

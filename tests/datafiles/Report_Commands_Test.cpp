@@ -6,6 +6,7 @@
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/pdf_text.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/link_hooks.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
@@ -37,7 +38,11 @@ namespace {
 
 class Quiet_Main : public TMainForm {
 public:
-    void Start_Link(std::function<void()> done) override { done(); }
+    // The link's start-up connection ends at once while this window lives.
+    Quiet_Main() {
+        link_hooks().start_connection = [](std::function<void()> done) { done(); };
+    }
+    ~Quiet_Main() override { reset_link_hooks(); }
 };
 
 class Report_Commands_Test : public ::testing::Test {

@@ -224,7 +224,7 @@ TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
         link_->Memo1KeyDown(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     TEng_TestF& e = eng();
     EXPECT_TRUE(e.isVisible());
-    EXPECT_TRUE(instrument::Recv().Eng_Display);
+    EXPECT_TRUE(instrument::receiver_state().Eng_Display);
 
     QTemporaryDir dir;
     const std::string list = dir.filePath("test.pelmo").toStdString();
@@ -264,7 +264,7 @@ TEST_F(Manual_IO_End_To_End, TheEngineeringWindowSendsItsList) {
     sequencer();
 
     e.close();
-    EXPECT_FALSE(instrument::Recv().Eng_Display);
+    EXPECT_FALSE(instrument::receiver_state().Eng_Display);
 }
 
 // A list is checked whole before anything goes out: a command file in it that does not read

@@ -52,7 +52,7 @@
 #include <thread>
 
 using instrument::Instr;
-using instrument::Recv;
+using instrument::receiver_state;
 using sim::k_millisecond;
 using sim::k_second;
 using sim::Nanos;
@@ -200,7 +200,7 @@ public:
             if (w.Recv_Data[i] != samples[i] || w.Raw_Data[i] != samples[i] ||
                 (check_y && w.Y_Data[i] != samples[i] * sign)) {
                 ++mismatches;
-                ADD_FAILURE() << "index " << i << ": sent " << samples[i] << ", Recv "
+                ADD_FAILURE() << "index " << i << ": sent " << samples[i] << ", receiver_state "
                               << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y "
                               << w.Y_Data[i];
             }
@@ -633,7 +633,7 @@ const Variant k_variants[] = {
          EXPECT_EQ(w.Point_Index + 1, static_cast<int32_t>(sent.samples.size()));
          t.expect_arrays_equal_sent(w, sent.samples, sent.samples.size());
          EXPECT_TRUE(w.Has_Data);
-         EXPECT_TRUE(t.ui_.texts().contains(QString::fromLatin1(instrument::Text_Link_Lost)))
+         EXPECT_TRUE(t.ui_.texts().contains(QString::fromLatin1(instrument::text_link_lost)))
              << t.ui_.texts().join(" | ").toStdString();
          EXPECT_FALSE(t.main_->Instrument_Open());
      }},
@@ -884,7 +884,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
     EXPECT_FALSE(instrument::run_control().Run_Busy);
-    EXPECT_EQ(Recv().Trigger_State, 2);
+    EXPECT_EQ(receiver_state().Trigger_State, 2);
     EXPECT_TRUE(log_of(w->Memo1).contains("Waiting for Ext-Trigger"));
     EXPECT_TRUE(log_of(w->Memo1).contains("Abort Run"));
     EXPECT_EQ(link_->Timer2->interval(), 1000);
@@ -898,7 +898,7 @@ TEST_F(Run_End_To_End, ExternalTriggerWaitStartsOnStartInOrEndsOnAbort) {
     });
     press_run();
     finish_start();
-    EXPECT_EQ(Recv().Trigger_State, 1);
+    EXPECT_EQ(receiver_state().Trigger_State, 1);
     EXPECT_FALSE(please_wait->isVisible());
     EXPECT_TRUE(G().Run_Active);
     sequencer();
@@ -918,7 +918,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
 
     // Without the open-circuit window nothing is measured: the run does not start at the
     // potential an earlier measurement left.
-    Recv().OCP_Value = 123;
+    receiver_state().OCP_Value = 123;
     press_run();
     finish_start();
     EXPECT_FALSE(G().Run_Active);
@@ -940,7 +940,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     finish_start();
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(Recv().OCP_Measuring);
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));
     EXPECT_EQ(w->CVParameters.E_Initial, 0);
 
@@ -949,7 +949,7 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     main_->measure_open_circuit = [&] {
         link_->Start_Sequencer(TLX_LinkF::State_OCP_Measure);
         sequencer();
-        EXPECT_TRUE(Recv().OCP_Measuring);
+        EXPECT_TRUE(receiver_state().OCP_Measuring);
         QTimer::singleShot(0, [&] {
             for (int i = 0; i < 8; ++i)
                 step();
@@ -961,9 +961,9 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     press_run();
     finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
-    EXPECT_TRUE(Recv().OCP_Valid);
-    EXPECT_EQ(w->CVParameters.E_Initial, Recv().OCP_Value);
-    EXPECT_EQ(cv().EdCVE1->text(), QString::number(Recv().OCP_Value));
+    EXPECT_TRUE(receiver_state().OCP_Valid);
+    EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
+    EXPECT_EQ(cv().EdCVE1->text(), QString::number(receiver_state().OCP_Value));
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 40 * k_second));
     EXPECT_TRUE(w->Has_Data);
@@ -1105,7 +1105,7 @@ TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing)
 TEST(Run_Smoke, AShortRunOnRealTimers) {
     Reset_Globals();
     instrument::Reset_Instrument_Settings();
-    instrument::Reset_Receiver_State();
+    instrument::reset_receiver_state();
     instrument::reset_run_control();
     tunvex::reset_library();
     Scripted_Ui_Services ui;
@@ -1152,6 +1152,6 @@ TEST(Run_Smoke, AShortRunOnRealTimers) {
     tunvex::reset_library();
     sim::uninstall();
     instrument::reset_run_control();
-    instrument::Reset_Receiver_State();
+    instrument::reset_receiver_state();
     Reset_Globals();
 }

@@ -51,7 +51,7 @@
 #include <memory>
 
 using instrument::Instr;
-using instrument::Recv;
+using instrument::receiver_state;
 using sim::k_millisecond;
 using sim::k_second;
 using sim::Nanos;
@@ -344,7 +344,7 @@ TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
     ir->RunStopBtn->click();
     EXPECT_TRUE(ui_.texts().contains("Error: Percentage compensation range: 0 to 100"));
     EXPECT_FALSE(link_->Timer1->isActive());
-    EXPECT_FALSE(Recv().Accessory_Busy);
+    EXPECT_FALSE(receiver_state().Accessory_Busy);
     sequencer();
     EXPECT_EQ(sim_->received().size(), before);
     EXPECT_EQ(w->EXParameters.IRC.Comp_Percent, comp_before);
@@ -352,13 +352,13 @@ TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
     ir->Ed_PC->setText("80");
     ir->RunStopBtn->click();
     EXPECT_EQ(link_->LX_State, TLX_LinkF::State_IR_Test);
-    EXPECT_TRUE(Recv().Accessory_Busy);
+    EXPECT_TRUE(receiver_state().Accessory_Busy);
     EXPECT_TRUE(main_->Measurement_Busy());
     EXPECT_EQ(ir->StatusBar1->text(0), ir_compensation::Text_Test_Running);
     EXPECT_EQ(w->EXParameters.IRC.Comp_Percent, 80);
     sequencer();
     EXPECT_EQ(sim_->received().size(), before + 1);
-    ASSERT_TRUE(run_until([] { return !Recv().Accessory_Busy; }, 5 * k_second));
+    ASSERT_TRUE(run_until([] { return !receiver_state().Accessory_Busy; }, 5 * k_second));
 
     // The cell: 100 Ohm of solution and 1.4 uF of double layer; 80 % to compensate.
     EXPECT_EQ(ir->Tx_R->text(), "100");
@@ -389,15 +389,16 @@ TEST_F(Run_Windows, MeasureEquilibriumPotentialWithNoWindowOpen) {
     main_->MeasureEquilibriumPotential1->trigger();
     ASSERT_TRUE(rest->isVisible());
     EXPECT_EQ(rest->Label1->text(), "Please Wait");
-    EXPECT_TRUE(Recv().OCP_Measuring);
+    EXPECT_TRUE(receiver_state().OCP_Measuring);
     EXPECT_EQ(main_->Panel(1), instrument::Text_OCP_Measuring);
-    ASSERT_TRUE(run_until([] { return Recv().OCP_Valid; }, 5 * k_second));
+    ASSERT_TRUE(run_until([] { return receiver_state().OCP_Valid; }, 5 * k_second));
     step();
-    EXPECT_EQ(rest->Label1->text().toStdString(), instrument::OCP_Label(Recv().OCP_Value));
+    EXPECT_EQ(rest->Label1->text().toStdString(),
+              instrument::OCP_Label(receiver_state().OCP_Value));
     rest->SBExit->click();
     EXPECT_FALSE(rest->isVisible());
     sequencer();
-    EXPECT_FALSE(Recv().OCP_Measuring);
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
     EXPECT_EQ(main_->Panel(1), instrument::Text_OCP_End);
     EXPECT_TRUE(link_->Memo1->toPlainText().contains(">END: Measuring the Open Circuit Potential"));
     EXPECT_TRUE(sim_->protocol_errors().empty());
@@ -428,15 +429,15 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
         sequencer();
         for (int i = 0; i < 8; ++i)
             step();
-        EXPECT_TRUE(Recv().OCP_Valid);
+        EXPECT_TRUE(receiver_state().OCP_Valid);
         rest->SBExit->click();
         sequencer();
     });
     main_->RunStopBtn->click();
     finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
-    EXPECT_EQ(w->CVParameters.E_Initial, Recv().OCP_Value);
-    EXPECT_EQ(cv.EdCVE1->text(), QString::number(Recv().OCP_Value));
+    EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
+    EXPECT_EQ(cv.EdCVE1->text(), QString::number(receiver_state().OCP_Value));
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
     EXPECT_TRUE(w->Has_Data);
@@ -447,7 +448,7 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
 TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
     TChild_ExpF* w = connected_cv_window_from_open_circuit();
     ASSERT_NE(w, nullptr);
-    Recv().OCP_Value = 321;
+    receiver_state().OCP_Value = 321;
     sim_->set_write_fault(sim::WriteFault::Refuse);
     TRest_EF* rest = Rest_EF();
     bool ended = false;
@@ -470,7 +471,7 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
     EXPECT_TRUE(ended);
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(G().Run_Starting);
-    EXPECT_FALSE(Recv().OCP_Measuring);
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
     EXPECT_FALSE(instrument::run_control().Run_Busy);
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::Text_OCP_No_Data)));
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_ocp_failed)));

@@ -53,7 +53,7 @@ struct Sent_Samples {
 
 Sent_Samples sent_samples(const std::vector<sim::Message>& sent, int16_t tech) {
     Sent_Samples out;
-    const auto layout = instrument::Layout_Of(tech);
+    const auto layout = instrument::layout_of(tech);
     const bool two = technique::has(tech, technique::Second_Channel);
     int previous = -1;
     for (const auto& m : sent) {
@@ -61,12 +61,12 @@ Sent_Samples sent_samples(const std::vector<sim::Message>& sent, int16_t tech) {
         instrument::Link_Buf buf;
         buf.Link_Len = static_cast<int32_t>(m.size() - 1);
         std::copy(m.begin() + 1, m.end(), buf.Bytes.begin());
-        instrument::Data_Packet p;
-        if (!instrument::Parse_Data_Packet(buf, layout, two, p)) continue;
-        if (p.Index == previous) continue;
-        previous = p.Index;
-        out.ch1.insert(out.ch1.end(), p.Ch1.begin(), p.Ch1.end());
-        out.ch2.insert(out.ch2.end(), p.Ch2.begin(), p.Ch2.end());
+        instrument::DataPacket p;
+        if (!instrument::parse_data_packet(buf, layout, two, p)) continue;
+        if (p.index == previous) continue;
+        previous = p.index;
+        out.ch1.insert(out.ch1.end(), p.ch1.begin(), p.ch1.end());
+        out.ch2.insert(out.ch2.end(), p.ch2.begin(), p.ch2.end());
     }
     return out;
 }
@@ -112,7 +112,7 @@ public:
         for (size_t i = 0; i < n && mismatches < 5; ++i)
             if (w.Recv_Data[i] != sent.ch1[i] || w.Raw_Data[i] != sent.ch1[i]) {
                 ++mismatches;
-                ADD_FAILURE() << "index " << i << ": sent " << sent.ch1[i] << ", Recv "
+                ADD_FAILURE() << "index " << i << ": sent " << sent.ch1[i] << ", receiver_state "
                               << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i];
             }
     }

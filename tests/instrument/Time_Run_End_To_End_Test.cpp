@@ -160,7 +160,7 @@ public:
             const int32_t v = flip * sent.ch1[i];
             if (w.Recv_Data[i] == v && w.Raw_Data[i] == v && w.Y_Data[i] == v * sign) continue;
             ++mismatches;
-            ADD_FAILURE() << "index " << i << ": sent " << sent.ch1[i] << ", Recv "
+            ADD_FAILURE() << "index " << i << ": sent " << sent.ch1[i] << ", receiver_state "
                           << w.Recv_Data[i] << ", Raw " << w.Raw_Data[i] << ", Y " << w.Y_Data[i];
         }
         if (!run.two) return;

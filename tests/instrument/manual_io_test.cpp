@@ -213,12 +213,12 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
         {"start handed to the sequencer", [](App_Globals& g) { g.Run_Starting = true; }},
         {"active, quiet time", [](App_Globals& g) { g.Run_Active = true; }},
         {"between the runs of a series",
-         [](App_Globals&) { instrument::Recv().Awaited_Event = 105; }},
+         [](App_Globals&) { instrument::receiver_state().awaited_event = 105; }},
     };
     for (const Phase& p : phases) {
         SCOPED_TRACE(p.name);
         instrument::reset_run_control();
-        instrument::Reset_Receiver_State();
+        instrument::reset_receiver_state();
         Instrument_Settings settings;
         settings.Cell_Stand_Type = instrument::Stand_RDE9;
         App_Globals globals;
@@ -245,5 +245,5 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
                                                        "RDE_RPM 0", "RDE_Purge_Off"}));
     }
     instrument::reset_run_control();
-    instrument::Reset_Receiver_State();
+    instrument::reset_receiver_state();
 }

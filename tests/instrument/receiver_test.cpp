@@ -71,7 +71,7 @@ Link_Buf event(int number) {
 
 // ---- a port that writes down what it is asked to do ----
 
-class Recording_Port : public Receiver_Port {
+class Recording_Port : public ReceiverPortSet {
 public:
     explicit Recording_Port(App_Globals& g) : g_(g) {}
 
@@ -91,85 +91,85 @@ public:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
-    bool Send(const std::string& name, bool) override {
+    bool send(const std::string& name, bool) override {
         lines.push_back("send " + name);
         return !send_fails;
     }
-    void Link_Log(const std::string& t) override { lines.push_back("link " + t); }
-    void Link_Log_Append(const std::string& t) override { lines.push_back("link+ " + t); }
-    void Run_Log(const std::string& t) override { lines.push_back("run " + t); }
-    void Run_Panel(int i, const std::string& t) override {
+    void link_log(const std::string& t) override { lines.push_back("link " + t); }
+    void link_log_append(const std::string& t) override { lines.push_back("link+ " + t); }
+    void run_log(const std::string& t) override { lines.push_back("run " + t); }
+    void run_panel(int i, const std::string& t) override {
         lines.push_back("run panel " + std::to_string(i) + " " + t);
     }
-    void Active_Panel(int i, const std::string& t) override {
+    void active_panel(int i, const std::string& t) override {
         lines.push_back("active panel " + std::to_string(i) + " " + t);
     }
-    void Main_Panel(int i, const std::string& t) override {
+    void main_panel(int i, const std::string& t) override {
         lines.push_back("main panel " + std::to_string(i) + " " + t);
     }
-    void Box(Box_Kind, const std::string& t) override { lines.push_back("box " + t); }
-    void Lamp_Show() override { lines.push_back("lamp shown"); }
-    void Lamp_Paint(Lamp_Look look) override {
-        lines.push_back(look == Lamp_Look::Red ? "lamp red" : "lamp gray");
+    void box(BoxKind, const std::string& t) override { lines.push_back("box " + t); }
+    void lamp_show() override { lines.push_back("lamp shown"); }
+    void lamp_paint(LampLook look) override {
+        lines.push_back(look == LampLook::Red ? "lamp red" : "lamp gray");
     }
-    void Animate(bool on) override { lines.push_back(on ? "animate" : "still"); }
-    void Plot_New_Points(int32_t upto) override { plots.push_back(upto); }
+    void animate(bool on) override { lines.push_back(on ? "animate" : "still"); }
+    void plot_new_points(int32_t upto) override { plots.push_back(upto); }
     // The stop path as far as the receiver sees it: the run is no longer active.
-    void Stop_Run() override {
+    void stop_run() override {
         ++stops;
         lines.push_back("stop");
         if (!stop_refused) g_.Run_Active = false;
     }
-    void Start_Next_Run() override {
+    void start_next_run() override {
         ++next_runs;
         lines.push_back("next run");
     }
-    void Next_Phase(int kind) override { lines.push_back("phase " + std::to_string(kind)); }
-    void Receiver_Interval(int ms) override { lines.push_back("interval " + std::to_string(ms)); }
-    void Run_Button_Caption(const std::string& t) override { lines.push_back("caption " + t); }
-    void Show_Finished_Run(bool peaks, int32_t count) override {
+    void next_phase(int kind) override { lines.push_back("phase " + std::to_string(kind)); }
+    void receiver_interval(int ms) override { lines.push_back("interval " + std::to_string(ms)); }
+    void run_button_caption(const std::string& t) override { lines.push_back("caption " + t); }
+    void show_finished_run(bool peaks, int32_t count) override {
         ++finished_shown;
         lines.push_back(std::string("finished ") + (peaks ? "peaks " : "") + std::to_string(count));
     }
-    void Focus_Run_Window() override { lines.push_back("focus"); }
-    bool Save_Run(const std::string& path) override {
+    void focus_run_window() override { lines.push_back("focus"); }
+    bool save_run(const std::string& path) override {
         saved.push_back(path);
         return !save_fails;
     }
-    bool Please_Wait_Showing() override { return please_wait; }
-    void Show_Please_Wait() override {
+    bool please_wait_showing() override { return please_wait; }
+    void show_please_wait() override {
         please_wait = true;
         lines.push_back("please wait shown");
     }
-    void Close_Please_Wait() override {
+    void close_please_wait() override {
         please_wait = false;
         lines.push_back("please wait closed");
     }
-    void Please_Wait_Text(const std::string& t) override { lines.push_back("wait text " + t); }
-    void Show_OCP(int16_t mv) override { lines.push_back("ocp " + std::to_string(mv)); }
-    void Eng_Line(int32_t i, int32_t v) override {
+    void please_wait_text(const std::string& t) override { lines.push_back("wait text " + t); }
+    void show_ocp(int16_t mv) override { lines.push_back("ocp " + std::to_string(mv)); }
+    void eng_line(int32_t i, int32_t v) override {
         lines.push_back("eng " + std::to_string(i) + ", " + std::to_string(v));
     }
-    void CPE_Add_Line(int kind, double x) override {
+    void cpe_add_line(int kind, double x) override {
         lines.push_back("cpe " + std::to_string(kind) + " " + std::to_string(x));
     }
-    void CPE_Close() override { lines.push_back("cpe close"); }
-    bool Sequence_Showing() override { return false; }
-    void Sequence_Next_Step() override {}
-    void Show_Run_Count(int16_t runs) override { lines.push_back("runs " + std::to_string(runs)); }
-    void Refresh_Run_Options() override { lines.push_back("run options"); }
-    void Show_Between_Runs(int next) override {
+    void cpe_close() override { lines.push_back("cpe close"); }
+    bool sequence_showing() override { return false; }
+    void sequence_next_step() override {}
+    void show_run_count(int16_t runs) override { lines.push_back("runs " + std::to_string(runs)); }
+    void refresh_run_options() override { lines.push_back("run options"); }
+    void show_between_runs(int next) override {
         lines.push_back("between " + std::to_string(next));
     }
-    void End_Between_Runs() override { lines.push_back("between over"); }
-    void Show_Link_Error() override { lines.push_back("link error shown"); }
-    void About_Firmware(const std::string& t) override { lines.push_back("about " + t); }
-    void Set_Stir_Captions(bool) override {}
-    void HCB9_Box_Unchecked() override { lines.push_back("hcb9 box off"); }
-    void Select_Q5_Stand() override { lines.push_back("q5"); }
-    void Show_Link_Status() override { lines.push_back("link status"); }
-    void Show_IR_Result(const IR_Result&) override { lines.push_back("ir shown"); }
-    void Link_Lost() override { lines.push_back("link lost"); }
+    void end_between_runs() override { lines.push_back("between over"); }
+    void show_link_error() override { lines.push_back("link error shown"); }
+    void about_firmware(const std::string& t) override { lines.push_back("about " + t); }
+    void set_stir_captions(bool) override {}
+    void hcb9_box_unchecked() override { lines.push_back("hcb9 box off"); }
+    void select_q5_stand() override { lines.push_back("q5"); }
+    void show_link_status() override { lines.push_back("link status"); }
+    void show_ir_result(const IrResult&) override { lines.push_back("ir shown"); }
+    void link_lost() override { lines.push_back("link lost"); }
 
 private:
     App_Globals& g_;
@@ -179,11 +179,11 @@ class Receiver : public testing::Test {
 protected:
     App_Globals g;
     Instrument_Settings s;
-    Receiver_State r;
+    ReceiverState r;
     Exp_Data w;
     Recording_Port port{g};
 
-    Receiver_Context ctx() { return Receiver_Context{&w, &w, g, s, r, "/data"}; }
+    ReceiverContext ctx() { return ReceiverContext{&w, &w, g, s, r, "/data"}; }
 
     // The window of slot 0 running `tech` with N = n, as the run start leaves it.
     void start(int16_t tech, int32_t n) {
@@ -194,7 +194,7 @@ protected:
         g.Active_Slot = 0;
         g.Run_Active = true;
         g.Take_Aux_Data(0);
-        Begin_Run_Receiver(r, w);
+        begin_run_receiver(r, w);
         port.lines.clear();
     }
 
@@ -207,20 +207,20 @@ protected:
         w.BetweenExp.Series_Armed = true;
     }
 
-    Packet_Fate feed(const Link_Buf& m) {
+    PacketFate feed(const Link_Buf& m) {
         auto c = ctx();
-        return Handle_Data_Packet(c, port, m);
+        return handle_data_packet(c, port, m);
     }
     void message(const Link_Buf& m) {
         auto c = ctx();
-        Process_Message(c, port, m);
+        process_message(c, port, m);
     }
     void tick(int messages = 0, int ms = 250) {
         auto c = ctx();
-        Tick_Input in;
-        in.Interval_ms = ms;
-        in.Messages = messages;
-        Receiver_Tick(c, port, in);
+        TickInput in;
+        in.interval_ms = ms;
+        in.messages = messages;
+        receiver_tick(c, port, in);
     }
 
     int32_t aux1(int i) const { return g.Aux_Data_1[0][static_cast<size_t>(i)]; }
@@ -239,7 +239,7 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
     struct Case {
         const char* what;
         Link_Buf m;
-        Packet_Layout layout;
+        PacketLayout layout;
         bool two_channels;
         bool ok;
         uint16_t index;
@@ -259,7 +259,7 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
     const Case cases[] = {
         {"16-bit",
          packet16(65535, {-1, 32767, -32768}),
-         Packet_Layout::Bits16,
+         PacketLayout::Bits16,
          false,
          true,
          65535,
@@ -267,7 +267,7 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
          {}},
         {"16-bit two channels",
          packet16(10, {1, 2}, &two),
-         Packet_Layout::Bits16,
+         PacketLayout::Bits16,
          true,
          true,
          10,
@@ -275,7 +275,7 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
          {7, -8}},
         {"24-bit",
          packet24(9, {-1, 8388607, -8388608}),
-         Packet_Layout::Bits24,
+         PacketLayout::Bits24,
          false,
          true,
          9,
@@ -283,73 +283,66 @@ TEST(Receiver_Parse, DataPacketsOfBothLayouts) {
          {}},
         {"24-bit MCA",
          packet24(0, {5}, &three),
-         Packet_Layout::Bits24,
+         PacketLayout::Bits24,
          true,
          true,
          0,
          {5},
          {4, 5, 6}},
-        {"empty", packet16(4, {}), Packet_Layout::Bits16, false, true, 4, {}, {}},
-        {"count past the length", short_count, Packet_Layout::Bits16, false, false, 0, {}, {}},
-        {"second channel past the length",
-         short_ch2,
-         Packet_Layout::Bits16,
-         true,
-         false,
-         0,
-         {},
-         {}},
-        {"24-bit count past the length", short24, Packet_Layout::Bits24, false, false, 0, {}, {}},
-        {"second count past the length", long_c2, Packet_Layout::Bits24, true, false, 0, {}, {}},
-        {"header cut", header, Packet_Layout::Bits16, false, false, 0, {}, {}},
+        {"empty", packet16(4, {}), PacketLayout::Bits16, false, true, 4, {}, {}},
+        {"count past the length", short_count, PacketLayout::Bits16, false, false, 0, {}, {}},
+        {"second channel past the length", short_ch2, PacketLayout::Bits16, true, false, 0, {}, {}},
+        {"24-bit count past the length", short24, PacketLayout::Bits24, false, false, 0, {}, {}},
+        {"second count past the length", long_c2, PacketLayout::Bits24, true, false, 0, {}, {}},
+        {"header cut", header, PacketLayout::Bits16, false, false, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Data_Packet p;
-        EXPECT_EQ(Parse_Data_Packet(c.m, c.layout, c.two_channels, p), c.ok);
-        EXPECT_EQ(p.Index, c.index);
-        EXPECT_EQ(p.Ch1, c.ch1);
-        EXPECT_EQ(p.Ch2, c.ch2);
+        DataPacket p;
+        EXPECT_EQ(parse_data_packet(c.m, c.layout, c.two_channels, p), c.ok);
+        EXPECT_EQ(p.index, c.index);
+        EXPECT_EQ(p.ch1, c.ch1);
+        EXPECT_EQ(p.ch2, c.ch2);
     }
 }
 
 TEST(Receiver_Parse, FirmwareVersionAndItsWarning) {
-    const auto reply = Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(2).m);
+    const auto reply = parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(2).m);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Version, "2.15");
-    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
+    EXPECT_EQ(reply->version, "2.15");
+    EXPECT_DOUBLE_EQ(reply->number, 2.15);
     EXPECT_TRUE(reply->Has_Ch2_Board);
-    EXPECT_FALSE(Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m)->Has_Ch2_Board);
-    EXPECT_FALSE(Parse_Firmware_Reply(Bytes(1).b('5').b('1').m));
+    EXPECT_FALSE(parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m)->Has_Ch2_Board);
+    EXPECT_FALSE(parse_firmware_reply(Bytes(1).b('5').b('1').m));
 
-    EXPECT_TRUE(Firmware_Needs_Warning(2.00, false));
-    EXPECT_FALSE(Firmware_Needs_Warning(2.01, false)); // 2.01 + 0.01 is not below 2.02
-    EXPECT_FALSE(Firmware_Needs_Warning(2.15, false));
-    EXPECT_TRUE(Firmware_Needs_Warning(9.00, false));
-    EXPECT_FALSE(Firmware_Needs_Warning(9.00, true));
-    EXPECT_TRUE(Firmware_Needs_Warning(0.0, true)); // characters that are no number
+    EXPECT_TRUE(firmware_needs_warning(2.00, false));
+    EXPECT_FALSE(firmware_needs_warning(2.01, false)); // 2.01 + 0.01 is not below 2.02
+    EXPECT_FALSE(firmware_needs_warning(2.15, false));
+    EXPECT_TRUE(firmware_needs_warning(9.00, false));
+    EXPECT_FALSE(firmware_needs_warning(9.00, true));
+    EXPECT_TRUE(firmware_needs_warning(0.0, true)); // characters that are no number
 }
 
 // Under a German locale (a decimal comma) the version is still 2.15, and no warning comes.
 TEST(Receiver_Parse, FirmwareVersionWhateverTheProcessLocale) {
     test_support::Comma_Numeric_Locale comma;
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma can be had";
-    const auto reply = Parse_Firmware_Reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m);
+    const auto reply = parse_firmware_reply(Bytes(1).b('5').b('1').b('2').b('s').b(0).m);
     ASSERT_TRUE(reply);
-    EXPECT_DOUBLE_EQ(reply->Number, 2.15);
-    EXPECT_FALSE(Firmware_Needs_Warning(reply->Number, false));
+    EXPECT_DOUBLE_EQ(reply->number, 2.15);
+    EXPECT_FALSE(firmware_needs_warning(reply->number, false));
 }
 
 TEST(Receiver_Parse, ErrorAndIRResult) {
-    EXPECT_EQ(Parse_Error(Bytes(10).b(81).b('a').b('b').m).Text, "Error # 81ab");
-    EXPECT_EQ(Parse_Error(Bytes(10).m).Text, "Error # 0");
+    EXPECT_EQ(parse_error(Bytes(10).b(81).b('a').b('b').m).text, "Error # 81ab");
+    EXPECT_EQ(parse_error(Bytes(10).m).text, "Error # 0");
 
     Bytes ir(55);
     ir.b(238).w32(1500).w32(45);
     for (int i = 9; i < 19; ++i)
         ir.b(0);
     ir.b(80).w32(300).b(2);
-    const auto result = Parse_IR_Result(ir.m);
+    const auto result = parse_ir_result(ir.m);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->R, 1500u);
     EXPECT_EQ(result->RC, 45u);
@@ -358,7 +351,7 @@ TEST(Receiver_Parse, ErrorAndIRResult) {
     EXPECT_EQ(result->User_R, 1200);
     EXPECT_EQ(result->Cap_Index, 2);
     ir.m.Link_Len = 24;
-    EXPECT_FALSE(Parse_IR_Result(ir.m));
+    EXPECT_FALSE(parse_ir_result(ir.m));
 }
 
 // ---- storing ----------------------------------------------------------------------------------
@@ -464,7 +457,7 @@ TEST_F(Receiver, PacketsOfEachKindGoWhereTheTechniqueKeepsThem) {
         w.EXParameters.Sign = c.sign;
         w.CPEParameters.End_Flags = 0;
         w.CPParameters.Upper_On = w.CPParameters.Lower_On = 0;
-        EXPECT_EQ(feed(c.m), Packet_Fate::Stored);
+        EXPECT_EQ(feed(c.m), PacketFate::Stored);
         EXPECT_EQ(w.Point_Index, c.point_index);
         const int n = static_cast<int>(c.recv.size());
         const int points = static_cast<int>(c.raw.size());
@@ -515,10 +508,10 @@ TEST_F(Receiver, APacketThatDoesNotFitItsLengthIsRejected) {
     feed(packet16(0, {1, 2}));
     Link_Buf bad = packet16(2, {3, 4, 5});
     bad.Link_Len = 12; // the count says three samples, the length holds two
-    EXPECT_EQ(feed(bad), Packet_Fate::Rejected);
+    EXPECT_EQ(feed(bad), PacketFate::Rejected);
     EXPECT_EQ(w.Point_Index, 1);
     EXPECT_EQ(w.Recv_Data[2], 0);
-    EXPECT_TRUE(port.has(std::string("link ") + Text_Packet_Rejected));
+    EXPECT_TRUE(port.has(std::string("link ") + text_packet_rejected));
     // The next packet shows the gap: the run is stopped.
     feed(packet16(5, {6}));
     EXPECT_EQ(port.stops, 1);
@@ -531,9 +524,9 @@ TEST_F(Receiver, NothingIsWrittenPastTheEndOfTheArrays) {
     r.Last_Seq = 63995 - 9;
     r.Next_Start = (63996) % 65536;
     std::vector<int> samples(10, 7);
-    EXPECT_EQ(feed(packet16(63996, samples)), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet16(63996, samples)), PacketFate::Finished);
     EXPECT_EQ(w.Point_Index, 64000);
-    EXPECT_TRUE(port.has(std::string("link ") + Text_Packet_Past_End));
+    EXPECT_TRUE(port.has(std::string("link ") + text_packet_past_end));
     // What the arrays hold: whole pairs up to samples 63998 and 63999; the sample at 64000
     // waits for a partner that has no place.
     EXPECT_EQ(w.EXParameters.Points_Received, 31999);
@@ -544,7 +537,7 @@ TEST_F(Receiver, NothingIsWrittenPastTheEndOfTheArrays) {
     start(Tech_CPE, 64000);
     w.CPEParameters.End_Flags = 0;
     w.Point_Index = 63998;
-    EXPECT_EQ(feed(packet24(0, {1, 2, 3, 4, 5})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet24(0, {1, 2, 3, 4, 5})), PacketFate::Finished);
     EXPECT_EQ(w.Point_Index, 64000);
     EXPECT_EQ(w.Raw_Data[64000], 2);
 }
@@ -560,7 +553,7 @@ TEST_F(Receiver, StartIndicesAcrossTheWrap) {
     EXPECT_EQ(r.Next_Start, 65535);
     feed(packet16(65535, std::vector<int>(10, 1)));
     EXPECT_EQ(r.Next_Start, 9);
-    EXPECT_EQ(feed(packet16(9, {1})), Packet_Fate::Stored);
+    EXPECT_EQ(feed(packet16(9, {1})), PacketFate::Stored);
     EXPECT_EQ(port.stops, 0);
     EXPECT_EQ(w.Point_Index, 999 + 16);
 }
@@ -585,7 +578,7 @@ TEST_F(Receiver, ARepeatedPacketChangesNothingAlsoNearTheWrap) {
         const int32_t last = r.Last_Seq, next = r.Next_Start, index = w.Point_Index;
         port.lines.clear();
         port.plots.clear();
-        EXPECT_EQ(feed(packet16(c.first_s, samples)), Packet_Fate::Repeated);
+        EXPECT_EQ(feed(packet16(c.first_s, samples)), PacketFate::Repeated);
         EXPECT_EQ(port.lines, (std::vector<std::string>{"run panel 1 Run in progress",
                                                         "main panel 1 Run in progress",
                                                         "run Same data packet"}));
@@ -595,7 +588,7 @@ TEST_F(Receiver, ARepeatedPacketChangesNothingAlsoNearTheWrap) {
         EXPECT_EQ(w.Point_Index, index);
         EXPECT_EQ(port.stops, 0);
         // And the run goes on with the packet that follows.
-        EXPECT_EQ(feed(packet16(next, {1})), Packet_Fate::Stored);
+        EXPECT_EQ(feed(packet16(next, {1})), PacketFate::Stored);
     }
 }
 
@@ -607,9 +600,9 @@ TEST_F(Receiver, AMissingPacketStopsTheRunWithThePointsBeforeIt) {
     port.lines.clear();
     // Samples 3..5 never came; this packet's samples belong to points 6..11, and stored after
     // point 2 they would sit at points 3..8, where they were not measured.
-    EXPECT_EQ(feed(packet16(6, {7, 8, 9, 10, 11, 12})), Packet_Fate::Gap);
+    EXPECT_EQ(feed(packet16(6, {7, 8, 9, 10, 11, 12})), PacketFate::Gap);
     EXPECT_EQ(port.stops, 1);
-    EXPECT_TRUE(port.has(std::string("box ") + Text_Packets_Missing));
+    EXPECT_TRUE(port.has(std::string("box ") + text_packets_missing));
     EXPECT_TRUE(port.has("run * Data missing after sample 2: 3 samples lost, the 6 received "
                          "after them not stored"));
     EXPECT_EQ(first(w.Recv_Data, 5), (std::vector<int32_t>{1, 2, 3, -1, -1}));
@@ -620,10 +613,10 @@ TEST_F(Receiver, AMissingPacketStopsTheRunWithThePointsBeforeIt) {
     // The stop ended the run: no end of run on top of it, and later packets are ignored.
     EXPECT_FALSE(port.has("link End of Run"));
     EXPECT_EQ(port.finished_shown, 0);
-    EXPECT_EQ(feed(packet16(12, {1})), Packet_Fate::Ignored);
+    EXPECT_EQ(feed(packet16(12, {1})), PacketFate::Ignored);
     const auto stop = std::find(port.lines.begin(), port.lines.end(), "stop");
     const auto box =
-        std::find(port.lines.begin(), port.lines.end(), std::string("box ") + Text_Packets_Missing);
+        std::find(port.lines.begin(), port.lines.end(), std::string("box ") + text_packets_missing);
     EXPECT_LT(stop, box);
 }
 
@@ -631,17 +624,17 @@ TEST_F(Receiver, AGapWhoseStopIsRefusedEndsTheRunOnceWithThePointsBeforeIt) {
     start(Tech_CV, 5);
     port.stop_refused = true;
     feed(packet16(0, {1, 2}));
-    EXPECT_EQ(feed(packet16(4, {1, 2, 3, 4})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet16(4, {1, 2, 3, 4})), PacketFate::Finished);
     EXPECT_EQ(port.count("link End of Run"), 1);
     EXPECT_EQ(w.EXParameters.Points_Received, 1);
-    EXPECT_EQ(feed(packet16(8, {1})), Packet_Fate::Ignored);
+    EXPECT_EQ(feed(packet16(8, {1})), PacketFate::Ignored);
 
     // A pulse run whose gap falls between the two samples of a pair keeps the whole pairs.
     w = Exp_Data();
-    r = Receiver_State();
+    r = ReceiverState();
     start(Tech_DP, 5);
     feed(packet16(0, {1, 2, 3}));
-    EXPECT_EQ(feed(packet16(5, {1, 2})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet16(5, {1, 2})), PacketFate::Finished);
     EXPECT_EQ(w.EXParameters.Points_Received, 0);
 }
 
@@ -651,8 +644,8 @@ TEST_F(Receiver, AnOld24BitPacketIsDroppedSilently) {
     feed(packet24(0, {1}));
     feed(packet24(1, {2}));
     port.lines.clear();
-    EXPECT_EQ(feed(packet24(1, {9})), Packet_Fate::Dropped_Old);
-    EXPECT_EQ(feed(packet24(0, {9})), Packet_Fate::Dropped_Old);
+    EXPECT_EQ(feed(packet24(1, {9})), PacketFate::Dropped_Old);
+    EXPECT_EQ(feed(packet24(0, {9})), PacketFate::Dropped_Old);
     EXPECT_EQ(w.Point_Index, 1);
     EXPECT_EQ(port.lines.size(), 4u); // only the two "Run in progress" panels each time
 }
@@ -699,7 +692,7 @@ TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w = Exp_Data();
-        r = Receiver_State();
+        r = ReceiverState();
         port.stops = 0;
         start(c.tech, 20);
         w.CPEParameters.End_Flags = 0;
@@ -709,12 +702,12 @@ TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
         const std::vector<int> ch2{1, 2, 3};
         const std::vector<int>* two = c.tech == Tech_MCA ? &ch2 : nullptr;
         for (int seq : c.before_gap)
-            EXPECT_EQ(feed(packet24(seq, {1, 2, 3}, two)), Packet_Fate::Stored);
-        EXPECT_EQ(feed(packet24(c.after, {40, 50, 60}, two)), Packet_Fate::Gap);
+            EXPECT_EQ(feed(packet24(seq, {1, 2, 3}, two)), PacketFate::Stored);
+        EXPECT_EQ(feed(packet24(c.after, {40, 50, 60}, two)), PacketFate::Gap);
         EXPECT_EQ(w.Point_Index, c.kept);
         EXPECT_EQ(port.stops, 1);
         EXPECT_TRUE(port.has(c.log));
-        EXPECT_TRUE(port.has(std::string("box ") + Text_Packets_Missing));
+        EXPECT_TRUE(port.has(std::string("box ") + text_packets_missing));
         // Nothing of the packet after the gap is anywhere in the arrays.
         const auto untouched = [&](const std::vector<int32_t>& a) {
             return std::all_of(a.begin() + c.kept + 1, a.begin() + 20,
@@ -724,7 +717,7 @@ TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
         EXPECT_TRUE(untouched(w.Raw_Data));
         EXPECT_TRUE(untouched(g.Aux_Data_1[0]));
         EXPECT_FALSE(r.CPE_Cond_Stop); // a gap is no end condition of a series' run
-        EXPECT_EQ(feed(packet24(c.after + 1, {1})), Packet_Fate::Ignored);
+        EXPECT_EQ(feed(packet24(c.after + 1, {1})), PacketFate::Ignored);
     }
 }
 
@@ -734,7 +727,7 @@ TEST_F(Receiver, A24BitGapWhoseStopIsRefusedEndsTheRunWithThePointsBeforeIt) {
     start(Tech_OP, 150);
     port.stop_refused = true;
     feed(packet24(0, {1, 2}));
-    EXPECT_EQ(feed(packet24(2, {3, 4})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet24(2, {3, 4})), PacketFate::Finished);
     EXPECT_FALSE(g.Run_Active);
     EXPECT_EQ(port.count("link End of Run"), 1);
     EXPECT_EQ(w.EXParameters.Points_Received, 1);
@@ -771,7 +764,7 @@ TEST_F(Receiver, OverloadOfTheSecondChannelAndOf24BitSamples) {
     EXPECT_TRUE(port.has("run * CH2-Current Overload"));
 
     w = Exp_Data();
-    r = Receiver_State();
+    r = ReceiverState();
     start(Tech_CPE, 100);
     w.CPEParameters.End_Flags = 0;
     feed(packet24(0, {8388607 - 257}));
@@ -789,7 +782,7 @@ TEST_F(Receiver, OpenCircuitPacketsAreAveragedNotStored) {
     g.Run_Active = false;
     r.OCP_Measuring = true;
     // 838861 counts of the ±8388607.5 span are 1000 mV.
-    EXPECT_EQ(feed(packet24(0, {838861 - 100, 838861 + 100})), Packet_Fate::Averaged);
+    EXPECT_EQ(feed(packet24(0, {838861 - 100, 838861 + 100})), PacketFate::Averaged);
     EXPECT_EQ(r.OCP_Value, 1000);
     EXPECT_TRUE(r.OCP_Valid);
     EXPECT_TRUE(port.has("ocp 1000"));
@@ -798,7 +791,7 @@ TEST_F(Receiver, OpenCircuitPacketsAreAveragedNotStored) {
     // An empty packet has no average: nothing changes.
     r.OCP_Valid = false;
     port.lines.clear();
-    EXPECT_EQ(feed(packet24(1, {})), Packet_Fate::Averaged);
+    EXPECT_EQ(feed(packet24(1, {})), PacketFate::Averaged);
     EXPECT_EQ(r.OCP_Value, 1000);
     EXPECT_FALSE(r.OCP_Valid);
     EXPECT_TRUE(port.lines.empty());
@@ -808,8 +801,8 @@ TEST_F(Receiver, TheEngineeringWindowListsPackets) {
     start(Tech_CV, 100);
     g.Run_Active = false;
     r.Eng_Display = true;
-    r.Eng_Layout = 1;
-    EXPECT_EQ(feed(packet24(7, {-3, 4})), Packet_Fate::Listed);
+    r.eng_layout = 1;
+    EXPECT_EQ(feed(packet24(7, {-3, 4})), PacketFate::Listed);
     EXPECT_EQ(port.lines, (std::vector<std::string>{"eng 7, -3", "eng 8, 4"}));
     EXPECT_EQ(w.Point_Index, -1);
 }
@@ -819,8 +812,8 @@ TEST_F(Receiver, TheEngineeringWindowListsPackets) {
 TEST_F(Receiver, ARunKeepsItsDataWhileTheEngineeringWindowLists) {
     start(Tech_CV, 100);
     r.Eng_Display = true;
-    r.Eng_Layout = 0;
-    EXPECT_EQ(feed(packet16(0, {5, 6, 7})), Packet_Fate::Stored);
+    r.eng_layout = 0;
+    EXPECT_EQ(feed(packet16(0, {5, 6, 7})), PacketFate::Stored);
     EXPECT_TRUE(port.has("eng 0, 5"));
     EXPECT_TRUE(port.has("eng 2, 7"));
     EXPECT_EQ(w.Recv_Data[0], 5);
@@ -831,7 +824,7 @@ TEST_F(Receiver, ARunKeepsItsDataWhileTheEngineeringWindowLists) {
 TEST_F(Receiver, DataWithoutARunAreIgnored) {
     start(Tech_CV, 100);
     g.Run_Active = false;
-    EXPECT_EQ(feed(packet16(0, {1})), Packet_Fate::Ignored);
+    EXPECT_EQ(feed(packet16(0, {1})), PacketFate::Ignored);
     EXPECT_TRUE(port.lines.empty());
 }
 
@@ -845,7 +838,7 @@ TEST_F(Receiver, TheLastPacketEndsTheRun) {
     EXPECT_TRUE(g.Run_Active);
     port.lines.clear();
     port.plots.clear();
-    EXPECT_EQ(feed(packet16(3, {4, 5, 6, 7})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet16(3, {4, 5, 6, 7})), PacketFate::Finished);
     EXPECT_TRUE(port.plots.empty()); // the whole plot is drawn instead
     EXPECT_EQ(w.EXParameters.Points_Received, 5);
     EXPECT_FALSE(g.Run_Active);
@@ -864,7 +857,7 @@ TEST_F(Receiver, TheLastPacketEndsTheRun) {
                                             "finished peaks 5"};
     EXPECT_EQ(port.lines, expected);
     // A packet after the end is not stored.
-    EXPECT_EQ(feed(packet16(7, {1})), Packet_Fate::Ignored);
+    EXPECT_EQ(feed(packet16(7, {1})), PacketFate::Ignored);
 }
 
 TEST_F(Receiver, APulseRunEndsWhenItsLastPairIsComplete) {
@@ -875,9 +868,9 @@ TEST_F(Receiver, APulseRunEndsWhenItsLastPairIsComplete) {
         w.EXParameters.Sign = 1;
         w.Raw_Data[2] = 999; // what an earlier run left at the last point
         // The packet ends at sample 4 = 2N: point 2 still waits for its second sample.
-        EXPECT_EQ(feed(packet16(0, {10, 1, 20, 2, 30})), Packet_Fate::Stored);
+        EXPECT_EQ(feed(packet16(0, {10, 1, 20, 2, 30})), PacketFate::Stored);
         EXPECT_TRUE(g.Run_Active);
-        EXPECT_EQ(feed(packet16(5, {3})), Packet_Fate::Finished);
+        EXPECT_EQ(feed(packet16(5, {3})), PacketFate::Finished);
         const int32_t diff = tech == Tech_DP || tech == Tech_DPSV ? 3 - 30 : 30 - 3;
         EXPECT_EQ(w.Raw_Data[2], diff);
         EXPECT_EQ(w.Y_Data[2], diff);
@@ -912,10 +905,10 @@ TEST(Receiver_Report, CellReportByEndState) {
         w.CVParameters.E_Initial = -200;
         w.CVParameters.E_Final = 600;
         w.CAParameters.E_Start = 50;
-        const Cell_Report rep = Cell_Report_Of(w);
-        EXPECT_EQ(rep.Run_Log, c.run_log);
-        EXPECT_EQ(rep.Link_Log, c.link_log);
-        EXPECT_EQ(rep.Main_Panel, c.main_panel);
+        const CellReport rep = cell_report_of(w);
+        EXPECT_EQ(rep.run_log, c.run_log);
+        EXPECT_EQ(rep.link_log, c.link_log);
+        EXPECT_EQ(rep.main_panel, c.main_panel);
     }
 }
 
@@ -927,7 +920,7 @@ TEST_F(Receiver, ACPERunEndsWhenTheCurrentFallsToATenth) {
     feed(packet24(0, {1000, 1000, 500}));
     EXPECT_TRUE(g.Run_Active);
     EXPECT_DOUBLE_EQ(w.CPEParameters.Initial_Current, 1000.0);
-    EXPECT_EQ(feed(packet24(1, {101, 100, 90})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet24(1, {101, 100, 90})), PacketFate::Finished);
     EXPECT_EQ(port.count("send CPE_Exit_on_Condition"), 1);
     EXPECT_TRUE(port.has("run End Run - Current Ratio (end/initial)"));
     EXPECT_EQ(port.stops, 1);
@@ -939,7 +932,7 @@ TEST_F(Receiver, ACPERunEndsWhenTheCurrentFallsToATenth) {
 
     // In a series the stop is told that a condition ended it.
     w = Exp_Data();
-    r = Receiver_State();
+    r = ReceiverState();
     start(Tech_CPE, 100);
     w.CPEParameters.End_Flags = 1;
     w.CPEParameters.Min_Current_Counts = 50;
@@ -947,17 +940,17 @@ TEST_F(Receiver, ACPERunEndsWhenTheCurrentFallsToATenth) {
     bool cond_at_stop = false;
     struct Stop_Watch : Recording_Port {
         using Recording_Port::Recording_Port;
-        Receiver_State* r = nullptr;
+        ReceiverState* r = nullptr;
         bool* seen = nullptr;
-        void Stop_Run() override {
+        void stop_run() override {
             *seen = r->CPE_Cond_Stop;
-            Recording_Port::Stop_Run();
+            Recording_Port::stop_run();
         }
     } watch(g);
     watch.r = &r;
     watch.seen = &cond_at_stop;
     auto c = ctx();
-    Handle_Data_Packet(c, watch, packet24(0, {1000, 40}));
+    handle_data_packet(c, watch, packet24(0, {1000, 40}));
     EXPECT_TRUE(cond_at_stop);
 }
 
@@ -965,7 +958,7 @@ TEST_F(Receiver, ACPRunEndsAtItsPotentialLimit) {
     start(Tech_CP, 100);
     w.CPParameters.Upper_On = 1;
     w.CPParameters.E_Upper_Counts = 5000;
-    EXPECT_EQ(feed(packet24(0, {100, 4999, 5000, 6000})), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet24(0, {100, 4999, 5000, 6000})), PacketFate::Finished);
     EXPECT_TRUE(port.has("run End Run - Upper Potential Limit"));
     EXPECT_FALSE(port.has("send CPE_Exit_on_Condition"));
     EXPECT_EQ(w.EXParameters.Points_Received, 2);
@@ -976,11 +969,11 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
     // path does with that is tested through RUN, end to end); the end of run counts it once.
     struct Stop_Watch : Recording_Port {
         using Recording_Port::Recording_Port;
-        Receiver_State* r = nullptr;
+        ReceiverState* r = nullptr;
         bool cond_at_stop = false;
-        void Stop_Run() override {
+        void stop_run() override {
             cond_at_stop = r->CPE_Cond_Stop;
-            Recording_Port::Stop_Run();
+            Recording_Port::stop_run();
         }
     } stopping(g);
     stopping.r = &r;
@@ -990,7 +983,7 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
     auto_saved_series(3, 10, "Cu");
     r.Multi_Run_Gate = true;
     auto c = ctx();
-    EXPECT_EQ(Handle_Data_Packet(c, stopping, packet24(0, {100, 6000})), Packet_Fate::Finished);
+    EXPECT_EQ(handle_data_packet(c, stopping, packet24(0, {100, 6000})), PacketFate::Finished);
     EXPECT_EQ(stopping.stops, 1);
     EXPECT_TRUE(stopping.cond_at_stop);
     EXPECT_EQ(stopping.saved, (std::vector<std::string>{"/data/Cu0010.CP0"}));
@@ -1004,7 +997,7 @@ TEST_F(Receiver, ACPRunEndingAtItsLimitInASeriesIsCountedOnce) {
 TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
     start(Tech_MCA, 2);
     const std::vector<int> ch2{10, 20, 30};
-    EXPECT_EQ(feed(packet24(0, {1, 2, 3}, &ch2)), Packet_Fate::Finished);
+    EXPECT_EQ(feed(packet24(0, {1, 2, 3}, &ch2)), PacketFate::Finished);
     EXPECT_TRUE(port.has("send Cell_Off_New"));
     EXPECT_EQ(w.Recv_Data[2], -3);
     EXPECT_EQ(aux2(2), -30);
@@ -1016,7 +1009,7 @@ TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     auto_saved_series(3, 7, "Fe");
     for (int run = 0; run < 3; ++run) {
         g.Run_Active = true;
-        Begin_Run_Receiver(r, w);
+        begin_run_receiver(r, w);
         r.Multi_Run_Gate = w.BetweenExp.Runs > 1;
         feed(packet16(0, {1, 2}));
     }
@@ -1075,7 +1068,7 @@ TEST_F(Receiver, ASeriesWithoutAutoSaveStillCountsItsRunsDown) {
     message(event(105));
     EXPECT_EQ(port.next_runs, 1);
     g.Run_Active = true;
-    Begin_Run_Receiver(r, w);
+    begin_run_receiver(r, w);
     r.Multi_Run_Gate = false;
     feed(packet16(0, {1, 2}));
     EXPECT_EQ(w.BetweenExp.Runs, 0);
@@ -1160,7 +1153,7 @@ TEST_F(Receiver, FirmwareStartInErrorAndAccessories) {
     message(Bytes(1).b('0').b('0').b('2').b(' ').b(0).m);
     EXPECT_TRUE(port.has("about Firmware Ver. 2.00"));
     EXPECT_TRUE(port.has("main panel 1 Firmware Ver. 2.00"));
-    EXPECT_TRUE(port.has(std::string("box ") + Text_Firmware_Warning));
+    EXPECT_TRUE(port.has(std::string("box ") + text_firmware_warning));
     EXPECT_FALSE(r.Has_Ch2_Board);
 
     w.EXParameters.Ext_Trigger = true;
@@ -1250,7 +1243,7 @@ TEST_F(Receiver, ALostPhaseEventDoesNotHoldTheRunForever) {
             "run * Event " + std::to_string(k.event) + " missing - run goes on";
         const auto begin = [&] {
             w = Exp_Data();
-            r = Receiver_State();
+            r = ReceiverState();
             start(Tech_CV, 100);
             s.Cell_Stand_Type = k.drop_stand ? Stand_QDME_SMDE : Stand_Q5;
             g.Stand_Params[0].Drops = 2;
@@ -1259,7 +1252,7 @@ TEST_F(Receiver, ALostPhaseEventDoesNotHoldTheRunForever) {
         // Ticks of 250 ms: the phase and the grace pass without the event. The messages of
         // each tick keep the link check quiet.
         begin();
-        for (int i = 0; i < (k.wait_ms + Event_Grace_ms) / 250; ++i)
+        for (int i = 0; i < (k.wait_ms + event_grace_ms) / 250; ++i)
             tick(1);
         EXPECT_EQ(port.count(k.phase), 0);
         tick(1);
@@ -1284,18 +1277,18 @@ TEST_F(Receiver, ALostPhaseEventDoesNotHoldTheRunForever) {
 
 TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {
     start(Tech_CV, 100);
-    const int ticks = Silence_Probe_ms / 250;
+    const int ticks = silence_probe_ms / 250;
     for (int i = 1; i < ticks; ++i)
         tick(0);
     EXPECT_FALSE(port.has("send FW_Ver_N"));
     tick(0);
     EXPECT_EQ(port.count("send FW_Ver_N"), 1);
-    EXPECT_TRUE(r.Probe_Pending);
+    EXPECT_TRUE(r.probe_pending);
     // The reply only says the instrument is there.
     port.lines.clear();
     message(Bytes(1).b('5').b('1').b('2').b(' ').b(2).m);
     EXPECT_TRUE(port.lines.empty());
-    EXPECT_FALSE(r.Probe_Pending);
+    EXPECT_FALSE(r.probe_pending);
     EXPECT_TRUE(r.Has_Ch2_Board);
 
     // Gone: the post fails; the run is stopped (keeping its data) and the link closed.
@@ -1305,7 +1298,7 @@ TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {
         tick(0);
     EXPECT_EQ(port.stops, 1);
     EXPECT_TRUE(port.has("link lost"));
-    EXPECT_TRUE(port.has(std::string("box ") + Text_Link_Lost));
+    EXPECT_TRUE(port.has(std::string("box ") + text_link_lost));
     EXPECT_EQ(w.Point_Index, 41);
     EXPECT_FALSE(g.Run_Active);
 }
@@ -1316,9 +1309,9 @@ TEST_F(Receiver, ALostBetweenRunsEventStillStartsTheNextRun) {
     w.BetweenExp.Delay = 2;
     r.Multi_Run_Gate = true;
     feed(packet16(0, {1, 2}));
-    ASSERT_EQ(r.Awaited_Event, 105);
+    ASSERT_EQ(r.awaited_event, 105);
     // Between runs the receiver ticks at 1000 ms.
-    for (int i = 0; i < 3 + Event_Grace_ms / 1000; ++i)
+    for (int i = 0; i < 3 + event_grace_ms / 1000; ++i)
         tick(1, 1000);
     EXPECT_EQ(port.next_runs, 0);
     tick(1, 1000);
@@ -1328,6 +1321,6 @@ TEST_F(Receiver, ALostBetweenRunsEventStillStartsTheNextRun) {
 TEST(Receiver_Names, SeriesFileName) {
     BetweenExp b;
     b.Base_Name = "Run";
-    EXPECT_EQ(Series_File_Name("/home/u/data", b, 7, Tech_SW), "/home/u/data/Run0007.SW0");
-    EXPECT_EQ(Series_File_Name("/home/u/data/", b, 12345, Tech_CV), "/home/u/data/Run12345.CV0");
+    EXPECT_EQ(series_file_name("/home/u/data", b, 7, Tech_SW), "/home/u/data/Run0007.SW0");
+    EXPECT_EQ(series_file_name("/home/u/data/", b, 12345, Tech_CV), "/home/u/data/Run12345.CV0");
 }

@@ -89,7 +89,7 @@ struct Scripted_Port : RunStartPort {
 class Run_Starter : public testing::Test {
 protected:
     App_Globals g;
-    Receiver_State rx;
+    ReceiverState rx;
     RunControlState control;
     Scripted_Port port;
     RunStarter starter{g, rx, control, port};
@@ -99,7 +99,7 @@ protected:
     // A new world: a CV window in slot 2 with a quiet time of 2 s, nothing else going on.
     void fresh() {
         g = App_Globals{};
-        rx = Receiver_State{};
+        rx = ReceiverState{};
         port = Scripted_Port{};
         port.g = &g;
         port.w = std::make_unique<Exp_Data>();
@@ -236,18 +236,17 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
 TEST_F(Run_Starter, OpenCircuitStartsThatEndWithoutARun) {
     struct Case {
         const char* what;
-        bool ocp_window;                                 // measure_open_circuit succeeds
-        void (*during)(Scripted_Port&, Receiver_State&); // what happens while it measures
+        bool ocp_window;                                // measure_open_circuit succeeds
+        void (*during)(Scripted_Port&, ReceiverState&); // what happens while it measures
         bool sends_abort;
         bool warns;
     };
     const Case cases[] = {
         {"no open-circuit window", false, nullptr, false, true},
-        {"no value came", true, [](Scripted_Port&, Receiver_State& r) { r.OCP_Measuring = false; },
+        {"no value came", true, [](Scripted_Port&, ReceiverState& r) { r.OCP_Measuring = false; },
          true, true},
-        {"window closed", true, [](Scripted_Port& p, Receiver_State&) { p.w.reset(); }, true,
-         false},
-        {"main window closed", true, [](Scripted_Port& p, Receiver_State&) { p.main_open = false; },
+        {"window closed", true, [](Scripted_Port& p, ReceiverState&) { p.w.reset(); }, true, false},
+        {"main window closed", true, [](Scripted_Port& p, ReceiverState&) { p.main_open = false; },
          true, false},
     };
     for (const Case& c : cases) {
@@ -306,20 +305,20 @@ TEST_F(Run_Starter, TheTriggerStartsTheRunOnStartIn) {
 TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
     struct Case {
         const char* what;
-        void (*during)(Scripted_Port&, Receiver_State&);
+        void (*during)(Scripted_Port&, ReceiverState&);
         bool closes_please_wait;
         bool abort_line;
     };
     const Case cases[] = {
         // Abort Run in "Please Wait": it marks the trigger aborted and closes.
         {"Abort Run",
-         [](Scripted_Port& p, Receiver_State& r) {
+         [](Scripted_Port& p, ReceiverState& r) {
              r.Trigger_State = 2;
              p.please_wait = false;
          },
          false, true},
-        {"window closed", [](Scripted_Port& p, Receiver_State&) { p.w.reset(); }, true, false},
-        {"main window closed", [](Scripted_Port& p, Receiver_State&) { p.main_open = false; }, true,
+        {"window closed", [](Scripted_Port& p, ReceiverState&) { p.w.reset(); }, true, false},
+        {"main window closed", [](Scripted_Port& p, ReceiverState&) { p.main_open = false; }, true,
          false},
     };
     for (const Case& c : cases) {

@@ -134,7 +134,7 @@ public:
         tunvex::reset_library();
         tunvex::set_transport_factory(nullptr);
         instrument::reset_run_control();
-        instrument::Reset_Receiver_State();
+        instrument::reset_receiver_state();
         instrument::Reset_Instrument_Settings();
         Reset_Globals();
     }
@@ -235,7 +235,7 @@ protected:
     void Start_Program(TMainForm* main_form) {
         Reset_Globals();
         instrument::Reset_Instrument_Settings();
-        instrument::Reset_Receiver_State();
+        instrument::reset_receiver_state();
         instrument::reset_run_control();
         instrument::Reset_Run_Records();
         tunvex::reset_library();

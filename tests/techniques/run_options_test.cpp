@@ -109,9 +109,9 @@ TEST(RunOptions, ASeriesFileStaysInItsFolderWhateverTheBaseName) {
 
     BetweenExp b;
     b.Base_Name = "../../tmp/evil";
-    EXPECT_EQ(instrument::Series_File_Name("/data/runs", b, 7, golb::Tech_CV),
+    EXPECT_EQ(instrument::series_file_name("/data/runs", b, 7, golb::Tech_CV),
               "/data/runs/.._.._tmp_evil0007.CV0");
     b.Base_Name = "Zn";
-    EXPECT_EQ(instrument::Series_File_Name("/data/runs/", b, 12345, golb::Tech_CV),
+    EXPECT_EQ(instrument::series_file_name("/data/runs/", b, 12345, golb::Tech_CV),
               "/data/runs/Zn12345.CV0");
 }

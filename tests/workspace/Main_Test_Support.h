@@ -4,6 +4,7 @@
 #pragma once
 
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
@@ -41,14 +42,19 @@ public:
         if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->EXParameters.Unsaved = false;
         G().Save_OK = true;
     }
-    void Start_Link(std::function<void()> done) override {
-        ++link_starts;
-        done();
+    // The link dialog's hooks stand in for the link while this window lives.
+    Test_Main() {
+        LinkHooks& h = link_hooks();
+        h.start_connection = [this](std::function<void()> done) {
+            ++link_starts;
+            done();
+        };
+        h.instrument_open = [this] { return instrument_open; };
+        h.stop_sequencer = [this] { calls.push_back("Stop_Sequencer"); };
     }
-    bool Instrument_Open() const override { return instrument_open; }
+    ~Test_Main() override { reset_link_hooks(); }
     void Stop_Other_Timers() override { calls.push_back("Stop_Other_Timers"); }
     void Close_Instrument() override { calls.push_back("Close_Instrument"); }
-    void Stop_Sequencer() override { calls.push_back("Stop_Sequencer"); }
     bool Start_Program(const QString& program, const QStringList& arguments) override {
         started.emplace_back(program, arguments);
         return start_result;

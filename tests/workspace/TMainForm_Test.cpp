@@ -3,6 +3,7 @@
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
+#include "workspace/main_hooks.h"
 
 #include <QAction>
 #include <QDialog>
@@ -538,4 +539,27 @@ TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
     EXPECT_EQ(G().Active_Slot, 0);
     EXPECT_EQ(refills, 1);
     EXPECT_FALSE(main->Window_Items[0]->isChecked());
+}
+
+// Without the forms they reach, the link and main-window hooks do nothing and say so: a
+// send is not made, the instrument is closed, a save writes nothing, and a connection start
+// still ends (the tool bar would otherwise never be enabled).
+TEST(Form_Hooks, WithoutTheirFormsDoNothingAndTheConnectionStillEnds) {
+    reset_link_hooks();
+    reset_main_hooks();
+    ASSERT_EQ(Forms().LX_LinkF, nullptr);
+    ASSERT_EQ(Forms().MainForm, nullptr);
+    EXPECT_FALSE(link_hooks().send_file("Cell_Off_New", false));
+    EXPECT_FALSE(link_hooks().instrument_open());
+    EXPECT_EQ(link_hooks().about_firmware(), "");
+    int closed = 0;
+    link_hooks().start_connection([&closed] { ++closed; });
+    EXPECT_EQ(closed, 1);
+    link_hooks().stop_sequencer();
+    link_hooks().close_instrument();
+    EXPECT_FALSE(main_hooks().sequence_showing());
+    EXPECT_FALSE(main_hooks().save_without_blocking("/nonexistent/file.cv"));
+    EXPECT_EQ(main_hooks().window_handle(), nullptr);
+    main_hooks().run_stop();
+    main_hooks().show_lamp();
 }

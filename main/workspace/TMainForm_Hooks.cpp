@@ -1,0 +1,78 @@
+// The main window's hooks for the other forms (workspace/main_hooks.h): each reaches the
+// registry's main window at the time of the call.
+#include "datafiles/File_Commands.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Main_Widgets.h"
+#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
+
+#include <QToolButton>
+
+namespace {
+
+TMainForm* main_window() {
+    return Forms().MainForm;
+}
+
+MainHooks program_hooks() {
+    MainHooks h;
+    h.run_stop = [] {
+        if (TMainForm* m = main_window()) m->RunStopBtnClick();
+    };
+    h.activate_window = [](int slot) {
+        if (TMainForm* m = main_window()) m->Activate_Window(slot);
+    };
+    h.set_panel = [](int index, const QString& text) {
+        if (TMainForm* m = main_window()) m->Set_Panel(index, text);
+    };
+    h.set_caption = [](const QString& text) {
+        if (TMainForm* m = main_window()) m->setWindowTitle(text);
+    };
+    h.show_lamp = [] {
+        TMainForm* m = main_window();
+        if (!m || !m->COL_LED) return;
+        m->COL_LED->set_lit(true);
+        m->COL_LED->setVisible(true);
+    };
+    h.paint_lamp = [](bool red) {
+        TMainForm* m = main_window();
+        if (m && m->COL_LED) m->COL_LED->set_lit(red);
+    };
+    h.set_run_caption = [](const QString& text) {
+        TMainForm* m = main_window();
+        if (m && m->RunStopBtn) m->RunStopBtn->setText(text);
+    };
+    h.animate = [](bool on) {
+        TMainForm* m = main_window();
+        if (!m || !m->ORV_Animate_E) return;
+        if (on)
+            m->ORV_Animate_E->Play();
+        else
+            m->ORV_Animate_E->Stop();
+    };
+    h.sequence_showing = [] {
+        const TMainForm* m = main_window();
+        return m && m->Sequence_Showing();
+    };
+    h.reset_sequence_after_abort = [] {
+        if (TMainForm* m = main_window()) m->Reset_Sequence_After_Abort();
+    };
+    h.save_without_blocking = [](const std::string& path) {
+        TMainForm* m = main_window();
+        return m && file_commands::SaveFile_and_Add_FN_to_the_Menu(
+                        *m, path, file_commands::Error_Shown::Without_Blocking);
+    };
+    h.window_handle = []() -> void* { return main_window(); };
+    return h;
+}
+
+} // namespace
+
+MainHooks& main_hooks() {
+    static MainHooks hooks = program_hooks();
+    return hooks;
+}
+
+void reset_main_hooks() {
+    main_hooks() = program_hooks();
+}
