@@ -7,10 +7,10 @@
 // first should stay within 3 times the second. The same pair in memory (encoding and
 // decoding against two copies of the bytes) shows the format's own share without the disk.
 #include "datafiles/data_file.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/file_io.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/file_io.h"
+#include "records/golb_var.h"
 
 #include <benchmark/benchmark.h>
 

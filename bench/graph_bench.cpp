@@ -3,8 +3,8 @@
 // proportion to the packet, not to the points already drawn), and as the reference one
 // QPainter::drawPolyline of the same 64000 points.
 #include "workspace/Graph_Painter.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 
 #include <QGuiApplication>

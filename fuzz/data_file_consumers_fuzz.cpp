@@ -14,9 +14,9 @@
 #include "datafiles/file_subtraction.h"
 #include "techniques/para_check.h"
 #include "techniques/run_data.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // with arrays from one input to the next and assigns it only the fields of a new window.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <array>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "fuzz_windows.h"
 
 #include "datafiles/data_file.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <cstddef>
 #include <cstdint>

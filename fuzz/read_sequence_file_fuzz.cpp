@@ -9,7 +9,7 @@
 
 #include "instrument/sequence_file.h"
 #include "techniques/run_data.h"
-#include "workspace/record_rules.h"
+#include "records/record_rules.h"
 
 #include <cstddef>
 #include <cstdint>

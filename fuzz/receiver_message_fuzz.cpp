@@ -19,9 +19,9 @@
 // runs left.
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -10,7 +10,7 @@
 // recent files exist (bit n for "W_Files"n, matched by the value).
 #include "instrument/acquisition_records.h"
 #include "techniques/sample_period.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/main_settings.h"
 
 #include <cstddef>

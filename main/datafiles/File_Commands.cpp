@@ -10,11 +10,11 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/file_io.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/file_io.h"
+#include "records/golb_var.h"
 #include "workspace/peak_search.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <QAction>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/record_rules.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/record_rules.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>

@@ -6,9 +6,9 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 #include "workspace/graph_geometry.h"
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <QBuffer>
 #include <QDateTime>

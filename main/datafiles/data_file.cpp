@@ -1,11 +1,11 @@
 #include "datafiles/data_file.h"
 
-#include "workspace/file_io.h"
-#include "workspace/golb_var.h"
-#include "workspace/outside_file.h"
-#include "workspace/real_text.h"
-#include "workspace/record_rules.h"
-#include "workspace/technique_table.h"
+#include "records/file_io.h"
+#include "records/golb_var.h"
+#include "records/outside_file.h"
+#include "records/real_text.h"
+#include "records/record_rules.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <array>

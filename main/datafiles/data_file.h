@@ -19,8 +19,8 @@
 // were.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "techniques/step_run_data.h"
 #include "techniques/time_run_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 // asks for the text and writes it.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <functional>

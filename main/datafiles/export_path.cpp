@@ -1,7 +1,7 @@
 #include "datafiles/export_path.h"
 
-#include "workspace/exp_data.h"
-#include "workspace/platform_paths.h"
+#include "records/exp_data.h"
+#include "records/platform_paths.h"
 
 namespace ecfiles {
 

@@ -3,8 +3,8 @@
 // The file has already been loaded into another window (the spare window).
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 

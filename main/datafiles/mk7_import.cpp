@@ -1,11 +1,11 @@
 #include "datafiles/mk7_import.h"
 
 #include "datafiles/data_file.h"
-#include "workspace/outside_file.h"
+#include "records/outside_file.h"
 
 #include "techniques/para_check.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "datafiles/spare_window.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 

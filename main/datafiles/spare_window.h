@@ -4,8 +4,8 @@
 // transformed views, second-channel data, the cell stand) shows through in the next one.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 namespace spare_window {
 

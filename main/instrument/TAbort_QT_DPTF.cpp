@@ -5,7 +5,7 @@
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -9,8 +9,8 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/outside_file.h"
+#include "records/app_globals.h"
+#include "records/outside_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 #include "workspace/main_hooks.h"
 
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

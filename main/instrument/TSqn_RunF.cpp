@@ -10,10 +10,10 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/outside_file.h"
-#include "workspace/technique_table.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/outside_file.h"
+#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>

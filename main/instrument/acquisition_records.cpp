@@ -1,7 +1,7 @@
 #include "instrument/acquisition_records.h"
 
 #include "instrument/run_record_support.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <cmath>
 #include <cstdlib>

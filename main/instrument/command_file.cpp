@@ -1,7 +1,7 @@
 #include "instrument/command_file.h"
 
-#include "workspace/golb_var.h"
-#include "workspace/outside_file.h"
+#include "records/golb_var.h"
+#include "records/outside_file.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "instrument/control_records.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <cmath>
 

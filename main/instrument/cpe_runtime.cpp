@@ -1,7 +1,7 @@
 #include "instrument/cpe_runtime.h"
 
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // receiver hands over, and the summary written when the run ends.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

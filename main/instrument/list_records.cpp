@@ -2,8 +2,8 @@
 
 #include "instrument/acquisition_records.h"
 #include "instrument/run_record_support.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

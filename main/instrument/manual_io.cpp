@@ -5,7 +5,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "techniques/para_check.h"
-#include "workspace/outside_file.h"
+#include "records/outside_file.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "instrument/instrument_settings.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <cstdint>
 #include <istream>

@@ -3,7 +3,7 @@
 // that ends a measurement from which no value comes.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

@@ -4,9 +4,9 @@
 #include "instrument/list_records.h"
 #include "instrument/run_start.h"
 #include "techniques/run_options.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

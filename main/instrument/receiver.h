@@ -18,8 +18,8 @@
 
 #include "instrument/instrument_settings.h"
 #include "instrument/record_encoding.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <optional>

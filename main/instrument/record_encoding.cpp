@@ -1,6 +1,6 @@
 #include "instrument/record_encoding.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cmath>

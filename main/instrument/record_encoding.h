@@ -10,7 +10,7 @@
 // running past the buffer.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <array>
 #include <cstdint>

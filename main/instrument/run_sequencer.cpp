@@ -1,8 +1,8 @@
 #include "instrument/run_sequencer.h"
 
 #include "instrument/run_start.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <initializer_list>
 #include <vector>

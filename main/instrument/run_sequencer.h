@@ -20,8 +20,8 @@
 #pragma once
 
 #include "instrument/instrument_settings.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <optional>

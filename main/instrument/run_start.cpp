@@ -1,7 +1,7 @@
 #include "instrument/run_start.h"
 
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <limits>

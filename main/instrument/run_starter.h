@@ -17,8 +17,8 @@
 
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

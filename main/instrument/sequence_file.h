@@ -8,7 +8,7 @@
 // and range; a file that fails gives its line and reason, and nothing of it is used.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <array>
 #include <cstdint>

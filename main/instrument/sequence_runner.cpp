@@ -1,9 +1,9 @@
 #include "instrument/sequence_runner.h"
 
 #include "techniques/para_check.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cstdio>

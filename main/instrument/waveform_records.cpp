@@ -2,7 +2,7 @@
 
 #include "instrument/list_records.h"
 #include "instrument/run_record_support.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cmath>

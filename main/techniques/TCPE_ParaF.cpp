@@ -2,8 +2,8 @@
 
 #include "techniques/gain_filter.h"
 #include "techniques/time_run_data.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "techniques/Para_Lists.h"
 #include "techniques/time_run_data.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "techniques/Para_Lists.h"
 #include "techniques/time_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

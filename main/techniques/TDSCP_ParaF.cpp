@@ -4,7 +4,7 @@
 #include "techniques/step_run_data.h"
 #include "techniques/time_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // technique set by hand, reached from the technique dialogs' "Filter / F.S." button.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <QDialog>
 

@@ -3,8 +3,8 @@
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 // the texts are in ir_compensation.h.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "techniques/cv_run_data.h"
 #include "techniques/sweep_run_data.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QGridLayout>
 #include <QLabel>

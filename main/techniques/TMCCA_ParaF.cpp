@@ -1,7 +1,7 @@
 #include "techniques/TMCCA_ParaF.h"
 
 #include "techniques/step_run_data.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "techniques/cv_run_data.h"
 #include "techniques/sweep_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

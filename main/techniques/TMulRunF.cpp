@@ -6,8 +6,8 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "workspace/main_settings.h"
 
 #include <QCheckBox>

@@ -7,9 +7,9 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -34,7 +34,7 @@
 
 #include "techniques/para_check.h"
 #include "techniques/sample_period.h"
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "techniques/TSWSV_ParaF.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "instrument/instrument_settings.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/pulse_run_data.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "techniques/step_run_data.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QComboBox>
 #include <QGridLayout>

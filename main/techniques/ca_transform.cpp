@@ -3,8 +3,8 @@
 #include "techniques/semi_transform.h"
 
 #include "techniques/step_run_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <algorithm>
 #include <cmath>

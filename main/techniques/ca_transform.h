@@ -9,7 +9,7 @@
 // each step and keep slope, intercept and r in the record's Reg_Results, in shown units.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <array>
 #include <cstdint>

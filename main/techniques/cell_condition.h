@@ -3,7 +3,7 @@
 // with the checks of its two edits and which controls a stand and a lead allow.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <string>
 

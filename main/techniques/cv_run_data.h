@@ -5,7 +5,7 @@
 #pragma once
 
 #include "techniques/para_check.h"
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // follow from the full-scale tables of golb_var.h; the manual choices set them by hand.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <array>
 #include <cstdint>

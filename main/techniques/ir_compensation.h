@@ -3,7 +3,7 @@
 // whether "Measure" starts a test.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "techniques/pulse_run_data.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "techniques/run_data.h"
 
 #include "techniques/gain_filter.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <array>

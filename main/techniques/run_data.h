@@ -9,7 +9,7 @@
 #pragma once
 
 #include "techniques/para_check.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ struct Set_All_Context {
     bool Has_Ch2_Board = false;
 };
 
-// One technique's derivation: Set_All_Function of workspace/technique_table.h.
+// One technique's derivation: Set_All_Function of records/technique_table.h.
 
 // The derivation of a technique code; null for code 17 (sequential techniques) and codes
 // outside 0..19.

@@ -3,7 +3,7 @@
 // dialog's edits and what an Apply stores, apart from the dialog's controls.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "techniques/para_check.h"
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "workspace/App_Forms.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include "datafiles/TECConvertF.h"
 #include "datafiles/TOSetopF.h"
@@ -45,7 +45,7 @@
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TKBDZF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QTimer>
 

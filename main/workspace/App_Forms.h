@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 class QDialog;
 class TMainForm;

@@ -2,7 +2,7 @@
 
 #include "workspace/Qt_Text.h"
 #include "workspace/Rotated_TextOut.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/window_layout.h"
 

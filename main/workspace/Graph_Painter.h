@@ -9,8 +9,8 @@
 // with the page.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <QPoint>
 #include <optional>

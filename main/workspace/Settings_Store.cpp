@@ -1,6 +1,6 @@
 #include "workspace/Settings_Store.h"
 
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <QDir>
 #include <QSettings>

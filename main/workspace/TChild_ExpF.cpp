@@ -5,10 +5,10 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>

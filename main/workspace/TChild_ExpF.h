@@ -3,7 +3,7 @@
 // right and a status bar of four panels.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 #include "workspace/mouse_tools.h"
 
 #include <QImage>

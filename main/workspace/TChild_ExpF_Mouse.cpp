@@ -9,7 +9,7 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 

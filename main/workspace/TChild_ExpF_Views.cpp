@@ -12,8 +12,8 @@
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/data_views.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <QAction>
 #include <QMenu>

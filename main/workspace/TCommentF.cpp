@@ -4,7 +4,7 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 #include "workspace/notes_text.h"
 
 #include <QGridLayout>

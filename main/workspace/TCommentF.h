@@ -3,7 +3,7 @@
 // Apply gives back to the window.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <QDialog>
 #include <array>

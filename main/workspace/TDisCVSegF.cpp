@@ -4,7 +4,7 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 #include "workspace/display_choices.h"
 #include "workspace/graph_geometry.h"
 

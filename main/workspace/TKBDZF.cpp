@@ -5,7 +5,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -24,10 +24,10 @@
 #include "workspace/TKBDZF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/platform_paths.h"
-#include "workspace/technique_table.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
+#include "records/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>

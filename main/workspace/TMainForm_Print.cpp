@@ -14,9 +14,9 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -3,11 +3,11 @@
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
-#include "workspace/real_text.h"
+#include "records/real_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

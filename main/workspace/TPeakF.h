@@ -5,7 +5,7 @@
 // (peak_search.h); the plot is painted by Graph_Painter.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <QDialog>
 #include <QString>

@@ -4,8 +4,8 @@
 // items a window offers at the moment the popup opens.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

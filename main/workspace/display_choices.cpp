@@ -1,6 +1,6 @@
 #include "workspace/display_choices.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cstdio>

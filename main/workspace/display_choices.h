@@ -3,7 +3,7 @@
 // ("CV - Display Selected Segments").
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 // what these functions return, on the window image, the printer page or a PDF page alike.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <array>
 #include <cstdint>

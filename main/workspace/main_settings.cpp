@@ -1,8 +1,8 @@
 #include "workspace/main_settings.h"
 
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <limits>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #include "workspace/manual_zoom.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

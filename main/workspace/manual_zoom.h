@@ -3,7 +3,7 @@
 // window's x and count ranges.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <array>
 #include <cstdint>

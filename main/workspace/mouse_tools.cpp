@@ -1,8 +1,8 @@
 #include "workspace/mouse_tools.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/peak_search.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

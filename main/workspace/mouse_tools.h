@@ -5,8 +5,8 @@
 // and paints the band; everything it decides comes from here.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 #include "workspace/graph_geometry.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The free notes of an experiment window as the notes dialog's text box shows them.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "workspace/peak_search.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 // (Peak_Count2). The derivative is left in Work_Data1; Work_Data2 is scratch.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <cstdint>
 #include <string>

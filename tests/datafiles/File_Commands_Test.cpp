@@ -8,10 +8,10 @@
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "workspace/peak_search.h"
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QCoreApplication>

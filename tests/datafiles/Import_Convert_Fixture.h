@@ -5,7 +5,7 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "workspace/Main_Test_Support.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "datafiles/Mk7_Commands.h"
 #include "techniques/run_data.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QPlainTextEdit>
 

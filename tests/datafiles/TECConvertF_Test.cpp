@@ -3,9 +3,9 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/TECConvertF.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
+#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "datafiles/mk7_import.h"
 #include "datafiles/overlay_files.h"
 #include "support/comma_locale.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/spare_window.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

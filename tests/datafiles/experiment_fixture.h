@@ -3,9 +3,9 @@
 #pragma once
 
 #include "datafiles/data_file.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,10 +1,10 @@
 #include "datafiles/file_subtraction.h"
 
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 #include "workspace/data_views.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 #include <memory>

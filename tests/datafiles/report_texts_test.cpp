@@ -1,9 +1,9 @@
 #include "datafiles/report_texts.h"
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <algorithm>
 #include <cmath>

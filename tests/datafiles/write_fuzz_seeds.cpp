@@ -4,7 +4,7 @@
 // fewest pairs of such a file, rebuilt from the pairs, and the most pairs the received array
 // can take) and a run of the most points a window holds.
 #include "datafiles/experiment_fixture.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <cstdio>
 #include <fstream>

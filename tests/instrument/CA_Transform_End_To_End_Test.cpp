@@ -12,7 +12,7 @@
 #include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QComboBox>
 #include <QDir>

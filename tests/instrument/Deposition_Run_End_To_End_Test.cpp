@@ -6,7 +6,7 @@
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QToolButton>
 #include <QTreeWidget>

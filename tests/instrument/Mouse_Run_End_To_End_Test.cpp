@@ -3,7 +3,7 @@
 #include "sim_run_fixture.h"
 
 #include "workspace/TChild_ExpF.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 

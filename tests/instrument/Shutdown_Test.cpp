@@ -8,8 +8,8 @@
 #include "transport.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
-#include "workspace/platform_paths.h"
+#include "records/app_globals.h"
+#include "records/platform_paths.h"
 
 #include <QApplication>
 #include <QTimer>

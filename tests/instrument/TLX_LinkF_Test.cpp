@@ -12,9 +12,9 @@
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
-#include "workspace/platform_paths.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QApplication>

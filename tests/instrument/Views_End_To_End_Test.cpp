@@ -4,7 +4,7 @@
 #include "sim_run_fixture.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QAction>
 #include <QToolButton>

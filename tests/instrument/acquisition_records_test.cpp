@@ -3,7 +3,7 @@
 // a phase time that comes out negative is never sent.
 #include "record_structure.h"
 #include "run_record_fixture.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "instrument/between_runs.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

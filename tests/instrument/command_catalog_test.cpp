@@ -1,6 +1,6 @@
 #include "instrument/command_catalog.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "instrument/cpe_runtime.h"
 
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // gives them.
 #include "record_structure.h"
 #include "run_record_fixture.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "instrument/receiver.h"
 
 #include "support/comma_locale.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

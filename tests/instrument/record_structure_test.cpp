@@ -3,7 +3,7 @@
 // or length rule, so it can stand in front of a simulated device's decoder.
 #include "record_structure.h"
 #include "run_record_fixture.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "instrument/waveform_records.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <cstdint>
 #include <initializer_list>

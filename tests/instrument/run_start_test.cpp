@@ -1,7 +1,7 @@
 // The decisions of the run start and stop.
 #include "instrument/run_start.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

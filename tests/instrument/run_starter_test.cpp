@@ -3,7 +3,7 @@
 // checked for what it leaves behind.
 #include "instrument/run_starter.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // reader's refusals, which leave nothing half-read.
 #include "instrument/sequence_file.h"
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the next step), including a stop between two runs.
 #include "instrument/sequence_runner.h"
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

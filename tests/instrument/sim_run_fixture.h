@@ -19,7 +19,7 @@
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

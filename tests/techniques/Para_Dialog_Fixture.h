@@ -4,8 +4,8 @@
 
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TPara_Dialog.h"
-#include "workspace/app_globals.h"
-#include "workspace/exp_data.h"
+#include "records/app_globals.h"
+#include "records/exp_data.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

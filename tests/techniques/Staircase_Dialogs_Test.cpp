@@ -10,7 +10,7 @@
 
 #include "Para_Dialog_Fixture.h"
 #include "instrument/instrument_settings.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "techniques/time_run_data.h"
 
 #include "Para_Dialog_Fixture.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

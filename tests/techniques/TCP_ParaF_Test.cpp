@@ -2,7 +2,7 @@
 #include "techniques/TOP_ParaF.h"
 
 #include "Para_Dialog_Fixture.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/gain_filter.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

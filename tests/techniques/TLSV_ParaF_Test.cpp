@@ -1,7 +1,7 @@
 #include "techniques/TLSV_ParaF.h"
 
 #include "Para_Dialog_Fixture.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "Para_Dialog_Fixture.h"
 #include "techniques/TFiFsF.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "Para_Dialog_Fixture.h"
 #include "workspace/App_Forms.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <QComboBox>
 #include <QGridLayout>

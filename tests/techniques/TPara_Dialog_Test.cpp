@@ -4,8 +4,8 @@
 #include "techniques/TPara_Dialog.h"
 
 #include "support/Scripted_Ui_Services.h"
-#include "workspace/app_globals.h"
-#include "workspace/golb_var.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 
 #include <QGridLayout>
 #include <QLabel>

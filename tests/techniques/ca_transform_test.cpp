@@ -1,7 +1,7 @@
 #include "techniques/ca_transform.h"
 
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <gtest/gtest.h>
 

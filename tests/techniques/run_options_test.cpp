@@ -2,7 +2,7 @@
 
 #include "instrument/receiver.h"
 #include "techniques/para_check.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

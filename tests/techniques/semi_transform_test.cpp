@@ -1,5 +1,5 @@
 #include "techniques/semi_transform.h"
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "techniques/sweep_run_data.h"
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "support/Scripted_Ui_Services.h"
 #include "tunvex.h"
 #include "workspace/Main_Widgets.h"
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QFile>

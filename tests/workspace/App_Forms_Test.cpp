@@ -43,7 +43,7 @@
 #include "workspace/TCommentF.h"
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TKBDZF.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include <QCoreApplication>
 

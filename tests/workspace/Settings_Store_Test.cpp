@@ -1,6 +1,6 @@
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/Settings_Store.h"
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "datafiles/report_texts.h"
 #include "techniques/ca_transform.h"
 #include "workspace/TCA_RegF.h"
-#include "workspace/real_text.h"
+#include "records/real_text.h"
 
 #include <QComboBox>
 #include <QDir>

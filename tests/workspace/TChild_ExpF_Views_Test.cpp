@@ -7,7 +7,7 @@
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/graph_geometry.h"
-#include "workspace/real_text.h"
+#include "records/real_text.h"
 
 #include <QAction>
 #include <QCheckBox>

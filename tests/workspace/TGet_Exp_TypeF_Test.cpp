@@ -1,5 +1,5 @@
 #include "Main_Test_Support.h"
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include "techniques/TGet_Exp_TypeF.h"
 

@@ -1,4 +1,4 @@
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
 #include <gtest/gtest.h>
 

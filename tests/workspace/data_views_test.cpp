@@ -1,8 +1,8 @@
 #include "workspace/data_views.h"
 
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "workspace/display_choices.h"
 
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/comma_locale.h"
-#include "workspace/golb_var.h"
-#include "workspace/real_text.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 
 #include <gtest/gtest.h>
 

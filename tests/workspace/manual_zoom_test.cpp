@@ -1,5 +1,5 @@
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/manual_zoom.h"
 

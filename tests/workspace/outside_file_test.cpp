@@ -1,4 +1,4 @@
-#include "workspace/outside_file.h"
+#include "records/outside_file.h"
 
 #include <gtest/gtest.h>
 

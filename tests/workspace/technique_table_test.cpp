@@ -1,5 +1,5 @@
-#include "workspace/exp_data.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 

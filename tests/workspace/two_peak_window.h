@@ -2,7 +2,7 @@
 // 300) on a background falling 5 counts per point, in a one-segment sweep window.
 #pragma once
 
-#include "workspace/exp_data.h"
+#include "records/exp_data.h"
 
 #include <cmath>
 #include <cstdint>

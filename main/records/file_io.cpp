@@ -1,4 +1,4 @@
-#include "workspace/file_io.h"
+#include "records/file_io.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "workspace/app_globals.h"
+#include "records/app_globals.h"
 
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 namespace {
 

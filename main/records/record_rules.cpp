@@ -1,7 +1,7 @@
-#include "workspace/record_rules.h"
+#include "records/record_rules.h"
 
-#include "workspace/exp_data.h"
-#include "workspace/technique_table.h"
+#include "records/exp_data.h"
+#include "records/technique_table.h"
 
 namespace record_rules {
 

@@ -9,8 +9,8 @@
 // without the MCCA and DA records (a sequence step) simply has no rules for them.
 #pragma once
 
-#include "workspace/exp_records.h"
-#include "workspace/golb_var.h"
+#include "records/exp_records.h"
+#include "records/golb_var.h"
 
 #include <string>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "workspace/platform_paths.h"
+#include "records/platform_paths.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "workspace/technique_table.h"
+#include "records/technique_table.h"
 
 #include "techniques/cv_run_data.h"
 #include "techniques/pulse_run_data.h"

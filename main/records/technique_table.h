@@ -8,8 +8,8 @@
 // records, its data-file items); nothing else asks "which technique is this" by a list.
 #pragma once
 
-#include "workspace/exp_data.h"
-#include "workspace/golb_var.h"
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "workspace/golb_var.h"
+#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 // at Active_Slot or Run_Slot; there are no accessors.
 #pragma once
 
-#include "workspace/app_globals.h"
-#include "workspace/exp_records.h"
+#include "records/app_globals.h"
+#include "records/exp_records.h"
 
 #include <array>
 #include <bitset>

@@ -8,7 +8,7 @@
 // own accessor and reset function), so this struct holds only what the workspace needs.
 #pragma once
 
-#include "workspace/exp_records.h"
+#include "records/exp_records.h"
 
 #include <array>
 #include <cstdint>

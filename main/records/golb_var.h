@@ -25,7 +25,7 @@ enum Tech_Code : int16_t {
 extern const std::array<const char*, 3> Compat_Msgs;
 extern const std::array<int16_t, 13> SR_125;
 
-// True for a code 0..19 (the technique table, workspace/technique_table.h, says what each is).
+// True for a code 0..19 (the technique table, records/technique_table.h, says what each is).
 inline bool Valid_Tech(int tech) { return tech >= 0 && tech < Tech_Count; }
 
 struct Gain_Triple {

@@ -1,4 +1,4 @@
-#include "workspace/real_text.h"
+#include "records/real_text.h"
 
 #include <charconv>
 #include <cmath>
