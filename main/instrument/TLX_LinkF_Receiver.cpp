@@ -226,9 +226,9 @@ void TLX_LinkF::Stop_Run() {
 }
 
 void TLX_LinkF::Start_Next_Run() {
-    // Not from inside this timer's handler: the run start waits for the open-circuit
-    // measurement and the external trigger in a loop of its own, and Qt does not run this
-    // timer again while its handler is still running.
+    // Not from inside this timer's handler: the tick that ended the run finishes first, and
+    // the next run's start (which may go on waiting, stepped by its own timer) begins from
+    // the event loop.
     QPointer<TLX_LinkF> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || G().Run_Active) return;

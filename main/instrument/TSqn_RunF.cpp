@@ -67,7 +67,8 @@ public:
     }
     void Start_Run(int slot) override {
         form_.RunStopBtn->setText(QStringLiteral("Stop"));
-        // Not from inside a timer's handler: the run start may wait in a loop of its own.
+        // Not from inside a timer's handler: the step's tick finishes first, and the run
+        // start (which may go on waiting, stepped by its own timer) begins from the event loop.
         QPointer<TSqn_RunF> self(&form_);
         QTimer::singleShot(0, &form_, [self, slot] {
             if (!self || !self->Seq.Seq_Running || G().Run_Active) return;
