@@ -4,7 +4,7 @@
 #include "instrument/run_start.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 
 #include <QFont>
@@ -98,11 +98,11 @@ void TAbort_QT_DPTF::Button1Click() {
     if (trigger_awaited) {
         // The run start is waiting on this dialog and cancels itself.
         receiver.Trigger_State = 2;
-    } else if (TMainForm* main = Forms().MainForm) {
+    } else {
         // Only a running run is stopped: a press that comes after the run has ended (the
         // dialog was about to close) must not start a new one.
-        if (G().Run_Active) main->RunStopBtnClick();
-        if (main->Sequence_Showing()) main->Reset_Sequence_After_Abort();
+        if (G().Run_Active) main_hooks().run_stop();
+        if (main_hooks().sequence_showing()) main_hooks().reset_sequence_after_abort();
     }
     Close_Wait();
 }

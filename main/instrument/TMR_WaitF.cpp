@@ -6,7 +6,7 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 
 #include <QFont>
@@ -37,10 +37,10 @@ public:
     }
     void Link_Log_Append(const std::string& text) override { link_hooks().append_log_line(text); }
     void Main_Panel(int index, const std::string& text) override {
-        if (TMainForm* main = Forms().MainForm) main->Set_Panel(index, To_Q(text));
+        main_hooks().set_panel(index, To_Q(text));
     }
     void Show_Run_Option_Numbers(int16_t start, int16_t runs) override {
-        if (TMainForm* main = Forms().MainForm) main->Show_Run_Option_Numbers(start, runs);
+        main_hooks().show_run_option_numbers(start, runs);
     }
 };
 

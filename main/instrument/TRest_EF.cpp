@@ -7,7 +7,7 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 #include "workspace/Ui_Services.h"
 #include "records/app_globals.h"
 
@@ -89,8 +89,7 @@ void TRest_EF::FormShow() {
     instrument::receiver_state().OCP_Measuring = true;
     Label1->setText(QStringLiteral("Please Wait"));
     link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_Measuring);
-    if (TMainForm* main = Forms().MainForm)
-        main->Set_Panel(1, QString::fromLatin1(instrument::Text_OCP_Measuring));
+    main_hooks().set_panel(1, QString::fromLatin1(instrument::Text_OCP_Measuring));
     Timer1->start();
 }
 
@@ -121,8 +120,7 @@ void TRest_EF::SBExitClick() {
     }
     saved_ = {};
     link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_End);
-    if (TMainForm* main = Forms().MainForm)
-        main->Set_Panel(1, QString::fromLatin1(instrument::Text_OCP_End));
+    main_hooks().set_panel(1, QString::fromLatin1(instrument::Text_OCP_End));
     if (Forms().LX_LinkF)
         link_hooks().start_sequencer(instrument::lx::OCP_Exit);
     else

@@ -62,6 +62,9 @@ MainHooks program_hooks() {
         return m && file_commands::SaveFile_and_Add_FN_to_the_Menu(
                         *m, path, file_commands::Error_Shown::Without_Blocking);
     };
+    h.show_run_option_numbers = [](int16_t start, int16_t runs) {
+        if (TMainForm* m = main_window()) m->Show_Run_Option_Numbers(start, runs);
+    };
     h.window_handle = []() -> void* { return main_window(); };
     return h;
 }

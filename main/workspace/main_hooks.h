@@ -6,6 +6,7 @@
 // program's back with reset_main_hooks().
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,9 @@ struct MainHooks {
     // Saves the active window to path with the main window's save routine, its error shown
     // without blocking; true when written.
     std::function<bool(const std::string& path)> save_without_blocking;
+    // The run-options dialog's "start number / runs" shown again (TMainForm's
+    // Show_Run_Option_Numbers).
+    std::function<void(int16_t start, int16_t runs)> show_run_option_numbers;
     // The main window as the opaque window handle given to the link library; null when none.
     std::function<void*()> window_handle;
 };
