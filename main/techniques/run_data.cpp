@@ -6,7 +6,6 @@
 #include "records/technique_table.h"
 
 #include <algorithm>
-#include <array>
 
 Set_All_Function Set_All_Of(int tech) {
     return technique::row(tech).set_all;
