@@ -8,8 +8,9 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
+#include "workspace/main_settings.h"
 #include "records/app_globals.h"
 #include "records/file_io.h"
 #include "records/golb_var.h"
@@ -19,7 +20,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -54,40 +54,16 @@ void Log_Peaks(TChild_ExpF& w, int offset, int count) {
         Log(w, To_Q(line));
 }
 
-// The Window menu lists every open window with its Data_Path: the items after "Tile
-// &Horizontal", "Tile &Vertical", "&Cascade" and the separator are made anew.
-void Rebuild_Window_Menu(TMainForm& main) {
-    QMenu* menu = main.Window1;
-    if (!menu) return;
-    const QList<QAction*> actions = menu->actions();
-    for (qsizetype i = 4; i < actions.size(); ++i) {
-        menu->removeAction(actions[i]);
-        actions[i]->deleteLater();
-    }
-    main.Window_Items.fill(nullptr);
-    for (int slot = 0; slot < Window_Slots; ++slot) {
-        const TChild_ExpF* w = Exp_Window(slot);
-        if (!w || G().Slot_State[static_cast<size_t>(slot)] == -1) continue;
-        QString path = Path_Text(w->Data_Path);
-        path.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* item = new QAction(QStringLiteral("CW&%1 - ").arg(slot + 1) + path, menu);
-        item->setCheckable(true);
-        QObject::connect(item, &QAction::triggered, &main, &TMainForm::MyPopupHandler);
-        menu->addAction(item);
-        main.Window_Items[static_cast<size_t>(slot)] = item;
-    }
-}
-
 // A window made for a file that could not be loaded goes again.
 void Discard_New_Window(int slot) {
     if (TChild_ExpF* w = Exp_Window(slot)) w->close();
 }
 
 // Makes a window for the file and loads it; stops when the window could not be made.
-void Open_In_New_Window(TMainForm& main, int16_t tech, const std::string& path) {
-    if (!main.Create_New(tech, false, path)) return;
+void Open_In_New_Window(int16_t tech, const std::string& path) {
+    if (!main_hooks().create_new(tech, false, path)) return;
     const int16_t slot = G().Active_Slot;
-    if (!Load_Data_File(main, path)) Discard_New_Window(slot);
+    if (!Load_Data_File(path)) Discard_New_Window(slot);
 }
 
 // The x array, segment bounds and scales from the file's records, for every technique
@@ -158,7 +134,7 @@ bool Data_File_In_Use(const std::string& path, int except_slot) {
     return false;
 }
 
-bool Load_Data_File(TMainForm& main, const std::string& path) {
+bool Load_Data_File(const std::string& path) {
     App_Globals& g = G();
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return false;
@@ -216,12 +192,12 @@ bool Load_Data_File(TMainForm& main, const std::string& path) {
     Log_Peaks(*w, 0, ex.Peak_Count);
     if (tech == Tech_MCCV) Log_Peaks(*w, 127, ex.Peak_Count2);
 
-    main.Add_Work_Files(w->Data_Path, tech);
+    main_hooks().add_work_file(w->Data_Path, tech);
     w->Set_Graph_Menu();
     return true;
 }
 
-bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path, Error_Shown shown) {
+bool SaveFile_and_Add_FN_to_the_Menu(const std::string& path, Error_Shown shown) {
     App_Globals& g = G();
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return false;
@@ -238,12 +214,12 @@ bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path, E
     w->EXParameters.File_Name = path;
     w->Data_Path = path;
     w->setWindowTitle(QStringLiteral("CW%1 - ").arg(w->Slot + 1) + Path_Text(path));
-    Rebuild_Window_Menu(main);
+    main_hooks().rebuild_window_menu();
     return true;
 }
 
-void Open1Click(TMainForm& main) {
-    if (!main.Can_we_have_a_New_Window()) return;
+void Open1Click() {
+    if (!main_hooks().can_have_new_window()) return;
 
     const TChild_ExpF* active = Exp_Window(G().Active_Slot);
     int16_t tech = active ? active->EXParameters.Tech : int16_t{Tech_CV};
@@ -275,8 +251,7 @@ void Open1Click(TMainForm& main) {
         Folders().WorkingDir = Folder_Of(path);
         const int position = std::clamp<int>(
             request.filter_index, 0, static_cast<int>(technique::window_techniques().size()) - 1);
-        Open_In_New_Window(main, technique::window_techniques()[static_cast<size_t>(position)],
-                           path);
+        Open_In_New_Window(technique::window_techniques()[static_cast<size_t>(position)], path);
     }
 
     if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
@@ -291,10 +266,10 @@ void Open1Click(TMainForm& main) {
     }
 }
 
-void Save1Click(TMainForm& main) {
+void Save1Click() {
     App_Globals& g = G();
     g.Save_OK = false;
-    if (TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running()) return;
+    if (main_hooks().refuses_active_window_command()) return;
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w || !w->Has_Data) return;
     const int16_t tech = w->EXParameters.Tech;
@@ -317,12 +292,12 @@ void Save1Click(TMainForm& main) {
         Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
         return;
     }
-    if (!SaveFile_and_Add_FN_to_the_Menu(main, path)) return;
-    main.Add_Work_Files(path, tech);
+    if (!SaveFile_and_Add_FN_to_the_Menu(path)) return;
+    main_hooks().add_work_file(path, tech);
     g.Save_OK = true;
 }
 
-void WFIle_Handler(TMainForm& main, QAction* item) {
+void WFIle_Handler(const main_settings::Recent_Files& recent, QAction* item) {
     if (!item) return;
     // The item carries its path; its caption may have "&" doubled for the menu.
     std::string path;
@@ -333,7 +308,7 @@ void WFIle_Handler(TMainForm& main, QAction* item) {
         caption.remove(QLatin1Char('&'));
         path = To_S(caption);
     }
-    const auto& files = main.Recent.Work_Files;
+    const auto& files = recent.Work_Files;
     size_t entry = 0;
     for (size_t i = 0; i < files.size(); ++i)
         if (files[i] == path) entry = i;
@@ -341,7 +316,7 @@ void WFIle_Handler(TMainForm& main, QAction* item) {
         Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
         return;
     }
-    Open_In_New_Window(main, main.Recent.Work_File_Types[entry], path);
+    Open_In_New_Window(recent.Work_File_Types[entry], path);
 }
 
 } // namespace file_commands

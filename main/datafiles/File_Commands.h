@@ -3,8 +3,9 @@
 // other part uses to put a data file into the active window (Load_Data_File) and to write
 // the active window to a file (SaveFile_and_Add_FN_to_the_Menu).
 //
-// TMainForm's slots Open1Click, Save1Click and WFIle_Handler call these. Every message and
-// file dialog goes through Ui().
+// TMainForm's slots Open1Click, Save1Click and WFIle_Handler call these; what they ask of the
+// main window (a new window, the recent files, the Window menu) goes through main_hooks().
+// Every message and file dialog goes through Ui().
 //
 // Paths are the file system's bytes (std::string): the dialogs' names are converted with
 // QFile::encodeName, and the recent-file items carry their path as the item's data, so a
@@ -16,7 +17,10 @@
 #include <string>
 
 class QAction;
-class TMainForm;
+
+namespace main_settings {
+struct Recent_Files;
+}
 
 namespace file_commands {
 
@@ -46,7 +50,7 @@ bool Data_File_In_Use(const std::string& path, int except_slot = -1);
 // with the reader's message), caption, names, the technique dialog's values-to-controls and
 // Apply that rebuild the x array and axes, the plot, the log lines and peak lists, and the
 // recent files. False when there is no active window or the file was refused.
-bool Load_Data_File(TMainForm& main, const std::string& path);
+bool Load_Data_File(const std::string& path);
 
 // Writes the active window to path. Only once the file is safely written are Unsaved
 // cleared, File_Name, Data_Path and the caption set and the Window menu rebuilt; a failed
@@ -54,18 +58,19 @@ bool Load_Data_File(TMainForm& main, const std::string& path);
 // Error_Shown::Without_Blocking shows the error without a modal loop (the receiver's timer
 // saves a series' runs and must not wait for the user).
 enum class Error_Shown { Blocking, Without_Blocking };
-bool SaveFile_and_Add_FN_to_the_Menu(TMainForm& main, const std::string& path,
+bool SaveFile_and_Add_FN_to_the_Menu(const std::string& path,
                                      Error_Shown shown = Error_Shown::Blocking);
 
 // File › Open: a new window for the chosen file, refused for read-only files and files
 // open in another window.
-void Open1Click(TMainForm& main);
+void Open1Click();
 
 // File › Save: the save dialog for the active window; G().Save_OK tells whether the file
 // was written.
-void Save1Click(TMainForm& main);
+void Save1Click();
 
-// A recent-file item of the File menu was clicked.
-void WFIle_Handler(TMainForm& main, QAction* item);
+// A recent-file item of the File menu was clicked; recent: the main window's recent files,
+// which give the item's technique.
+void WFIle_Handler(const main_settings::Recent_Files& recent, QAction* item);
 
 } // namespace file_commands

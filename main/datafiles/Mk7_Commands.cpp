@@ -4,8 +4,8 @@
 #include "datafiles/mk7_import.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/record_rules.h"
@@ -51,8 +51,8 @@ void Set_Records(TChild_ExpF& w, const mk7::Mk7_Experiment& e, bool as_iupac) {
 
 } // namespace
 
-void Read_Mk7File(TMainForm& main, bool as_iupac) {
-    if (!main.Can_we_have_a_New_Window()) return;
+void Read_Mk7File(bool as_iupac) {
+    if (!main_hooks().can_have_new_window()) return;
     File_Dialog_Request request;
     request.title = QStringLiteral("Read Orvo Mk7/Mk3 data TEXT file");
     request.folder = file_commands::Path_Text(Folders().WorkingDir);
@@ -61,10 +61,10 @@ void Read_Mk7File(TMainForm& main, bool as_iupac) {
     request.file_name = QStringLiteral("*.txt");
     request.default_suffix = QStringLiteral("txt");
     if (!Ui().open_file(request)) return;
-    Read_Mk7_Text_File(main, file_commands::Path_Of(request.file_name), as_iupac);
+    Read_Mk7_Text_File(file_commands::Path_Of(request.file_name), as_iupac);
 }
 
-void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac) {
+void Read_Mk7_Text_File(const std::string& path, bool as_iupac) {
     const QString shown = file_commands::Path_Text(path);
     Folders().WorkingDir = file_commands::Path_Of(QFileInfo(shown).absolutePath());
 
@@ -77,7 +77,7 @@ void Read_Mk7_Text_File(TMainForm& main, const std::string& path, bool as_iupac)
     }
     const mk7::Mk7_Experiment& e = r.exp;
     const Technique_Dialog* dialog = Technique_Dialog_Of(e.Tech);
-    if (!main.Create_New(e.Tech, false, std::string())) return;
+    if (!main_hooks().create_new(e.Tech, false, std::string())) return;
     App_Globals& g = G();
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w) return;

@@ -7,8 +7,8 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
@@ -315,7 +315,7 @@ void TECConvertF::FormClose() {
     if (const Technique_Dialog* d = Technique_Dialog_Of(w->EXParameters.Tech);
         d && d->Values_to_Label)
         d->Values_to_Label();
-    if (TMainForm* main = Forms().MainForm) main->Activate_Window(g.Active_Slot);
+    main_hooks().activate_window(g.Active_Slot);
 }
 
 void TECConvertF::Timer1Timer() {
@@ -338,8 +338,7 @@ void TECConvertF::BBTOConvertClick() {
         Ui().message(Msg_Kind::Information, QStringLiteral("Please select a file to convert"));
         return;
     }
-    TMainForm* main = Forms().MainForm;
-    if (!main || !Exp_Window(App_Globals::Spare_Slot)) return;
+    if (!Forms().MainForm || !Exp_Window(App_Globals::Spare_Slot)) return;
     G().Active_Slot = App_Globals::Spare_Slot;
     written_.clear();
     std::set<std::string> written;
@@ -353,15 +352,14 @@ void TECConvertF::BBTOConvertClick() {
 }
 
 bool TECConvertF::convert_one(const QString& name, std::set<std::string>& written) {
-    TMainForm* main = Forms().MainForm;
     TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
-    if (!main || !spare) return false;
+    if (!Forms().MainForm || !spare) return false;
     ED_FN->setText(name);
     spare->EXParameters.File_Name = file_commands::Path_Of(name);
     spare->setWindowTitle(QStringLiteral("Orvo Quorvel - EC [") + name + QStringLiteral("]"));
     const std::string path = file_commands::Path_Of(QDir(folder_).filePath(name));
     // A file that cannot be read has said why; the others are still converted.
-    if (!file_commands::Load_Data_File(*main, path)) return true;
+    if (!file_commands::Load_Data_File(path)) return true;
 
     const ec_convert::Options o = Options();
     ec_convert::Kinetra_Result kinetra;

@@ -1,7 +1,6 @@
 #include "datafiles/TOSetopF.h"
 
 #include "datafiles/File_Commands.h"
-#include "datafiles/TOverlayF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,10 +41,6 @@ const char* const Filter_Texts[3] = {
     "|Controlled Potential Electrolysis (*.CPE0)|*.CPE0",
     "Chronopotentiometry (*.CP0)|*.CP0|Double Step Chronopotentiometry (*.DSCP0)|*.DSCP0"
     "|Open Circuit Potential Vs Time (*.OP0)|*.OP0"};
-
-TOverlayF* Overlay() {
-    return Forms().OverlayF;
-}
 
 std::string Name_Of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -203,9 +197,8 @@ void TOSetopF::showEvent(QShowEvent* event) {
 void TOSetopF::FormShow() {
     // The folder's lists are read afresh.
     Set_Folder(Folder);
-    TOverlayF* o = Overlay();
-    if (!o) return;
-    const Overlay_State& s = o->S;
+    if (!Overlay.state) return;
+    const Overlay_State& s = *Overlay.state;
     FreezeAxesCB->setChecked(s.OL_Frozen);
     SymbolCB->setChecked(s.OL_Symbols);
     IntEd->setText(QString::number(s.OL_Symbol_Interval));
@@ -282,12 +275,12 @@ void TOSetopF::SBExitClick() {
 void TOSetopF::full_reset() {
     FreezeAxesCB->setChecked(false);
     FreezeAxesCBClick();
-    if (TOverlayF* o = Overlay()) {
-        o->S.OL_Frozen = false;
-        o->S.OL_Count = 0;
-        o->Memo1->clear();
-        o->Draw_Everything();
-        if (o->ZoomOut1) o->ZoomOut1->setEnabled(true);
+    if (Overlay_State* s = Overlay.state) {
+        s->OL_Frozen = false;
+        s->OL_Count = 0;
+        Overlay.clear_log();
+        Overlay.draw_everything();
+        Overlay.enable_zoom_out(true);
     }
     ED_FN->setText(Not_Selected);
     ListBox1->clear();
@@ -318,13 +311,13 @@ void TOSetopF::NewBtClick() {
     ListBox1->clear();
     const std::vector<std::string> names = selected_files();
     if (!names.empty()) ED_FN->setText(file_commands::Path_Text(names.front()));
-    if (TOverlayF* o = Overlay()) o->ONewClick();
+    if (Overlay.state) Overlay.new_overlay();
 }
 
 void TOSetopF::AddBtClick() {
-    TOverlayF* o = Overlay();
-    if (!o || !Has_Base() || GrphTypeCB->currentIndex() != o->S.OL_Graph_Type) return;
-    Overlay_State& s = o->S;
+    if (!Overlay.state || !Has_Base() || GrphTypeCB->currentIndex() != Overlay.state->OL_Graph_Type)
+        return;
+    Overlay_State& s = *Overlay.state;
     const QString limit_text = QStringLiteral("Error: in total # files: Limit is 10");
     if (s.OL_Count >= s.OL_Limit) {
         Ui().message(Msg_Kind::Error, limit_text);
@@ -340,7 +333,7 @@ void TOSetopF::AddBtClick() {
         ListBox1->addItem(file_commands::Path_Text(name));
         const std::string path = Folder == "/" ? "/" + name : Folder + "/" + name;
         s.OL_Data_Files[static_cast<size_t>(n)] = path;
-        if (!o->Convert_File_for_Overlay(path, n)) {
+        if (!Overlay.convert_file(path, n)) {
             // A file that was refused (its message shown) takes no place in the overlay.
             delete ListBox1->takeItem(ListBox1->count() - 1);
             s.OL_Data_Files[static_cast<size_t>(n)].clear();
@@ -349,21 +342,20 @@ void TOSetopF::AddBtClick() {
         }
         // A flat base takes its scale from the first added file with a range, which then
         // fits.
-        o->Rescale_From_Flat_Base();
-        if (!o->Fits_Current_Scale(s.OL_Files[static_cast<size_t>(n)]))
+        Overlay.rescale_from_flat_base();
+        if (!Overlay.fits_current_scale(s.OL_Files[static_cast<size_t>(n)]))
             Ui().message(Msg_Kind::Warning,
                          QStringLiteral("Warning : Y scale for new data file is much greater "
                                         "than base file."));
         s.OL_Folder = Folder;
-        o->Draw_Everything();
+        Overlay.draw_everything();
     }
     Dis_File_Names();
 }
 
 void TOSetopF::DeleteBtClick() {
-    TOverlayF* o = Overlay();
-    if (!o || !Has_Base() || ListBox1->count() == 0) return;
-    Overlay_State& s = o->S;
+    if (!Overlay.state || !Has_Base() || ListBox1->count() == 0) return;
+    Overlay_State& s = *Overlay.state;
     for (int i = ListBox1->count() - 1; i >= 0; --i) {
         if (!ListBox1->item(i)->isSelected()) continue;
         delete ListBox1->takeItem(i);
@@ -378,25 +370,23 @@ void TOSetopF::DeleteBtClick() {
             --s.OL_Count;
         }
     }
-    o->Draw_Everything();
+    Overlay.draw_everything();
     Dis_File_Names();
 }
 
 void TOSetopF::Dis_File_Names() {
-    TOverlayF* o = Overlay();
-    if (!o) return;
-    o->Memo1->clear();
-    o->Memo1->appendPlainText(QStringLiteral("File list :"));
-    for (int n = 1; n <= std::min<int>(o->S.OL_Count, File_Limit); ++n)
-        o->Memo1->appendPlainText(
-            QString::number(n) + QStringLiteral(":") +
-            file_commands::Path_Text(Name_Of(o->S.OL_Data_Files[static_cast<size_t>(n)])));
+    const Overlay_State* s = Overlay.state;
+    if (!s) return;
+    Overlay.clear_log();
+    Overlay.log(QStringLiteral("File list :"));
+    for (int n = 1; n <= std::min<int>(s->OL_Count, File_Limit); ++n)
+        Overlay.log(QString::number(n) + QStringLiteral(":") +
+                    file_commands::Path_Text(Name_Of(s->OL_Data_Files[static_cast<size_t>(n)])));
 }
 
 void TOSetopF::ApplyBtClick() {
-    TOverlayF* o = Overlay();
-    if (!o || !Has_Base()) return;
-    Overlay_State& s = o->S;
+    if (!Overlay.state || !Has_Base()) return;
+    Overlay_State& s = *Overlay.state;
     // Nothing is applied unless the symbol gap is good.
     long gap = s.OL_Symbol_Interval;
     if (SymbolCB->isChecked() &&
@@ -409,7 +399,7 @@ void TOSetopF::ApplyBtClick() {
     s.OL_Title = To_S(TitleEd->text()).substr(0, Title_Length);
     s.OL_BW = BWGraph->isChecked();
     s.OL_Frozen = FreezeAxesCB->isChecked();
-    if (o->ZoomOut1) o->ZoomOut1->setEnabled(!s.OL_Frozen);
+    Overlay.enable_zoom_out(!s.OL_Frozen);
 
     if (s.OL_Frozen) {
         double left = 0, right = 0, lower = 0, upper = 0;
@@ -436,9 +426,9 @@ void TOSetopF::ApplyBtClick() {
         }
     } else {
         if (Forms().MainForm && G().Active_Slot == App_Globals::Spare_Slot)
-            file_commands::Load_Data_File(*Forms().MainForm, s.OL_Data_Files[1]);
-        o->Scale_From_File(s.OL_Files[1]);
+            file_commands::Load_Data_File(s.OL_Data_Files[1]);
+        Overlay.scale_from_file(s.OL_Files[1]);
     }
-    o->Draw_Axes_On_Image();
-    o->Draw_Everything();
+    Overlay.draw_axes();
+    Overlay.draw_everything();
 }

@@ -1,12 +1,14 @@
 // The file overlay's set-up dialog ("File Overlay Setup"): the graph type and its file kinds,
 // the source folder and its files, the base file (New), the added files (Add, Delete), the
 // symbols, black-and-white, title and the frozen ranges (Apply). It works on the overlay
-// window's state through the form registry (Forms().OverlayF).
+// window through the Overlay_Link the overlay hands it each time the overlay shows, so the
+// two forms do not include each other: the overlay knows its set-up dialog, not the reverse.
 #pragma once
 
 #include "datafiles/overlay_plot.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,27 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QString;
+
+// What the set-up dialog does to the overlay window: its state, its log, its drawing, its
+// Zoom Out item, and the conversion and scaling of files. While state is null there is no
+// overlay and the dialog's buttons do nothing to it.
+struct Overlay_Link {
+    overlay::Overlay_State* state = nullptr;
+    std::function<void()> clear_log;
+    std::function<void(const QString& line)> log;
+    std::function<void()> draw_everything;
+    std::function<void()> draw_axes;
+    std::function<void(bool on)> enable_zoom_out;
+    // A new overlay from the base file named in the dialog.
+    std::function<void()> new_overlay;
+    // The data file loaded into the spare window and written as overlay file n; false when
+    // it was refused.
+    std::function<bool(const std::string& data_path, int n)> convert_file;
+    std::function<bool()> rescale_from_flat_base;
+    std::function<bool(const std::string& dao_path)> fits_current_scale;
+    std::function<void(const std::string& dao_path)> scale_from_file;
+};
 
 class TOSetopF : public QDialog {
     Q_OBJECT
@@ -44,6 +67,8 @@ public:
 
     // The source folder (no trailing "/" except for the root).
     std::string Folder;
+    // The overlay window this dialog sets up.
+    Overlay_Link Overlay;
 
     void FormCreate();
     void FormShow();

@@ -9,8 +9,8 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
@@ -145,7 +145,10 @@ TOverlayF::TOverlayF(QWidget* parent) : QDialog(parent) {
     FormCreate();
 }
 
-TOverlayF::~TOverlayF() = default;
+TOverlayF::~TOverlayF() {
+    // The set-up dialog keeps nothing of a window that has gone.
+    if (TOSetopF* setup = Forms().OSetopF.made()) setup->Overlay = Overlay_Link{};
+}
 
 void TOverlayF::FormCreate() {
     S = Overlay_State{};
@@ -154,7 +157,30 @@ void TOverlayF::FormCreate() {
 
 void TOverlayF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (TOSetopF* setup = Setup()) setup->Overlay = setup_link();
     FormShow();
+}
+
+Overlay_Link TOverlayF::setup_link() {
+    Overlay_Link l;
+    l.state = &S;
+    l.clear_log = [this] { Memo1->clear(); };
+    l.log = [this](const QString& line) { Log(line); };
+    l.draw_everything = [this] { Draw_Everything(); };
+    l.draw_axes = [this] { Draw_Axes_On_Image(); };
+    l.enable_zoom_out = [this](bool on) {
+        if (ZoomOut1) ZoomOut1->setEnabled(on);
+    };
+    l.new_overlay = [this] { ONewClick(); };
+    l.convert_file = [this](const std::string& data_path, int n) {
+        return Convert_File_for_Overlay(data_path, n);
+    };
+    l.rescale_from_flat_base = [this] { return Rescale_From_Flat_Base(); };
+    l.fits_current_scale = [this](const std::string& dao_path) {
+        return Fits_Current_Scale(dao_path);
+    };
+    l.scale_from_file = [this](const std::string& dao_path) { Scale_From_File(dao_path); };
+    return l;
 }
 
 overlay::Surface TOverlayF::surface() const {
@@ -196,7 +222,7 @@ void TOverlayF::FormClose() {
     g.Spare_In_Use = spare() != nullptr;
     if (Exp_Window(g.Active_Slot) && g.Active_Slot < App_Globals::Spare_Slot) {
         // The activation refills the technique's dialog from the window.
-        if (TMainForm* main = Forms().MainForm) main->Activate_Window(g.Active_Slot);
+        main_hooks().activate_window(g.Active_Slot);
     } else {
         g.Active_Slot = -1;
     }
@@ -230,7 +256,7 @@ void TOverlayF::ZoomOut1Click() {
     TOSetopF* setup = Setup();
     if (S.OL_Frozen || !setup || !setup->Has_Base()) return;
     if (spare() && G().Active_Slot == App_Globals::Spare_Slot && Forms().MainForm)
-        file_commands::Load_Data_File(*Forms().MainForm, S.OL_Data_Files[1]);
+        file_commands::Load_Data_File(S.OL_Data_Files[1]);
     Scale_From_File(S.OL_Files[1]);
     Draw_Everything();
 }
@@ -245,11 +271,10 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
     dao.clear();
     bool ok = false;
     TChild_ExpF* w = spare();
-    TMainForm* main = Forms().MainForm;
-    if (w && main && G().Active_Slot == App_Globals::Spare_Slot) {
+    if (w && Forms().MainForm && G().Active_Slot == App_Globals::Spare_Slot) {
         w->EXParameters.File_Name = data_path;
         w->setWindowTitle(To_Q(Name_Of(data_path)));
-        if (file_commands::Load_Data_File(*main, data_path)) {
+        if (file_commands::Load_Data_File(data_path)) {
             const Conversion c = Conversion_Of(*w);
             if (!c.ok) {
                 Ui().message(Msg_Kind::Error, To_Q(c.error));

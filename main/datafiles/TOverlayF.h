@@ -4,8 +4,9 @@
 // window; closing it closes the spare window and gives the kept active slot back.
 //
 // The overlay's state and every computation are in the core (overlay_plot.h, overlay_files.h);
-// this form moves them between the image, the log, the set-up dialog (TOSetopF, its partner,
-// reached through the form registry) and the files.
+// this form moves them between the image, the log, the set-up dialog (TOSetopF, reached
+// through the form registry; it reaches this window only through the Overlay_Link handed to
+// it when this window shows) and the files.
 #pragma once
 
 #include "datafiles/overlay_plot.h"
@@ -24,6 +25,7 @@ class QPainter;
 class QPlainTextEdit;
 class QPrinter;
 class TChild_ExpF;
+struct Overlay_Link;
 
 class TOverlayF : public QDialog {
     Q_OBJECT
@@ -94,6 +96,8 @@ private:
     void show_band(int x, int y);
     overlay::Surface surface() const;
     TChild_ExpF* spare() const;
+    // What the set-up dialog may do to this window.
+    Overlay_Link setup_link();
     void refresh_range_boxes();
 
     bool dragging_ = false;

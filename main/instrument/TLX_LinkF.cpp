@@ -1,11 +1,9 @@
 #include "instrument/TLX_LinkF.h"
 
-#include "instrument/TEng_TestF.h"
-#include "instrument/TManual_IOF.h"
-
 #include "instrument/command_catalog.h"
 #include "instrument/command_file.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_notices.h"
 #include "instrument/receiver.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
@@ -401,7 +399,7 @@ void TLX_LinkF::Set_About_Firmware(const QString& text) {
 }
 
 void TLX_LinkF::Select_Q5_Stand() {
-    if (TManual_IOF* f = Manual_IOF()) f->CB_Q5Click();
+    link_notices().select_q5_stand();
 }
 
 // The PDF-report form is made at the first open-device step (when a printer was found at
@@ -411,7 +409,7 @@ void TLX_LinkF::Create_Report_Form() {
 }
 
 void TLX_LinkF::Show_Eng_Window() {
-    if (TEng_TestF* f = Eng_TestF()) f->show();
+    link_notices().show_eng_window();
 }
 
 void* TLX_LinkF::Client_Window() {

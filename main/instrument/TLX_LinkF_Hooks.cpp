@@ -1,7 +1,9 @@
 // The link dialog's hooks for the other forms (instrument/link_hooks.h): each reaches the
 // registry's link dialog at the time of the call.
 #include "instrument/TLX_LinkF.h"
+#include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 
@@ -66,6 +68,25 @@ LinkHooks program_hooks() {
     };
     h.stop_sequencer = [] {
         if (TLX_LinkF* l = link()) l->Stop_Sequencer();
+    };
+
+    h.set_state = [](int16_t state) {
+        if (TLX_LinkF* l = link()) l->LX_State = state;
+    };
+    h.choose_state = [](int kind) {
+        if (TLX_LinkF* l = link()) l->LX_State = l->Get_LX_State(kind);
+    };
+    h.drain_input = [] {
+        TLX_LinkF* l = link();
+        if (!l) return;
+        const int16_t client = instrument::Instr().Client_ID;
+        l->Pending_In = LX_inQuery(client);
+        while (l->Pending_In > 0 && l->PullMsg())
+            l->Pending_In = LX_inQuery(client);
+    };
+    h.receiver_interval = [](int ms) {
+        TLX_LinkF* l = link();
+        if (l && l->Timer2->interval() != ms) l->Timer2->setInterval(ms);
     };
     return h;
 }

@@ -1,13 +1,10 @@
 // The receiver of the link dialog: Timer2 pulls every message waiting in the link library and
 // ProcessMsg hands it to the receiver's decisions (instrument/receiver.h) through a port that
 // carries out what they decide on the forms.
-#include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TLX_LinkF.h"
 
-#include "instrument/TEng_TestF.h"
-#include "instrument/TManual_IOF.h"
-#include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_notices.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "tunvex.h"
@@ -20,7 +17,6 @@
 #include "records/golb_var.h"
 #include "workspace/main_hooks.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -265,30 +261,28 @@ void TLX_LinkF::Activate_Run_Window() {
 }
 
 bool TLX_LinkF::Please_Wait_Showing() {
-    TAbort_QT_DPTF* wait = Abort_QT_DPTF();
-    return wait && wait->isVisible();
+    return link_notices().please_wait_showing();
 }
 
 void TLX_LinkF::Show_Please_Wait() {
-    if (TAbort_QT_DPTF* wait = Abort_QT_DPTF()) wait->Show_Wait(true);
+    link_notices().show_please_wait(true);
 }
 
 void TLX_LinkF::Set_Please_Wait_Text(const QString& text) {
-    TAbort_QT_DPTF* wait = Abort_QT_DPTF();
-    if (wait && wait->Label1) wait->Label1->setText(text);
+    link_notices().please_wait_text(text);
 }
 
-// The forms below come with their own parts; until then the receiver's calls do nothing.
-// (The open-circuit, CPE, run-options, between-runs and IR windows: TLX_LinkF_Windows.cpp.)
+// The engineering, sequence and manual I/O windows (the open-circuit, CPE, run-options,
+// between-runs and IR windows: TLX_LinkF_Windows.cpp).
 void TLX_LinkF::Eng_List_Line(int32_t index, int32_t value) {
-    if (TEng_TestF* f = Eng_TestF()) f->List_Line(index, value);
+    link_notices().eng_list_line(index, value);
 }
 void TLX_LinkF::Sequence_Next_Step() {
-    if (TSqn_RunF* f = Sqn_RunF()) f->Run_Ended();
+    link_notices().sequence_run_ended();
 }
 void TLX_LinkF::Set_Stir_Captions(bool rde) {
-    if (TManual_IOF* f = Manual_IOF()) f->Set_Stir_Captions(rde);
+    link_notices().stir_captions(rde);
 }
 void TLX_LinkF::HCB9_Box_Unchecked() {
-    if (TManual_IOF* f = Manual_IOF()) f->CB_HCB_9->setChecked(false);
+    link_notices().hcb9_unchecked();
 }

@@ -3,8 +3,8 @@
 // displays and applies the state and timer it returns.
 #include "instrument/TLX_LinkF.h"
 
-#include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_notices.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "workspace/App_Forms.h"
@@ -110,7 +110,7 @@ void TLX_LinkF::Start_Sequencer(int16_t state) {
 // ---- what the sequencer does to other forms --------------------------------------------------
 
 void TLX_LinkF::Close_Please_Wait() {
-    if (TAbort_QT_DPTF* wait = Abort_QT_DPTF()) wait->Close_Wait();
+    link_notices().close_please_wait();
 }
 
 void TLX_LinkF::Abandon_Waits() {

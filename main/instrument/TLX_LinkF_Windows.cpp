@@ -3,48 +3,42 @@
 // wait and the IR settings dialog's test result.
 #include "instrument/TLX_LinkF.h"
 
-#include "instrument/TCPE_RDF.h"
-#include "instrument/TMR_WaitF.h"
-#include "instrument/TRest_EF.h"
+#include "instrument/link_notices.h"
 #include "instrument/receiver.h"
-#include "techniques/TIRC_NewF.h"
-#include "techniques/TMulRunF.h"
-#include "workspace/App_Forms.h"
+#include "records/exp_records.h"
 
 #include <algorithm>
 #include <limits>
 
 void TLX_LinkF::Show_OCP_Value(int16_t mv) {
-    if (TRest_EF* f = Rest_EF()) f->Show_Value(mv);
+    link_notices().ocp_value(mv);
 }
 
 void TLX_LinkF::CPE_Add_Line(int kind, double x) {
-    if (TCPE_RDF* f = CPE_RDF()) f->Add_Line(kind, x);
+    link_notices().cpe_add_line(kind, x);
 }
 
 void TLX_LinkF::CPE_Close() {
-    if (TCPE_RDF* f = CPE_RDF()) f->Close_Runtime();
+    link_notices().cpe_close();
 }
 
 void TLX_LinkF::Show_Run_Count(int16_t runs) {
-    if (TMulRunF* f = MulRunF()) f->Show_Run_Count(runs);
+    link_notices().run_count(runs);
 }
 
 void TLX_LinkF::Refresh_Run_Options() {
-    if (TMulRunF* f = MulRunF()) f->Refresh();
+    link_notices().refresh_run_options();
 }
 
 void TLX_LinkF::Show_Between_Runs(int next_number) {
-    if (TMR_WaitF* f = MR_WaitF()) f->Show_Wait(next_number);
+    link_notices().show_between_runs(next_number);
 }
 
 void TLX_LinkF::End_Between_Runs() {
-    if (TMR_WaitF* f = MR_WaitF()) f->End_Wait();
+    link_notices().end_between_runs();
 }
 
 void TLX_LinkF::Show_IR_Result(const instrument::IrResult& result) {
-    TIRC_NewF* f = IRC_NewF();
-    if (!f) return;
     const auto fit = [](uint32_t v) {
         return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
     };
@@ -55,5 +49,5 @@ void TLX_LinkF::Show_IR_Result(const instrument::IrResult& result) {
     values.To_Compensate = result.To_Compensate;
     values.User_R = result.User_R;
     values.Cap_Index = result.Cap_Index;
-    f->Show_Result(values);
+    link_notices().ir_result(values);
 }

@@ -8,8 +8,8 @@
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/outside_file.h"
@@ -50,14 +50,13 @@ public:
         return slot >= 0 && slot < 6 ? Exp_Window(slot) : nullptr;
     }
     bool Save_Step(int slot, const std::string& path) override {
-        TMainForm* main = Forms().MainForm;
-        if (!main || !Exp_Window(slot)) return false;
+        if (!Forms().MainForm || !Exp_Window(slot)) return false;
         // The save works on the active window: the step's own window becomes it, whichever
         // window the user has activated meanwhile.
-        main->Activate_Window(slot);
+        main_hooks().activate_window(slot);
         if (G().Active_Slot != slot) return false;
         return file_commands::SaveFile_and_Add_FN_to_the_Menu(
-            *main, path, file_commands::Error_Shown::Without_Blocking);
+            path, file_commands::Error_Shown::Without_Blocking);
     }
     void Send(const std::string& name) override { link_hooks().send_file(name, false); }
     void Log(const std::string& line) override { form_.Add_Log(To_Q(line)); }
@@ -72,10 +71,9 @@ public:
         QPointer<TSqn_RunF> self(&form_);
         QTimer::singleShot(0, &form_, [self, slot] {
             if (!self || !self->Seq.Seq_Running || G().Run_Active) return;
-            TMainForm* main = Forms().MainForm;
-            if (!main || !Exp_Window(slot)) return;
-            main->Activate_Window(slot);
-            main->RunStopBtnClick();
+            if (!Forms().MainForm || !Exp_Window(slot)) return;
+            main_hooks().activate_window(slot);
+            main_hooks().run_stop();
         });
     }
     void Show_Delay(int16_t seconds) override { form_.Ed_Delay->setText(QString::number(seconds)); }
@@ -100,15 +98,14 @@ private:
 // cancelled or the save failed (nothing is to be closed then).
 bool save_question(int slot) {
     TChild_ExpF* w = Exp_Window(slot);
-    TMainForm* main = Forms().MainForm;
     if (!w || !w->EXParameters.Unsaved || !w->Has_Data) return true;
     const QString text = QStringLiteral("CW%1 - Do you wish to save this data file?").arg(slot + 1);
     const Answer answer = Ui().question(text, true);
     if (answer == Answer::Cancel) return false;
-    if (answer == Answer::No || !main) return true;
-    main->Activate_Window(slot);
+    if (answer == Answer::No || !Forms().MainForm) return true;
+    main_hooks().activate_window(slot);
     G().Save_OK = false;
-    main->Save1Click();
+    main_hooks().save_dialog();
     return G().Save_OK;
 }
 
@@ -397,9 +394,8 @@ void TSqn_RunF::ListBox1Click() {
 
 void TSqn_RunF::Bt_AddClick() {
     if (Seq.Count >= sequence::Max_Steps) return;
-    TMainForm* main = Forms().MainForm;
-    if (!main) return;
-    if (!main->Create_New(static_cast<int16_t>(CB_Tec_Type->currentIndex()), false, "")) return;
+    if (!main_hooks().create_new(static_cast<int16_t>(CB_Tec_Type->currentIndex()), false, ""))
+        return;
     const int16_t slot = G().Active_Slot;
     TChild_ExpF* w = Exp_Window(slot);
     if (!w || !sequence::Add_Step(Seq, slot, w->Data_Path)) return;
@@ -412,10 +408,9 @@ void TSqn_RunF::Bt_AddClick() {
 
 void TSqn_RunF::Bt_ParaClick() {
     if (Seq.Step_Index < 0 || Seq.Step_Index >= Seq.Count) return;
-    TMainForm* main = Forms().MainForm;
-    if (!main) return;
-    main->Activate_Window(Seq.Steps[static_cast<size_t>(Seq.Step_Index)].Slot);
-    main->ChangeParameters1Click();
+    if (!Forms().MainForm) return;
+    main_hooks().activate_window(Seq.Steps[static_cast<size_t>(Seq.Step_Index)].Slot);
+    main_hooks().change_parameters();
 }
 
 void TSqn_RunF::Bt_DeleteClick() {
@@ -570,10 +565,9 @@ void TSqn_RunF::show_idle() {
 
 void TSqn_RunF::RunStopBtnClick() {
     Form_Runner_Port port(*this);
-    TMainForm* main = Forms().MainForm;
     if (G().Run_Active) {
         Seq.Seq_Running = false;
-        if (main) main->RunStopBtnClick();
+        main_hooks().run_stop();
         RunStopBtn->setText(QStringLiteral("Run"));
         Add_Log(QStringLiteral("# Abort #"));
         show_idle();
@@ -634,7 +628,7 @@ void TSqn_RunF::Bt_ExitClick() {
 void TSqn_RunF::FormShow() {
     CB_CRunningClick();
     Set_Step_Enab();
-    if (TMainForm* main = Forms().MainForm) main->RunStopBtn->setEnabled(false);
+    main_hooks().enable_run_button(false);
     if (Seq.Count > 0) {
         ListBox1->setCurrentRow(0);
         Seq.Step_Index = 0;
@@ -648,7 +642,7 @@ void TSqn_RunF::FormShow() {
 }
 
 void TSqn_RunF::FormClose() {
-    if (TMainForm* main = Forms().MainForm) main->RunStopBtn->setEnabled(true);
+    main_hooks().enable_run_button(true);
 }
 
 void TSqn_RunF::DirectoryListBox1Click() {
@@ -713,8 +707,7 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
         Ui().message(Msg_Kind::Error, To_Q(read.Error));
         return false;
     }
-    TMainForm* main = Forms().MainForm;
-    if (!main) return false;
+    if (!Forms().MainForm) return false;
     // Every open window makes way for the file's steps: unsaved data are offered for saving
     // first, and a cancel (or a save that failed) keeps everything as it is.
     for (int slot = 5; slot >= 0; --slot)
@@ -732,7 +725,7 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
 
     Seq = sequence::State{};
     for (const sequence::File_Step& f : read.Value.Steps) {
-        if (!main->Create_New(f.Tech, false, "")) break;
+        if (!main_hooks().create_new(f.Tech, false, "")) break;
         const int16_t slot = G().Active_Slot;
         TChild_ExpF* w = Exp_Window(slot);
         if (!w) break;

@@ -39,6 +39,18 @@ struct LinkHooks {
     std::function<void()> stop_timers;
     std::function<void()> close_instrument;
     std::function<void()> stop_sequencer;
+
+    // What the run start and stop ask of the link.
+    // LX_State := state, the sequencer's timer left as it is.
+    std::function<void(int16_t state)> set_state;
+    // LX_State := Get_LX_State(kind): a phase's first state and its accessory commands, the
+    // sequencer's timer on (instrument::State_Kind).
+    std::function<void(int kind)> choose_state;
+    // Every message waiting in the link library taken and handled now.
+    std::function<void()> drain_input;
+    // The receiver's timer interval; set only when it differs, since setting it restarts
+    // the timer.
+    std::function<void(int ms)> receiver_interval;
 };
 
 LinkHooks& link_hooks();

@@ -562,6 +562,27 @@ bool TMainForm::Remove_Window_Item(int slot) {
     return false;
 }
 
+void TMainForm::Rebuild_Window_Menu() {
+    if (!Window1) return;
+    const QList<QAction*> actions = Window1->actions();
+    for (qsizetype i = 4; i < actions.size(); ++i) {
+        Window1->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    Window_Items.fill(nullptr);
+    for (int slot = 0; slot < static_cast<int>(Window_Items.size()); ++slot) {
+        const TChild_ExpF* w = Exp_Window(slot);
+        if (!w || G().Slot_State[static_cast<size_t>(slot)] == -1) continue;
+        QString path = file_commands::Path_Text(w->Data_Path);
+        path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* item = new QAction(QStringLiteral("CW&%1 - ").arg(slot + 1) + path, Window1);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, &TMainForm::MyPopupHandler);
+        Window1->addAction(item);
+        Window_Items[static_cast<size_t>(slot)] = item;
+    }
+}
+
 void TMainForm::on_sub_window_activated(QMdiSubWindow* window) {
     if (activating_) return;
     auto* w = qobject_cast<TChild_ExpF*>(window);
@@ -609,12 +630,12 @@ void TMainForm::SelectNEWExperiment1Click() {
 // Opening, saving, the earlier analyzers' files, printing, file subtraction, the run, the
 // notes, the manual settings and the open-circuit measurement are carried out by their own
 // parts; until those exist the commands do nothing beyond their guards.
-void TMainForm::Open1Click() { file_commands::Open1Click(*this); }
+void TMainForm::Open1Click() { file_commands::Open1Click(); }
 
-void TMainForm::Save1Click() { file_commands::Save1Click(*this); }
+void TMainForm::Save1Click() { file_commands::Save1Click(); }
 
-void TMainForm::asIUPAC1Click() { mk7_commands::Read_Mk7File(*this, true); }
-void TMainForm::asPOLAROGRAPHIC1Click() { mk7_commands::Read_Mk7File(*this, false); }
+void TMainForm::asIUPAC1Click() { mk7_commands::Read_Mk7File(true); }
+void TMainForm::asPOLAROGRAPHIC1Click() { mk7_commands::Read_Mk7File(false); }
 
 void TMainForm::TextOut1Click() {
     if (Overlay_Showing() || G().Run_Active) return;
@@ -949,7 +970,7 @@ void TMainForm::AButton1Click() {
 }
 
 void TMainForm::WFIle_Handler() {
-    file_commands::WFIle_Handler(*this, qobject_cast<QAction*>(sender()));
+    file_commands::WFIle_Handler(Recent, qobject_cast<QAction*>(sender()));
 }
 
 void TMainForm::Sq_Run_New_Method() {

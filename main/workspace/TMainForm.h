@@ -113,6 +113,9 @@ public slots:
     // Deletes the Window-menu item whose caption's fourth character is the digit slot + 1;
     // false when there is none.
     bool Remove_Window_Item(int slot);
+    // The Window menu lists every open window with its Data_Path: the items after "Tile
+    // &Horizontal", "Tile &Vertical", "&Cascade" and the separator are made anew.
+    void Rebuild_Window_Menu();
 
     // ---- menus and tool bar ----
     void New1Click();

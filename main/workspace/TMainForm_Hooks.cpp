@@ -58,14 +58,42 @@ MainHooks program_hooks() {
         if (TMainForm* m = main_window()) m->Reset_Sequence_After_Abort();
     };
     h.save_without_blocking = [](const std::string& path) {
-        TMainForm* m = main_window();
-        return m && file_commands::SaveFile_and_Add_FN_to_the_Menu(
-                        *m, path, file_commands::Error_Shown::Without_Blocking);
+        // Only while the program's main window stands.
+        return main_window() && file_commands::SaveFile_and_Add_FN_to_the_Menu(
+                                    path, file_commands::Error_Shown::Without_Blocking);
     };
     h.show_run_option_numbers = [](int16_t start, int16_t runs) {
         if (TMainForm* m = main_window()) m->Show_Run_Option_Numbers(start, runs);
     };
     h.window_handle = []() -> void* { return main_window(); };
+
+    h.create_new = [](int16_t tech, bool show_parameters, const std::string& name) {
+        TMainForm* m = main_window();
+        return m && m->Create_New(tech, show_parameters, name);
+    };
+    h.can_have_new_window = [] {
+        TMainForm* m = main_window();
+        return m && m->Can_we_have_a_New_Window();
+    };
+    h.add_work_file = [](const std::string& path, int16_t tech) {
+        if (TMainForm* m = main_window()) m->Add_Work_Files(path, tech);
+    };
+    h.rebuild_window_menu = [] {
+        if (TMainForm* m = main_window()) m->Rebuild_Window_Menu();
+    };
+    h.refuses_active_window_command = [] {
+        return TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running();
+    };
+    h.save_dialog = [] {
+        if (TMainForm* m = main_window()) m->Save1Click();
+    };
+    h.change_parameters = [] {
+        if (TMainForm* m = main_window()) m->ChangeParameters1Click();
+    };
+    h.enable_run_button = [](bool on) {
+        TMainForm* m = main_window();
+        if (m && m->RunStopBtn) m->RunStopBtn->setEnabled(on);
+    };
     return h;
 }
 

@@ -62,7 +62,7 @@ void TMainForm::FileSubtraction1Click() {
         const std::string path = file_commands::Path_Of(request.file_name);
         Folders().WorkingDir = folder_of(path);
         TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
-        if (spare && file_commands::Load_Data_File(*this, path)) {
+        if (spare && file_commands::Load_Data_File(path)) {
             const int16_t r = subtraction::Check_File_Compatibility(*kept, *spare);
             if (r != 0) {
                 Ui().message(Msg_Kind::Information,

@@ -6,15 +6,14 @@
 #include "workspace/TMainForm.h"
 
 #include "instrument/TAbort_QT_DPTF.h"
-#include "instrument/TLX_LinkF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "instrument/run_starter.h"
 #include "techniques/TPara_Dialog.h"
-#include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
@@ -143,9 +142,7 @@ public:
     void apply_run_options() override { main_.Apply_Run_Options(); }
     void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
     bool measure_open_circuit() override { return main_.Measure_Open_Circuit(); }
-    void send(const std::string& name) override {
-        if (TLX_LinkF* link = Forms().LX_LinkF) link->Send_File(name.c_str(), false);
-    }
+    void send(const std::string& name) override { link_hooks().send_file(name, false); }
     void log(int, const std::string& line) override {
         if (window_ && window_->Memo1) window_->Memo1->appendPlainText(To_Q(line));
     }
@@ -154,25 +151,14 @@ public:
     void warn(const std::string& text) override {
         Ui().message_nonblocking(Msg_Kind::Warning, To_Q(text));
     }
-    void drain_input() override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        if (!link) return;
-        const int16_t client = Instr().Client_ID;
-        link->Pending_In = LX_inQuery(client);
-        while (link->Pending_In > 0 && link->PullMsg())
-            link->Pending_In = LX_inQuery(client);
-    }
+    void drain_input() override { link_hooks().drain_input(); }
     void set_data_range(int) override {
         if (window_) window_->Set_Data_Range();
     }
     void draw_graph_frame(int) override {
         if (window_) window_->Draw_Graph_Frame();
     }
-    void receiver_interval(int ms) override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        // Setting the interval restarts the timer: only when it changes.
-        if (link && link->Timer2->interval() != ms) link->Timer2->setInterval(ms);
-    }
+    void receiver_interval(int ms) override { link_hooks().receiver_interval(ms); }
     bool show_please_wait() override {
         TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
         if (!please_wait) return false;
@@ -198,10 +184,8 @@ public:
         if (!main_.Sequence_Showing()) main_.RunStopBtn->setText(QStringLiteral("STOP"));
     }
     void start_sequencer() override {
-        TLX_LinkF* link = Forms().LX_LinkF;
-        if (!link) return;
-        link->LX_State = instrument::lx::Idle;
-        link->LX_State = link->Get_LX_State(instrument::Kind_Run_Start);
+        link_hooks().set_state(instrument::lx::Idle);
+        link_hooks().choose_state(instrument::Kind_Run_Start);
     }
     std::string run_stamp() override { return To_S(run_stamp_text()); }
     void set_test_names(int slot) override {
@@ -251,7 +235,8 @@ void TMainForm::stop_run() {
     auto& rx = receiver_state();
     auto& settings = Instr();
     auto& control = instrument::run_control();
-    TLX_LinkF* link = Forms().LX_LinkF;
+    // The abort state is logged only when there is a link to take it.
+    const bool linked = Forms().LX_LinkF != nullptr;
     TChild_ExpF* w = Exp_Window(g.Run_Slot);
 
     control.Run_Busy = true;
@@ -269,9 +254,7 @@ void TMainForm::stop_run() {
 
     if (w) Activate_Window(g.Run_Slot);
 
-    const auto send = [link](const char* name) {
-        if (link) link->Send_File(name, false);
-    };
+    const auto send = [](const char* name) { link_hooks().send_file(name, false); };
     if (settings.Cell_Stand_Type == instrument::Stand_RDE9) {
         settings.RDE_RPM = 0;
         send("RDE_RPM");
@@ -301,10 +284,10 @@ void TMainForm::stop_run() {
     rx.CPE_Cond_Stop = false;
     if (phase.between_runs) {
         if (phase.halt) send(phase.halt);
-        if (link) link->LX_State = link->Get_LX_State(instrument::Kind_Between_Runs);
-    } else if (link) {
+        link_hooks().choose_state(instrument::Kind_Between_Runs);
+    } else if (linked) {
         if (w) run_log(*w, QString::number(phase.abort_state));
-        link->Start_Sequencer(phase.abort_state);
+        link_hooks().start_sequencer(phase.abort_state);
     }
 
     if (w) {
@@ -315,7 +298,7 @@ void TMainForm::stop_run() {
         if (w->EXParameters.Tech == golb::Tech_CPE) Close_CPE_Runtime();
         run_log(*w, QStringLiteral("* Cell OFF"));
     }
-    if (link) link->Memo1->appendPlainText(QStringLiteral("* Cell OFF"));
+    link_hooks().append_log_line("* Cell OFF");
     control.Run_Busy = false;
 }
 

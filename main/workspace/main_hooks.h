@@ -39,6 +39,25 @@ struct MainHooks {
     std::function<void(int16_t start, int16_t runs)> show_run_option_numbers;
     // The main window as the opaque window handle given to the link library; null when none.
     std::function<void*()> window_handle;
+
+    // What the data-file commands, the overlay, the converter and the sequence window ask.
+    // TMainForm::Create_New: a window of the technique in the first free slot, made active;
+    // false when none was made.
+    std::function<bool(int16_t tech, bool show_parameters, const std::string& name)> create_new;
+    // TMainForm::Can_we_have_a_New_Window: a slot is free (else its message is shown).
+    std::function<bool()> can_have_new_window;
+    // The file put at the top of the File menu's recent files.
+    std::function<void(const std::string& path, int16_t tech)> add_work_file;
+    // The Window menu's window items made anew, each with its window's Data_Path.
+    std::function<void()> rebuild_window_menu;
+    // The active-window commands refuse: no window is active, or the active one is running.
+    std::function<bool()> refuses_active_window_command;
+    // File › Save (TMainForm::Save1Click) for the active window; G().Save_OK tells.
+    std::function<void()> save_dialog;
+    // Change Parameters: the active window's technique dialog shown modally.
+    std::function<void()> change_parameters;
+    // The RUN button enabled or disabled.
+    std::function<void(bool on)> enable_run_button;
 };
 
 MainHooks& main_hooks();

@@ -89,7 +89,7 @@ protected:
     }
     void Open(const std::string& path) {
         ui.files.push_back(QString::fromStdString(path));
-        fc::Open1Click(*main);
+        fc::Open1Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static std::vector<int> Used_Slots() {
@@ -144,7 +144,7 @@ TEST_F(File_Commands_Test, OpenDialogListsEveryTechniqueAndPreselectsTheActiveOn
         }
         ui.clear();
         const auto used = Used_Slots();
-        fc::Open1Click(*main); // cancelled: nothing happens
+        fc::Open1Click(); // cancelled: nothing happens
         ASSERT_EQ(Requests().size(), 1u);
         const auto& r = Requests()[0];
         EXPECT_EQ(r.title, "Open a data file");
@@ -311,7 +311,7 @@ TEST_F(File_Commands_Test, RecordsOfAnotherCountKeepTheDataCountThroughTheApply)
 
     // Saved again, the file holds the same points.
     const std::string again = Path("again.DP0");
-    ASSERT_TRUE(fc::SaveFile_and_Add_FN_to_the_Menu(*main, again));
+    ASSERT_TRUE(fc::SaveFile_and_Add_FN_to_the_Menu(again));
     App_Globals g;
     Exp_Data back;
     ASSERT_TRUE(ecfiles::Read_Data_File(again, back, g, 1).ok);
@@ -339,7 +339,7 @@ TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {
     Register_Technique_Dialog(Tech_CA, d);
     ASSERT_TRUE(main->Create_New(Tech_CV, false, path));
     Exp_Window(0)->CAParameters.Reg_On = 2;
-    ASSERT_TRUE(fc::Load_Data_File(*main, path));
+    ASSERT_TRUE(fc::Load_Data_File(path));
     EXPECT_EQ(calls, (std::vector<std::string>{"values 0", "apply"}));
     EXPECT_TRUE(Exp_Window(0)->Has_Data);
     EXPECT_EQ(Exp_Window(0)->X_Data[1], 123);
@@ -384,7 +384,7 @@ TEST_F(File_Commands_Test, RefusalsOfOpen) {
     for (int i = 1; i < 6; ++i)
         ASSERT_TRUE(main->Create_New(Tech_CV, false, ""));
     ui.clear();
-    fc::Open1Click(*main);
+    fc::Open1Click();
     EXPECT_EQ(ui.count("open"), 0);
     EXPECT_EQ(ui.texts(), QStringList{"Only 6 data windows can be open at one time."});
 }
@@ -411,7 +411,7 @@ TEST_F(File_Commands_Test, SaveWritesTheWindowAndNamesItAfterTheFile) {
     const std::string copy = Path("out/a&b.MCA0");
     ui.clear();
     ui.files.push_back(QString::fromStdString(copy));
-    fc::Save1Click(*main);
+    fc::Save1Click();
     ASSERT_EQ(Requests().size(), 1u);
     const auto& r = Requests()[0];
     EXPECT_EQ(r.title, "Save a MCA-data file to disk");
@@ -435,12 +435,12 @@ TEST_F(File_Commands_Test, SaveWritesTheWindowAndNamesItAfterTheFile) {
 }
 
 TEST_F(File_Commands_Test, SaveDoesNothingWithoutDataOrForATransformedCaView) {
-    fc::Save1Click(*main); // no window
+    fc::Save1Click(); // no window
     ASSERT_TRUE(main->Create_New(Tech_CA, false, ""));
-    fc::Save1Click(*main); // no data
+    fc::Save1Click(); // no data
     Exp_Window(0)->Has_Data = true;
     Exp_Window(0)->CAParameters.Reg_On = 1;
-    fc::Save1Click(*main);
+    fc::Save1Click();
     EXPECT_EQ(ui.count("save"), 0);
     EXPECT_FALSE(G().Save_OK);
 }
@@ -456,7 +456,7 @@ TEST_F(File_Commands_Test, AFailedSaveKeepsTheOldFileAndTheWindowUnsaved) {
     // The folder of the target is a file.
     ui.clear();
     ui.files.push_back(QString::fromStdString(path + "/x.CV0"));
-    fc::Save1Click(*main);
+    fc::Save1Click();
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[1].kind, Msg_Kind::Error);
     EXPECT_TRUE(
@@ -471,7 +471,7 @@ TEST_F(File_Commands_Test, AFailedSaveKeepsTheOldFileAndTheWindowUnsaved) {
     small.rlim_cur = 512;
     ::setrlimit(RLIMIT_FSIZE, &small);
     ui.files.push_back(QString::fromStdString(path));
-    fc::Save1Click(*main);
+    fc::Save1Click();
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(ui.count("message"), 2);
@@ -492,14 +492,14 @@ TEST_F(File_Commands_Test, SavingUnderAnotherOpenWindowsPathIsRefused) {
     const auto before = File_Bytes(first);
     ui.clear();
     ui.files.push_back(QString::fromStdString(first));
-    fc::Save1Click(*main); // window 2 under window 1's path
+    fc::Save1Click(); // window 2 under window 1's path
     EXPECT_TRUE(ui.texts().contains("Data file in use"));
     EXPECT_FALSE(G().Save_OK);
     EXPECT_EQ(File_Bytes(first), before);
 
     // Its own path may be saved again.
     ui.files.push_back(QString::fromStdString(second));
-    fc::Save1Click(*main);
+    fc::Save1Click();
     EXPECT_TRUE(G().Save_OK);
     EXPECT_EQ(Exp_Window(1)->EXParameters.File_Name, second);
 }
@@ -511,7 +511,7 @@ TEST_F(File_Commands_Test, RecentFileItemsOpenTheirPathsEvenWithAnAmpersand) {
     main->Add_Work_Files(path, Tech_DP);
     QAction* item = Recent_Item(path);
     ASSERT_NE(item, nullptr);
-    fc::WFIle_Handler(*main, item);
+    fc::WFIle_Handler(main->Recent, item);
     ASSERT_NE(Exp_Window(0), nullptr);
     EXPECT_EQ(Exp_Window(0)->Data_Path, path);
     EXPECT_EQ(Exp_Window(0)->EXParameters.Tech, Tech_DP);
@@ -519,7 +519,7 @@ TEST_F(File_Commands_Test, RecentFileItemsOpenTheirPathsEvenWithAnAmpersand) {
 
     // Open already: refused.
     ui.clear();
-    fc::WFIle_Handler(*main, Recent_Item(path));
+    fc::WFIle_Handler(main->Recent, Recent_Item(path));
     EXPECT_EQ(ui.texts(), QStringList{"Data file in use"});
 
     // All six windows used: the six-window message, and no window changes.
@@ -528,7 +528,7 @@ TEST_F(File_Commands_Test, RecentFileItemsOpenTheirPathsEvenWithAnAmpersand) {
     for (int i = 1; i < 6; ++i)
         ASSERT_TRUE(main->Create_New(Tech_LSV, false, ""));
     ui.clear();
-    fc::WFIle_Handler(*main, Recent_Item(other));
+    fc::WFIle_Handler(main->Recent, Recent_Item(other));
     EXPECT_EQ(ui.texts(), QStringList{"Only 6 data windows can be open at one time."});
     for (int s = 1; s < 6; ++s)
         EXPECT_TRUE(Exp_Window(s)->Data_Path.empty());

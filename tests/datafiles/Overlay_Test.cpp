@@ -257,6 +257,24 @@ TEST_F(Overlay_Test, NoWindowBeforeTheOverlayLeavesNoActiveSlot) {
     EXPECT_EQ(Exp_Window(App_Globals::Spare_Slot), nullptr);
 }
 
+// The set-up dialog reaches the overlay only through what the overlay hands it when it
+// shows: once the overlay window has gone, the dialog's buttons do nothing to it.
+TEST_F(Overlay_Test, TheSetupDialogLetsGoOfAnOverlayThatHasGone) {
+    Lsv_File("a.LSV0", 2);
+    With_Overlay([] {});
+    ASSERT_EQ(setup->Overlay.state, &o->S);
+    delete Forms().OverlayF.made();
+    Forms().OverlayF.made() = nullptr;
+    o = nullptr;
+    EXPECT_EQ(setup->Overlay.state, nullptr);
+    Select({"a.LSV0"});
+    setup->NewBtClick();
+    EXPECT_EQ(setup->ED_FN->text(), QStringLiteral("a.LSV0"));
+    setup->ApplyBtClick();
+    setup->DeleteBtClick();
+    setup->GrphTypeCBChange();
+}
+
 TEST_F(Overlay_Test, AddStopsAtTenFiles) {
     for (int i = 0; i < 11; ++i)
         Lsv_File("f" + std::to_string(i) + ".LSV0", 10);

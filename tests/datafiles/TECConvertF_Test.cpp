@@ -131,7 +131,7 @@ TEST_F(TECConvertF_Test, AnalyzerFilesKeepTheirCurrentsThroughSaveOpenAndConvert
         Flush();
         ASSERT_GE(G().Active_Slot, 0) << ui.texts().join('|').toStdString();
         ASSERT_EQ(Exp_Window(G().Active_Slot)->EXParameters.Points_Received, 4);
-        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main, Path(name + ".LSV0")));
+        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(Path(name + ".LSV0")));
     }
     With_Dialog([&](TECConvertF& f) {
         Select(f, data_dir.path(), Tech_LSV, {"iupac.LSV0", "polar.LSV0"});
@@ -265,7 +265,7 @@ TEST_F(TECConvertF_Test, SpareWindowStartsCleanForEveryLoad) {
     const std::string second = Data_File("second.CV0", Tech_CV, 30);
     // What a fresh spare window shows for the second file.
     ASSERT_TRUE(main->Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot));
-    ASSERT_TRUE(file_commands::Load_Data_File(*main, second));
+    ASSERT_TRUE(file_commands::Load_Data_File(second));
     TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
     const Exp_Data clean = *spare;
     spare->close();
@@ -274,13 +274,13 @@ TEST_F(TECConvertF_Test, SpareWindowStartsCleanForEveryLoad) {
 
     ASSERT_TRUE(main->Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot));
     spare = Exp_Window(App_Globals::Spare_Slot);
-    ASSERT_TRUE(file_commands::Load_Data_File(*main, first));
+    ASSERT_TRUE(file_commands::Load_Data_File(first));
     // What a user of the spare window may change between two loads.
     spare->Show_Points = true;
     spare->Alt_Y[7] = 3.5;
     spare->CVParameters.View = 2;
     spare->EXParameters.Dt = 9.0;
-    ASSERT_TRUE(file_commands::Load_Data_File(*main, second));
+    ASSERT_TRUE(file_commands::Load_Data_File(second));
     EXPECT_EQ(spare->Show_Points, clean.Show_Points);
     EXPECT_EQ(spare->Alt_Y[7], clean.Alt_Y[7]);
     EXPECT_EQ(spare->CVParameters.View, clean.CVParameters.View);

@@ -187,13 +187,13 @@ public:
         w.Peak_Height[1] = 1234;
         QTemporaryDir folder;
         const std::string path = folder.path().toStdString() + "/time.dat";
-        EXPECT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path));
+        EXPECT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(path));
         const std::string copy = folder.path().toStdString() + "/again.dat";
         EXPECT_TRUE(QFile::copy(QString::fromStdString(path), QString::fromStdString(copy)));
         const std::vector<int32_t> raw(w.Raw_Data.begin(), w.Raw_Data.begin() + n);
         ui_.files.push_back(QString::fromStdString(copy));
         ui_.clear();
-        file_commands::Open1Click(*main_);
+        file_commands::Open1Click();
         TChild_ExpF* r = Exp_Window(G().Active_Slot);
         if (!r || r == &w) {
             ADD_FAILURE() << "the file did not open in a window of its own";
@@ -370,12 +370,12 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
     p.E_Range2 = 1;
     QTemporaryDir folder;
     const QString path = folder.path() + "/acquired.DA0";
-    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*main_, path.toStdString()));
+    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(path.toStdString()));
     made->close();
     ASSERT_EQ(Exp_Window(0), nullptr);
 
     ui_.files.push_back(path);
-    file_commands::Open1Click(*main_);
+    file_commands::Open1Click();
     TChild_ExpF* w = Exp_Window(G().Active_Slot);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->EXParameters.Tech, golb::Tech_DA);

@@ -213,14 +213,14 @@ public:
         TChild_ExpF* saved = Exp_Window(G().Active_Slot);
         const std::string path = folder.path().toStdString() + "/run.dat";
         const std::string copy = folder.path().toStdString() + "/again.dat";
-        if (!file_commands::SaveFile_and_Add_FN_to_the_Menu(*program_, path) ||
+        if (!file_commands::SaveFile_and_Add_FN_to_the_Menu(path) ||
             !QFile::copy(QString::fromStdString(path), QString::fromStdString(copy))) {
             ADD_FAILURE() << "the window was not saved to " << path;
             return nullptr;
         }
         ui_.files.push_back(QString::fromStdString(copy));
         ui_.clear();
-        file_commands::Open1Click(*program_);
+        file_commands::Open1Click();
         TChild_ExpF* opened = Exp_Window(G().Active_Slot);
         if (!opened || opened == saved) {
             ADD_FAILURE() << "the file did not open in a window of its own";

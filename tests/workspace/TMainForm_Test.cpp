@@ -4,6 +4,8 @@
 #include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/main_hooks.h"
+#include "instrument/link_notices.h"
+#include "records/exp_records.h"
 
 #include <QAction>
 #include <QDialog>
@@ -562,4 +564,47 @@ TEST(Form_Hooks, WithoutTheirFormsDoNothingAndTheConnectionStillEnds) {
     EXPECT_EQ(main_hooks().window_handle(), nullptr);
     main_hooks().run_stop();
     main_hooks().show_lamp();
+}
+
+// The hooks of the data-file commands, the run start and stop, and the link's notices to the
+// windows around the instrument: without their forms no window is made, nothing is sent and
+// no notice fails.
+TEST(Form_Hooks, WindowCommandsAndNoticesWithoutTheirFormsDoNothing) {
+    reset_link_hooks();
+    reset_main_hooks();
+    reset_link_notices();
+    ASSERT_EQ(Forms().LX_LinkF, nullptr);
+    ASSERT_EQ(Forms().MainForm, nullptr);
+    const int16_t active = G().Active_Slot;
+    EXPECT_FALSE(main_hooks().create_new(golb::Tech_CV, false, ""));
+    EXPECT_FALSE(main_hooks().can_have_new_window());
+    EXPECT_EQ(G().Active_Slot, active);
+    main_hooks().add_work_file("/nonexistent/file.CV0", golb::Tech_CV);
+    main_hooks().rebuild_window_menu();
+    main_hooks().save_dialog();
+    main_hooks().change_parameters();
+    main_hooks().enable_run_button(false);
+    link_hooks().set_state(0);
+    link_hooks().choose_state(0);
+    link_hooks().drain_input();
+    link_hooks().receiver_interval(250);
+    LinkNotices& n = link_notices();
+    EXPECT_FALSE(n.please_wait_showing());
+    n.show_please_wait(true);
+    n.please_wait_text(QStringLiteral("10"));
+    n.close_please_wait();
+    n.show_eng_window();
+    n.eng_list_line(1, 2);
+    n.select_q5_stand();
+    n.stir_captions(true);
+    n.hcb9_unchecked();
+    n.sequence_run_ended();
+    n.ocp_value(100);
+    n.cpe_add_line(1, 2.0);
+    n.cpe_close();
+    n.run_count(3);
+    n.refresh_run_options();
+    n.show_between_runs(2);
+    n.end_between_runs();
+    n.ir_result(IRCParameters{});
 }
