@@ -78,7 +78,14 @@ void make(Form*& slot) {
 }
 
 template <class Form> void make(Form_Slot<Form>& slot) {
-    make(slot.made());
+    Form* form = new Form(Forms().MainForm);
+    slot.made() = form;
+    slot.made_dialog() = form;
+    destroyers().push_back([&slot] {
+        delete slot.made();
+        slot.made() = nullptr;
+        slot.made_dialog() = nullptr;
+    });
 }
 
 // The forms still to be made after the start, in the creation order, and the idle timer
