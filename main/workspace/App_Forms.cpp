@@ -127,13 +127,14 @@ void stop_idle() {
 void Create_App_Forms(TMainForm* main_form) {
     App_Forms& f = Forms();
     f.MainForm = main_form ? main_form : new TMainForm();
-    make(f.LX_LinkF);
     Connect_Para_Dialogs_to_Program();
-    // The rest wait until the main window shows; each technique dialog enters itself in
-    // Technique_Dialogs as it is made.
+    // The rest wait until the main window shows, the link form first: its connection starts
+    // at the main window's first timer tick, a second later. Each technique dialog enters
+    // itself in Technique_Dialogs as it is made.
     Pending_Forms& p = pending();
     // clang-format off
     p.steps = {
+        [&f] { make(f.LX_LinkF); },
         [&f] { make(f.CV_ParaF); },
         [&f] { make(f.Get_Exp_TypeF); },
         [&f] { make(f.AboutBox); },

@@ -103,9 +103,9 @@ struct App_Forms {
     static constexpr int Slot_Count = 7; // 0..5 experiment windows, 6 the spare window
 
     // In the order of creation. Forms not built yet get their place in this order. The main
-    // window and the link form are made at start, the others through their Form_Slot.
+    // window is made at start, the others through their Form_Slot, the link form first.
     TMainForm* MainForm = nullptr;
-    TLX_LinkF* LX_LinkF = nullptr;
+    Form_Slot<TLX_LinkF> LX_LinkF;
     Form_Slot<TCV_ParaF> CV_ParaF;
     Form_Slot<TGet_Exp_TypeF> Get_Exp_TypeF;
     Form_Slot<TAboutBox> AboutBox;

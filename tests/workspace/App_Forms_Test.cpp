@@ -54,6 +54,7 @@ namespace {
 std::vector<QObject*> later_forms() {
     App_Forms& f = Forms();
     return {
+        f.LX_LinkF.made(),
         f.CV_ParaF.made(),   f.Get_Exp_TypeF.made(), f.AboutBox.made(),      f.Rest_EF.made(),
         f.FiFsF.made(),      f.CA_RegF.made(),       f.ECConvertF.made(),    f.CFLF.made(),
         f.CP_ParaF.made(),   f.Cell_CondF.made(),    f.Manual_IOF.made(),    f.OP_ParaF.made(),
@@ -83,7 +84,6 @@ void expect_all_made_in_order(const TMainForm& main) {
     std::vector<qsizetype> places;
     for (QObject* form : forms)
         places.push_back(children.indexOf(form));
-    EXPECT_LT(children.indexOf(Forms().LX_LinkF), places.front());
     for (size_t i = 1; i < places.size(); ++i)
         EXPECT_LT(places[i - 1], places[i]) << "form " << i << " made before form " << i - 1;
 }
@@ -92,11 +92,13 @@ void expect_all_made_in_order(const TMainForm& main) {
 
 using AppForms = Main_Fixture;
 
-TEST_F(AppForms, OnlyTheMainWindowAndTheLinkFormAreMadeAtStart) {
+TEST_F(AppForms, OnlyTheMainWindowIsMadeAtStart) {
     TMainForm* main = make_main();
     EXPECT_EQ(Forms().MainForm, main);
-    EXPECT_NE(Forms().LX_LinkF, nullptr);
     EXPECT_EQ(made_count(), 0);
+    // The link form is the first made once the program is idle.
+    QCoreApplication::processEvents();
+    EXPECT_NE(Forms().LX_LinkF.made(), nullptr);
 }
 
 TEST_F(AppForms, TheOthersFollowInOrderWhileTheProgramIsIdle) {
