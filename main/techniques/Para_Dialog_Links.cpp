@@ -2,15 +2,13 @@
 // dialogs so that they (and their tests) do not depend on the main and experiment windows.
 #include "techniques/TPara_Dialog.h"
 
+#include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
-#include "techniques/TCell_CondF.h"
-#include "techniques/TIRC_NewF.h"
-#include "techniques/TMulRunF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 
 namespace {
@@ -39,36 +37,22 @@ void Connect_Para_Dialogs_to_Program() {
     h.Set_Panel = [](Exp_Data& data, int panel, const std::string& text) {
         if (TChild_ExpF* w = window_of(data)) w->Set_Panel(panel, To_Q(text));
     };
-    h.Sequence_Showing = [] {
-        const TMainForm* main = Forms().MainForm;
-        return main && main->Sequence_Showing();
-    };
-    h.Instrument_Open = [] {
-        const TMainForm* main = Forms().MainForm;
-        return main && main->Instrument_Open();
-    };
-    h.Run_Stop = [] {
-        if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
-    };
+    h.Sequence_Showing = [] { return main_hooks().sequence_showing(); };
+    h.Instrument_Open = [] { return link_hooks().instrument_open(); };
+    h.Run_Stop = [] { main_hooks().run_stop(); };
     h.Save_Data = [](Exp_Data& data) {
-        TMainForm* main = Forms().MainForm;
-        TChild_ExpF* w = window_of(data);
-        if (!main || !w) return false;
-        // The save works on the active window and reports through Save_OK.
-        G().Active_Slot = w->Slot;
-        G().Save_OK = false;
-        main->Save1Click();
-        return G().Save_OK;
+        const TChild_ExpF* w = window_of(data);
+        return w && main_hooks().save_window(w->Slot);
     };
     h.Has_Ch2_Board = [] { return instrument::receiver_state().Has_Ch2_Board; };
     // "Cell", "MR" and "IR-COMP": their dialogs, modally.
     h.Show_Cell_Dialog = [] {
-        if (TCell_CondF* f = Forms().Cell_CondF) Ui().show_modal(*f);
+        if (QDialog* f = Forms().Cell_CondF.dialog()) Ui().show_modal(*f);
     };
     h.Show_Run_Options = [] {
-        if (TMulRunF* f = Forms().MulRunF) Ui().show_modal(*f);
+        if (QDialog* f = Forms().MulRunF.dialog()) Ui().show_modal(*f);
     };
     h.Show_IR_Comp = [] {
-        if (TIRC_NewF* f = Forms().IRC_NewF) Ui().show_modal(*f);
+        if (QDialog* f = Forms().IRC_NewF.dialog()) Ui().show_modal(*f);
     };
 }

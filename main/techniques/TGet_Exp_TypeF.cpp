@@ -1,8 +1,7 @@
 #include "techniques/TGet_Exp_TypeF.h"
 
-#include "workspace/App_Forms.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 
@@ -157,11 +156,9 @@ void TGet_Exp_TypeF::BB_CancelClick() {
 
 void TGet_Exp_TypeF::choose() {
     if (Exp_Type == None) return;
-    if (TMainForm* main = Forms().MainForm) {
-        if (Exp_Type == golb::Tech_SEQ)
-            main->Sq_Run_New_Method();
-        else
-            main->Create_New(Exp_Type, true, std::string());
-    }
+    if (Exp_Type == golb::Tech_SEQ)
+        main_hooks().new_sequence();
+    else
+        main_hooks().create_new(Exp_Type, true, std::string());
     close();
 }

@@ -9,8 +9,8 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 
 #include <QCheckBox>
@@ -159,7 +159,7 @@ void TIRC_NewF::RunStopBtnClick() {
     if (!Forms().LX_LinkF) return;
     link_hooks().start_sequencer(instrument::lx::IR_Test);
     instrument::receiver_state().Accessory_Busy = true;
-    if (TMainForm* main = Forms().MainForm) main->ORV_Animate_E->Play();
+    main_hooks().animate(true);
     StatusBar1->set_text(0, QString::fromLatin1(irc::Text_Test_Running));
 }
 

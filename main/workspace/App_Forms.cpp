@@ -68,17 +68,15 @@ std::vector<std::function<void()>>& destroyers() {
 
 // Makes one application-wide form (its parent is the main window) and remembers how to
 // destroy it, so that Destroy_App_Forms undoes the creation order exactly.
-template <class Form>
-void make(Form*& slot) {
-    slot = new Form(Forms().MainForm);
-    destroyers().push_back([&slot] {
-        delete slot;
-        slot = nullptr;
-    });
-}
-
 template <class Form> void make(Form_Slot<Form>& slot) {
-    make(slot.made());
+    Form* form = new Form(Forms().MainForm);
+    slot.made() = form;
+    slot.made_dialog() = form;
+    destroyers().push_back([&slot] {
+        delete slot.made();
+        slot.made() = nullptr;
+        slot.made_dialog() = nullptr;
+    });
 }
 
 // The forms still to be made after the start, in the creation order, and the idle timer

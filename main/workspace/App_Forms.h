@@ -84,11 +84,19 @@ public:
     operator Form*() const { return get(); }
     Form* operator->() const { return get(); }
     Form& operator*() const { return *get(); }
+    // The same form as a plain dialog, for those that only show or hide it and so need not
+    // know its class.
+    QDialog* dialog() const {
+        if (!form_) Finish_App_Forms();
+        return dialog_;
+    }
     // The form as it is now, made or not (the registry's own bookkeeping).
     Form*& made() { return form_; }
+    QDialog*& made_dialog() { return dialog_; }
 
 private:
     Form* form_ = nullptr;
+    QDialog* dialog_ = nullptr;
 };
 
 struct App_Forms {

@@ -1,8 +1,7 @@
 #include "workspace/TAboutBox.h"
 
-#include "workspace/App_Forms.h"
 #include "workspace/Link_Label.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,5 +59,5 @@ void TAboutBox::FormCreate() {
 }
 
 void TAboutBox::Label1Click() {
-    if (TMainForm* main = Forms().MainForm) main->Get_Help(0);
+    main_hooks().get_help(0);
 }

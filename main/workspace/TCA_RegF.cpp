@@ -1,12 +1,11 @@
 #include "workspace/TCA_RegF.h"
 
 #include "techniques/para_check.h"
-#include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -184,11 +183,11 @@ void TCA_RegF::Bt_ClearClick() {
 }
 
 void TCA_RegF::Bt_PrintClick() {
-    if (TMainForm* main = Forms().MainForm) main->Graph1Click();
+    main_hooks().print_graph();
 }
 
 void TCA_RegF::BiBt_SavetoPDFClick() {
-    if (TMainForm* main = Forms().MainForm) main->Notes2Click();
+    main_hooks().save_pdf();
 }
 
 void TCA_RegF::Button1Click() {

@@ -3,8 +3,8 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
@@ -180,11 +180,11 @@ void TChild_ExpF::FormCreate() {
 
 void TChild_ExpF::FormActivate() {
     App_Globals& g = G();
-    TMainForm* main = Forms().MainForm;
-    if ((main && main->Peak_Dialog_Visible()) || g.Active_Slot == App_Globals::Spare_Slot) return;
+    MainHooks& main = main_hooks();
+    if (main.peak_dialog_visible() || g.Active_Slot == App_Globals::Spare_Slot) return;
     if (g.Run_Starting) {
         // A run start is under way: its window stays in front.
-        if (main && g.Run_Slot != Slot) main->Show_Window(g.Run_Slot);
+        if (g.Run_Slot != Slot) main.show_window(g.Run_Slot);
         return;
     }
     g.Active_Slot = Slot;
@@ -202,14 +202,12 @@ void TChild_ExpF::FormActivate() {
                 dialog && dialog->Values_to_Label)
                 dialog->Values_to_Label();
     }
-    if (main)
-        for (QAction* item : main->Window_Items)
-            if (item) item->setChecked(false);
+    main.uncheck_window_items();
 }
 
 void TChild_ExpF::FormClose(Close_Action& Action) {
     App_Globals& g = G();
-    TMainForm* main = Forms().MainForm;
+    MainHooks& main = main_hooks();
     Action = Close_Action::None;
     if (g.Run_Active && g.Run_Slot == Slot) {
         Ui().message(Msg_Kind::Information,
@@ -219,7 +217,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
     }
     // A window without data cannot be saved to a data file, but its notes would be lost all
     // the same: it asks whether to close without them.
-    if (!Has_Data && EXParameters.Unsaved && !(main && main->Sequence_Showing())) {
+    if (!Has_Data && EXParameters.Unsaved && !main.sequence_showing()) {
         const QString text =
             QStringLiteral("CW%1 - The notes of this window are not saved. Close it anyway?")
                 .arg(Slot + 1);
@@ -228,7 +226,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
             return;
         }
     }
-    if (Has_Data && EXParameters.Unsaved && !(main && main->Sequence_Showing())) {
+    if (Has_Data && EXParameters.Unsaved && !main.sequence_showing()) {
         const QString text =
             QStringLiteral("CW%1 - Do you wish to save this data file?").arg(Slot + 1);
         const Answer answer = Ui().question(text, true);
@@ -236,16 +234,9 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
             g.Close_Refused = true;
             return;
         }
-        if (answer == Answer::Yes) {
-            // The save works on the active window and reports through Save_OK: make this
-            // window the active one and let only this save's verdict count.
-            g.Active_Slot = Slot;
-            g.Save_OK = false;
-            if (main) main->Save1Click();
-            if (!g.Save_OK) {
-                g.Close_Refused = true;
-                return;
-            }
+        if (answer == Answer::Yes && !main.save_window(Slot)) {
+            g.Close_Refused = true;
+            return;
         }
     }
 
@@ -263,7 +254,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
         return;
     }
 
-    if (!main || !main->Remove_Window_Item(Slot)) {
+    if (!main.remove_window_item(Slot)) {
         g.Active_Slot = -1;
         return;
     }
@@ -274,7 +265,7 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
             break;
         }
     }
-    if (g.Active_Slot >= 0) main->Activate_Window(g.Active_Slot);
+    if (g.Active_Slot >= 0) main.activate_window(g.Active_Slot);
 }
 
 void TChild_ExpF::closeEvent(QCloseEvent* event) {
@@ -375,7 +366,7 @@ void TChild_ExpF::fit_log_column() {
 }
 
 void TChild_ExpF::ChangeParameters1Click() {
-    if (TMainForm* main = Forms().MainForm) main->ChangeParameters1Click();
+    main_hooks().change_parameters();
 }
 
 void TChild_ExpF::TextInfoRightColumn1Click() {

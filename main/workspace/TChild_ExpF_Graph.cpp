@@ -10,12 +10,13 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 #include "workspace/TPeakF.h"
 #include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 
+#include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 
@@ -148,7 +149,7 @@ void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {
 
 void TChild_ExpF::Open_Peak_Dialog() {
     if (!Has_Data || EXParameters.Peak_Shape >= 3) return;
-    TMainForm* main = Forms().MainForm;
+    QMainWindow* main = main_hooks().main_window();
     TPeakF* dialog = PeakF();
     if (!dialog) dialog = new TPeakF(main); // lives as long as the main window
     Peak_Host host;

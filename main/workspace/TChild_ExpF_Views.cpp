@@ -7,9 +7,7 @@
 #include "datafiles/export_path.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
-#include "workspace/TDisCVSegF.h"
-#include "workspace/TMainForm.h"
-#include "workspace/TPeakF.h"
+#include "workspace/main_hooks.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/data_views.h"
 #include "records/golb_var.h"
@@ -33,7 +31,7 @@ void refill_dialog(int tech) {
 } // namespace
 
 void TChild_ExpF::Run1Click() {
-    if (TMainForm* main = Forms().MainForm) main->RunStopBtnClick();
+    main_hooks().run_stop();
 }
 
 void TChild_ExpF::Set_SW_View(int16_t view) {
@@ -178,7 +176,7 @@ void TChild_ExpF::Forward1Click() {
             (tech == Tech_CV ? CVParameters.View : MCCVParameters.View) = 0;
             Auto_Zoom();
             Set_Graph_Menu();
-            if (TDisCVSegF* segments = Forms().DisCVSegF) Ui().show_modal(*segments);
+            if (QDialog* segments = Forms().DisCVSegF.dialog()) Ui().show_modal(*segments);
         }
     }
     Set_Graph_Menu();
@@ -228,10 +226,9 @@ void TChild_ExpF::CalculateCASIR1Click() {
 
 void TChild_ExpF::Ch_PopMenuPopup() {
     App_Globals& g = G();
-    TMainForm* main = Forms().MainForm;
-    if (main && g.Active_Slot != Slot && Slot >= 0 && Slot < App_Globals::Spare_Slot)
-        main->Activate_Window(Slot);
-    const bool peak_dialog = main ? main->Peak_Dialog_Visible() : (PeakF() && PeakF()->isVisible());
+    if (g.Active_Slot != Slot && Slot >= 0 && Slot < App_Globals::Spare_Slot)
+        main_hooks().activate_window(Slot);
+    const bool peak_dialog = main_hooks().peak_dialog_visible();
     const Popup_Enabling e = Popup_Enabling_Of(peak_dialog, g.Run_Active, g.Run_Slot == Slot);
     Run1->setEnabled(e.run);
     for (QAction* item : {SelectGraph1->menuAction(), ChangeParameters1, AutoZoom1,
@@ -246,7 +243,6 @@ void TChild_ExpF::FormClick() {
     TChild_ExpF* w = Exp_Window(target);
     if (!w || target == App_Globals::Spare_Slot) return;
     g.Active_Slot = target;
-    if (target != Slot)
-        if (TMainForm* main = Forms().MainForm) main->Show_Window(target);
+    if (target != Slot) main_hooks().show_window(target);
     w->setFocus();
 }

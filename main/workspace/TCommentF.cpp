@@ -3,7 +3,7 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 #include "workspace/notes_text.h"
 
@@ -156,7 +156,7 @@ void TCommentF::SBApplyClick() {
 
 void TCommentF::Bt_PrintClick() {
     SBApplyClick();
-    if (TMainForm* main = Forms().MainForm) main->Notes2Click();
+    main_hooks().save_pdf();
 }
 
 void TCommentF::BtClearClick() {

@@ -3,8 +3,8 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TMainForm.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 #include "records/app_globals.h"
 
 #include <QGridLayout>
@@ -135,6 +135,6 @@ void TKBDZF::SBExitClick() {
 }
 
 void TKBDZF::BZoomOutClick() {
-    if (TMainForm* main = Forms().MainForm) main->ZoomOut1Click();
+    main_hooks().zoom_out();
     FormShow();
 }

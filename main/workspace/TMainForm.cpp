@@ -3,7 +3,6 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/Mk7_Commands.h"
 #include "datafiles/TECConvertF.h"
-#include "datafiles/TOverlayF.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TMR_WaitF.h"
 #include "instrument/TManual_IOF.h"
@@ -13,15 +12,12 @@
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
-#include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Settings_Store.h"
-#include "workspace/TCFLF.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/TKBDZF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
 #include "records/app_globals.h"
@@ -500,7 +496,7 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     mdi_area_->setActiveSubWindow(w);
     activating_ = false;
     w->FormActivate();
-    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->hide();
+    if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
 
     if (show_parameters) {
         if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech)) {
@@ -616,7 +612,7 @@ TChild_ExpF* active_window() {
 // ---- menus and tool bar ----------------------------------------------------------------------
 
 void TMainForm::New1Click() {
-    if (auto* tree = Forms().Get_Exp_TypeF.get()) {
+    if (auto* tree = Forms().Get_Exp_TypeF.dialog()) {
         tree->show();
         tree->raise();
         tree->activateWindow();
@@ -627,9 +623,8 @@ void TMainForm::SelectNEWExperiment1Click() {
     New1Click();
 }
 
-// Opening, saving, the earlier analyzers' files, printing, file subtraction, the run, the
-// notes, the manual settings and the open-circuit measurement are carried out by their own
-// parts; until those exist the commands do nothing beyond their guards.
+// Opening and saving are the data-file commands; reading the earlier analyzers' files, the
+// Mk7 commands.
 void TMainForm::Open1Click() { file_commands::Open1Click(); }
 
 void TMainForm::Save1Click() { file_commands::Save1Click(); }
@@ -639,7 +634,7 @@ void TMainForm::asPOLAROGRAPHIC1Click() { mk7_commands::Read_Mk7File(false); }
 
 void TMainForm::TextOut1Click() {
     if (Overlay_Showing() || G().Run_Active) return;
-    QDialog* form = Conversion_Form();
+    QDialog* form = Forms().ECConvertF.dialog();
     if (!form) return;
     if (!G().Spare_In_Use) Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot);
     Ui().show_modal(*form);
@@ -671,7 +666,7 @@ void TMainForm::ChangeParameters1Click() {
     if (Needs_A_Window()) return;
     TChild_ExpF* w = active_window();
     if (!w) return;
-    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->hide();
+    if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
         Ui().show_modal(*dialog->Form);
 }
@@ -754,12 +749,12 @@ void TMainForm::ZoomOut1Click() {
 void TMainForm::ManualZoom1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
     if (!zoomable_window()) return;
-    if (TKBDZF* form = Forms().KBDZF) Ui().show_modal(*form);
+    if (QDialog* form = Forms().KBDZF.dialog()) Ui().show_modal(*form);
 }
 
 void TMainForm::FileOverlay1Click() {
     if (G().Run_Active || G().Spare_In_Use) return;
-    QDialog* form = Overlay_Form();
+    QDialog* form = Forms().OverlayF.dialog();
     if (!form) return;
     Make_Spare_Window(QStringLiteral("Overlay .."), G().Overlay_Saved_Slot);
     Ui().show_modal(*form);
@@ -853,7 +848,7 @@ void TMainForm::TextInfoRightColoum1Click() {
 
 void TMainForm::SelectColorsandFonts1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    if (TCFLF* dialog = Forms().CFLF) Ui().show_modal(*dialog);
+    if (QDialog* dialog = Forms().CFLF.dialog()) Ui().show_modal(*dialog);
 }
 
 void TMainForm::tile(Qt::Orientation orientation) {
@@ -976,7 +971,7 @@ void TMainForm::WFIle_Handler() {
 void TMainForm::Sq_Run_New_Method() {
     const App_Globals& g = G();
     if (g.Active_Slot == App_Globals::Spare_Slot || g.Run_Active || Overlay_Showing()) return;
-    if (!Sequence_Window_Exists()) return;
+    if (!Sqn_RunF()) return;
     for (int slot = Window_Slots - 1; slot >= 0; --slot) {
         TChild_ExpF* w = Exp_Window(slot);
         if (!w || !w->EXParameters.Unsaved) continue;
@@ -987,7 +982,7 @@ void TMainForm::Sq_Run_New_Method() {
             Save1Click();
         }
     }
-    if (auto* tree = Forms().Get_Exp_TypeF.get(); tree && tree->isVisible()) tree->close();
+    if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->close();
     Show_New_Sequence();
 }
 
@@ -1094,19 +1089,11 @@ bool TMainForm::Sequence_Showing() const {
     return Sqn_RunF() && Sqn_RunF()->isVisible();
 }
 bool TMainForm::Overlay_Showing() const {
-    return Forms().OverlayF && Forms().OverlayF->isVisible();
+    const QDialog* overlay = Forms().OverlayF.dialog();
+    return overlay && overlay->isVisible();
 }
 bool TMainForm::Peak_Dialog_Visible() const {
     return PeakF() && PeakF()->isVisible();
-}
-QDialog* TMainForm::Conversion_Form() const {
-    return Forms().ECConvertF;
-}
-QDialog* TMainForm::Overlay_Form() const {
-    return Forms().OverlayF;
-}
-bool TMainForm::Sequence_Window_Exists() const {
-    return Sqn_RunF() != nullptr;
 }
 void TMainForm::Show_New_Sequence() {
     if (TSqn_RunF* f = Sqn_RunF()) f->New_Setup();

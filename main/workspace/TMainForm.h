@@ -14,7 +14,6 @@
 #include <string>
 
 class QAction;
-class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -201,11 +200,6 @@ public:
     virtual bool Overlay_Showing() const;
     // The peak-parameters dialog is visible.
     virtual bool Peak_Dialog_Visible() const;
-    // The forms shown over the spare window (conversion, overlay); null until they exist.
-    virtual QDialog* Conversion_Form() const;
-    virtual QDialog* Overlay_Form() const;
-    // The sequence window exists (a new sequence set-up needs it).
-    virtual bool Sequence_Window_Exists() const;
     // A new sequence set-up: the sequence window reset (step list cleared, per-step settings
     // back to their start values, delay "0", stir, purge and continuous run off, event
     // output 0), refilled from the open windows and shown modally unless it is showing.

@@ -5,7 +5,9 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TMainForm.h"
 #include "workspace/main_hooks.h"
+#include "records/app_globals.h"
 
+#include <QAction>
 #include <QToolButton>
 
 namespace {
@@ -16,6 +18,54 @@ TMainForm* main_window() {
 
 MainHooks program_hooks() {
     MainHooks h;
+    h.save_window = [](int slot) {
+        TMainForm* m = main_window();
+        if (!m) return false;
+        App_Globals& g = G();
+        g.Active_Slot = static_cast<int16_t>(slot);
+        g.Save_OK = false;
+        m->Save1Click();
+        return g.Save_OK;
+    };
+    h.create_new = [](int16_t tech, bool show_parameters, const std::string& name) {
+        TMainForm* m = main_window();
+        return m && m->Create_New(tech, show_parameters, name);
+    };
+    h.new_sequence = [] {
+        if (TMainForm* m = main_window()) m->Sq_Run_New_Method();
+    };
+    h.show_window = [](int slot) {
+        if (TMainForm* m = main_window()) m->Show_Window(slot);
+    };
+    h.remove_window_item = [](int slot) {
+        TMainForm* m = main_window();
+        return m && m->Remove_Window_Item(slot);
+    };
+    h.uncheck_window_items = [] {
+        if (TMainForm* m = main_window())
+            for (QAction* item : m->Window_Items)
+                if (item) item->setChecked(false);
+    };
+    h.peak_dialog_visible = [] {
+        const TMainForm* m = main_window();
+        return m && m->Peak_Dialog_Visible();
+    };
+    h.change_parameters = [] {
+        if (TMainForm* m = main_window()) m->ChangeParameters1Click();
+    };
+    h.zoom_out = [] {
+        if (TMainForm* m = main_window()) m->ZoomOut1Click();
+    };
+    h.print_graph = [] {
+        if (TMainForm* m = main_window()) m->Graph1Click();
+    };
+    h.save_pdf = [] {
+        if (TMainForm* m = main_window()) m->Notes2Click();
+    };
+    h.get_help = [](int16_t kind) {
+        if (TMainForm* m = main_window()) m->Get_Help(kind);
+    };
+    h.main_window = []() -> QMainWindow* { return main_window(); };
     h.run_stop = [] {
         if (TMainForm* m = main_window()) m->RunStopBtnClick();
     };
@@ -67,10 +117,6 @@ MainHooks program_hooks() {
     };
     h.window_handle = []() -> void* { return main_window(); };
 
-    h.create_new = [](int16_t tech, bool show_parameters, const std::string& name) {
-        TMainForm* m = main_window();
-        return m && m->Create_New(tech, show_parameters, name);
-    };
     h.can_have_new_window = [] {
         TMainForm* m = main_window();
         return m && m->Can_we_have_a_New_Window();
@@ -86,9 +132,6 @@ MainHooks program_hooks() {
     };
     h.save_dialog = [] {
         if (TMainForm* m = main_window()) m->Save1Click();
-    };
-    h.change_parameters = [] {
-        if (TMainForm* m = main_window()) m->ChangeParameters1Click();
     };
     h.enable_run_button = [](bool on) {
         TMainForm* m = main_window();

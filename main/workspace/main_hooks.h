@@ -1,7 +1,8 @@
 // What the other forms ask of the main window, so that they reach it without including its
 // header: the one run/stop entry, window activation, the status bar, the lamp, the RUN
 // caption, the running animation, the sequence window's state as the main window sees it,
-// and the save routine. Each hook reaches the registry's main window and does nothing (or
+// the save routines, new windows and the Window menu, and the menu commands other windows
+// repeat. Each hook reaches the registry's main window and does nothing (or
 // answers "no", "not saved") while there is none; tests may replace a hook and put the
 // program's back with reset_main_hooks().
 #pragma once
@@ -10,9 +11,36 @@
 #include <functional>
 #include <string>
 
+class QMainWindow;
 class QString;
 
 struct MainHooks {
+    // The slot's window saved with the main window's save routine (TMainForm::Save1Click,
+    // which works on the active window: the slot is made active and only this save's verdict
+    // counts); true when saved. False, and nothing changed, while there is no main window.
+    std::function<bool(int slot)> save_window;
+    // TMainForm::Create_New: a new window of the technique; false when none was made.
+    std::function<bool(int16_t tech, bool show_parameters, const std::string& name)> create_new;
+    // TMainForm::Sq_Run_New_Method: a new sequence set-up.
+    std::function<void()> new_sequence;
+    // TMainForm::Show_Window: the slot's window brought forward without FormActivate.
+    std::function<void(int slot)> show_window;
+    // TMainForm::Remove_Window_Item: the slot's Window-menu item deleted; false when none.
+    std::function<bool(int slot)> remove_window_item;
+    // The Window menu's items all unchecked.
+    std::function<void()> uncheck_window_items;
+    // TMainForm::Peak_Dialog_Visible.
+    std::function<bool()> peak_dialog_visible;
+    // The menu commands Change Parameters, Zoom Out, Print Graph Only, Save to PDF, and help
+    // (TMainForm::Get_Help: 0 the web page, 1 the local pages).
+    std::function<void()> change_parameters;
+    std::function<void()> zoom_out;
+    std::function<void()> print_graph;
+    std::function<void()> save_pdf;
+    std::function<void(int16_t kind)> get_help;
+    // The main window as a Qt main window (the peak dialog's parent, whose menus and tool bar
+    // it disables while it shows); null when none.
+    std::function<QMainWindow*()> main_window;
     // TMainForm::RunStopBtnClick.
     std::function<void()> run_stop;
     // TMainForm::Activate_Window: the slot's window made active, FormActivate run once.
@@ -40,10 +68,8 @@ struct MainHooks {
     // The main window as the opaque window handle given to the link library; null when none.
     std::function<void*()> window_handle;
 
-    // What the data-file commands, the overlay, the converter and the sequence window ask.
-    // TMainForm::Create_New: a window of the technique in the first free slot, made active;
-    // false when none was made.
-    std::function<bool(int16_t tech, bool show_parameters, const std::string& name)> create_new;
+    // What the data-file commands, the overlay, the converter and the sequence window ask
+    // (with create_new and change_parameters above).
     // TMainForm::Can_we_have_a_New_Window: a slot is free (else its message is shown).
     std::function<bool()> can_have_new_window;
     // The file put at the top of the File menu's recent files.
@@ -54,8 +80,6 @@ struct MainHooks {
     std::function<bool()> refuses_active_window_command;
     // File › Save (TMainForm::Save1Click) for the active window; G().Save_OK tells.
     std::function<void()> save_dialog;
-    // Change Parameters: the active window's technique dialog shown modally.
-    std::function<void()> change_parameters;
     // The RUN button enabled or disabled.
     std::function<void(bool on)> enable_run_button;
 };

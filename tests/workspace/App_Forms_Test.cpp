@@ -141,3 +141,15 @@ TEST_F(AppForms, DestroyingBeforeTheRestWereMadeMakesNothingMore) {
     EXPECT_EQ(Forms().MainForm, nullptr);
     EXPECT_LT(made, static_cast<int>(later_forms().size()));
 }
+
+TEST_F(AppForms, AFormAsAPlainDialogIsTheFormItselfAndGoesWithIt) {
+    make_main();
+    // Read first as a dialog, before the event loop ran: the forms are made as by any read.
+    QDialog* tree = Forms().Get_Exp_TypeF.dialog();
+    EXPECT_EQ(made_count(), static_cast<int>(later_forms().size()));
+    EXPECT_EQ(tree, static_cast<QDialog*>(Forms().Get_Exp_TypeF.made()));
+    EXPECT_EQ(Forms().DisCVSegF.dialog(), static_cast<QDialog*>(Forms().DisCVSegF.made()));
+    Destroy_App_Forms();
+    EXPECT_EQ(Forms().Get_Exp_TypeF.dialog(), nullptr);
+    EXPECT_EQ(Forms().DisCVSegF.dialog(), nullptr);
+}

@@ -543,6 +543,27 @@ TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
     EXPECT_FALSE(main->Window_Items[0]->isChecked());
 }
 
+// Without a main window, saving a window through it changes nothing (the window that
+// asked keeps its data unsaved and stays where it is), and the Window menu, new windows and
+// the peak dialog's state answer "no".
+TEST(Form_Hooks, WithoutTheMainWindowASaveTouchesNeitherTheActiveSlotNorTheVerdict) {
+    reset_main_hooks();
+    ASSERT_EQ(Forms().MainForm, nullptr);
+    Reset_Globals();
+    G().Active_Slot = 2;
+    G().Save_OK = true;
+    EXPECT_FALSE(main_hooks().save_window(0));
+    EXPECT_EQ(G().Active_Slot, 2);
+    EXPECT_TRUE(G().Save_OK);
+    EXPECT_FALSE(main_hooks().create_new(golb::Tech_CV, false, {}));
+    EXPECT_FALSE(main_hooks().remove_window_item(0));
+    EXPECT_FALSE(main_hooks().peak_dialog_visible());
+    EXPECT_EQ(main_hooks().main_window(), nullptr);
+    main_hooks().uncheck_window_items();
+    main_hooks().show_window(0);
+    Reset_Globals();
+}
+
 // Without the forms they reach, the link and main-window hooks do nothing and say so: a
 // send is not made, the instrument is closed, a save writes nothing, and a connection start
 // still ends (the tool bar would otherwise never be enabled).
