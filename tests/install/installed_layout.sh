@@ -1,37 +1,67 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix, moves the installed tree elsewhere, and starts
-# Quorvel and Firmlift from there offscreen: each must find libtunvex.so in the tree through
-# its RUNPATH (nothing of the build on LD_LIBRARY_PATH), name the help page it found in the
-# tree, show its main window and end with status 0 (the start trace, QUORVEL_START_TRACE).
+# Makes an installed tree of a build and starts Quorvel and Firmlift from it offscreen: each
+# must find libtunvex.so in the tree through its RUNPATH (nothing of the build on
+# LD_LIBRARY_PATH), name the help page it found in the tree, show its main window and end
+# with status 0 (the start trace, QUORVEL_START_TRACE).
+#   install  the tree is cmake --install into a temporary prefix, moved elsewhere afterwards
+#   package  the tree is what cpack -G DEB packs (prefix /usr), unpacked; the package must
+#            declare its dependencies
 #
-# installed_layout.sh CMAKE BUILD CC BINDIR LIBDIR INCLUDEDIR DATADIR REAL_LIBRARY SIM_LIB_DIR
+# installed_layout.sh MODE CMAKE CPACK BUILD CC BINDIR LIBDIR INCLUDEDIR DATADIR REAL_LIBRARY
+#                     SIM_LIB_DIR
 set -euo pipefail
-cmake=$1 build=$2 cc=$3 bindir=$4 libdir=$5 includedir=$6 datadir=$7 real_library=$8
-sim_lib=$9
+mode=$1 cmake=$2 cpack=$3 build=$4 cc=$5 bindir=$6 libdir=$7 includedir=$8 datadir=$9
+real_library=${10} sim_lib=${11}
 
 fail() {
-    echo "installed_layout: $*" >&2
+    echo "installed_layout ($mode): $*" >&2
     exit 1
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$cmake" --install "$build" --prefix "$work/staged" >"$work/install.log" ||
-    { cat "$work/install.log" >&2; fail "cmake --install failed"; }
-# Nothing in the tree may lean on where it was installed.
-mv "$work/staged" "$work/tree"
-tree=$work/tree
+case $mode in
+install)
+    "$cmake" --install "$build" --prefix "$work/staged" >"$work/install.log" ||
+        { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+    # Nothing in the tree may lean on where it was installed.
+    mv "$work/staged" "$work/tree"
+    tree=$work/tree
+    cp "$real_library" "$work/real-library"
+    ;;
+package)
+    (cd "$build" && "$cpack" -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    packages=("$work"/package/*.deb)
+    [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single .deb"
+    deb=${packages[0]}
+    for field in Package Version Maintainer Description Section; do
+        [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
+    done
+    # The libraries the programs load come from these packages, and Qt's platform plugin
+    # (loaded at run time, so named outright).
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for needed in libqt6widgets6 libqt6gui6 libqt6core6 libhidapi-hidraw0 qt6-qpa-plugins; do
+        [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "the package does not depend on $needed ($depends)"
+    done
+    dpkg-deb -x "$deb" "$work/unpacked"
+    tree=$work/unpacked/usr
+    # The package's files are stripped.
+    strip -o "$work/real-library" "$real_library"
+    ;;
+*) fail "unknown mode" ;;
+esac
 
 for file in "$bindir/Quorvel" "$bindir/Firmlift" "$libdir/libtunvex.so" \
     "$includedir/tunvex.h" "$datadir/quorvel/Help_Orvo_Update.html" \
     "$datadir/quorvel/html/index.html" lib/udev/rules.d/70-quorvel.rules \
     "$datadir/applications/quorvel.desktop" "$datadir/applications/firmlift.desktop"; do
-    [ -e "$tree/$file" ] || fail "the install has no $file"
+    [ -e "$tree/$file" ] || fail "the tree has no $file"
 done
 # The installed library is the real one (the simulated instrument's is for tests only).
-cmp -s "$tree/$libdir/libtunvex.so" "$real_library" ||
+cmp -s "$tree/$libdir/libtunvex.so" "$work/real-library" ||
     fail "$libdir/libtunvex.so is not the build's real library ($real_library)"
-[ -z "$(find "$tree" -name '*sim*')" ] || fail "the install holds simulated parts"
+[ -z "$(find "$tree" -name '*sim*')" ] || fail "the tree holds simulated parts"
 # The header stands alone for a C program.
 echo '#include <tunvex.h>' | "$cc" -fsyntax-only -x c -I"$tree/$includedir" - ||
     fail "$includedir/tunvex.h does not compile on its own"
