@@ -12,7 +12,6 @@
 
 #include <QApplication>
 
-
 namespace {
 
 const bool Start_Trace = start_trace::enabled();
