@@ -4,18 +4,17 @@
 // With QUORVEL_START_TRACE set in the environment, each step of the start prints
 // "start-trace <step> <ns>" to standard error (ns: the system's monotonic clock) and the
 // program ends as soon as the main window has painted itself; bench/start_bench times the
-// start against a bare window's this way.
+// start against a bare window's this way, and the installed-layout test also reads which
+// help page the program found.
 #include "Start_Trace.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
 
 #include <QApplication>
 
-#include <cstdlib>
-
 namespace {
 
-const bool Start_Trace = std::getenv("QUORVEL_START_TRACE") != nullptr;
+const bool Start_Trace = start_trace::enabled();
 
 void trace(const char* step) {
     if (Start_Trace) start_trace::print(step);
@@ -39,7 +38,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(main_form, &TMainForm::closed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     main_form->show();
-    if (Start_Trace) main_form->installEventFilter(new start_trace::Quit_On_First_Paint(&app));
+    if (Start_Trace) {
+        start_trace::print_file("help-page", TMainForm::Help_Page());
+        main_form->installEventFilter(new start_trace::Quit_On_First_Paint(&app));
+    }
     const int result = app.exec();
     Destroy_App_Forms();
     return result;

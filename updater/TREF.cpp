@@ -33,8 +33,8 @@ TREF::TREF(QWidget* parent) : QDialog(parent) {
 }
 
 QString TREF::Help_File() {
-    return QFile::decodeName(QByteArray::fromStdString(platform::Program_Folder())) +
-           QStringLiteral("Help_Orvo_Update.html");
+    return QFile::decodeName(
+        QByteArray::fromStdString(platform::Program_File("Help_Orvo_Update.html")));
 }
 
 void TREF::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
-// The help viewer: the help page "Help_Orvo_Update.html" from the program's folder in a
-// read-only rich-text view (Qt's HTML subset), printable from its context menu.
+// The help viewer: the help page "Help_Orvo_Update.html" from the program's folder (once
+// installed, from the program's data folder) in a read-only rich-text view (Qt's HTML
+// subset), printable from its context menu.
 #pragma once
 
 #include <QDialog>
@@ -12,7 +13,7 @@ class TREF : public QDialog {
 public:
     explicit TREF(QWidget* parent = nullptr);
 
-    // The help page's path: in the program's folder.
+    // The help page's path: in the program's folder, else in the installed data folder.
     static QString Help_File();
 
     QTextBrowser* RichEdit1 = nullptr;

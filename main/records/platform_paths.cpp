@@ -68,6 +68,15 @@ std::string Program_Folder() {
     return exe.substr(0, exe.find_last_of('/') + 1);
 }
 
+std::string Program_File(const std::string& name) {
+    const std::string folder = Program_Folder();
+    const std::string beside = folder + name;
+    if (File_Exists(beside)) return beside;
+    // QUORVEL_DATA_FROM_BIN: the install's data folder relative to its program folder.
+    const std::string installed = folder + QUORVEL_DATA_FROM_BIN + "/" + name;
+    return File_Exists(installed) ? installed : beside;
+}
+
 std::string User_Data_Folder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         std::string folder = xdg;

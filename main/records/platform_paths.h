@@ -13,6 +13,12 @@ std::string Program_Folder();
 // Makes Program_Folder() answer another folder (tests); empty restores the executable's.
 void Set_Program_Folder(const std::string& folder);
 
+// A file that comes with the program, such as a help page, by its name relative to the
+// program's folder: there when it is there (the build tree), else in the installed data
+// folder beside the program's (<prefix>/share/quorvel for <prefix>/bin). When neither holds
+// it, the path in the program's folder, which a message can name.
+std::string Program_File(const std::string& name);
+
 // The per-user data folder: $XDG_DATA_HOME, else ~/.local/share (no trailing "/").
 std::string User_Data_Folder();
 

@@ -919,10 +919,14 @@ void TMainForm::HelpOnLine1Click() {
     Get_Help(0);
 }
 
+std::string TMainForm::Help_Page() {
+    return platform::Program_File("html/index.html");
+}
+
 void TMainForm::Get_Help(int16_t kind) {
     if (kind == 1) {
         // The local pages are ours, in Qt's HTML subset: the program shows them itself.
-        const std::string page = platform::Program_Folder() + "html/index.html";
+        const std::string page = Help_Page();
         if (!platform::File_Exists(page)) {
             Ui().message(Msg_Kind::Information,
                          QStringLiteral("Can not find the help page \"%1\"").arg(os_path(page)));

@@ -238,6 +238,8 @@ public:
 
     // The product's web page opened by "Help on &Line".
     static const char* const Product_Web_Page;
+    // The program's own page that "Help on &Files" shows (platform::Program_File).
+    static std::string Help_Page();
 
 signals:
     // The main window has closed for good: the program ends.
