@@ -2,9 +2,9 @@
 // live plot of one data packet into a window already holding many points (it must cost in
 // proportion to the packet, not to the points already drawn), and as the reference one
 // QPainter::drawPolyline of the same 64000 points.
-#include "workspace/Graph_Painter.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "workspace/Graph_Painter.h"
 #include "workspace/graph_geometry.h"
 
 #include <QGuiApplication>

@@ -12,11 +12,11 @@
 
 #include "datafiles/data_file.h"
 #include "datafiles/file_subtraction.h"
-#include "techniques/para_check.h"
-#include "techniques/run_data.h"
 #include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "techniques/para_check.h"
+#include "techniques/run_data.h"
 
 #include <cstddef>
 #include <cstdint>

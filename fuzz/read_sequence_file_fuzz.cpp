@@ -8,8 +8,8 @@
 #include "fuzz_windows.h"
 
 #include "instrument/sequence_file.h"
-#include "techniques/run_data.h"
 #include "records/record_rules.h"
+#include "techniques/run_data.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 // value, a line without "=" is a name that is absent); the first byte also says which
 // recent files exist (bit n for "W_Files"n, matched by the value).
 #include "instrument/acquisition_records.h"
-#include "techniques/sample_period.h"
 #include "records/golb_var.h"
+#include "techniques/sample_period.h"
 #include "workspace/main_settings.h"
 
 #include <cstddef>

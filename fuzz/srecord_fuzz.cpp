@@ -16,8 +16,8 @@ namespace {
 
 int address_bytes(int type) {
     return type == 0 || type == 1 || type == 5 || type == 9 ? 2
-           : type == 2 || type == 6 || type == 8          ? 3
-                                                          : 4;
+           : type == 2 || type == 6 || type == 8            ? 3
+                                                            : 4;
 }
 
 // Address -> byte of every data record; aborts when an address is given twice.
@@ -31,7 +31,7 @@ std::map<uint64_t, uint8_t> memory_of(const firmlift::Firmware_Image& image) {
         for (int i = 0; i < width; ++i)
             address = address << 8 | packet[4 + static_cast<size_t>(i)];
         for (size_t i = 4 + static_cast<size_t>(width); i + 1 < packet.size(); ++i, ++address) {
-            if (address >= uint64_t{1} << (8 * width)) std::abort(); // past its address space
+            if (address >= uint64_t{1} << (8 * width)) std::abort();      // past its address space
             if (!memory.emplace(address, packet[i]).second) std::abort(); // given twice
         }
     }
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const int last = image.packets.back()[2];
-    if (last < 7) std::abort();              // ends with its termination record
+    if (last < 7) std::abort();               // ends with its termination record
     if (last != 10 - data_type) std::abort(); // of the data records' width
 
     // Written out again and read back: the same records, the same data.

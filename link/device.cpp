@@ -236,8 +236,8 @@ Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE
             continue;
         }
         uint8_t command = 0;
-        const int length = reader_take_message(reader, &command, answer.data(),
-                                               static_cast<int>(answer.size()));
+        const int length =
+            reader_take_message(reader, &command, answer.data(), static_cast<int>(answer.size()));
         if (length < 0) break; // the reader ended: nothing more comes
         if (command != k_handshake_command) {
             log_printf(log, "bad returned command: got %x, expecting %x\n", command,

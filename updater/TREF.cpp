@@ -1,7 +1,7 @@
 #include "TREF.h"
 
-#include "workspace/Ui_Services.h"
 #include "records/platform_paths.h"
+#include "workspace/Ui_Services.h"
 
 #include <QAction>
 #include <QFile>

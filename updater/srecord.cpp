@@ -258,7 +258,8 @@ bool read_srecord_stream(std::istream& in, Firmware_Image& image, std::string& e
         const std::string where = line_name(read.lines_read) + ": ";
         if (got == Line_Read::Early_End_Mark)
             return fail(where + "an end-of-file mark (^Z) before the end of the file");
-        if (got == Line_Read::Too_Long) return fail(where + "the line is longer than a record can be");
+        if (got == Line_Read::Too_Long)
+            return fail(where + "the line is longer than a record can be");
         const std::string line = trimmed_end(raw);
         if (line.empty()) {
             if (lines.ended()) break;
@@ -312,10 +313,9 @@ bool read_srecord_stream(std::istream& in, Firmware_Image& image, std::string& e
             const int suits = 10 - type;
             if (data_type != 0 && data_type != suits)
                 return fail(where + "the termination record S" + std::to_string(type) + " (" +
-                            std::to_string(8 * width) +
-                            "-bit address) does not suit the S" + std::to_string(data_type) +
-                            " data records (" + std::to_string(8 * address_bytes(data_type)) +
-                            "-bit addresses)");
+                            std::to_string(8 * width) + "-bit address) does not suit the S" +
+                            std::to_string(data_type) + " data records (" +
+                            std::to_string(8 * address_bytes(data_type)) + "-bit addresses)");
         }
         read.packets.push_back(std::move(packet));
         if (lines.ended()) break;

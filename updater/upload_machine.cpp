@@ -385,8 +385,7 @@ void Upload_Machine::transfer() {
                 // The instrument did not take the line (the library's status for an id it
                 // gave out): it is posted again, as often as the limit allows.
                 if (!post()) return end_with(in_doubt);
-            }
-            else
+            } else
                 ++idle;
         }
         // The instrument says at once when it cannot take a line.

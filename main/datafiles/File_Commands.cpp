@@ -3,6 +3,10 @@
 #include "datafiles/data_file.h"
 #include "datafiles/spare_window.h"
 #include "instrument/receiver.h"
+#include "records/app_globals.h"
+#include "records/file_io.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "techniques/para_check.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
@@ -11,11 +15,7 @@
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
 #include "workspace/main_settings.h"
-#include "records/app_globals.h"
-#include "records/file_io.h"
-#include "records/golb_var.h"
 #include "workspace/peak_search.h"
-#include "records/technique_table.h"
 
 #include <QAction>
 #include <QFile>

@@ -2,13 +2,13 @@
 
 #include "datafiles/File_Commands.h"
 #include "datafiles/mk7_import.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/record_rules.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/record_rules.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>

@@ -3,15 +3,15 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/data_file.h"
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QApplication>
 #include <QButtonGroup>

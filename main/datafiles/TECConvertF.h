@@ -30,8 +30,8 @@ public:
     explicit TECConvertF(QWidget* parent = nullptr);
 
     // ---- controls ----
-    QListWidget* FileListBox1 = nullptr; // the folder's files that match the filter
-    QLabel* SouDir = nullptr;            // "Source Dir:"
+    QListWidget* FileListBox1 = nullptr;    // the folder's files that match the filter
+    QLabel* SouDir = nullptr;               // "Source Dir:"
     QLineEdit* DirectoryListBox1 = nullptr; // the folder (read-only; "Folder..." changes it)
     QPushButton* BBFolder = nullptr;
     QLineEdit* ED_FN = nullptr;

@@ -1,13 +1,13 @@
 #include "datafiles/TOSetopF.h"
 
 #include "datafiles/File_Commands.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/real_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>

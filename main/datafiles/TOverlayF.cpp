@@ -5,15 +5,15 @@
 #include "datafiles/TOSetopF.h"
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/ec_convert.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/platform_paths.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -3,14 +3,14 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/Overlay_Painter.h"
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
+#include "records/platform_paths.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
 #include "workspace/graph_geometry.h"
-#include "records/platform_paths.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -44,7 +44,8 @@ std::string printed_text() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
     QString text = locale.toString(now.date(), QLocale::ShortFormat);
-    if (now.time() != QTime(0, 0)) text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+    if (now.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
     return To_S(text);
 }
 
@@ -185,9 +186,8 @@ bool TSavePDFF::PDF_Tech_Graph() {
     }
     PDF_Path = Report_Folder(w->Data_Path) + name;
 
-    const bool ok = build_document(name, [this, w](QPainter& painter) {
-        return lay_out(painter, *w);
-    });
+    const bool ok =
+        build_document(name, [this, w](QPainter& painter) { return lay_out(painter, *w); });
     // Whatever happened, no block is left behind and the window shows its own plot.
     Erase_Blocks();
     w->To_Printer = false;

@@ -82,8 +82,7 @@ public:
 private:
     bool lay_out(QPainter& painter, TChild_ExpF& w);
     // Builds a one-page or longer Letter document in memory with lay_out_pages.
-    template <class Lay_Out>
-    bool build_document(const std::string& title, Lay_Out lay_out_pages);
+    template <class Lay_Out> bool build_document(const std::string& title, Lay_Out lay_out_pages);
 
     std::unique_ptr<QTemporaryDir> temp_;
     QByteArray document_; // the last built document; empty when its build failed

@@ -1,10 +1,10 @@
 #include "datafiles/ec_convert.h"
 
-#include "techniques/step_run_data.h"
-#include "techniques/time_run_data.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "techniques/step_run_data.h"
+#include "techniques/time_run_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,20 +17,19 @@ using namespace golb;
 const char* const Filter_Labels[6] = {"0.10 Hz", "1.0 Hz", "10 Hz", "100 Hz", "1.0 kHz", "10 kHz"};
 const char* const Sample_Labels[10] = {"60 sec", "30 sec",  "10 sec",  "5 sec",   "2 sec",
                                        "1 sec",  "0.5 sec", "0.2 sec", "0.1 sec", "0.05 sec"};
-const char* const DA_Interval_Labels[20] = {
-    "60 sec", "30 sec", "10 sec", "5 sec", "2 sec", "1 sec",  "500 ms", "200 ms", "100 ms", "50 ms",
-    "20 ms",  "10 ms",  "5 ms",   "2 ms",  "1 ms",  "500 us", "200 us", "100 us", "50 us",  "20 us"};
+const char* const DA_Interval_Labels[20] = {"60 sec", "30 sec", "10 sec", "5 sec",  "2 sec",
+                                            "1 sec",  "500 ms", "200 ms", "100 ms", "50 ms",
+                                            "20 ms",  "10 ms",  "5 ms",   "2 ms",   "1 ms",
+                                            "500 us", "200 us", "100 us", "50 us",  "20 us"};
 
 namespace {
 
 // Entry i of a table, or "" outside it: records read from files may hold any index.
-template <typename Table>
-std::string At(const Table& table, int i) {
+template <typename Table> std::string At(const Table& table, int i) {
     const int n = static_cast<int>(std::size(table));
     return i >= 0 && i < n ? std::string(table[static_cast<size_t>(i)]) : std::string();
 }
-template <typename Table>
-double Value_At(const Table& table, int i) {
+template <typename Table> double Value_At(const Table& table, int i) {
     const int n = static_cast<int>(std::size(table));
     return n == 0 ? 0.0 : table[static_cast<size_t>(std::clamp(i, 0, n - 1))];
 }
@@ -41,9 +40,12 @@ std::string Int(int32_t v) {
 
 const char* Delimiter_Text(int item) {
     switch (item) {
-    case 1: return ", ";
-    case 2: return "\t";
-    default: return "  ";
+    case 1:
+        return ", ";
+    case 2:
+        return "\t";
+    default:
+        return "  ";
     }
 }
 
@@ -77,7 +79,7 @@ struct Columns {
     int x_d = 6;
     double y_factor = 0.0; // y value = Y_Data × y_factor
     int y_d = 8;
-    int further = 0;          // 0, 1 (Aux_Data_1) or 2 (Aux_Data_1 and Aux_Data_2)
+    int further = 0; // 0, 1 (Aux_Data_1) or 2 (Aux_Data_1 and Aux_Data_2)
     double further_factor = 0.0;
 };
 
@@ -108,7 +110,10 @@ Columns Columns_Of(const Exp_Data& w) {
     case Tech_LSSV:
         c.x_d = 8;
         break;
-    case Tech_CA: c.x_factor = w.CAParameters.Run_Interval; c.x_d = 8; break;
+    case Tech_CA:
+        c.x_factor = w.CAParameters.Run_Interval;
+        c.x_d = 8;
+        break;
     case Tech_CPE:
         c.x_factor = rate(w.CPEParameters.Sample_Index);
         c.x_d = 8;
@@ -153,7 +158,8 @@ Columns Columns_Of(const Exp_Data& w) {
         c.y_factor = 2.0 * Potential_Range(w.DAParameters.E_Range) / span;
         c.y_d = 10;
         break;
-    default: break;
+    default:
+        break;
     }
     return c;
 }
@@ -243,16 +249,14 @@ public:
         L("  Deposition Potential : ", Int(e_dep) + " (mV)");
         Dep_Time();
     }
-    template <typename Record>
-    void Square_Wave(const Record& r) {
+    template <typename Record> void Square_Wave(const Record& r) {
         Staircase(r.E_Initial, r.E_Final, r.Step_E);
         SW_Amplitude(r.SW_Amplitude);
         SW_Frequency(r.SW_Frequency);
         Current_Lines(r.Gain_Filter);
         SP(r.Sample_Period);
     }
-    template <typename Record>
-    void Differential_Pulse(const Record& r) {
+    template <typename Record> void Differential_Pulse(const Record& r) {
         Staircase(r.E_Initial, r.E_Final, r.Step_E);
         Pulse_Amplitude(r.Pulse_Amplitude);
         Pulse_Width(r.Pulse_Width);
@@ -329,7 +333,9 @@ void Header::Technique_Lines() {
         L("                  Time : ", Int(r.Time) + " (" + Item("OP", "CB_TU", r.Time_Unit) + ")");
         break;
     }
-    case Tech_SW: Square_Wave(w.SWParameters); break;
+    case Tech_SW:
+        Square_Wave(w.SWParameters);
+        break;
     case Tech_NP: {
         const auto& r = w.NPParameters;
         Staircase(r.E_Initial, r.E_Final, r.Step_E);
@@ -366,7 +372,9 @@ void Header::Technique_Lines() {
         SI1();
         break;
     }
-    case Tech_DP: Differential_Pulse(w.DPParameters); break;
+    case Tech_DP:
+        Differential_Pulse(w.DPParameters);
+        break;
     case Tech_SWSV:
         Stripping_Start(w.SWSVParameters.E_Dep);
         Square_Wave(w.SWSVParameters);
@@ -441,7 +449,8 @@ void Header::Technique_Lines() {
         L("   Noise Filter Value  : ", Item("DA", "CB_Fi", r.Filter_Index));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -460,8 +469,7 @@ void Header::Whole(int skip) {
         if (stand.Rotate_QT_Exp && stand.RPM > 0 && s_.Cell_Stand_Type == 2)
             L("RDE Rotation Rate (RPM): ", Int(stand.RPM));
     }
-    if (tech != Tech_OP)
-        L("    Display Convention : ", ex.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
+    if (tech != Tech_OP) L("    Display Convention : ", ex.Sign == -1 ? "IUPAC" : "POLAROGRAPHIC");
     if (ex.IRC.Apply) {
         L("        IR-Comp. Value : ", Int(ex.IRC.User_R) + " Ohm");
         L("          IR-Comp. Cap : ", Item("IRC", "CB_IRCap", ex.IRC.Cap_Index));
@@ -578,7 +586,8 @@ std::string Output_Suffix(int tech, bool kinetra) {
         case Tech_DP:
         case Tech_SWSV:
         case Tech_DPSV:
-        case Tech_SCP: return "_CV.use";
+        case Tech_SCP:
+            return "_CV.use";
         default:
             return "_" + technique::short_name(tech) + ".use";
         }
@@ -606,10 +615,10 @@ std::string Convert_Text(const Exp_Data& w, const Sources& s, const Options& o,
         const Kinetra_Params& p = *kinetra;
         for (const std::string& line :
              {std::string("source program: KINETRA WINDOWS"), std::string("program version: 2.1"),
-              std::string("file type: CV"), std::string(" "), std::string("experimental parameters:"),
-              "Estart (V): " + p.Estart, "Eswitch (V): " + p.Eswitch, "Eend (V): " + p.Eend,
-              "V (V/s): " + p.Rate, "cycles: " + p.Cycles, std::string(" "),
-              std::string("experimental CV curve:"),
+              std::string("file type: CV"), std::string(" "),
+              std::string("experimental parameters:"), "Estart (V): " + p.Estart,
+              "Eswitch (V): " + p.Eswitch, "Eend (V): " + p.Eend, "V (V/s): " + p.Rate,
+              "cycles: " + p.Cycles, std::string(" "), std::string("experimental CV curve:"),
               "number of E(V), I(A) couples: " + Int(ex.Points_Received)})
             out += line + Eol;
     } else {

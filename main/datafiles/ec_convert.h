@@ -77,8 +77,8 @@ std::string Unique_Path(const std::string& path, const std::set<std::string>& wr
 
 // An item of a parameter dialog's drop-down list: dialog "CP", "OP", "DA" or "IRC", the
 // list's name ("CB_acU", "CB_TU", "CB_ADR", "CB_SI", "CB_Fi", "CB_IRCap") and the index.
-using List_Item = std::function<std::string(const std::string& dialog, const std::string& list,
-                                            int index)>;
+using List_Item =
+    std::function<std::string(const std::string& dialog, const std::string& list, int index)>;
 
 // What the text besides the window needs.
 struct Sources {

@@ -17,7 +17,12 @@ namespace {
 // Compared by initial scan direction as well.
 bool Compares_Direction(int tech) {
     switch (tech) {
-    case Tech_CV: case Tech_LSV: case Tech_SW: case Tech_LSSV: case Tech_DP: case Tech_SWSV:
+    case Tech_CV:
+    case Tech_LSV:
+    case Tech_SW:
+    case Tech_LSSV:
+    case Tech_DP:
+    case Tech_SWSV:
     case Tech_DPSV:
         return true;
     default:
@@ -50,8 +55,8 @@ int32_t Saturated(int64_t v) {
 // Lowers target[0..last] by round(source[i] × ratio), half to even.
 void Lower(std::vector<int32_t>& target, const std::vector<int32_t>& source, int32_t last,
            double ratio) {
-    const int32_t n = std::min<int32_t>(
-        last, static_cast<int32_t>(std::min(target.size(), source.size())) - 1);
+    const int32_t n =
+        std::min<int32_t>(last, static_cast<int32_t>(std::min(target.size(), source.size())) - 1);
     for (int32_t i = 0; i <= n; ++i) {
         const auto k = static_cast<size_t>(i);
         const double removed = std::nearbyint(source[k] * ratio);
@@ -146,8 +151,7 @@ bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
                            !g.Aux_Data_1[ws].empty();
     const std::vector<int32_t>& shown = shows_ch2 ? g.Aux_Data_1[ws] : w.Raw_Data;
     const int32_t n = std::min<int32_t>(
-        ex.Points_Expected,
-        static_cast<int32_t>(std::min(w.Y_Data.size(), shown.size())) - 1);
+        ex.Points_Expected, static_cast<int32_t>(std::min(w.Y_Data.size(), shown.size())) - 1);
     for (int32_t i = 0; i <= n; ++i) {
         const auto k = static_cast<size_t>(i);
         w.Y_Data[k] = signed_y ? Saturated(int64_t{shown[k]} * ex.Sign) : shown[k];

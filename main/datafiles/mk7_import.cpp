@@ -3,9 +3,9 @@
 #include "datafiles/data_file.h"
 #include "records/outside_file.h"
 
-#include "techniques/para_check.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
+#include "techniques/para_check.h"
 
 #include <cmath>
 #include <limits>

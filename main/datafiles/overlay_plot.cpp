@@ -1,9 +1,9 @@
 #include "datafiles/overlay_plot.h"
 
-#include "techniques/time_run_data.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/time_run_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,9 +79,9 @@ int Technique_Axis_Group(int tech) {
     using technique::has;
     // The two-channel techniques plot in no group of their own.
     if (has(tech, technique::Second_Channel)) return -1;
-    if (has(tech, technique::Potential_Axis)) return 1;  // current against potential
-    if (has(tech, technique::Sends_Gains)) return 2;     // current against time
-    if (has(tech, technique::Potential_Y)) return 3; // potential against time
+    if (has(tech, technique::Potential_Axis)) return 1; // current against potential
+    if (has(tech, technique::Sends_Gains)) return 2;    // current against time
+    if (has(tech, technique::Potential_Y)) return 3;    // potential against time
     return -1;
 }
 
@@ -370,7 +370,8 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
             Tick_Text(s.OL_X_Min + i * (s.OL_X_Max - s.OL_X_Min) / 4, s.OL_X_Decimals);
         const std::string yt =
             Tick_Text(s.OL_Y_Min + i * (s.OL_Y_Max - s.OL_Y_Min) / 4, s.OL_Y_Decimals);
-        f.x_texts[static_cast<size_t>(i)] = {xt, x, B + (printer ? 25 : 15), Text_Anchor::Top_Center};
+        f.x_texts[static_cast<size_t>(i)] = {xt, x, B + (printer ? 25 : 15),
+                                             Text_Anchor::Top_Center};
         f.y_texts[static_cast<size_t>(i)] =
             page ? Text_Item{yt, L - 140, y - 17, Text_Anchor::Top_Left}
                  : Text_Item{yt, L - 20, y - (printer ? 15 : 7), Text_Anchor::Top_Right};
@@ -408,7 +409,8 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
             if (s.OL_Symbols) e.symbol = Pixel{x - 40, y + 20};
         } else if (printer) {
             y += 60;
-            e.text = {std::to_string(n) + " : " + Name_Part(data_file), x, y, Text_Anchor::Top_Left};
+            e.text = {std::to_string(n) + " : " + Name_Part(data_file), x, y,
+                      Text_Anchor::Top_Left};
             if (s.OL_Symbols) e.symbol = Pixel{x, y};
         } else {
             x += 15;

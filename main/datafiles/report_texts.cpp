@@ -1,10 +1,10 @@
 #include "datafiles/report_texts.h"
 
-#include "techniques/gain_filter.h"
-#include "techniques/time_run_data.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "techniques/gain_filter.h"
+#include "techniques/time_run_data.h"
 
 #include <algorithm>
 #include <array>
@@ -22,17 +22,16 @@ std::string str(long v) {
     return std::to_string(v);
 }
 
-template <typename T, size_t N>
-std::string entry(const std::array<T, N>& table, int i) {
+template <typename T, size_t N> std::string entry(const std::array<T, N>& table, int i) {
     return i >= 0 && static_cast<size_t>(i) < N ? std::string(table[static_cast<size_t>(i)])
                                                 : std::string();
 }
 
-const std::array<const char*, 12> Step_Interval_Labels = {
-    "20 us ", "50 us ", "100 us", "200 us", "500 us", "1 ms  ",
-    "2 ms  ", "5 ms  ", "10 ms ", "20 ms ", "50 ms",  "100 ms"};
-const std::array<const char*, 10> Second_Labels = {"60 sec", "30 sec",  "10 sec",  "5 sec",
-                                                   "2 sec",  "1 sec",   "0.5 sec", "0.2 sec",
+const std::array<const char*, 12> Step_Interval_Labels = {"20 us ", "50 us ", "100 us", "200 us",
+                                                          "500 us", "1 ms  ", "2 ms  ", "5 ms  ",
+                                                          "10 ms ", "20 ms ", "50 ms",  "100 ms"};
+const std::array<const char*, 10> Second_Labels = {"60 sec",  "30 sec",  "10 sec",  "5 sec",
+                                                   "2 sec",   "1 sec",   "0.5 sec", "0.2 sec",
                                                    "0.1 sec", "0.05 sec"};
 const std::array<const char*, 4> Current_Units = {"mA", "uA", "nA", "pA"};
 const std::array<const char*, 3> Cap_Items = {"NO Cap", "Small Cap", "Large Cap"};
@@ -142,8 +141,7 @@ void differential_pulse(const Exp_Data& w, const R& r, std::vector<std::string>&
 }
 
 // Deposition: stir, purge, potential and time (SWSV, DPSV).
-template <typename R>
-void stripping(const Exp_Data& w, const R& r, std::vector<std::string>& out) {
+template <typename R> void stripping(const Exp_Data& w, const R& r, std::vector<std::string>& out) {
     deposition(w, out);
     out.push_back(mV("Deposition Potential: ", r.E_Dep));
     out.push_back(sec("Deposition Time: ", w.EXParameters.Dep_Time));
@@ -190,7 +188,8 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
         const int16_t limit = cpe ? w.CPEParameters.Time_Limit : w.DCPAParameters.Time_Limit;
         const int16_t unit = cpe ? w.CPEParameters.Time_Unit : w.DCPAParameters.Time_Unit;
         const int16_t sample = cpe ? w.CPEParameters.Sample_Index : w.DCPAParameters.Sample_Index;
-        const Gain_Filter_Cap& gf = cpe ? w.CPEParameters.Gain_Filter : w.DCPAParameters.Gain_Filter;
+        const Gain_Filter_Cap& gf =
+            cpe ? w.CPEParameters.Gain_Filter : w.DCPAParameters.Gain_Filter;
         add(mV("Initial Potential: ", e));
         add("Time Limit: " + str(limit) + " (" + min_sec(unit) + ")");
         gain_lines(w, fs_hcb9(w, gf.FS_Index), gf.Filter_Index, out);

@@ -32,8 +32,8 @@ std::vector<std::string> Notes_Lines(const Exp_Data& w, const std::string& capti
 // What the parameter block reads from outside the window.
 struct Parameter_Context {
     std::string caption;
-    std::string printed;       // the date and time of printing, as the system shows them
-    StandParameters stand;     // the window slot's cell-stand record
+    std::string printed;   // the date and time of printing, as the system shows them
+    StandParameters stand; // the window slot's cell-stand record
     int16_t cell_stand_type = 0;
 };
 
@@ -120,7 +120,7 @@ std::vector<Placed_Text> Two_Column_Block(const std::vector<std::string>& lines,
                                           int y, int step);
 // One column: every non-empty line moves y down by step and shows at x; empty lines are
 // skipped. With first_heading the first line, when not empty, is a heading.
-std::vector<Placed_Text> Plain_Block(const std::vector<std::string>& lines, int x, int y,
-                                     int step, bool first_heading);
+std::vector<Placed_Text> Plain_Block(const std::vector<std::string>& lines, int x, int y, int step,
+                                     bool first_heading);
 
 } // namespace reports

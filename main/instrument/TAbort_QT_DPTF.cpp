@@ -2,10 +2,10 @@
 
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 
 #include <QFont>
 #include <QGuiApplication>

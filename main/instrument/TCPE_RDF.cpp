@@ -1,10 +1,10 @@
 #include "instrument/TCPE_RDF.h"
 
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/app_globals.h"
 
 #include <QCloseEvent>
 #include <QFont>

@@ -5,12 +5,12 @@
 #include "instrument/link_hooks.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
+#include "records/app_globals.h"
+#include "records/outside_file.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/outside_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,12 +5,12 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/link_notices.h"
 #include "instrument/receiver.h"
+#include "records/app_globals.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/app_globals.h"
 #include "workspace/main_hooks.h"
 
 #include <QComboBox>

@@ -26,7 +26,7 @@ class QTimer;
 namespace instrument {
 struct Record_Sources;
 struct IrResult;
-}
+} // namespace instrument
 
 class TLX_LinkF : public QDialog {
     Q_OBJECT
@@ -105,14 +105,14 @@ public:
     // the phases of a run, through Start_Sequencer for the states they name themselves.
     //
     // States that other forms set:
-    static constexpr int16_t State_EC_Abort = instrument::lx::EC_Abort;        // 400 most
-    static constexpr int16_t State_CPE_Abort = instrument::lx::CPE_Abort;      // 401 CPE
-    static constexpr int16_t State_DA_Abort = instrument::lx::DA_Abort;        // 410 DA
-    static constexpr int16_t State_Gal_Abort = instrument::lx::Gal_Abort;      // 800 CP, DSCP
-    static constexpr int16_t State_OpenC_Abort = instrument::lx::OpenC_Abort;  // 810 OP
-    static constexpr int16_t State_OCP_Measure = instrument::lx::OCP_Measure;  // 500
-    static constexpr int16_t State_OCP_Exit = instrument::lx::OCP_Exit;        // 510
-    static constexpr int16_t State_IR_Test = instrument::lx::IR_Test;          // 600
+    static constexpr int16_t State_EC_Abort = instrument::lx::EC_Abort;         // 400 most
+    static constexpr int16_t State_CPE_Abort = instrument::lx::CPE_Abort;       // 401 CPE
+    static constexpr int16_t State_DA_Abort = instrument::lx::DA_Abort;         // 410 DA
+    static constexpr int16_t State_Gal_Abort = instrument::lx::Gal_Abort;       // 800 CP, DSCP
+    static constexpr int16_t State_OpenC_Abort = instrument::lx::OpenC_Abort;   // 810 OP
+    static constexpr int16_t State_OCP_Measure = instrument::lx::OCP_Measure;   // 500
+    static constexpr int16_t State_OCP_Exit = instrument::lx::OCP_Exit;         // 510
+    static constexpr int16_t State_IR_Test = instrument::lx::IR_Test;           // 600
     static constexpr int16_t State_Between_Runs = instrument::lx::Between_Runs; // 300
 
     // Chooses the first state of a phase, sends the accessory commands that belong to the

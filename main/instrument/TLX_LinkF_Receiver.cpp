@@ -7,14 +7,14 @@
 #include "instrument/link_notices.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 #include "workspace/main_hooks.h"
 
 #include <QComboBox>

@@ -7,10 +7,10 @@
 #include "instrument/link_notices.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/app_globals.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 
 #include <QFont>
 #include <QGridLayout>

@@ -3,6 +3,8 @@
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
@@ -10,8 +12,6 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

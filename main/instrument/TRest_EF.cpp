@@ -3,13 +3,13 @@
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "workspace/main_hooks.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
+#include "workspace/main_hooks.h"
 
 #include <QCheckBox>
 #include <QFont>

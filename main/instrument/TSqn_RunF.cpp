@@ -4,16 +4,16 @@
 #include "instrument/link_hooks.h"
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/outside_file.h"
+#include "records/technique_table.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/outside_file.h"
-#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>

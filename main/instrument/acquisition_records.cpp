@@ -17,7 +17,6 @@ namespace {
 
 using namespace golb;
 
-
 constexpr Time_Pair At_Once{0, 0};
 
 double seconds_of(Time_Pair p) {

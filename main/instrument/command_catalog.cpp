@@ -51,7 +51,8 @@ const std::vector<Catalog_Entry> k_catalog = {
     {"CV_Wave_35", Running, Build_CV_Wave_35},
     {"CV_Wave_36", Running, Build_CV_Wave_36},
     {"CV_Data_062608", Running, Build_CV_Data_062608},
-    // ---- step and pulse waves with their acquisition (a run's records read the running window) ----
+    // ---- step and pulse waves with their acquisition (a run's records read the running window)
+    // ----
     {"CA_MCCA_Wave", Running, Build_CA_MCCA_Wave},
     {"DA_CA_MCCA_Data", Running, Build_DA_CA_MCCA_Data},
     {"LSSV_Wave", Running, Build_LSSV_Wave},

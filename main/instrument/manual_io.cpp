@@ -4,8 +4,8 @@
 #include "instrument/command_file.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
-#include "techniques/para_check.h"
 #include "records/outside_file.h"
+#include "techniques/para_check.h"
 
 #include <algorithm>
 

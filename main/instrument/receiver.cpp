@@ -3,10 +3,10 @@
 #include "instrument/cpe_runtime.h"
 #include "instrument/list_records.h"
 #include "instrument/run_start.h"
-#include "techniques/run_options.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "techniques/run_options.h"
 
 #include <algorithm>
 #include <cmath>

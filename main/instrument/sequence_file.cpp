@@ -1,11 +1,11 @@
 #include "instrument/sequence_file.h"
 
-#include "techniques/gain_filter.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/record_rules.h"
 #include "records/technique_table.h"
+#include "techniques/gain_filter.h"
 
 #include <limits>
 #include <sstream>

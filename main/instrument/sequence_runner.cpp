@@ -1,9 +1,9 @@
 #include "instrument/sequence_runner.h"
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/para_check.h"
 
 #include <algorithm>
 #include <cstdio>

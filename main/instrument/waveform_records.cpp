@@ -18,7 +18,6 @@ using golb::Tech_CP;
 using golb::Tech_MCCA;
 using golb::Tech_OP;
 
-
 // The sweep records that are posted longer than they fill.
 constexpr int Sweep_Spare_Bytes = 4;
 

@@ -45,17 +45,17 @@ struct App_Globals {
     int16_t Glob_Grid_Val = 0;        // grid mode given to new windows
 
     // ---- main window: the engineering mode (a setting read at start) ----
-    bool Eng_Mode = false;  // leaves out the accessory-presence messages and a firmware warning
+    bool Eng_Mode = false; // leaves out the accessory-presence messages and a firmware warning
 
     // ---- main window: the spare window, closing and printing ----
-    bool Spare_In_Use = false;        // the spare window (slot 6) exists
-    int16_t Saved_Slot = -1;          // the active slot kept while conversion or subtraction
-                                      // uses the spare window
-    int16_t Overlay_Saved_Slot = -1;  // the same for the overlay
-    bool Close_Refused = false;       // the last window close was refused
-    bool Save_OK = false;             // the last save wrote the file
-    bool Has_Printer = false;         // a printer was installed when the main window was made
-    bool PDF_Form_Pending = false;    // the PDF-report form is still to be made
+    bool Spare_In_Use = false;       // the spare window (slot 6) exists
+    int16_t Saved_Slot = -1;         // the active slot kept while conversion or subtraction
+                                     // uses the spare window
+    int16_t Overlay_Saved_Slot = -1; // the same for the overlay
+    bool Close_Refused = false;      // the last window close was refused
+    bool Save_OK = false;            // the last save wrote the file
+    bool Has_Printer = false;        // a printer was installed when the main window was made
+    bool PDF_Form_Pending = false;   // the PDF-report form is still to be made
 
     // ---- manual I/O and receiver state touched by the window defaults ----
     int16_t Cell_E = 0;        // cell potential for "Cell_on_Static", mV

@@ -13,17 +13,17 @@ const std::array<const char*, 3> Compat_Msgs = {
     "Both data files must have same initial scanning directions",
 };
 
-const std::array<int16_t, 13> SR_125 = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
+const std::array<int16_t, 13> SR_125 = {1,   2,   5,    10,   20,   50,   100,
+                                        200, 500, 1000, 2000, 5000, 10000};
 
-const std::array<const char*, FS_Count> FS_Labels = {"100 mA", "10 mA",  "1 mA",
-                                                     "100 uA", "10 uA",  "1 uA",
-                                                     "100 nA", "10 nA",  "1 nA"};
-const std::array<double, FS_Count> FS_Unit_Values = {100.0, 10.0, 1.0, 100.0, 10.0,
+const std::array<const char*, FS_Count> FS_Labels = {"100 mA", "10 mA",  "1 mA",  "100 uA", "10 uA",
+                                                     "1 uA",   "100 nA", "10 nA", "1 nA"};
+const std::array<double, FS_Count> FS_Unit_Values = {100.0, 10.0,  1.0,  100.0, 10.0,
                                                      1.0,   100.0, 10.0, 1.0};
-const std::array<double, FS_Count> FS_Amps = {0.1,   0.01, 0.001, 0.0001, 1e-05,
+const std::array<double, FS_Count> FS_Amps = {0.1,   0.01,  0.001, 0.0001, 1e-05,
                                               1e-06, 1e-07, 1e-08, 1e-09};
-const std::array<double, Sample_Rate_Count> Sample_Rates = {0.01666666, 0.03333333, 0.1, 0.2, 0.5,
-                                                            1.0,        2.0,        5.0, 10.0, 20.0};
+const std::array<double, Sample_Rate_Count> Sample_Rates = {
+    0.01666666, 0.03333333, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 20.0};
 const std::array<Gain_Triple, FS_Count> FS_Gains = {{{100, -4, 1},
                                                      {10, -4, 1},
                                                      {1, -4, 1},
@@ -42,7 +42,8 @@ const std::array<Gain_Triple, HCB9_FS_Count> HCB9_FS_Gains = {
 
 double Div_by_Decade(int32_t value, int16_t exponent) {
     double result = value;
-    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i) result /= 10;
+    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i)
+        result /= 10;
     return result;
 }
 
@@ -73,12 +74,13 @@ void val_to_mant(double value, double bound, int32_t& mantissa, int16_t& exponen
 }
 
 template <typename InSet>
-void next_token(const std::string& line, int16_t length, std::string& token,
-                int16_t& position, InSet in_set) {
+void next_token(const std::string& line, int16_t length, std::string& token, int16_t& position,
+                InSet in_set) {
     token.clear();
     const int n = std::min<int>(length, static_cast<int>(line.size()));
     int p = position < 1 ? 1 : position;
-    while (p <= n && !in_set(static_cast<unsigned char>(line[p - 1]))) ++p;
+    while (p <= n && !in_set(static_cast<unsigned char>(line[p - 1])))
+        ++p;
     while (p <= n && in_set(static_cast<unsigned char>(line[p - 1]))) {
         if (token.size() < 20) token.push_back(line[p - 1]);
         ++p;
@@ -90,7 +92,7 @@ bool alnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-}  // namespace
+} // namespace
 
 void Val_to_Mant_20Bit(double value, int32_t& mantissa, int16_t& exponent) {
     val_to_mant(value, 1048575, mantissa, exponent);
@@ -110,7 +112,8 @@ int32_t Round_To_Int32(double v) {
 void Round_to_16Bit(double& value, int16_t& exponent, int32_t& mantissa) {
     Val_to_Mant_16Bit(value, mantissa, exponent);
     double factor = 1.0;
-    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i) factor *= 0.1;
+    for (int i = std::abs(static_cast<int>(exponent)); i > 0; --i)
+        factor *= 0.1;
     value = mantissa * factor;
     value = std::trunc(value * 1000000) / 1000000;
 }
@@ -139,4 +142,4 @@ Folder_Settings& Folders() {
     return folders;
 }
 
-}  // namespace golb
+} // namespace golb

@@ -9,16 +9,32 @@
 
 namespace golb {
 
-constexpr int Tech_Count = 20;  // technique codes 0..19
+constexpr int Tech_Count = 20; // technique codes 0..19
 constexpr int Max_Points = 64000;
-constexpr int Array_Size = Max_Points + 1;  // indices 0..64000
+constexpr int Array_Size = Max_Points + 1; // indices 0..64000
 
 // Technique codes.
 enum Tech_Code : int16_t {
-    Tech_CV = 0, Tech_LSV = 1, Tech_CA = 2, Tech_CPE = 3, Tech_DCPA = 4, Tech_CP = 5,
-    Tech_OP = 6, Tech_SW = 7, Tech_NP = 8, Tech_DSCP = 9, Tech_LSSV = 10, Tech_DP = 11,
-    Tech_SWSV = 12, Tech_DPSV = 13, Tech_MCA = 14, Tech_SCP = 15, Tech_MCCV = 16,
-    Tech_SEQ = 17, Tech_MCCA = 18, Tech_DA = 19
+    Tech_CV = 0,
+    Tech_LSV = 1,
+    Tech_CA = 2,
+    Tech_CPE = 3,
+    Tech_DCPA = 4,
+    Tech_CP = 5,
+    Tech_OP = 6,
+    Tech_SW = 7,
+    Tech_NP = 8,
+    Tech_DSCP = 9,
+    Tech_LSSV = 10,
+    Tech_DP = 11,
+    Tech_SWSV = 12,
+    Tech_DPSV = 13,
+    Tech_MCA = 14,
+    Tech_SCP = 15,
+    Tech_MCCV = 16,
+    Tech_SEQ = 17,
+    Tech_MCCA = 18,
+    Tech_DA = 19
 };
 
 // Texts of the file-compatibility results 1..3 (index 0 is result 1).
@@ -26,7 +42,9 @@ extern const std::array<const char*, 3> Compat_Msgs;
 extern const std::array<int16_t, 13> SR_125;
 
 // True for a code 0..19 (the technique table, records/technique_table.h, says what each is).
-inline bool Valid_Tech(int tech) { return tech >= 0 && tech < Tech_Count; }
+inline bool Valid_Tech(int tech) {
+    return tech >= 0 && tech < Tech_Count;
+}
 
 struct Gain_Triple {
     int16_t Gain1, Gain2, Gain3;
@@ -74,8 +92,7 @@ void Round_to_16Bit(double& value, int16_t& exponent, int32_t& mantissa);
 //   Get_Token:      # ( ) * - . / 0-9 : = A-Z \ a-z
 //   Get_Word_Token: # $ - 0-9 A-Z a-z
 void Get_Token(const std::string& line, int16_t length, std::string& token, int16_t& position);
-void Get_Word_Token(const std::string& line, int16_t length, std::string& token,
-                    int16_t& position);
+void Get_Word_Token(const std::string& line, int16_t length, std::string& token, int16_t& position);
 
 // The name up to, not including, the first "." of its last path component; the whole
 // name when that component has none. "a.b.CV0" → "a"; "/home/u/.local/x.CV0" →
@@ -90,4 +107,4 @@ struct Folder_Settings {
 };
 Folder_Settings& Folders();
 
-}  // namespace golb
+} // namespace golb

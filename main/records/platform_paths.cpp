@@ -36,7 +36,7 @@ bool make_folders(const std::string& path) {
     return Folder_Exists(path);
 }
 
-}  // namespace
+} // namespace
 
 std::string User_Name() {
     std::vector<char> buffer(16384);
@@ -80,7 +80,8 @@ std::string Program_File(const std::string& name) {
 std::string User_Data_Folder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         std::string folder = xdg;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
         return folder;
     }
     return home_folder() + "/.local/share";
@@ -107,4 +108,4 @@ bool Folder_Exists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace platform
+} // namespace platform

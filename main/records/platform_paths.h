@@ -33,4 +33,4 @@ std::string Current_Folder();
 bool File_Exists(const std::string& path);
 bool Folder_Exists(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

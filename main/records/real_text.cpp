@@ -29,7 +29,9 @@ std::string format_real(double value) {
 std::string format_fixed(double value, int decimals) {
     char buf[400];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                                         decimals < 0 ? 0 : decimals > 20 ? 20 : decimals);
+                                         decimals < 0    ? 0
+                                         : decimals > 20 ? 20
+                                                         : decimals);
     std::string text = ec == std::errc() ? std::string(buf, end) : std::string("0");
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);
@@ -45,7 +47,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-}  // namespace
+} // namespace
 
 bool parse_real(const std::string& text, double& value) {
     std::string t = trimmed(text);
@@ -84,4 +86,4 @@ bool parse_leading_real(const std::string& text, double& value) {
     return true;
 }
 
-}  // namespace golb
+} // namespace golb

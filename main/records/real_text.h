@@ -32,4 +32,4 @@ bool parse_int(const std::string& text, long& value);
 // "2.1b" reads 2.1. False (value untouched) when the text does not begin with a finite number.
 bool parse_leading_real(const std::string& text, double& value);
 
-}  // namespace golb
+} // namespace golb

@@ -59,8 +59,8 @@ QStringList MCA_Sample_Intervals() {
 }
 
 QStringList DA_Sample_Intervals() {
-    return {"60 sec", "30 sec", "10 sec", "5 sec", "2 sec",  "1 sec",  "500 ms",
-            "200 ms", "100 ms", "50 ms",  "20 ms", "10 ms",  "5 ms",   "2 ms",
+    return {"60 sec", "30 sec", "10 sec", "5 sec",  "2 sec", "1 sec", "500 ms",
+            "200 ms", "100 ms", "50 ms",  "20 ms",  "10 ms", "5 ms",  "2 ms",
             "1 ms",   "500 us", "200 us", "100 us", "50 us", "20 us"};
 }
 

@@ -1,7 +1,7 @@
 #include "techniques/TCA_ParaF.h"
 
-#include "techniques/cv_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,6 +82,6 @@ void TCA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
 
 void TCA_ParaF::Set_CA_Ylabel() {
     if (Exp_Data* w = Window())
-        w->Y_Label = CV_Current_Label(w->EXParameters.HCB9_Flag,
-                                      w->CAParameters.Gain_Filter.FS_Index);
+        w->Y_Label =
+            CV_Current_Label(w->EXParameters.HCB9_Flag, w->CAParameters.Gain_Filter.FS_Index);
 }

@@ -1,9 +1,9 @@
 #include "techniques/TCPE_ParaF.h"
 
-#include "techniques/gain_filter.h"
-#include "techniques/time_run_data.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
+#include "techniques/gain_filter.h"
+#include "techniques/time_run_data.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,16 +98,16 @@ TCPE_ParaF::TCPE_ParaF(QWidget* parent) : TTime_Para_Dialog(parent) {
     Set_Time_Kinds(Time);
     table_.Kinds[Ratio] = {1, 1000, "Error: Ratio range: 1 to 1000 PPT", "", ""};
     table_.Kinds[Charge] = {1, 10000, "Error: Charge Limit range: 1 to 10000", "", ""};
-    table_.Kinds[Min_Current] = {1, 10000, "Error: Minimum Current Limit range: 1 to 10000", "", ""};
+    table_.Kinds[Min_Current] = {1, 10000, "Error: Minimum Current Limit range: 1 to 10000", "",
+                                 ""};
     // A minimum current at or beyond the full scale could never end the run: refused.
     table_.Further_Tests[Min_Current] = [this](QLineEdit&,
                                                long value) -> std::optional<std::string> {
         const Exp_Data* w = Window();
         if (!w) return std::nullopt;
-        const double v = CPE_Min_Current_Counts(static_cast<int32_t>(value),
-                                                static_cast<int16_t>(CB_CLU->currentIndex()),
-                                                full_scale_index(*w), G().HCB9_Setting,
-                                                w->Count_Max);
+        const double v = CPE_Min_Current_Counts(
+            static_cast<int32_t>(value), static_cast<int16_t>(CB_CLU->currentIndex()),
+            full_scale_index(*w), G().HCB9_Setting, w->Count_Max);
         if (std::fabs(v) >= w->Count_Max) return std::string(Out_Of_Full_Scale);
         return std::nullopt;
     };
@@ -210,9 +210,9 @@ int16_t TCPE_ParaF::Get_CPE_EndFlg() {
     r.End_Flags = static_cast<int16_t>((CBMCL->isChecked() ? 1 : 0) | (CBRio->isChecked() ? 2 : 0) |
                                        (CBCLim->isChecked() ? 4 : 0));
     if (r.End_Flags == 1) {
-        const double v = CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit,
-                                                r.Gain_Filter.FS_Index, G().HCB9_Setting,
-                                                w->Count_Max);
+        const double v =
+            CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit, r.Gain_Filter.FS_Index,
+                                   G().HCB9_Setting, w->Count_Max);
         r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
     }
     return r.End_Flags;

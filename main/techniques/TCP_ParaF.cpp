@@ -1,8 +1,8 @@
 #include "techniques/TCP_ParaF.h"
 
+#include "records/golb_var.h"
 #include "techniques/Para_Lists.h"
 #include "techniques/time_run_data.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

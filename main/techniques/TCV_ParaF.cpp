@@ -1,9 +1,9 @@
 #include "techniques/TCV_ParaF.h"
 
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/semi_transform.h"
 #include "workspace/Qt_Text.h"
-#include "records/golb_var.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "techniques/TCell_CondF.h"
 
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
 #include "techniques/cell_condition.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "techniques/TDA_ParaF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "techniques/Para_Lists.h"
 #include "techniques/time_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,8 +47,8 @@ TDA_ParaF::TDA_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     CB_C2Same = new QCheckBox("Potential Range and Filters Same as Channel 1 ", this);
     CB_C2Same->setObjectName("CB_C2Same");
     grid->addWidget(CB_C2Same, 9, 0, 1, 3);
-    CB_ADR2 = Add_List(this, grid, 10, "CB_ADR2", "Potential Range", Potential_Ranges(),
-                       &Label_CB_ADR2);
+    CB_ADR2 =
+        Add_List(this, grid, 10, "CB_ADR2", "Potential Range", Potential_Ranges(), &Label_CB_ADR2);
     CB_Fi2 = Add_List(this, grid, 11, "CB_Fi2", "Noise Filter Value", Filters(), &Label_CB_Fi2);
     Add_Common_Boxes(grid, 12, false, true);
 
@@ -67,7 +67,8 @@ TDA_ParaF::TDA_ParaF(QWidget* parent) : TPara_Dialog(parent) {
     table_.Check_Order = {ED_Time};
     table_.Current_Kinds[Time] = [this]() -> para_check::Range_Kind {
         static const char* const Units[] = {"Min", "Sec", "mSec"};
-        return {1, 32000, std::string("Error: Time range: 1 to 32000 ") + Units[Index_Of(CB_TU) % 3]};
+        return {1, 32000,
+                std::string("Error: Time range: 1 to 32000 ") + Units[Index_Of(CB_TU) % 3]};
     };
     table_.Focus_Edit = ED_Time;
 
@@ -94,8 +95,8 @@ void TDA_ParaF::CB_Ch2Click() {
 
 void TDA_ParaF::CB_C2SameClick() {
     const bool own = CB_Ch2->isChecked() && !CB_C2Same->isChecked() && has_ch2_board();
-    for (QWidget* control : std::initializer_list<QWidget*>{CB_ADR2, CB_Fi2, Label_CB_ADR2,
-                                                            Label_CB_Fi2})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CB_ADR2, CB_Fi2, Label_CB_ADR2, Label_CB_Fi2})
         control->setEnabled(own);
     CB_ADRChange();
     CB_FiChange();

@@ -1,7 +1,7 @@
 #include "techniques/TDCPA_ParaF.h"
 
-#include "techniques/cv_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <QCheckBox>
 #include <QComboBox>

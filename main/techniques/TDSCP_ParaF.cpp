@@ -1,10 +1,10 @@
 #include "techniques/TDSCP_ParaF.h"
 
+#include "records/golb_var.h"
 #include "techniques/Para_Lists.h"
 #include "techniques/step_run_data.h"
 #include "techniques/time_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "techniques/TFiFsF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "techniques/TPara_Dialog.h"
 #include "techniques/gain_filter.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "techniques/TGet_Exp_TypeF.h"
 
-#include "workspace/Ui_Services.h"
-#include "workspace/main_hooks.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/main_hooks.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

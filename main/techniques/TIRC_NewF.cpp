@@ -3,6 +3,7 @@
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
+#include "records/app_globals.h"
 #include "techniques/ir_compensation.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
@@ -11,7 +12,6 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "techniques/TLSV_ParaF.h"
 
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/sweep_run_data.h"
-#include "records/golb_var.h"
 
 #include <QGridLayout>
 #include <QLabel>

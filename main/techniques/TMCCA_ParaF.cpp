@@ -1,7 +1,7 @@
 #include "techniques/TMCCA_ParaF.h"
 
-#include "techniques/step_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/step_run_data.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,8 +42,7 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
     RG1_Items = new QButtonGroup(this);
     auto* items = new QVBoxLayout(RG1);
     const char* const texts[] = {"Normal", "Fast External Start",
-                                 "Apply Open Circuit  Potential for IE",
-                                 "Run - External Trigger "};
+                                 "Apply Open Circuit  Potential for IE", "Run - External Trigger "};
     for (int i = 0; i < 4; ++i) {
         auto* item = new QRadioButton(texts[i], RG1);
         item->setObjectName(QString("RG1_%1").arg(i));
@@ -51,8 +50,8 @@ TMCCA_ParaF::TMCCA_ParaF(QWidget* parent) : TStep_Para_Dialog(parent) {
         items->addWidget(item);
     }
     grid->addWidget(RG1, 14, 0, 1, 2);
-    Ed_Incu_Time = Add_Edit(grid, 15, "Ed_Incu_Time", "Incubation Time (mSec):",
-                            &Label_Ed_Incu_Time);
+    Ed_Incu_Time =
+        Add_Edit(grid, 15, "Ed_Incu_Time", "Incubation Time (mSec):", &Label_Ed_Incu_Time);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -15,9 +15,8 @@ public:
     explicit TMCCA_ParaF(QWidget* parent = nullptr);
 
     // ---- controls ----
-    QLineEdit *EdMCCAE0 = nullptr, *EdMCCAE1 = nullptr, *EdMCCAE2 = nullptr,
-              *EdMCCAT1 = nullptr, *EdMCCAT2 = nullptr, *EDMCCA_C2E = nullptr,
-              *Ed_Incu_Time = nullptr;
+    QLineEdit *EdMCCAE0 = nullptr, *EdMCCAE1 = nullptr, *EdMCCAE2 = nullptr, *EdMCCAT1 = nullptr,
+              *EdMCCAT2 = nullptr, *EDMCCA_C2E = nullptr, *Ed_Incu_Time = nullptr;
     QLabel *Label_EdMCCAE0 = nullptr, *Label_EdMCCAE1 = nullptr, *Label_EdMCCAE2 = nullptr,
            *Label_EdMCCAT1 = nullptr, *Label_EdMCCAT2 = nullptr, *Label_EDMCCA_C2E = nullptr,
            *Label_Ed_Incu_Time = nullptr;

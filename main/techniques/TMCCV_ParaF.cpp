@@ -1,9 +1,9 @@
 #include "techniques/TMCCV_ParaF.h"
 
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/sweep_run_data.h"
 #include "workspace/Qt_Text.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
 #include "techniques/TMulRunF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "techniques/run_options.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 #include "workspace/main_settings.h"
 
 #include <QCheckBox>

@@ -1,5 +1,8 @@
 #include "techniques/TPara_Dialog.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
 #include "techniques/run_data.h"
@@ -7,9 +10,6 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -32,9 +32,9 @@
 // Change Parameters, window activation, file load and RUN; TPara_Dialog::Of reads it too).
 #pragma once
 
+#include "records/exp_data.h"
 #include "techniques/para_check.h"
 #include "techniques/sample_period.h"
-#include "records/exp_data.h"
 
 #include <QDialog>
 #include <QString>

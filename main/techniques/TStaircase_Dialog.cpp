@@ -1,9 +1,9 @@
 #include "techniques/TStaircase_Dialog.h"
 
 #include "instrument/instrument_settings.h"
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/pulse_run_data.h"
-#include "records/golb_var.h"
 
 #include <QComboBox>
 #include <QGridLayout>

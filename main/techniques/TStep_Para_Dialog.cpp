@@ -1,9 +1,9 @@
 #include "techniques/TStep_Para_Dialog.h"
 
+#include "records/app_globals.h"
 #include "techniques/step_run_data.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -54,7 +54,8 @@ void TStep_Para_Dialog::Set_Step_Kinds() {
     table_.Kinds[Incubation] = {0, 65000, "Error: Incubation Time range: 0 to 65000 mSec", "", ""};
     // The step time follows the unit box as it stands, not the stored unit.
     table_.Current_Kinds[Step_Time] = [this]() -> para_check::Range_Kind {
-        if (Unit_Choice() == 0) return {0, 10000, "Error: Step Time range: 0 to 10000 mSec", "", ""};
+        if (Unit_Choice() == 0)
+            return {0, 10000, "Error: Step Time range: 0 to 10000 mSec", "", ""};
         return {0, 65, "Error: Step Time range: 0 to 65 Sec", "", ""};
     };
     // A millisecond time above 1000 is shown as the multiple of 10 it will be run with.

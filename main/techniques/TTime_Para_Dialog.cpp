@@ -25,8 +25,8 @@ void TTime_Para_Dialog::Add_Time_Controls(QGridLayout* grid, int row, const char
         grid->addWidget(box, at, 1);
     };
     list(CbDR, Label_CbDR, "CbDR", "Sample Interval", row + 1,
-         {"60 sec", "30 sec", "10 sec", "5 sec", "2 sec", "1 sec", "0.5 sec", "0.2 sec",
-          "0.1 sec", "0.05 sec"});
+         {"60 sec", "30 sec", "10 sec", "5 sec", "2 sec", "1 sec", "0.5 sec", "0.2 sec", "0.1 sec",
+          "0.05 sec"});
     EdTL = Add_Edit(grid, row + 2, "EdTL", time_caption, &Label_EdTL);
     list(CB_TU, Label_CB_TU, "CB_TU", "T-Units", row + 3, {"Min", "Sec"});
     CB_TU->setCurrentIndex(1);

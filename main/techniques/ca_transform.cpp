@@ -2,9 +2,9 @@
 
 #include "techniques/semi_transform.h"
 
-#include "techniques/step_run_data.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
+#include "techniques/step_run_data.h"
 
 #include <algorithm>
 #include <cmath>

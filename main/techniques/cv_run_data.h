@@ -4,8 +4,8 @@
 // shows what they return.
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
+#include "techniques/para_check.h"
 
 #include <cstdint>
 #include <string>

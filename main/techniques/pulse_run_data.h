@@ -4,8 +4,8 @@
 // kept in millivolts). Plain functions on the window's fields.
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
+#include "techniques/para_check.h"
 
 #include <cstdint>
 

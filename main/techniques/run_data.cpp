@@ -1,9 +1,9 @@
 #include "techniques/run_data.h"
 
-#include "techniques/gain_filter.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/gain_filter.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 // DSCP) and time_run_data (CPE, DCPA, CP, OP, MCA, DA).
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/technique_table.h"
+#include "techniques/para_check.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "techniques/semi_transform.h"
 
-#include "techniques/cv_run_data.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <fftw3.h>
 

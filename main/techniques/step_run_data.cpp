@@ -1,9 +1,9 @@
 #include "techniques/step_run_data.h"
 
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/sweep_run_data.h"
 #include "techniques/time_run_data.h"
-#include "records/golb_var.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // window rebuilt without one.
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
+#include "techniques/para_check.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "techniques/sweep_run_data.h"
 
-#include "techniques/cv_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // for every window rebuilt without one.
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
+#include "techniques/para_check.h"
 
 #include <cstdint>
 

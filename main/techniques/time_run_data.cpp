@@ -1,7 +1,7 @@
 #include "techniques/time_run_data.h"
 
-#include "techniques/cv_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,13 +97,12 @@ int32_t Sampled_Points(double rate, double seconds) {
     return static_cast<int32_t>(std::clamp(std::nearbyint(rate * seconds), 0.0, 1e9));
 }
 
-double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index,
-                              int16_t hcb9_setting, int32_t count_max) {
+double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index, int16_t hcb9_setting,
+                              int32_t count_max) {
     const double factor = unit == 0 ? 1e-9 : unit == 1 ? 1e-6 : unit == 2 ? 0.001 : 1.0;
-    const double full_scale =
-        hcb9_setting == 1
-            ? golb::HCB9_FS_Amps[static_cast<size_t>(std::clamp(fs_index, 0, golb::HCB9_FS_Count - 1))]
-            : para_check::Full_Scale_Amps(fs_index);
+    const double full_scale = hcb9_setting == 1 ? golb::HCB9_FS_Amps[static_cast<size_t>(std::clamp(
+                                                      fs_index, 0, golb::HCB9_FS_Count - 1))]
+                                                : para_check::Full_Scale_Amps(fs_index);
     return min_current * factor * count_max / full_scale;
 }
 
@@ -121,7 +120,7 @@ Run_Data_Result Set_All_DCPA_Para_to_Run_the_Exp(Exp_Data& w) {
 
 // CP and OP: the CPE rule on a time of at least 1.
 static Run_Data_Result Potential_Time_Run(Exp_Data& w, int16_t time, int16_t time_unit,
-                                   int16_t sample_index) {
+                                          int16_t sample_index) {
     if (time < 1) return Error(CP_Time_Range(time_unit).Message);
     return Timed_Run(w, time, time_unit, sample_index);
 }
@@ -154,7 +153,8 @@ std::optional<std::string> Applied_Current_Message(long value, int16_t i_unit, i
     bool ok = value >= -limit && value <= limit;
     if (unit == 3) {
         ok = ok && (value == 0 || value >= 50 || value <= -50);
-        if (!ok) return std::string("Error: Applied Current range: -10000 to -50 and 50 to 10000 pA");
+        if (!ok)
+            return std::string("Error: Applied Current range: -10000 to -50 and 50 to 10000 pA");
     }
     if (ok) return std::nullopt;
     return "Error: Applied Current range: -" + std::to_string(limit) + " to + " +
@@ -235,14 +235,14 @@ Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board) 
 
     w.X_Label = std::string("Time (") + Units[unit] + ")";
     // Channel 2 counts only where it is recorded: switched on, on the second board.
-    const bool own_range =
-        has_ch2_board && p.Ch2_On && p.Ch2_Same != 1 && p.E_Range != p.E_Range2;
+    const bool own_range = has_ch2_board && p.Ch2_On && p.Ch2_Same != 1 && p.E_Range != p.E_Range2;
     const bool ten_volts = own_range || p.E_Range == 0;
     w.Y_Label = ten_volts ? "Potential +/- 10 V" : "Potential +/- 1 V";
     w.FS_Value = ten_volts ? 10.0 : 1.0;
     p.Run_Interval = interval;
     const int64_t n = DA_Point_Count(p);
-    Run_Data_Result r = Time_Axis(w, static_cast<int32_t>(std::min<int64_t>(n, golb::Max_Points + 1)));
+    Run_Data_Result r =
+        Time_Axis(w, static_cast<int32_t>(std::min<int64_t>(n, golb::Max_Points + 1)));
     r.Interval_Caption = std::to_string(n) + " points / Run";
     return r;
 }

@@ -3,8 +3,8 @@
 // run, and the checks their dialogs make on a time. Plain functions on the window's fields.
 #pragma once
 
-#include "techniques/para_check.h"
 #include "records/exp_data.h"
+#include "techniques/para_check.h"
 
 #include <array>
 #include <cstdint>
@@ -50,8 +50,8 @@ int32_t Sampled_Points(double rate, double seconds);
 // other value amperes) × count_max / the full scale in amperes of fs_index (the high-current
 // table when hcb9_setting is 1). An index outside its table is taken as the nearest row, the
 // three high-current rows included.
-double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index,
-                              int16_t hcb9_setting, int32_t count_max);
+double CPE_Min_Current_Counts(int32_t min_current, int16_t unit, int fs_index, int16_t hcb9_setting,
+                              int32_t count_max);
 
 // The CPE and DCPA time limit: 1 .. 32000 in its unit. A run of no time has no axis.
 constexpr int32_t CPE_Time_Low = 1, CPE_Time_High = 32000;
@@ -112,8 +112,8 @@ int16_t DA_Allowed_Sample_Period(int16_t sample_index, int16_t sample_period);
 // Set_All_DA_Para_to_Run_the_Exp: X_Label "Time (Min)", "Time (Sec)" or "Time (mSec)" by
 // unit 0, 1, 2; Y_Label "Potential +/- 10 V" or "Potential +/- 1 V" by channel 1's range,
 // unless channel 2 is recorded too (Ch2_On, with the second board) with settings of its own
-// (Ch2_Same ≠ 1) and the two ranges differ, which gives "Potential +/- 10 V"; FS_Value 10.0 or 1.0 by that label;
-// Run_Interval := the interval of Sample_Index; N := DA_Point_Count capped at 64000 with
-// Too_Long; the index axis; the caption N + " points / Run". The sign panel is not touched.
-// A Sample_Index outside the table or a negative time changes nothing and returns an error.
+// (Ch2_Same ≠ 1) and the two ranges differ, which gives "Potential +/- 10 V"; FS_Value 10.0 or 1.0
+// by that label; Run_Interval := the interval of Sample_Index; N := DA_Point_Count capped at 64000
+// with Too_Long; the index axis; the caption N + " points / Run". The sign panel is not touched. A
+// Sample_Index outside the table or a negative time changes nothing and returns an error.
 Run_Data_Result Set_All_DA_Para_to_Run_the_Exp(Exp_Data& w, bool has_ch2_board);

@@ -13,6 +13,7 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
+#include "records/app_globals.h"
 #include "techniques/TCA_ParaF.h"
 #include "techniques/TCPE_ParaF.h"
 #include "techniques/TCP_ParaF.h"
@@ -45,7 +46,6 @@
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TKBDZF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #include "workspace/Graph_Painter.h"
 
+#include "records/golb_var.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Rotated_TextOut.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/window_layout.h"
 

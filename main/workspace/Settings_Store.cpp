@@ -20,7 +20,7 @@ QString settings_file() {
     return QDir(folder).filePath(QStringLiteral("Orvo/Quorvel_21276.ini"));
 }
 
-}  // namespace
+} // namespace
 
 Settings_Store::Settings_Store(const QString& user_name)
     : settings_(std::make_unique<QSettings>(settings_file(), QSettings::IniFormat)) {
@@ -50,6 +50,10 @@ bool Settings_Store::flush() {
     return settings_->status() == QSettings::NoError;
 }
 
-QString Settings_Store::file_path() const { return settings_->fileName(); }
+QString Settings_Store::file_path() const {
+    return settings_->fileName();
+}
 
-void Settings_Store::Set_Folder(const QString& folder) { folder_override() = folder; }
+void Settings_Store::Set_Folder(const QString& folder) {
+    folder_override() = folder;
+}

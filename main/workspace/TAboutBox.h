@@ -12,8 +12,8 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
-    QLabel *ProgramIcon = nullptr, *ProductName = nullptr, *CommVer = nullptr,
-           *ECECVer = nullptr, *Label1 = nullptr, *Copyright = nullptr, *Comments = nullptr;
+    QLabel *ProgramIcon = nullptr, *ProductName = nullptr, *CommVer = nullptr, *ECECVer = nullptr,
+           *Label1 = nullptr, *Copyright = nullptr, *Comments = nullptr;
     QPushButton* OKButton = nullptr;
 
     static const char* const Product_Text;

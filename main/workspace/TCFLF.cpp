@@ -1,11 +1,11 @@
 #include "workspace/TCFLF.h"
 
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
 #include "workspace/display_choices.h"
 
 #include <QColor>

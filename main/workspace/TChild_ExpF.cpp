@@ -1,14 +1,14 @@
 #include "workspace/TChild_ExpF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/main_hooks.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
-#include "records/technique_table.h"
+#include "workspace/main_hooks.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>

@@ -6,14 +6,14 @@
 #include "workspace/TChild_ExpF.h"
 
 #include "datafiles/report_texts.h"
+#include "records/golb_var.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
-#include "workspace/main_hooks.h"
 #include "workspace/TPeakF.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/main_hooks.h"
 #include "workspace/peak_search.h"
 
 #include <QMainWindow>

@@ -3,13 +3,13 @@
 #include "workspace/TChild_ExpF.h"
 
 #include "instrument/receiver.h"
+#include "records/golb_var.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 

@@ -5,13 +5,13 @@
 
 #include "datafiles/File_Commands.h"
 #include "datafiles/export_path.h"
-#include "techniques/semi_transform.h"
-#include "workspace/App_Forms.h"
-#include "workspace/main_hooks.h"
-#include "workspace/Ui_Services.h"
-#include "workspace/data_views.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/semi_transform.h"
+#include "workspace/App_Forms.h"
+#include "workspace/Ui_Services.h"
+#include "workspace/data_views.h"
+#include "workspace/main_hooks.h"
 
 #include <QAction>
 #include <QMenu>

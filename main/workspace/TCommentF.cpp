@@ -1,10 +1,10 @@
 #include "workspace/TCommentF.h"
 
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 #include "workspace/notes_text.h"
 
 #include <QGridLayout>
@@ -19,23 +19,22 @@
 namespace {
 
 // The caption of each edit, by Notes_Info index.
-const std::array<const char*, NotesArray::Count + 1> Captions = {
-    "",
-    "Analyst:",
-    "Solvent",
-    "Analyte",
-    "Analyte Conc.",
-    "Supporting Electrolyte",
-    "S.E. Conc.",
-    "pH",
-    "Temperature",
-    "Working Electrode material: ",
-    "W. E. area: ",
-    "W. E. geometry: ",
-    "W. E. radius: ",
-    "W. E. conditioning: ",
-    "Reference electrode: ",
-    "Auxiliary electrode: "};
+const std::array<const char*, NotesArray::Count + 1> Captions = {"",
+                                                                 "Analyst:",
+                                                                 "Solvent",
+                                                                 "Analyte",
+                                                                 "Analyte Conc.",
+                                                                 "Supporting Electrolyte",
+                                                                 "S.E. Conc.",
+                                                                 "pH",
+                                                                 "Temperature",
+                                                                 "Working Electrode material: ",
+                                                                 "W. E. area: ",
+                                                                 "W. E. geometry: ",
+                                                                 "W. E. radius: ",
+                                                                 "W. E. conditioning: ",
+                                                                 "Reference electrode: ",
+                                                                 "Auxiliary electrode: "};
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "workspace/TDisCVSegF.h"
 
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/app_globals.h"
 #include "workspace/display_choices.h"
 #include "workspace/graph_geometry.h"
 

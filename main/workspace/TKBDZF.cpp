@@ -1,11 +1,11 @@
 #include "workspace/TKBDZF.h"
 
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

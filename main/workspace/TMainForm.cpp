@@ -12,6 +12,10 @@
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
+#include "records/technique_table.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
@@ -20,10 +24,6 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/platform_paths.h"
-#include "records/technique_table.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -49,9 +49,9 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
-#include <QUrl>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 const char* const TMainForm::Product_Web_Page = "https://www.orvo.com/quorvel/";
 
@@ -485,8 +485,7 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
 
     // Each new window one step on from the last, wholly inside the area (before the main
     // window is first shown its area is not laid out yet: the window's own size stands in).
-    const QSize area =
-        mdi_area_->isVisible() ? mdi_area_->viewport()->size() : size();
+    const QSize area = mdi_area_->isVisible() ? mdi_area_->viewport()->size() : size();
     const window_layout::Box place = window_layout::New_Window(
         static_cast<int>(shown_windows().size()), area.width(), area.height());
     activating_ = true;
@@ -625,12 +624,20 @@ void TMainForm::SelectNEWExperiment1Click() {
 
 // Opening and saving are the data-file commands; reading the earlier analyzers' files, the
 // Mk7 commands.
-void TMainForm::Open1Click() { file_commands::Open1Click(); }
+void TMainForm::Open1Click() {
+    file_commands::Open1Click();
+}
 
-void TMainForm::Save1Click() { file_commands::Save1Click(); }
+void TMainForm::Save1Click() {
+    file_commands::Save1Click();
+}
 
-void TMainForm::asIUPAC1Click() { mk7_commands::Read_Mk7File(true); }
-void TMainForm::asPOLAROGRAPHIC1Click() { mk7_commands::Read_Mk7File(false); }
+void TMainForm::asIUPAC1Click() {
+    mk7_commands::Read_Mk7File(true);
+}
+void TMainForm::asPOLAROGRAPHIC1Click() {
+    mk7_commands::Read_Mk7File(false);
+}
 
 void TMainForm::TextOut1Click() {
     if (Overlay_Showing() || G().Run_Active) return;
@@ -639,7 +646,6 @@ void TMainForm::TextOut1Click() {
     if (!G().Spare_In_Use) Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot);
     Ui().show_modal(*form);
 }
-
 
 void TMainForm::PrintSetup1Click() {
     Ui().printer_setup(printer());
@@ -670,8 +676,6 @@ void TMainForm::ChangeParameters1Click() {
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
         Ui().show_modal(*dialog->Form);
 }
-
-
 
 void TMainForm::ManualSettings1Click() {
     if (Refused_While_Running()) return;
@@ -910,7 +914,6 @@ void TMainForm::MyPopupHandler() {
     if (slot < 0 || slot >= Window_Slots || !Exp_Window(slot)) return;
     Activate_Window(slot);
 }
-
 
 void TMainForm::HelpOnFiles1Click() {
     Get_Help(1);

@@ -270,7 +270,7 @@ private:
     QList<QAction*> recent_items_;
     std::unique_ptr<QPrinter> printer_;
     Help_Viewer* help_viewer_ = nullptr;
-    bool activating_ = false;      // our own activation of an MDI child is under way
-    bool closing_allowed_ = false; // the shutdown has run; the next close goes through
+    bool activating_ = false;             // our own activation of an MDI child is under way
+    bool closing_allowed_ = false;        // the shutdown has run; the next close goes through
     RunStartDriver* run_start_ = nullptr; // the run start's machine; made at the first start
 };

@@ -1,11 +1,11 @@
 // The main window's hooks for the other forms (workspace/main_hooks.h): each reaches the
 // registry's main window at the time of the call.
 #include "datafiles/File_Commands.h"
+#include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/TMainForm.h"
 #include "workspace/main_hooks.h"
-#include "records/app_globals.h"
 
 #include <QAction>
 #include <QToolButton>

@@ -8,15 +8,15 @@
 #include "datafiles/file_subtraction.h"
 #include "datafiles/report_texts.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TAboutBox.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QLabel>
 #include <QPainter>

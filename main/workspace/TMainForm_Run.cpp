@@ -13,15 +13,15 @@
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "instrument/run_starter.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QAction>
 #include <QDate>

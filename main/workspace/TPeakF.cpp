@@ -1,13 +1,13 @@
 #include "workspace/TPeakF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/real_text.h"
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
-#include "records/real_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,30 +3,37 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 namespace {
 
 Ui_Services* installed = nullptr;
 
-QWidget* parent_window() { return QApplication::activeWindow(); }
+QWidget* parent_window() {
+    return QApplication::activeWindow();
+}
 
 QMessageBox::Icon icon_of(Msg_Kind kind) {
     switch (kind) {
-    case Msg_Kind::Warning: return QMessageBox::Warning;
-    case Msg_Kind::Error: return QMessageBox::Critical;
-    case Msg_Kind::Information: break;
+    case Msg_Kind::Warning:
+        return QMessageBox::Warning;
+    case Msg_Kind::Error:
+        return QMessageBox::Critical;
+    case Msg_Kind::Information:
+        break;
     }
     return QMessageBox::Information;
 }
 
-QString title_or_app(const QString& title) { return title.isEmpty() ? App_Title() : title; }
+QString title_or_app(const QString& title) {
+    return title.isEmpty() ? App_Title() : title;
+}
 
 bool run_file_dialog(File_Dialog_Request& request, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent_window(), request.title, request.folder);
@@ -47,26 +54,29 @@ bool run_file_dialog(File_Dialog_Request& request, QFileDialog::AcceptMode mode)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-QString App_Title() { return QStringLiteral("Quorvel"); }
+QString App_Title() {
+    return QStringLiteral("Quorvel");
+}
 
 Ui_Services& Ui() {
     static Qt_Ui_Services qt_services;
     return installed ? *installed : qt_services;
 }
 
-void Set_Ui(Ui_Services* services) { installed = services; }
+void Set_Ui(Ui_Services* services) {
+    installed = services;
+}
 
 void Qt_Ui_Services::message(Msg_Kind kind, const QString& text, const QString& title) {
     QMessageBox box(icon_of(kind), title_or_app(title), text, QMessageBox::Ok, parent_window());
     box.exec();
 }
 
-void Qt_Ui_Services::message_nonblocking(Msg_Kind kind, const QString& text,
-                                         const QString& title) {
-    auto* box = new QMessageBox(icon_of(kind), title_or_app(title), text, QMessageBox::Ok,
-                                parent_window());
+void Qt_Ui_Services::message_nonblocking(Msg_Kind kind, const QString& text, const QString& title) {
+    auto* box =
+        new QMessageBox(icon_of(kind), title_or_app(title), text, QMessageBox::Ok, parent_window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -77,13 +87,18 @@ Answer Qt_Ui_Services::question(const QString& text, bool with_cancel, const QSt
     QMessageBox box(QMessageBox::Question, title_or_app(title), text, buttons, parent_window());
     box.setEscapeButton(with_cancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return with_cancel ? Answer::Cancel : Answer::No;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return with_cancel ? Answer::Cancel : Answer::No;
     }
 }
 
-void Qt_Ui_Services::beep() { QApplication::beep(); }
+void Qt_Ui_Services::beep() {
+    QApplication::beep();
+}
 
 bool Qt_Ui_Services::open_file(File_Dialog_Request& request) {
     return run_file_dialog(request, QFileDialog::AcceptOpen);
@@ -138,4 +153,6 @@ bool Qt_Ui_Services::printer_setup(QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-int Qt_Ui_Services::show_modal(QDialog& dialog) { return dialog.exec(); }
+int Qt_Ui_Services::show_modal(QDialog& dialog) {
+    return dialog.exec();
+}

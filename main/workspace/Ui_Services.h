@@ -25,7 +25,7 @@ struct File_Dialog_Request {
     QStringList filters;  // "CV files (*.CV0 *.cv0)"
     int filter_index = 0; // 0-based position in filters, in and out
     QString default_suffix;
-    bool overwrite_prompt = true;  // save only
+    bool overwrite_prompt = true; // save only
 };
 
 class Ui_Services {

@@ -1,9 +1,9 @@
 #include "workspace/data_views.h"
 
 #include "records/golb_var.h"
-#include "workspace/graph_geometry.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "workspace/graph_geometry.h"
 
 #include <algorithm>
 #include <utility>
@@ -35,8 +35,8 @@ void show(Exp_Data& w, const std::vector<int32_t>& source, int32_t last, int32_t
 
 int32_t Last_View_Index(const Exp_Data& w) {
     int64_t last = w.EXParameters.Points_Expected;
-    int64_t arrays = static_cast<int64_t>(std::min({w.Raw_Data.size(), w.Y_Data.size(),
-                                                    w.X_Data.size(), w.Alt_Y.size()})) -
+    int64_t arrays = static_cast<int64_t>(std::min(
+                         {w.Raw_Data.size(), w.Y_Data.size(), w.X_Data.size(), w.Alt_Y.size()})) -
                      1;
     int64_t received = static_cast<int64_t>(w.Recv_Data.size()) - 1;
     if (technique::has(w.EXParameters.Tech, technique::Two_Samples_Per_Point))
@@ -129,9 +129,12 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
 
 int16_t Semi_View(const Exp_Data& w) {
     switch (w.EXParameters.Tech) {
-    case Tech_CV: return w.CVParameters.View;
-    case Tech_MCCV: return w.MCCVParameters.View;
-    default: return 0;
+    case Tech_CV:
+        return w.CVParameters.View;
+    case Tech_MCCV:
+        return w.MCCVParameters.View;
+    default:
+        return 0;
     }
 }
 

@@ -61,8 +61,7 @@ struct Popup_Enabling {
 
 // All disabled while the peak dialog shows; otherwise all enabled, except that during a run
 // "&Run" is disabled in every window and everything in the running window.
-Popup_Enabling Popup_Enabling_Of(bool peak_dialog_showing, bool run_active,
-                                 bool is_running_window);
+Popup_Enabling Popup_Enabling_Of(bool peak_dialog_showing, bool run_active, bool is_running_window);
 
 // The window to activate on a click: the running window while a repeated-run series runs
 // in it (its BetweenExp.Series_Armed), else the clicked one.

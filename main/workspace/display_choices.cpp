@@ -12,9 +12,12 @@ namespace {
 // The window's font of the choice (const or not).
 template <class Window> auto& font_of(Window& w, Font_Choice choice) {
     switch (choice) {
-    case Font_Choice::Labels: return w.Label_Font;
-    case Font_Choice::Ticks: return w.Tick_Font;
-    case Font_Choice::Title: break;
+    case Font_Choice::Labels:
+        return w.Label_Font;
+    case Font_Choice::Ticks:
+        return w.Tick_Font;
+    case Font_Choice::Title:
+        break;
     }
     return w.Title_Font;
 }
@@ -23,10 +26,14 @@ template <class Window> auto& font_of(Window& w, Font_Choice choice) {
 
 Color_Value Work_Color_Of(const Exp_Data& w, Color_Choice choice) {
     switch (choice) {
-    case Color_Choice::Axes: return w.Axes_Color;
-    case Color_Choice::Graph: return w.Graph_Color;
-    case Color_Choice::Grid: return w.Grid_Color;
-    case Color_Choice::All_Black: break;
+    case Color_Choice::Axes:
+        return w.Axes_Color;
+    case Color_Choice::Graph:
+        return w.Graph_Color;
+    case Color_Choice::Grid:
+        return w.Grid_Color;
+    case Color_Choice::All_Black:
+        break;
     }
     return Color_Black;
 }
@@ -47,9 +54,15 @@ Font_Spec Font_From_Dialog(const std::string& face, int size, uint8_t style, Col
 Color_Value Apply_Plot_Style(Exp_Data& w, const Plot_Style_Choice& choice) {
     Color_Value work = choice.work_color;
     switch (choice.color) {
-    case Color_Choice::Axes: w.Axes_Color = work; break;
-    case Color_Choice::Graph: w.Graph_Color = work; break;
-    case Color_Choice::Grid: w.Grid_Color = work; break;
+    case Color_Choice::Axes:
+        w.Axes_Color = work;
+        break;
+    case Color_Choice::Graph:
+        w.Graph_Color = work;
+        break;
+    case Color_Choice::Grid:
+        w.Grid_Color = work;
+        break;
     case Color_Choice::All_Black:
         work = Color_Black;
         w.Axes_Color = w.Graph_Color = w.Grid_Color = Color_Black;

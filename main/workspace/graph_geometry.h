@@ -198,7 +198,7 @@ struct Frame_Geometry {
     Text_Item x_label, y_label, title;
     bool clear = true;           // the clearing rectangle is filled (never on a page)
     int title_size_increase = 0; // points added to the title font's size
-    bool legend = false; // MCA, MCCV, MCCA on the screen
+    bool legend = false;         // MCA, MCCV, MCCA on the screen
     Pixel_Line legend_ch1, legend_ch2;
     Text_Item legend_ch1_text, legend_ch2_text;
 };
@@ -286,8 +286,8 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g);
 // ---- peak marks --------------------------------------------------------------------------
 
 struct Peak_Mark {
-    int number = 0;                   // the n of "[n]"
-    std::vector<Pixel_Line> arrow;    // shaft and two barbs, arrow_color
+    int number = 0;                // the n of "[n]"
+    std::vector<Pixel_Line> arrow; // shaft and two barbs, arrow_color
     Curve_Color arrow_color = Curve_Color::Black;
     Text_Item label;                  // "[n]", black
     std::vector<Pixel_Line> baseline; // black

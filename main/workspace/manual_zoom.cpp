@@ -1,10 +1,10 @@
 #include "workspace/manual_zoom.h"
 
 #include "records/golb_var.h"
-#include "workspace/graph_geometry.h"
-#include "workspace/mouse_tools.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "workspace/graph_geometry.h"
+#include "workspace/mouse_tools.h"
 
 #include <algorithm>
 #include <cmath>

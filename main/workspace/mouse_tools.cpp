@@ -1,8 +1,8 @@
 #include "workspace/mouse_tools.h"
 
 #include "records/golb_var.h"
-#include "workspace/peak_search.h"
 #include "records/technique_table.h"
+#include "workspace/peak_search.h"
 
 #include <algorithm>
 #include <cmath>

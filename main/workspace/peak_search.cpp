@@ -1,9 +1,9 @@
 #include "workspace/peak_search.h"
 
 #include "records/golb_var.h"
-#include "workspace/graph_geometry.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "workspace/graph_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +60,6 @@ double value(const std::vector<int32_t>& S, int64_t i) {
 bool touches_opposite(int32_t a, int32_t b) {
     return (a <= 0 && b >= 0) || (a >= 0 && b <= 0);
 }
-
 
 // The nine tables, entry by entry.
 void copy_entry(Exp_Data& w, size_t to, size_t from) {
@@ -535,9 +534,10 @@ Peak_Listing Peak_List(const Exp_Data& w, int offset, int count) {
             w.Count_Span == 0 ? 0.0 : w.Peak_Height[k] * 2.0 * w.FS_Value / w.Count_Span;
         std::string line = offset ? "2-" : "  ";
         line += " [" + std::to_string(n) + "], " +
-                std::to_string(w.X_Data[static_cast<size_t>(point)]) + ", " + golb::format_fixed(height, 4) +
-                " " + unit;
-        if (!sigmoidal) line += ", " + golb::format_fixed(w.Peak_Area[k], 4) + " " + unit.substr(0, 2) + "C)";
+                std::to_string(w.X_Data[static_cast<size_t>(point)]) + ", " +
+                golb::format_fixed(height, 4) + " " + unit;
+        if (!sigmoidal)
+            line += ", " + golb::format_fixed(w.Peak_Area[k], 4) + " " + unit.substr(0, 2) + "C)";
         out.lines.push_back(std::move(line));
     }
     return out;

@@ -2,16 +2,16 @@
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 #include "workspace/peak_search.h"
-#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -232,7 +232,9 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
             w->Has_Data = true;
             ::Find_Peaks(*w, g, c.n);
             peak_count = w->EXParameters.Peak_Count;
-            if (c.peaks) { ASSERT_GE(peak_count, 1); }
+            if (c.peaks) {
+                ASSERT_GE(peak_count, 1);
+            }
             peak_point = w->Peak_Point[1];
             path = Path(c.name);
             ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
@@ -245,7 +247,9 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
         EXPECT_EQ(w->X_Data[static_cast<size_t>(c.at)], c.x_at);
         EXPECT_EQ(w->Seg_Ends[0], 0);
         EXPECT_EQ(w->Seg_Ends[1], c.segment_end);
-        if (c.init_dir != 0) { EXPECT_EQ(w->EXParameters.Init_Dir, c.init_dir); }
+        if (c.init_dir != 0) {
+            EXPECT_EQ(w->EXParameters.Init_Dir, c.init_dir);
+        }
         EXPECT_EQ(w->X_Label, c.x_label);
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
         EXPECT_FALSE(ui.texts().join(" ").contains("Error")) << ui.texts().join("|").toStdString();
@@ -254,7 +258,9 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
         w->Find_Peaks(w->EXParameters.Points_Expected);
         EXPECT_EQ(w->EXParameters.Peak_Count, peak_count);
-        if (c.peaks) { EXPECT_NEAR(w->Peak_Point[1], peak_point, 3); }
+        if (c.peaks) {
+            EXPECT_NEAR(w->Peak_Point[1], peak_point, 3);
+        }
         w->EXParameters.Unsaved = false;
         ASSERT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

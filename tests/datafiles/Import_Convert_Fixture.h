@@ -4,8 +4,8 @@
 
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
-#include "workspace/Main_Test_Support.h"
 #include "records/app_globals.h"
+#include "workspace/Main_Test_Support.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "datafiles/Import_Convert_Fixture.h"
 
 #include "datafiles/Mk7_Commands.h"
+#include "records/golb_var.h"
 #include "techniques/run_data.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/golb_var.h"
 
 #include <QPlainTextEdit>
 
@@ -87,8 +87,8 @@ TEST_F(Mk7_Commands_Test, CVFileAsIUPACMakesAWindowWithItsCounts) {
     EXPECT_EQ(w->X_Data[0], 0);
     EXPECT_EQ(w->X_Data[1], 1);
     const QString log = w->Memo1->toPlainText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Load from Mk7/3 file :\n") +
-                             QString::fromStdString(path)));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Load from Mk7/3 file :\n") + QString::fromStdString(path)));
     EXPECT_EQ(Folders().WorkingDir, data_dir.path().toStdString());
 }
 
@@ -203,6 +203,8 @@ TEST_F(Mk7_Commands_Test, FileEndingEarlyKeepsItsPointsAndSaysSo) {
     Import(path, true);
     ASSERT_EQ(Used_Slots(), std::vector<int>{0});
     EXPECT_EQ(Exp_Window(0)->EXParameters.Points_Received, 5);
-    EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(
-        QStringLiteral("Warning: the file ends in segment 3 of 3; 5 points were read")));
+    EXPECT_TRUE(ui.texts()
+                    .join(QLatin1Char('|'))
+                    .contains(QStringLiteral(
+                        "Warning: the file ends in segment 3 of 3; 5 points were read")));
 }

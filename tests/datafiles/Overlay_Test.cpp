@@ -9,12 +9,12 @@
 #include "datafiles/overlay_files.h"
 #include "datafiles/overlay_plot.h"
 #include "datafiles/pdf_text.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Test_Support.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,6 +7,9 @@
 #include "datafiles/pdf_text.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
@@ -14,9 +17,6 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TCommentF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/platform_paths.h"
 #include "workspace/window_layout.h"
 
 #include <QCoreApplication>
@@ -150,7 +150,8 @@ TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
     ui.clear();
     ASSERT_TRUE(report->PDF_Tech_Graph());
     EXPECT_FALSE(report->Write_PDF_File());
-    EXPECT_TRUE(ui.texts().join(QString()).contains(QStringLiteral("is in use by another program")));
+    EXPECT_TRUE(
+        ui.texts().join(QString()).contains(QStringLiteral("is in use by another program")));
     EXPECT_TRUE(QDir(data_dir.path() + QStringLiteral("/busy_CV0.pdf/kept")).exists());
     EXPECT_EQ(QDir(data_dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("run_CV0.pdf")});
@@ -330,7 +331,7 @@ TEST_F(Report_Commands_Test, PrintedPagesAreThePdfsPagesInOneJob) {
 }
 
 TEST_F(Report_Commands_Test, SubtractsACompatibleFileThroughTheSpareWindow) {
-    const std::string window_file = Data_File("w.CV0", 5000, 3, 0);  // 100 uA
+    const std::string window_file = Data_File("w.CV0", 5000, 3, 0); // 100 uA
     const std::string blank = Data_File("blank.CV0", 1000, 4, 0);   // 10 uA
     const std::string other = Data_File("other.CV0", 1000, 4, 100); // another start
     ui.files.push_back(QString::fromStdString(window_file));

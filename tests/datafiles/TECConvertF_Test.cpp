@@ -2,10 +2,10 @@
 
 #include "datafiles/File_Commands.h"
 #include "datafiles/TECConvertF.h"
-#include "workspace/TChild_ExpF.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "workspace/TChild_ExpF.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,8 +41,7 @@ protected:
         Flush();
     }
     // Shows the files of the folder whose type is `tech` and selects those named.
-    static void Select(TECConvertF& f, const QString& folder, int tech,
-                       const QStringList& names) {
+    static void Select(TECConvertF& f, const QString& folder, int tech, const QStringList& names) {
         const int at = f.FilterComboBox1->findData(
             QString::fromLatin1(technique::file_type(tech).Pattern.c_str()));
         ASSERT_GE(at, 0);
@@ -211,7 +210,8 @@ TEST_F(TECConvertF_Test, NamesThatCollideAreNumbered) {
     With_Dialog([&](TECConvertF& f) {
         Select(f, data_dir.path(), Tech_CV, {"run.1.CV0", "run.2.CV0"});
         f.BBTOConvertClick();
-        EXPECT_EQ(f.Written(), (std::vector<std::string>{Path("run_CV.dat"), Path("run_CV_2.dat")}));
+        EXPECT_EQ(f.Written(),
+                  (std::vector<std::string>{Path("run_CV.dat"), Path("run_CV_2.dat")}));
     });
     EXPECT_NE(Text_Of(Path("run_CV.dat")).find("Title : one\r\n"), std::string::npos);
     EXPECT_NE(Text_Of(Path("run_CV_2.dat")).find("Title : two\r\n"), std::string::npos);

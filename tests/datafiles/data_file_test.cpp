@@ -2,8 +2,8 @@
 #include "datafiles/experiment_fixture.h"
 #include "datafiles/mk7_import.h"
 #include "datafiles/overlay_files.h"
-#include "support/comma_locale.h"
 #include "records/technique_table.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -914,8 +914,8 @@ TEST(DataFileReading, ItemRules) {
 TEST(DataFileReading, ItemsOfOtherRecordsAndTheGainBlocks) {
     struct Case {
         int16_t tech;
-        int fs_ch1;  // FS_Index of the file's record's first block afterwards
-        int fs_ch2;  // ... of its second block (-1: it has none)
+        int fs_ch1; // FS_Index of the file's record's first block afterwards
+        int fs_ch2; // ... of its second block (-1: it has none)
     };
     for (const Case c : {Case{Tech_CV, 2, -1}, Case{Tech_MCCV, 2, 4}}) {
         SCOPED_TRACE(c.tech);

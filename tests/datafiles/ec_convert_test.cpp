@@ -81,51 +81,50 @@ TEST(EC_Convert, NumberAndVoltTexts) {
 TEST(EC_Convert, CVColumnTextWithHeaderByteExact) {
     App_Globals g;
     auto w = CV_Window(g);
-    const std::string expected =
-        Lines({"       Experiment Type : Cyclic Voltammetry (CV)",
-               "                 Title : Run A",
-               "        Data File Name : run",
-               "Date & Time of the run : 13/12/2024 14:51:02",
-               "",
-               "    Display Convention : IUPAC",
-               " Number of data points : 3",
-               "   # of points to skip : 0",
-               "     Initial Potential : 0 (mV)",
-               " Switching Potential 1 : 800 (mV)",
-               " Switching Potential 2 : -200 (mV)",
-               "       Final Potential : 0 (mV)",
-               "    Number of segments : 2",
-               "             Scan rate : 100 (mV/s)",
-               "    Current Full Scale : 10 uA",
-               "                Filter : 10 Hz",
-               "            Quiet Time : 2 (Sec)",
-               "       Sample Interval : 1 mV",
-               "",
-               "               Analyst : Ann",
-               "              Solution :",
-               "              --------",
-               "               Analyte : ",
-               "         Analyte Conc. : ",
-               "               Solvent : ",
-               "Supporting Electrolyte : ",
-               "            S.E. Conc. : ",
-               "                    pH : ",
-               "           Temperature : ",
-               "            Electrodes :",
-               "            ----------",
-               "         W.E. material : ",
-               "            W. E. area : ",
-               "        W. E. geometry : ",
-               "          W. E. radius : ",
-               "    W. E. conditioning : ",
-               "   Reference electrode : ",
-               "   Auxiliary electrode : ",
-               "Notes :",
-               "first note",
-               "",
-               " 1.000E-0001   9.99984E-0006",
-               " 2.000E-0001  -5.00007E-0006",
-               "-3.000E-0001   0.00000E+0000"});
+    const std::string expected = Lines({"       Experiment Type : Cyclic Voltammetry (CV)",
+                                        "                 Title : Run A",
+                                        "        Data File Name : run",
+                                        "Date & Time of the run : 13/12/2024 14:51:02",
+                                        "",
+                                        "    Display Convention : IUPAC",
+                                        " Number of data points : 3",
+                                        "   # of points to skip : 0",
+                                        "     Initial Potential : 0 (mV)",
+                                        " Switching Potential 1 : 800 (mV)",
+                                        " Switching Potential 2 : -200 (mV)",
+                                        "       Final Potential : 0 (mV)",
+                                        "    Number of segments : 2",
+                                        "             Scan rate : 100 (mV/s)",
+                                        "    Current Full Scale : 10 uA",
+                                        "                Filter : 10 Hz",
+                                        "            Quiet Time : 2 (Sec)",
+                                        "       Sample Interval : 1 mV",
+                                        "",
+                                        "               Analyst : Ann",
+                                        "              Solution :",
+                                        "              --------",
+                                        "               Analyte : ",
+                                        "         Analyte Conc. : ",
+                                        "               Solvent : ",
+                                        "Supporting Electrolyte : ",
+                                        "            S.E. Conc. : ",
+                                        "                    pH : ",
+                                        "           Temperature : ",
+                                        "            Electrodes :",
+                                        "            ----------",
+                                        "         W.E. material : ",
+                                        "            W. E. area : ",
+                                        "        W. E. geometry : ",
+                                        "          W. E. radius : ",
+                                        "    W. E. conditioning : ",
+                                        "   Reference electrode : ",
+                                        "   Auxiliary electrode : ",
+                                        "Notes :",
+                                        "first note",
+                                        "",
+                                        " 1.000E-0001   9.99984E-0006",
+                                        " 2.000E-0001  -5.00007E-0006",
+                                        "-3.000E-0001   0.00000E+0000"});
     EXPECT_EQ(ecc::Convert_Text(*w, Sources_Of(g), {}, nullptr), expected);
 }
 
@@ -280,11 +279,12 @@ TEST(EC_Convert, KinetraParameters) {
         int16_t segments, s2, ef;
         std::string eswitch, eend, cycles, error;
     };
-    for (const Case& c : {Case{1, -200, 300, "0.300", "0.300", "1", ""},
-                          Case{2, -200, 300, "0.800", "0.300", "1", ""},
-                          Case{3, -200, 800, "", "", "", "Error : number of Segments"},
-                          Case{6, -200, -200, "0.800", "-0.20", "3", ""},
-                          Case{4, -200, 0, "", "", "", "Error : Esw2 and Ef must have the same value"}}) {
+    for (const Case& c :
+         {Case{1, -200, 300, "0.300", "0.300", "1", ""},
+          Case{2, -200, 300, "0.800", "0.300", "1", ""},
+          Case{3, -200, 800, "", "", "", "Error : number of Segments"},
+          Case{6, -200, -200, "0.800", "-0.20", "3", ""},
+          Case{4, -200, 0, "", "", "", "Error : Esw2 and Ef must have the same value"}}) {
         auto w = fixture::New_Window(g, Tech_CV, 6);
         auto& r = w->CVParameters;
         r.E_Initial = -1234;
@@ -365,9 +365,10 @@ TEST(EC_Convert, HeaderVariants) {
     EXPECT_EQ(t.find("RDE Rotation"), std::string::npos);
     s.Cell_Stand_Type = 2;
     t = ecc::Convert_Text(*w, s, {}, nullptr);
-    EXPECT_NE(t.find("\r\n\r\nRDE Rotation Rate (RPM): 2500\r\n    Display Convention : IUPAC\r\n"
-                     "        IR-Comp. Value : 150 Ohm\r\n          IR-Comp. Cap : IRC.CB_IRCap[1]\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        t.find("\r\n\r\nRDE Rotation Rate (RPM): 2500\r\n    Display Convention : IUPAC\r\n"
+               "        IR-Comp. Value : 150 Ohm\r\n          IR-Comp. Cap : IRC.CB_IRCap[1]\r\n"),
+        std::string::npos);
 }
 
 TEST(EC_Convert, TimeLimitOfCPEAndDCPAInItsOwnUnit) {

@@ -18,12 +18,12 @@ TEST(Export_Path, Beside_The_Data_File_Whatever_The_History) {
     };
     const std::string cwd = platform::Current_Folder();
     const Case cases[] = {
-        {"Test1.CV0", "", cwd + "Test1_Semi.dat"},                          // new window
-        {"/data/Run1", "/data/Run1.CV0", "/data/Run1_Semi.dat"},           // loaded
-        {"/data/Run1.CV0", "/data/Run1.CV0", "/data/Run1_Semi.dat"},       // saved
-        {"Test2.CV0", "Test2.CV0", cwd + "Test2_Semi.dat"},                // renamed new window
-        {"/d.v2/Zn.a.CV0", "/d.v2/Zn.a.CV0", "/d.v2/Zn.a_Semi.dat"},       // dots in names
-        {"/d.v2/Zn", "/d.v2/Zn", "/d.v2/Zn_Semi.dat"},                     // no extension
+        {"Test1.CV0", "", cwd + "Test1_Semi.dat"},                   // new window
+        {"/data/Run1", "/data/Run1.CV0", "/data/Run1_Semi.dat"},     // loaded
+        {"/data/Run1.CV0", "/data/Run1.CV0", "/data/Run1_Semi.dat"}, // saved
+        {"Test2.CV0", "Test2.CV0", cwd + "Test2_Semi.dat"},          // renamed new window
+        {"/d.v2/Zn.a.CV0", "/d.v2/Zn.a.CV0", "/d.v2/Zn.a_Semi.dat"}, // dots in names
+        {"/d.v2/Zn", "/d.v2/Zn", "/d.v2/Zn_Semi.dat"},               // no extension
     };
     for (const Case& c : cases) {
         auto w = std::make_unique<Exp_Data>();

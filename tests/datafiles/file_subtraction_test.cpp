@@ -1,10 +1,10 @@
 #include "datafiles/file_subtraction.h"
 
 #include "records/app_globals.h"
-#include "workspace/data_views.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "workspace/data_views.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -167,15 +167,15 @@ TEST(File_Subtraction, UnusableScaleChangesNothing) {
 TEST(File_Compatibility, FirstFailingTestGivesTheResult) {
     struct Case {
         int16_t tech, file_tech;
-        int16_t e_file;   // the file's initial potential (the window's is 0)
-        int dir_file;     // the file's first step (the window's is +1)
+        int16_t e_file; // the file's initial potential (the window's is 0)
+        int dir_file;   // the file's first step (the window's is +1)
         int16_t expected;
     };
     const Case cases[] = {
         {Tech_LSV, Tech_LSV, 0, +1, 0},   {Tech_LSV, Tech_CV, 0, +1, 1},
         {Tech_LSV, Tech_LSV, 100, +1, 2}, {Tech_LSV, Tech_LSV, 0, -1, 3},
         {Tech_LSV, Tech_LSV, 0, 0, 3},    {Tech_NP, Tech_NP, 0, -1, 0}, // NP: no direction
-        {Tech_CA, Tech_CA, 100, -1, 0},   // CA: neither
+        {Tech_CA, Tech_CA, 100, -1, 0},                                 // CA: neither
     };
     for (const Case& c : cases) {
         Pair p(c.tech);

@@ -1,9 +1,9 @@
 #include "datafiles/overlay_files.h"
 #include "datafiles/overlay_plot.h"
-#include "techniques/run_data.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/run_data.h"
 
 #include <gtest/gtest.h>
 

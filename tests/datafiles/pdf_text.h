@@ -12,9 +12,16 @@ inline QString Pdf_Text(const QString& path) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
     QString text = QString::fromUtf8(p.readAllStandardOutput());
-    static const struct { char16_t ligature; const char* letters; } spelled[] = {
-        {u'\uFB00', "ff"}, {u'\uFB01', "fi"}, {u'\uFB02', "fl"}, {u'\uFB03', "ffi"}, {u'\uFB04', "ffl"}};
-    for (const auto& s : spelled) text.replace(QChar(s.ligature), QLatin1String(s.letters));
+    static const struct {
+        char16_t ligature;
+        const char* letters;
+    } spelled[] = {{u'\uFB00', "ff"},
+                   {u'\uFB01', "fi"},
+                   {u'\uFB02', "fl"},
+                   {u'\uFB03', "ffi"},
+                   {u'\uFB04', "ffl"}};
+    for (const auto& s : spelled)
+        text.replace(QChar(s.ligature), QLatin1String(s.letters));
     return text;
 }
 

@@ -130,9 +130,15 @@ TEST(Results_Text, CaRegressionOnlyInATransformedView) {
     EXPECT_TRUE(Results_Lines(*w, 2, &reg).empty());
     w->CAParameters.Reg_On = 2;
     const auto lines = Results_Lines(*w, 2, &reg);
-    const std::vector<std::string> expected = {
-        "Reg. Data::", "[Reg. Window = 50% of data, Reg. Weight = 1/x]",
-        std::string(31, '-'), "c", "d", "e", "f", "g", "h"};
+    const std::vector<std::string> expected = {"Reg. Data::",
+                                               "[Reg. Window = 50% of data, Reg. Weight = 1/x]",
+                                               std::string(31, '-'),
+                                               "c",
+                                               "d",
+                                               "e",
+                                               "f",
+                                               "g",
+                                               "h"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -272,8 +278,8 @@ TEST(Report_Blocks, TechniqueLinesKeepTheirOwnSpelling) {
     swsv->SWSVParameters.Sample_Period = 50;
     lines = Parameter_Lines(*swsv, c);
     EXPECT_TRUE(has(lines, "Sample Period : 1 mSecond"));
-    EXPECT_TRUE(has(lines, "Deposition Time: " + std::to_string(swsv->EXParameters.Dep_Time) +
-                               " (Sec)"));
+    EXPECT_TRUE(
+        has(lines, "Deposition Time: " + std::to_string(swsv->EXParameters.Dep_Time) + " (Sec)"));
 
     auto mcca = window(Tech_MCCA);
     mcca->MCCAParameters.Ext_Trigger_Mode = 1;

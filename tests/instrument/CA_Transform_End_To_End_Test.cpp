@@ -3,6 +3,7 @@
 // time and the current falls as its reciprocal, in both steps, so every fit is a straight
 // line, and the charge's slope is twice the current's (Q = 2k·sqrt(t) for I = k/sqrt(t)).
 #include "datafiles/export_path.h"
+#include "records/golb_var.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
 #include "techniques/TCA_ParaF.h"
@@ -12,7 +13,6 @@
 #include "workspace/TCA_RegF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/golb_var.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,11 +2,11 @@
 // new window's own values against the simulated instrument: a new window ticks "Use  Initial
 // E as Deposition E", so the instrument holds the initial potential through the deposition,
 // then the run goes to its end.
+#include "records/golb_var.h"
 #include "sim_run_fixture.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/golb_var.h"
 
 #include <QToolButton>
 #include <QTreeWidget>

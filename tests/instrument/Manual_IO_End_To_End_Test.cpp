@@ -6,14 +6,14 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "sim_run_fixture.h"
 #include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // instrument: the live plot's readout, a rectangle zoom, zoom out and auto zoom.
 #include "sim_run_fixture.h"
 
-#include "workspace/TChild_ExpF.h"
 #include "records/golb_var.h"
+#include "workspace/TChild_ExpF.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 

@@ -13,6 +13,9 @@
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
 #include "support/Scripted_Ui_Services.h"
@@ -23,16 +26,13 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,13 +112,13 @@ int count_events(const std::vector<sim::Message>& sent, int event) {
 
 // The names a run may send, for reading the instrument's record list back as names.
 const char* const k_run_names[] = {
-    "Init_Cond_New", "CV_Wave",    "CV_Wave_34",     "CV_Wave_35",         "CV_Wave_36",
-    "CV_Data",       "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",        "Set_Alarm_QT",
-    "Tline_QT",      "Tline_ld",   "Tline_go",       "EC_Abort_New",       "Cell_Off_New",
-    "COL_LED_ON",    "FW_Ver_N",   "OpenC_Abort",    "Set_Purge_and_Stir",
-    "LSV_Wave",      "LSV_Data",   "LSSV_Wave",      "LSSV_Data",          "MCCV_Wave",
-    "MCCV_Data",     "Init_MCCV_C2", "Set_Alarm_DPT", "Tline_DPT",         "Cell_on_Static",
-    "RDE_Purge_ON",  "RDE_Purge_Off", "BP_C2",       "BP_Run",             "Init_Cond_New_C2",
+    "Init_Cond_New", "CV_Wave",       "CV_Wave_34",     "CV_Wave_35",         "CV_Wave_36",
+    "CV_Data",       "TFunc_Stop",    "TFunc_MS_Start", "Cell_On_New",        "Set_Alarm_QT",
+    "Tline_QT",      "Tline_ld",      "Tline_go",       "EC_Abort_New",       "Cell_Off_New",
+    "COL_LED_ON",    "FW_Ver_N",      "OpenC_Abort",    "Set_Purge_and_Stir", "LSV_Wave",
+    "LSV_Data",      "LSSV_Wave",     "LSSV_Data",      "MCCV_Wave",          "MCCV_Data",
+    "Init_MCCV_C2",  "Set_Alarm_DPT", "Tline_DPT",      "Cell_on_Static",     "RDE_Purge_ON",
+    "RDE_Purge_Off", "BP_C2",         "BP_Run",         "Init_Cond_New_C2",
 };
 
 class Run_End_To_End : public e2e::Sim_Run_Fixture {
@@ -179,8 +179,8 @@ public:
                                       n.rfind("LSSV_", 0) == 0 || n.rfind("MCCV_", 0) == 0;
             return !sweep_record || n.rfind(own, 0) == 0;
         };
-        std::vector<std::string> names =
-            e2e::Record_Names(*sim_, w, from, {std::begin(k_run_names), std::end(k_run_names)}, use);
+        std::vector<std::string> names = e2e::Record_Names(
+            *sim_, w, from, {std::begin(k_run_names), std::end(k_run_names)}, use);
         for (std::string& n : names)
             if (n[0] == '?') n = "?";
         return names;
@@ -191,8 +191,8 @@ public:
     }
 
     // check_y: the shown data are channel 1's (a two-channel window may show channel 2).
-    void expect_arrays_equal_sent(TChild_ExpF& w, const std::vector<int32_t>& samples,
-                                  size_t count, bool check_y = true) {
+    void expect_arrays_equal_sent(TChild_ExpF& w, const std::vector<int32_t>& samples, size_t count,
+                                  bool check_y = true) {
         ASSERT_LE(count, samples.size());
         const int sign = w.EXParameters.Sign;
         int mismatches = 0;
@@ -329,10 +329,14 @@ void PrintTo(const Sweep_Run& r, std::ostream* os) {
 class Sweep_Runs : public Run_End_To_End, public testing::WithParamInterface<Sweep_Run> {};
 
 const Sweep_Run k_sweep_runs[] = {
-    {"LSV", golb::Tech_LSV, [](TChild_ExpF& w) { w.LSVParameters.E_Final = -600; }, 600,
+    {"LSV",
+     golb::Tech_LSV,
+     [](TChild_ExpF& w) { w.LSVParameters.E_Final = -600; },
+     600,
      {"Init_Cond_New", "LSV_Wave", "LSV_Data", "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",
       "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
-    {"LSSV", golb::Tech_LSSV,
+    {"LSSV",
+     golb::Tech_LSSV,
      [](TChild_ExpF& w) {
          w.LSSVParameters.Scan_Rate = 200;
          w.LSSVParameters.E_Initial = -400;
@@ -344,7 +348,8 @@ const Sweep_Run k_sweep_runs[] = {
      {"Init_Cond_New", "Cell_on_Static", "Set_Purge_and_Stir", "Set_Alarm_DPT", "Tline_DPT",
       "Tline_go", "Init_Cond_New", "LSSV_Wave", "LSSV_Data", "TFunc_Stop", "TFunc_MS_Start",
       "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
-    {"MCCV", golb::Tech_MCCV,
+    {"MCCV",
+     golb::Tech_MCCV,
      [](TChild_ExpF& w) {
          w.MCCVParameters.Ch2_Same = 0;
          w.MCCVParameters.E_Ch2 = 200;
@@ -438,7 +443,8 @@ TEST_P(Sweep_Runs, RunSaveAndReopen) {
     EXPECT_EQ(r->Peak_Point[1], run.points / 2);
     EXPECT_EQ(r->Peak_Height[1], 1234);
     EXPECT_TRUE(r->Has_Data);
-    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"}) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"})
+        << ui_.texts().join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Techniques, Sweep_Runs, testing::ValuesIn(k_sweep_runs),

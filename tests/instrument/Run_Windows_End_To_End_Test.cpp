@@ -13,6 +13,8 @@
 #include "instrument/open_circuit.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
 #include "support/Scripted_Ui_Services.h"
@@ -27,8 +29,6 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,13 +4,13 @@
 // a stop between two steps; the set-up file saved and loaded.
 #include "instrument/TSqn_RunF.h"
 #include "instrument/sequence_file.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "sim_run_fixture.h"
 #include "techniques/TCV_ParaF.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -246,7 +246,8 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     ui_.clear();
     EXPECT_FALSE(seq().Load_Setup(pipe));
     ASSERT_EQ(ui_.texts().size(), 1);
-    EXPECT_TRUE(ui_.texts().front().contains("not a regular file")) << ui_.texts().front().toStdString();
+    EXPECT_TRUE(ui_.texts().front().contains("not a regular file"))
+        << ui_.texts().front().toStdString();
     EXPECT_EQ(Exp_Window(0), a);
 
     // No: the windows make way for the file's steps.

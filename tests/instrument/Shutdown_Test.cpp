@@ -3,13 +3,13 @@
 #include "api.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
+#include "records/platform_paths.h"
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
 #include "transport.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/platform_paths.h"
 
 #include <QApplication>
 #include <QTimer>

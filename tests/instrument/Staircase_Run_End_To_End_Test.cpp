@@ -4,13 +4,13 @@
 // view, the last pair complete; then saved and opened again on the same x axis.
 #include "datafiles/File_Commands.h"
 #include "instrument/command_catalog.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "sim_run_fixture.h"
 #include "techniques/TSW_ParaF.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -161,11 +161,15 @@ TEST_P(Staircase_Runs, RunSaveAndReopen) {
     // not stored.
     const size_t needed = pairs ? 2 * n : n;
     ASSERT_GE(sent.size(), needed);
-    if (!sw) { EXPECT_EQ(sent.size(), needed); }
+    if (!sw) {
+        EXPECT_EQ(sent.size(), needed);
+    }
     // The last pair is complete: the run ended with its second sample (a packet that holds
     // it may hold samples past it).
     EXPECT_GE(w->Point_Index, static_cast<int32_t>(needed) - 1);
-    if (!sw) { EXPECT_EQ(w->Point_Index, static_cast<int32_t>(needed) - 1); }
+    if (!sw) {
+        EXPECT_EQ(w->Point_Index, static_cast<int32_t>(needed) - 1);
+    }
     EXPECT_EQ(w->EXParameters.Points_Received, run.points);
     int mismatches = 0;
     for (size_t i = 0; i < needed && mismatches < 5; ++i)

@@ -7,6 +7,9 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/receiver.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
 #include "techniques/TCA_ParaF.h"
@@ -17,9 +20,6 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -73,15 +73,40 @@ Sent_Samples sent_samples(const std::vector<sim::Message>& sent, int16_t tech) {
 
 // The names these runs may send.
 const char* const k_names[] = {
-    "Init_Cond_New",  "Init_Cond_New_C2", "CA_MCCA_Wave",     "DA_CA_MCCA_Data",
-    "CPE_Data",       "DCPA_Data",        "TFunc_Stop",       "TFunc_CPE_Stop",
-    "TFunc_MS_Start", "Cell_On_New",      "CPE_Aux_Ref_ON",   "CPE_W1_On",
-    "MCCA_W1_On",     "Set_Alarm_QT",     "Tline_QT",         "Tline_ld",
-    "Tline_ld_CPE",   "Tline_ld_DCPA",    "Tline_go",         "EC_Abort_New",
-    "CPE_Abort_New",  "CPE_Exit_on_Condition", "Cell_Off_New", "FW_Ver_N",
-    "BP_C2",          "BP_Run",           "Set_Bk_Pan_Relays", "Set_Alarm_PTKSCA_QT_Start",
-    "Set_Alarm_PTKSCA_QT_End", "Tline_PTKSCA_go", "Set_Purge_and_Stir", "COL_LED_ON",
-    "RDE_Purge_Off",  "RDE_RPM",
+    "Init_Cond_New",
+    "Init_Cond_New_C2",
+    "CA_MCCA_Wave",
+    "DA_CA_MCCA_Data",
+    "CPE_Data",
+    "DCPA_Data",
+    "TFunc_Stop",
+    "TFunc_CPE_Stop",
+    "TFunc_MS_Start",
+    "Cell_On_New",
+    "CPE_Aux_Ref_ON",
+    "CPE_W1_On",
+    "MCCA_W1_On",
+    "Set_Alarm_QT",
+    "Tline_QT",
+    "Tline_ld",
+    "Tline_ld_CPE",
+    "Tline_ld_DCPA",
+    "Tline_go",
+    "EC_Abort_New",
+    "CPE_Abort_New",
+    "CPE_Exit_on_Condition",
+    "Cell_Off_New",
+    "FW_Ver_N",
+    "BP_C2",
+    "BP_Run",
+    "Set_Bk_Pan_Relays",
+    "Set_Alarm_PTKSCA_QT_Start",
+    "Set_Alarm_PTKSCA_QT_End",
+    "Tline_PTKSCA_go",
+    "Set_Purge_and_Stir",
+    "COL_LED_ON",
+    "RDE_Purge_Off",
+    "RDE_RPM",
 };
 
 class Step_Runs : public e2e::Sim_Run_Fixture {
@@ -168,7 +193,8 @@ void PrintTo(const Timed_Run& r, std::ostream* os) {
 class Timed_Runs : public Step_Runs, public testing::WithParamInterface<Timed_Run> {};
 
 const Timed_Run k_timed_runs[] = {
-    {"CA", golb::Tech_CA,
+    {"CA",
+     golb::Tech_CA,
      [] {
          TCA_ParaF& d = *Forms().CA_ParaF;
          d.EdCAE0->setText("0");
@@ -180,10 +206,12 @@ const Timed_Run k_timed_runs[] = {
          d.CB_MdataPoints->setCurrentIndex(0); // 1 ms
          d.CB_CR->setCurrentIndex(2);          // 1 mA: the step's first currents fit
      },
-     1020, "Time (mSec)",
+     1020,
+     "Time (mSec)",
      {"Init_Cond_New", "CA_MCCA_Wave", "DA_CA_MCCA_Data", "TFunc_Stop", "TFunc_MS_Start",
       "Cell_On_New", "Set_Alarm_QT", "Tline_QT", "Tline_go", "Tline_ld", "Tline_go"}},
-    {"MCCA", golb::Tech_MCCA,
+    {"MCCA",
+     golb::Tech_MCCA,
      [] {
          TMCCA_ParaF& d = *Forms().MCCA_ParaF;
          d.EdMCCAE1->setText("600");
@@ -196,11 +224,13 @@ const Timed_Run k_timed_runs[] = {
          d.CB_CR->setCurrentIndex(1);          // 10 mA: the step's first currents fit
          d.CB_C2CR->setCurrentIndex(1);
      },
-     600, "Time (mSec)",
+     600,
+     "Time (mSec)",
      {"Init_Cond_New", "Init_Cond_New_C2", "CA_MCCA_Wave", "DA_CA_MCCA_Data", "TFunc_Stop",
       "Set_Alarm_PTKSCA_QT_Start", "Set_Alarm_PTKSCA_QT_End", "TFunc_MS_Start", "Cell_On_New",
       "Tline_ld", "Tline_go"}},
-    {"DCPA", golb::Tech_DCPA,
+    {"DCPA",
+     golb::Tech_DCPA,
      [] {
          TDCPA_ParaF& d = *Forms().DCPA_ParaF;
          d.EdBEE1->setText("600");
@@ -208,10 +238,12 @@ const Timed_Run k_timed_runs[] = {
          d.CB_TU->setCurrentIndex(1);
          d.CbDR->setCurrentIndex(8); // 0.1 sec
      },
-     300, "Time (Sec)",
-     {"Init_Cond_New", "DCPA_Data", "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New",
-      "Tline_ld_DCPA", "Tline_go"}},
-    {"CPE", golb::Tech_CPE,
+     300,
+     "Time (Sec)",
+     {"Init_Cond_New", "DCPA_Data", "TFunc_Stop", "TFunc_MS_Start", "Cell_On_New", "Tline_ld_DCPA",
+      "Tline_go"}},
+    {"CPE",
+     golb::Tech_CPE,
      [] {
          TCPE_ParaF& d = *Forms().CPE_ParaF;
          d.EdBEE1->setText("600");
@@ -219,7 +251,8 @@ const Timed_Run k_timed_runs[] = {
          d.CB_TU->setCurrentIndex(1);
          d.CbDR->setCurrentIndex(7); // 0.2 sec
      },
-     100, "Time (Sec)",
+     100,
+     "Time (Sec)",
      {"Init_Cond_New", "CPE_Data", "TFunc_CPE_Stop", "TFunc_MS_Start", "CPE_Aux_Ref_ON",
       "CPE_W1_On", "Tline_ld_CPE", "Tline_go"}},
 };
@@ -276,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Techniques, Timed_Runs, testing::ValuesIn(k_timed_runs)
                              return std::string(info.param.name);
                          });
 
-// ---- CPE end conditions --------------------------------------------------------------------------
+// ---- CPE end conditions
+// --------------------------------------------------------------------------
 
 // The simulated cell oxidises its couple at 600 mV; the current falls as the couple near the
 // electrode is used up (about 12 uA after 1 s, 3 uA after 16 s) and the charge grows.

@@ -4,6 +4,9 @@
 
 #include "api.h"
 #include "instrument/instrument_settings.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 #include "sim_device.h"
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
@@ -12,9 +15,6 @@
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,6 +6,9 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/command_catalog.h"
 #include "protocol.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
 #include "techniques/TDA_ParaF.h"
@@ -14,9 +17,6 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/technique_table.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,8 +49,8 @@ Sent_Samples sent_samples(const std::vector<sim::Message>& sent, bool wide, bool
     for (const auto& m : sent) {
         sim::DataPacket p;
         if (m.empty() || m[0] != 255) continue;
-        const bool ok = wide ? sim::parse_data_packet_24(m, two, p)
-                             : sim::parse_data_packet_16(m, two, p);
+        const bool ok =
+            wide ? sim::parse_data_packet_24(m, two, p) : sim::parse_data_packet_16(m, two, p);
         if (!ok || p.index == previous) continue;
         previous = p.index;
         out.ch1.insert(out.ch1.end(), p.ch1.begin(), p.ch1.end());
@@ -74,9 +74,9 @@ std::vector<std::string> record_names(sim::Instrument& instrument, Exp_Data& w, 
         if (instrument::Build_Command(entry.Name, {&copy, &copy, globals, settings}, buf, notes) !=
             instrument::Build_Outcome::Built)
             continue;
-        built.push_back({entry.Name, {buf.Link_Code, std::vector<uint8_t>(
-                                                         buf.Bytes.begin(),
-                                                         buf.Bytes.begin() + buf.Link_Len)}});
+        built.push_back({entry.Name,
+                         {buf.Link_Code, std::vector<uint8_t>(buf.Bytes.begin(),
+                                                              buf.Bytes.begin() + buf.Link_Len)}});
     }
     std::vector<std::string> names;
     const auto received = instrument.received();
@@ -152,8 +152,8 @@ public:
         const size_t n = static_cast<size_t>(std::max(kept, 0)) + 1;
         ASSERT_GE(sent.ch1.size(), n);
         const int flip = run.tech == golb::Tech_MCA ? -1 : 1;
-        const bool potential = run.tech == golb::Tech_CP || run.tech == golb::Tech_OP ||
-                               run.tech == golb::Tech_DSCP;
+        const bool potential =
+            run.tech == golb::Tech_CP || run.tech == golb::Tech_OP || run.tech == golb::Tech_DSCP;
         const int sign = potential ? 1 : w.EXParameters.Sign;
         int mismatches = 0;
         for (size_t i = 0; i < n && mismatches < 5; ++i) {
@@ -170,8 +170,8 @@ public:
         for (size_t i = 0; i < n && mismatches < 5; ++i)
             if (shown[i] != -sent.ch2[i]) {
                 ++mismatches;
-                ADD_FAILURE() << "channel 2, index " << i << ": sent " << sent.ch2[i]
-                              << ", shown " << shown[i];
+                ADD_FAILURE() << "channel 2, index " << i << ": sent " << sent.ch2[i] << ", shown "
+                              << shown[i];
             }
         EXPECT_NE(sent.ch2, sent.ch1); // the two channels held their own potentials
     }
@@ -278,7 +278,8 @@ const Time_Run k_time_runs[] = {
      },
      200, Ended_By_Limit, true, false, "Time (Sec)", "End Run - Lower Potential Limit",
      k_gal_halted},
-    {"DSCP", golb::Tech_DSCP,
+    {"DSCP",
+     golb::Tech_DSCP,
      [](Exp_Data& w) {
          w.EXParameters.Cell = 2;
          w.DSCPParameters.I_Step1 = 20;
@@ -287,18 +288,30 @@ const Time_Run k_time_runs[] = {
          w.DSCPParameters.T2 = 500;
          w.DSCPParameters.Points_Choice = 0;
      },
-     1000, 1000, false, false, "Time (mSec)", nullptr,
+     1000,
+     1000,
+     false,
+     false,
+     "Time (mSec)",
+     nullptr,
      {"Gal_Init", "Gal_Cell_ON", "Gal_Data", "OpenC_MS_Start", "DSCP_i_Step", "Gal_Stop",
       "Gal_TLine_Load", "Tline_go"}},
-    {"OP", golb::Tech_OP,
+    {"OP",
+     golb::Tech_OP,
      [](Exp_Data& w) {
          w.OPParameters.Time = 30;
          w.OPParameters.Sample_Index = 7; // 0.2 sec
      },
-     150, 150, true, false, "Time (Sec)", nullptr,
+     150,
+     150,
+     true,
+     false,
+     "Time (Sec)",
+     nullptr,
      {"OpenC_Init", "OpenC_Cell_ON", "OpenC_Data", "OpenC_MS_Start", "OpenC_Stop",
       "OpenC_TLine_Load", "Tline_go"}},
-    {"MCA", golb::Tech_MCA,
+    {"MCA",
+     golb::Tech_MCA,
      [](Exp_Data& w) {
          w.EXParameters.Cell = 2;
          w.MCAParameters.E_Ch1 = 300;
@@ -307,7 +320,13 @@ const Time_Run k_time_runs[] = {
          w.MCAParameters.Sample_Index = 2; // 0.2 sec
          w.MCAParameters.FS_Index = 3;
      },
-     100, 100, true, true, "Time (Sec)", nullptr, {"BP_C2", "BP_Run", "Cell_Off_New"}},
+     100,
+     100,
+     true,
+     true,
+     "Time (Sec)",
+     nullptr,
+     {"BP_C2", "BP_Run", "Cell_Off_New"}},
 };
 
 } // namespace
@@ -355,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(Techniques, Time_Runs, testing::ValuesIn(k_time_runs),
 // File > Open, and its dialog (F6) runs it like any other.
 TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
     connect_instrument();
-    const Time_Run run{"DA", golb::Tech_DA, nullptr, 20, 20, false, false, "Time (Sec)",
-                       nullptr, {}};
+    const Time_Run run{"DA",  golb::Tech_DA, nullptr,      20,      20,
+                       false, false,         "Time (Sec)", nullptr, {}};
     // A DA file: a window of the technique, saved with its parameters.
     TChild_ExpF* made = new_window(golb::Tech_DA);
     ASSERT_NE(made, nullptr);
@@ -399,10 +418,10 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
     expect_arrays_equal_sent(*w, run);
     EXPECT_TRUE(w->Has_Data);
     EXPECT_TRUE(sim_->protocol_errors().empty());
-    EXPECT_EQ(record_names(*sim_, *w, first),
-              (std::vector<std::string>{"DA_Init", "DA_CA_MCCA_Data", "DA_TFunc_Stop",
-                                        "TFunc_MS_Start", "DA_Cell_ON", "DA_Tline_ld",
-                                        "Tline_go"}));
+    EXPECT_EQ(
+        record_names(*sim_, *w, first),
+        (std::vector<std::string>{"DA_Init", "DA_CA_MCCA_Data", "DA_TFunc_Stop", "TFunc_MS_Start",
+                                  "DA_Cell_ON", "DA_Tline_ld", "Tline_go"}));
     save_and_reopen(*w, run);
 }
 

@@ -1,10 +1,10 @@
 // The experiment window's popup views over real runs on the simulated instrument: the raw
 // data brought back after smoothing (peaks found again), the square-wave sample views from
 // the received pairs, and MCCV's channels.
+#include "records/golb_var.h"
 #include "sim_run_fixture.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/golb_var.h"
 
 #include <QAction>
 #include <QToolButton>

@@ -2,8 +2,8 @@
 // stop times, and the faults of these records: the pulse records read the running window, and
 // a phase time that comes out negative is never sent.
 #include "record_structure.h"
-#include "run_record_fixture.h"
 #include "records/technique_table.h"
+#include "run_record_fixture.h"
 
 #include <gtest/gtest.h>
 

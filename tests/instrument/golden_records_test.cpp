@@ -3,8 +3,8 @@
 // bytes worked out by hand from the record layouts. Time pairs are noted with the rule that
 // gives them.
 #include "record_structure.h"
-#include "run_record_fixture.h"
 #include "records/technique_table.h"
+#include "run_record_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // events after a stop, and the timer tick's countdowns and watches.
 #include "instrument/receiver.h"
 
-#include "support/comma_locale.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // record a default window of each technique builds, and it rejects records that break a class
 // or length rule, so it can stand in front of a simulated device's decoder.
 #include "record_structure.h"
-#include "run_record_fixture.h"
 #include "records/technique_table.h"
+#include "run_record_fixture.h"
 
 #include <gtest/gtest.h>
 

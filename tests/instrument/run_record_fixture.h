@@ -7,9 +7,9 @@
 #include "instrument/command_catalog.h"
 #include "instrument/list_records.h"
 #include "instrument/waveform_records.h"
+#include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
 #include "techniques/gain_filter.h"
-#include "records/golb_var.h"
 
 #include <cstdint>
 #include <initializer_list>

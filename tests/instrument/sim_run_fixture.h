@@ -13,13 +13,13 @@
 #include "instrument/list_records.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
+#include "records/app_globals.h"
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,9 +31,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace e2e {
@@ -264,9 +264,10 @@ private:
 // The records the instrument received from `from` on, by name: each of `names` is built from
 // the window as it stands and matched by code and bytes ("?" and the code when none
 // matches). `use` may leave a name out (records of other techniques that share bytes).
-inline std::vector<std::string> Record_Names(sim::Instrument& instrument, Exp_Data& w,
-                                             size_t from, const std::vector<const char*>& names,
-                                             const std::function<bool(const std::string&)>& use = {}) {
+inline std::vector<std::string>
+Record_Names(sim::Instrument& instrument, Exp_Data& w, size_t from,
+             const std::vector<const char*>& names,
+             const std::function<bool(const std::string&)>& use = {}) {
     std::map<std::string, std::pair<int, std::vector<uint8_t>>> built;
     for (const char* name : names) {
         if (use && !use(name)) continue;

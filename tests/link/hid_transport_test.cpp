@@ -285,9 +285,8 @@ TEST_F(HidTransport, AnOpenIsNotHeldUpByAHandshakeTheKernelHolds) {
     ReleaseWrites release{node};
     // The handshake's budget passes at its first look at the clock.
     long readings = 0;
-    set_handshake_clock([&] {
-        return std::chrono::steady_clock::time_point{} + std::chrono::seconds(readings++);
-    });
+    set_handshake_clock(
+        [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(readings++); });
     // Should the open wait for the kernel after all, the kernel lets go after a generous
     // limit, and the test fails instead of hanging.
     std::mutex lock;

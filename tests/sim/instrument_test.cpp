@@ -210,9 +210,9 @@ TEST_F(SimLink, OpenCircuitMeasurementReadsTheRestPotentialOfTheCouple) {
 
     // The program's measurement: the rest-potential set-up (potential input on the 10 V
     // range), the open-circuit cell-on list, a 24-bit acquisition and its time line.
-    post_all({hand::immediate({22, 9, 0, 0, 0, 42, 7, 0, 0, 0, 76, 51, 0, 0, 0, 0, 0, 0, 81, 0,
-                               0, 23, 0, 0, 85, 0, 25, 0, 10, 249, 80, 78, 1, 12, 0, 10, 0, 14, 0,
-                               1, 20, 0, 7, 83, 32, 1, 33, 1, 45, 95, 1}),
+    post_all({hand::immediate({22, 9,  0, 0,  0,  42, 7,  0,  0, 0,  76, 51, 0,   0,  0,  0,  0,
+                               0,  81, 0, 0,  23, 0,  0,  85, 0, 25, 0,  10, 249, 80, 78, 1,  12,
+                               0,  10, 0, 14, 0,  1,  20, 0,  7, 83, 32, 1,  33,  1,  45, 95, 1}),
               hand::immediate({1, 2, 0, 0, 0, 31, 0, 19, 0, 16, 0, 82, 0, 1, 1, 2, 0, 0, 0}),
               hand::acquisition(4, 0, 24, {{250, 10, -2, 1}}), hand::ms_start(),
               hand::time_line({{11, 12, 0, 0}, {13, 14, 0, 0}}), hand::tline_go()});

@@ -12,7 +12,8 @@ QStringList Scripted_Ui_Services::texts() const {
 
 int Scripted_Ui_Services::count(const QString& what) const {
     int n = 0;
-    for (const auto& s : shown) n += s.what == what;
+    for (const auto& s : shown)
+        n += s.what == what;
     return n;
 }
 
@@ -20,8 +21,7 @@ void Scripted_Ui_Services::message(Msg_Kind kind, const QString& text, const QSt
     shown.push_back({QStringLiteral("message"), text, kind});
 }
 
-void Scripted_Ui_Services::message_nonblocking(Msg_Kind kind, const QString& text,
-                                               const QString&) {
+void Scripted_Ui_Services::message_nonblocking(Msg_Kind kind, const QString& text, const QString&) {
     shown.push_back({QStringLiteral("message"), text, kind, false});
 }
 
@@ -36,7 +36,9 @@ Answer Scripted_Ui_Services::question(const QString& text, bool with_cancel, con
     return a;
 }
 
-void Scripted_Ui_Services::beep() { shown.push_back({QStringLiteral("beep"), {}, {}}); }
+void Scripted_Ui_Services::beep() {
+    shown.push_back({QStringLiteral("beep"), {}, {}});
+}
 
 bool Scripted_Ui_Services::next_file(File_Dialog_Request& request, const QString& what) {
     shown.push_back({what, request.title, Msg_Kind::Information});

@@ -11,7 +11,7 @@
 class Scripted_Ui_Services : public Ui_Services {
 public:
     struct Shown {
-        QString what;  // "message", "question", "beep", "open", "save", …
+        QString what; // "message", "question", "beep", "open", "save", …
         QString text;
         Msg_Kind kind = Msg_Kind::Information;
         bool blocking = true; // false: message_nonblocking
@@ -25,8 +25,8 @@ public:
     Answer default_answer = Answer::No;
     // File names returned by the open and save dialogs in order; empty: cancelled.
     std::deque<QString> files;
-    QString folder;  // returned by choose_folder
-    bool accept_dialogs = false;  // colour, font, print, printer set-up
+    QString folder;              // returned by choose_folder
+    bool accept_dialogs = false; // colour, font, print, printer set-up
     // When set, an accepted print dialog sends the job to this PDF file.
     QString print_to_file;
     // Called for show_modal; returns the dialog's result (default: rejected).
@@ -37,7 +37,10 @@ public:
 
     QStringList texts() const;
     int count(const QString& what) const;
-    void clear() { shown.clear(); file_requests.clear(); }
+    void clear() {
+        shown.clear();
+        file_requests.clear();
+    }
 
     void message(Msg_Kind kind, const QString& text, const QString& title) override;
     void message_nonblocking(Msg_Kind kind, const QString& text, const QString& title) override;

@@ -2,10 +2,10 @@
 // it, and the window operations the dialog calls recorded.
 #pragma once
 
-#include "support/Scripted_Ui_Services.h"
-#include "techniques/TPara_Dialog.h"
 #include "records/app_globals.h"
 #include "records/exp_data.h"
+#include "support/Scripted_Ui_Services.h"
+#include "techniques/TPara_Dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -193,7 +193,9 @@ TEST_F(Staircase_Dialog, ControlsCaptionsAndButtons) {
         dialog->FormShow();
         EXPECT_FALSE(dialog->RunStopBtn->isEnabled());
         EXPECT_TRUE(dialog->Bt_IRC->isEnabled());
-        if (c.focus) { EXPECT_EQ(dialog->focusWidget(), edit(c.focus)); }
+        if (c.focus) {
+            EXPECT_EQ(dialog->focusWidget(), edit(c.focus));
+        }
     }
 }
 

@@ -22,10 +22,14 @@ using DCPADialog = Para_Dialog_Fixture<TDCPA_ParaF, golb::Tech_DCPA>;
 TEST_F(CPEDialog, ControlsCaptionsAndNames) {
     EXPECT_EQ(dialog->windowTitle(), "Controlled Potential Electrolysis Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
-        {dialog->Label_EdBEE1, "Applied Potential (mV)"}, {dialog->Label_CbDR, "Sample Interval"},
-        {dialog->Label_EdTL, "Time Limit"},               {dialog->Label_CB_TU, "T-Units"},
-        {dialog->Label_CR, "Full Scale (+/-)"},           {dialog->Label_CB_ChLU, "Charge Units"},
-        {dialog->Label_CB_CLU, "Current Units"},          {dialog->Label_CB_Cap, "Stabilization Cap"},
+        {dialog->Label_EdBEE1, "Applied Potential (mV)"},
+        {dialog->Label_CbDR, "Sample Interval"},
+        {dialog->Label_EdTL, "Time Limit"},
+        {dialog->Label_CB_TU, "T-Units"},
+        {dialog->Label_CR, "Full Scale (+/-)"},
+        {dialog->Label_CB_ChLU, "Charge Units"},
+        {dialog->Label_CB_CLU, "Current Units"},
+        {dialog->Label_CB_Cap, "Stabilization Cap"},
     };
     for (const auto& [label, caption] : captions) {
         EXPECT_EQ(label->text(), caption);

@@ -1,9 +1,9 @@
 #include "techniques/TCV_ParaF.h"
 
-#include "support/Scripted_Ui_Services.h"
-#include "techniques/cv_run_data.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
+#include "support/Scripted_Ui_Services.h"
+#include "techniques/cv_run_data.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,7 +11,7 @@ namespace {
 
 class CVInProgram : public Program_Fixture {};
 
-}  // namespace
+} // namespace
 
 TEST_F(CVInProgram, NewWindowWithItsDialogFillsAppliesAndShowsIt) {
     ASSERT_NE(Forms().CV_ParaF, nullptr);

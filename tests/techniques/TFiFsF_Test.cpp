@@ -1,10 +1,10 @@
 #include "techniques/TFiFsF.h"
 
+#include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
 #include "techniques/gain_filter.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -74,7 +74,9 @@ TEST_F(MCADialog, PotentialsAreRoundedToTensThenChecked) {
         dialog->SBApplyClick();
         EXPECT_EQ(dialog->EdBEE1->text(), c.shown);
         EXPECT_EQ(G().Para_OK, c.ok) << c.typed;
-        if (!c.ok) { EXPECT_EQ(ui.texts(), QStringList{"Error: Potential range: -2550 to 2550 mV"}); }
+        if (!c.ok) {
+            EXPECT_EQ(ui.texts(), QStringList{"Error: Potential range: -2550 to 2550 mV"});
+        }
     }
     ui.clear();
     type(dialog->EdBEE1, "100");

@@ -1,8 +1,8 @@
 #include "techniques/TMCCV_ParaF.h"
 
 #include "Para_Dialog_Fixture.h"
-#include "techniques/TFiFsF.h"
 #include "records/golb_var.h"
+#include "techniques/TFiFsF.h"
 
 #include <QCheckBox>
 #include <QComboBox>

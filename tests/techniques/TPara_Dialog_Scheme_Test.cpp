@@ -3,8 +3,8 @@
 #include "techniques/TPara_Dialog.h"
 
 #include "Para_Dialog_Fixture.h"
-#include "workspace/App_Forms.h"
 #include "records/golb_var.h"
+#include "workspace/App_Forms.h"
 
 #include <QComboBox>
 #include <QGridLayout>

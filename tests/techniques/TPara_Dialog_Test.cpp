@@ -3,9 +3,9 @@
 // the point limit) handled by the scheme.
 #include "techniques/TPara_Dialog.h"
 
-#include "support/Scripted_Ui_Services.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
+#include "support/Scripted_Ui_Services.h"
 
 #include <QGridLayout>
 #include <QLabel>

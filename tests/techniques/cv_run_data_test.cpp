@@ -1,5 +1,5 @@
-#include "techniques/cv_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/cv_run_data.h"
 
 #include <gtest/gtest.h>
 

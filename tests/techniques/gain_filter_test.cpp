@@ -1,5 +1,5 @@
-#include "techniques/gain_filter.h"
 #include "records/golb_var.h"
+#include "techniques/gain_filter.h"
 
 #include <gtest/gtest.h>
 

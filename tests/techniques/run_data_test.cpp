@@ -1,9 +1,9 @@
-#include "techniques/pulse_run_data.h"
-#include "techniques/run_data.h"
 #include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/pulse_run_data.h"
+#include "techniques/run_data.h"
 
 #include <gtest/gtest.h>
 

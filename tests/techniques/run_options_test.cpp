@@ -1,8 +1,8 @@
 #include "techniques/run_options.h"
 
 #include "instrument/receiver.h"
-#include "techniques/para_check.h"
 #include "records/golb_var.h"
+#include "techniques/para_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "techniques/semi_transform.h"
 #include "records/exp_data.h"
+#include "techniques/semi_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +139,12 @@ TEST(CalXY, TheRangeHoldsTheWholeCurve) {
         EXPECT_LE(w.Y_Min, low);
         EXPECT_GE(w.Y_Max, high);
         EXPECT_LT(w.Y_Min, w.Y_Max);
-        if (c.y_min != 0) { EXPECT_EQ(w.Y_Min, c.y_min); }
-        if (c.y_max != 0) { EXPECT_EQ(w.Y_Max, c.y_max); }
+        if (c.y_min != 0) {
+            EXPECT_EQ(w.Y_Min, c.y_min);
+        }
+        if (c.y_max != 0) {
+            EXPECT_EQ(w.Y_Max, c.y_max);
+        }
         // Where the curve has both signs the range stays 1.2 times the extremes.
         if (low < 0 && high > 0) {
             EXPECT_EQ(w.Y_Min, static_cast<int32_t>(std::nearbyint(1.2 * low)));

@@ -1,6 +1,6 @@
-#include "techniques/step_run_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/step_run_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "techniques/sweep_run_data.h"
 #include "records/golb_var.h"
+#include "techniques/sweep_run_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "techniques/time_run_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/time_run_data.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,9 @@ TEST(TimeRunData, PointCountsAndAxes) {
         // OP and DA leave the sign panel alone.
         const bool panel = c.t.tech != Tech_OP && c.t.tech != Tech_DA;
         EXPECT_EQ(r.Sign_Panel.has_value(), panel);
-        if (panel) { EXPECT_EQ(*r.Sign_Panel, "POLAROGRAPHIC"); }
+        if (panel) {
+            EXPECT_EQ(*r.Sign_Panel, "POLAROGRAPHIC");
+        }
     }
 }
 
@@ -289,8 +291,8 @@ TEST(DARunData, SamplePeriodsTheIntervalAllows) {
         int16_t index, stored, allowed;
     };
     const Case cases[] = {
-        {0, -1, -1}, {9, -1, -1}, {10, -1, 50}, {13, -1, 50}, {14, -1, 1},
-        {13, 50, 50}, {14, 50, 1},  {19, 50, 1},  {19, 1, 1},   {0, 7, -1},
+        {0, -1, -1},  {9, -1, -1}, {10, -1, 50}, {13, -1, 50}, {14, -1, 1},
+        {13, 50, 50}, {14, 50, 1}, {19, 50, 1},  {19, 1, 1},   {0, 7, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DA_Allowed_Sample_Period(c.index, c.stored), c.allowed)
@@ -313,9 +315,14 @@ TEST(CPNumbers, LimitCountsCurrentsAndRanges) {
     };
     const char* const pa = "Error: Applied Current range: -10000 to -50 and 50 to 10000 pA";
     const Case cases[] = {
-        {0, 3, 50, nullptr},     {49, 3, 50, pa},          {-49, 3, 50, pa},
-        {50, 3, 50, nullptr},    {-10000, 3, 50, nullptr}, {10001, 3, 50, pa},
-        {50, 0, 50, nullptr},    {33, 0, 32, "Error: Applied Current range: -32 to + 32 mA"},
+        {0, 3, 50, nullptr},
+        {49, 3, 50, pa},
+        {-49, 3, 50, pa},
+        {50, 3, 50, nullptr},
+        {-10000, 3, 50, nullptr},
+        {10001, 3, 50, pa},
+        {50, 0, 50, nullptr},
+        {33, 0, 32, "Error: Applied Current range: -32 to + 32 mA"},
         {-51, 0, 50, "Error: Applied Current range: -50 to + 50 mA"},
         {10001, 1, 50, "Error: Applied Current range: -10000 to + 10000 uA"},
         {-10001, 2, 32, "Error: Applied Current range: -10000 to + 10000 nA"},
@@ -327,7 +334,7 @@ TEST(CPNumbers, LimitCountsCurrentsAndRanges) {
 }
 
 TEST(MCANumbers, PotentialAsTheInstrumentTakesIt) {
-    for (auto [typed, taken] : {std::pair{1234L, 1230L}, {2555L, 2560L}, {-2555L, -2560L},
-                                {1225L, 1220L}, {0L, 0L}})
+    for (auto [typed, taken] :
+         {std::pair{1234L, 1230L}, {2555L, 2560L}, {-2555L, -2560L}, {1225L, 1220L}, {0L, 0L}})
         EXPECT_EQ(MCA_Potential(typed), taken) << typed;
 }

@@ -8,11 +8,11 @@
 #include "TUpload_KVSreF.h"
 #include "api.h"
 #include "link/data_home.h"
+#include "records/platform_paths.h"
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
 #include "tunvex.h"
 #include "workspace/Main_Widgets.h"
-#include "records/platform_paths.h"
 
 #include <QAction>
 #include <QFile>

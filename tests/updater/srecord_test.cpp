@@ -24,8 +24,8 @@ const std::string s9 = "S9030000FC";
 // checksum worked out here.
 std::string record(int type, uint64_t address, const std::vector<uint8_t>& data) {
     const int width = type == 0 || type == 1 || type == 5 || type == 9 ? 2
-                      : type == 2 || type == 6 || type == 8          ? 3
-                                                                     : 4;
+                      : type == 2 || type == 6 || type == 8            ? 3
+                                                                       : 4;
     std::vector<uint8_t> bytes{static_cast<uint8_t>(width + data.size() + 1)};
     for (int i = width - 1; i >= 0; --i)
         bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
@@ -237,8 +237,8 @@ TEST(Srecord, LineEndsMarksAndSizes) {
          "line 2: an end-of-file mark (^Z) before the end of the file"},
         {"a line too long", a0 + "\n" + std::string(100000, 'S') + "\n" + s9, 0,
          "line 2: the line is longer than a record can be"},
-        {"trailing blanks past the longest line",
-         a0 + "\n" + s9 + std::string(2000, ' ') + "\n", 2, ""},
+        {"trailing blanks past the longest line", a0 + "\n" + s9 + std::string(2000, ' ') + "\n", 2,
+         ""},
         {"one huge line", std::string(Max_File_Size + 1, '0'), 0,
          "the file is larger than a firmware file can be (more than 2097152 bytes)"},
         {"more lines than a file can hold", a0 + "\n" + std::string(Max_File_Size, '\n') + s9, 0,

@@ -115,8 +115,13 @@ const std::string s9 = "S9030000FC";
 
 // An S1 record of four bytes at the address, its checksum worked out here.
 std::string s1_at(unsigned address) {
-    const uint8_t bytes[] = {7, static_cast<uint8_t>(address >> 8),
-                             static_cast<uint8_t>(address & 0xFF), 0xAA, 0xBB, 0xCC, 0xDD};
+    const uint8_t bytes[] = {7,
+                             static_cast<uint8_t>(address >> 8),
+                             static_cast<uint8_t>(address & 0xFF),
+                             0xAA,
+                             0xBB,
+                             0xCC,
+                             0xDD};
     unsigned sum = 0;
     char text[32];
     std::string line = "S1";

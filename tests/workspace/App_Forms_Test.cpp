@@ -13,6 +13,7 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
+#include "records/technique_table.h"
 #include "techniques/TCA_ParaF.h"
 #include "techniques/TCPE_ParaF.h"
 #include "techniques/TCP_ParaF.h"
@@ -43,7 +44,6 @@
 #include "workspace/TCommentF.h"
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TKBDZF.h"
-#include "records/technique_table.h"
 
 #include <QCoreApplication>
 
@@ -54,17 +54,17 @@ namespace {
 std::vector<QObject*> later_forms() {
     App_Forms& f = Forms();
     return {
-        f.LX_LinkF.made(),
-        f.CV_ParaF.made(),   f.Get_Exp_TypeF.made(), f.AboutBox.made(),      f.Rest_EF.made(),
-        f.FiFsF.made(),      f.CA_RegF.made(),       f.ECConvertF.made(),    f.CFLF.made(),
-        f.CP_ParaF.made(),   f.Cell_CondF.made(),    f.Manual_IOF.made(),    f.OP_ParaF.made(),
-        f.LSSV_ParaF.made(), f.LSV_ParaF.made(),     f.DCPA_ParaF.made(),    f.Eng_TestF.made(),
-        f.CommentF.made(),   f.CA_ParaF.made(),      f.IRC_NewF.made(),      f.KBDZF.made(),
-        f.SW_ParaF.made(),   f.CPE_ParaF.made(),     f.CPE_RDF.made(),       f.NP_ParaF.made(),
-        f.DSCP_ParaF.made(), f.DP_ParaF.made(),      f.SWSV_ParaF.made(),    f.DPSV_ParaF.made(),
-        f.MulRunF.made(),    f.MR_WaitF.made(),      f.Abort_QT_DPTF.made(), f.MCA_ParaF.made(),
-        f.SCP_ParaF.made(),  f.MCCV_ParaF.made(),    f.OverlayF.made(),      f.OSetopF.made(),
-        f.Sqn_RunF.made(),   f.MCCA_ParaF.made(),    f.DA_ParaF.made(),      f.DisCVSegF.made()};
+        f.LX_LinkF.made(),   f.CV_ParaF.made(),   f.Get_Exp_TypeF.made(), f.AboutBox.made(),
+        f.Rest_EF.made(),    f.FiFsF.made(),      f.CA_RegF.made(),       f.ECConvertF.made(),
+        f.CFLF.made(),       f.CP_ParaF.made(),   f.Cell_CondF.made(),    f.Manual_IOF.made(),
+        f.OP_ParaF.made(),   f.LSSV_ParaF.made(), f.LSV_ParaF.made(),     f.DCPA_ParaF.made(),
+        f.Eng_TestF.made(),  f.CommentF.made(),   f.CA_ParaF.made(),      f.IRC_NewF.made(),
+        f.KBDZF.made(),      f.SW_ParaF.made(),   f.CPE_ParaF.made(),     f.CPE_RDF.made(),
+        f.NP_ParaF.made(),   f.DSCP_ParaF.made(), f.DP_ParaF.made(),      f.SWSV_ParaF.made(),
+        f.DPSV_ParaF.made(), f.MulRunF.made(),    f.MR_WaitF.made(),      f.Abort_QT_DPTF.made(),
+        f.MCA_ParaF.made(),  f.SCP_ParaF.made(),  f.MCCV_ParaF.made(),    f.OverlayF.made(),
+        f.OSetopF.made(),    f.Sqn_RunF.made(),   f.MCCA_ParaF.made(),    f.DA_ParaF.made(),
+        f.DisCVSegF.made()};
 }
 
 int made_count() {

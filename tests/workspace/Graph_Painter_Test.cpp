@@ -1,6 +1,6 @@
-#include "workspace/Graph_Painter.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "workspace/Graph_Painter.h"
 #include "workspace/graph_geometry.h"
 
 #include <QImage>

@@ -142,15 +142,15 @@ QWidget* first_in_tab_order(QWidget* dialog) {
 // on its first enabled field, so no dialog opens with the focus nowhere or on a disabled edit.
 TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsOwnField) {
     const std::map<int, const char*> named = {
-        {golb::Tech_CV, "EDNS"},          {golb::Tech_LSV, "EdLSVE0"},
-        {golb::Tech_CA, "EdCAE0"},        {golb::Tech_CPE, "EdBEE1"},
-        {golb::Tech_DCPA, "EdBEE1"},      {golb::Tech_CP, "ED_AC"},
-        {golb::Tech_OP, "ED_Time"},       {golb::Tech_SW, "EdSWEi"},
-        {golb::Tech_NP, "EdNPEi"},        {golb::Tech_DSCP, "ED_Current1"},
-        {golb::Tech_LSSV, "EdLSSVE1"},    {golb::Tech_DP, "EdDPEi"},
-        {golb::Tech_SWSV, "EdSWEi"},      {golb::Tech_MCA, "EdBEE1"},
-        {golb::Tech_SCP, "EdSCPEi"},      {golb::Tech_MCCV, "EDNS"},
-        {golb::Tech_MCCA, "EdMCCAE0"},    {golb::Tech_DA, "ED_Time"}};
+        {golb::Tech_CV, "EDNS"},       {golb::Tech_LSV, "EdLSVE0"},
+        {golb::Tech_CA, "EdCAE0"},     {golb::Tech_CPE, "EdBEE1"},
+        {golb::Tech_DCPA, "EdBEE1"},   {golb::Tech_CP, "ED_AC"},
+        {golb::Tech_OP, "ED_Time"},    {golb::Tech_SW, "EdSWEi"},
+        {golb::Tech_NP, "EdNPEi"},     {golb::Tech_DSCP, "ED_Current1"},
+        {golb::Tech_LSSV, "EdLSSVE1"}, {golb::Tech_DP, "EdDPEi"},
+        {golb::Tech_SWSV, "EdSWEi"},   {golb::Tech_MCA, "EdBEE1"},
+        {golb::Tech_SCP, "EdSCPEi"},   {golb::Tech_MCCV, "EDNS"},
+        {golb::Tech_MCCA, "EdMCCAE0"}, {golb::Tech_DA, "ED_Time"}};
     for (int tech = 0; tech <= 19; ++tech) {
         if (tech == golb::Tech_SEQ) continue;
         SCOPED_TRACE(tech);

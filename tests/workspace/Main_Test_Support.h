@@ -5,14 +5,14 @@
 
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/platform_paths.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
-#include "records/app_globals.h"
-#include "records/golb_var.h"
-#include "records/platform_paths.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
+#include "records/platform_paths.h"
 #include "support/Scripted_Ui_Services.h"
 #include "workspace/Settings_Store.h"
-#include "records/platform_paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,8 +37,8 @@ TEST(SettingsStore, DefaultGroupIsTheLoginName) {
     Settings_Store::Set_Folder(dir.path());
     Settings_Store store;
     const std::string user = platform::User_Name();
-    EXPECT_EQ(store.group(), user.empty() ? QStringLiteral("NoUserName")
-                                          : QString::fromLocal8Bit(user.c_str()));
+    EXPECT_EQ(store.group(),
+              user.empty() ? QStringLiteral("NoUserName") : QString::fromLocal8Bit(user.c_str()));
 }
 
 TEST(ScriptedUi, RecordsTextsAndAnswersInOrder) {

@@ -3,9 +3,9 @@
 #include "Main_Test_Support.h"
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/report_texts.h"
+#include "records/real_text.h"
 #include "techniques/ca_transform.h"
 #include "workspace/TCA_RegF.h"
-#include "records/real_text.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,12 +2,12 @@
 // two-channel techniques, the CV segment dialog, the semi-integral export, and the colours,
 // fonts and labels dialog.
 #include "Main_Test_Support.h"
+#include "records/real_text.h"
 #include "techniques/run_data.h"
 #include "workspace/TCFLF.h"
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/graph_geometry.h"
-#include "records/real_text.h"
 
 #include <QAction>
 #include <QCheckBox>

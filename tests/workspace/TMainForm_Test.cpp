@@ -1,23 +1,23 @@
 #include "Main_Test_Support.h"
 
+#include "instrument/link_notices.h"
+#include "records/exp_records.h"
 #include "techniques/TGet_Exp_TypeF.h"
 #include "workspace/Help_Viewer.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/main_hooks.h"
-#include "instrument/link_notices.h"
-#include "records/exp_records.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTextBrowser>
-#include <QTextDocument>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -490,8 +490,9 @@ TEST_F(MainForm, HelpOnFilesShowsTheProgramsOwnPage) {
     QTemporaryDir folder;
     platform::Set_Program_Folder(folder.path().toStdString() + "/");
     main->HelpOnFiles1Click();
-    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Can not find the help page \"%1\"")
-                                          .arg(folder.filePath(QStringLiteral("html/index.html")))});
+    EXPECT_EQ(ui.texts(),
+              QStringList{QStringLiteral("Can not find the help page \"%1\"")
+                              .arg(folder.filePath(QStringLiteral("html/index.html")))});
     EXPECT_EQ(main->Help_Window(), nullptr);
 
     ui.clear();

@@ -1,8 +1,8 @@
+#include "records/exp_data.h"
+#include "records/golb_var.h"
 #include "support/Scripted_Ui_Services.h"
 #include "two_peak_window.h"
 #include "workspace/TPeakF.h"
-#include "records/exp_data.h"
-#include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 

@@ -64,10 +64,12 @@ TEST(Plot_Style, Apply_Sets_The_Chosen_Colour_And_Font) {
         EXPECT_EQ(w->Axes_Color, c.color == Color_Choice::Axes ? 0xABCDEFu : before->Axes_Color);
         EXPECT_EQ(w->Graph_Color, c.color == Color_Choice::Graph ? 0xABCDEFu : before->Graph_Color);
         EXPECT_EQ(w->Grid_Color, c.color == Color_Choice::Grid ? 0xABCDEFu : before->Grid_Color);
-        EXPECT_EQ(w->Title_Font, c.font == Font_Choice::Title ? choice.work_font : before->Title_Font);
+        EXPECT_EQ(w->Title_Font,
+                  c.font == Font_Choice::Title ? choice.work_font : before->Title_Font);
         EXPECT_EQ(w->Label_Font,
                   c.font == Font_Choice::Labels ? choice.work_font : before->Label_Font);
-        EXPECT_EQ(w->Tick_Font, c.font == Font_Choice::Ticks ? choice.work_font : before->Tick_Font);
+        EXPECT_EQ(w->Tick_Font,
+                  c.font == Font_Choice::Ticks ? choice.work_font : before->Tick_Font);
         EXPECT_EQ(w->EXParameters.Title, "Zn run");
         EXPECT_EQ(w->X_Label, "E (mV)");
         EXPECT_EQ(w->Y_Label, "I (uA)");

@@ -1,6 +1,6 @@
-#include "support/comma_locale.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST(CurrentLabel, ByRange) {
     } cases[] = {{-1, "Current (mA)"}, {2, "Current (mA)"}, {3, "Current (uA)"},
                  {5, "Current (uA)"},  {6, "Current (nA)"}, {8, "Current (nA)"},
                  {9, "Current (pA)"}};
-    for (const auto& c : cases) EXPECT_EQ(Current_Label(c.index), c.label) << c.index;
+    for (const auto& c : cases)
+        EXPECT_EQ(Current_Label(c.index), c.label) << c.index;
 }
 
 TEST(MantissaExponent, Table) {
@@ -33,10 +34,10 @@ TEST(MantissaExponent, Table) {
         int32_t mantissa;
         int16_t exponent;
     } cases[] = {
-        {0.02, false, 20000, -6},  {0.2, false, 20000, -5},     {0.0, false, 0, 0},
-        {70000, false, 70000, 0},  {0.5, true, 500000, -6},     {0.5, false, 50000, -5},
-        {-3.5, false, -3500000, -6}, {0.0000004, false, 0, 0},  {16.015, true, 160150, -4},
-        {1.0, false, 10000, -4},   {0.065536, false, 6554, -5},
+        {0.02, false, 20000, -6},    {0.2, false, 20000, -5},     {0.0, false, 0, 0},
+        {70000, false, 70000, 0},    {0.5, true, 500000, -6},     {0.5, false, 50000, -5},
+        {-3.5, false, -3500000, -6}, {0.0000004, false, 0, 0},    {16.015, true, 160150, -4},
+        {1.0, false, 10000, -4},     {0.065536, false, 6554, -5},
     };
     for (const auto& c : cases) {
         int32_t m = -1;
@@ -68,8 +69,7 @@ TEST(RoundTo16Bit, QuantisesSampleIntervals) {
     for (const auto& r : rates) {
         double dt = 1.0 / (r.scan_rate * 10.0);
         Round_to_16Bit(dt, e, m);
-        EXPECT_EQ(static_cast<int>(std::nearbyint(1.0 / (dt * 10.0))), r.effective)
-            << r.scan_rate;
+        EXPECT_EQ(static_cast<int>(std::nearbyint(1.0 / (dt * 10.0))), r.effective) << r.scan_rate;
     }
 }
 
@@ -137,7 +137,8 @@ TEST(StripExt, CutsAtFirstPointOfLastComponent) {
         {"/data/run.2024/plain", "/data/run.2024/plain"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Strip_Ext(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(Strip_Ext(c.in), c.out) << c.in;
 }
 
 TEST(RealText, FormatsTwentyThreeCharacters) {
@@ -145,10 +146,8 @@ TEST(RealText, FormatsTwentyThreeCharacters) {
         double value;
         const char* text;
     } cases[] = {
-        {1.5, " 1.50000000000000E+0000"},
-        {-0.002, "-2.00000000000000E-0003"},
-        {0.0, " 0.00000000000000E+0000"},
-        {123456789.0, " 1.23456789000000E+0008"},
+        {1.5, " 1.50000000000000E+0000"},    {-0.002, "-2.00000000000000E-0003"},
+        {0.0, " 0.00000000000000E+0000"},    {123456789.0, " 1.23456789000000E+0008"},
         {1e-300, " 1.00000000000000E-0300"},
     };
     for (const auto& c : cases) {

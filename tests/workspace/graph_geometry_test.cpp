@@ -1,7 +1,7 @@
 #include "records/exp_data.h"
 #include "records/golb_var.h"
-#include "workspace/graph_geometry.h"
 #include "records/technique_table.h"
+#include "workspace/graph_geometry.h"
 
 #include <gtest/gtest.h>
 

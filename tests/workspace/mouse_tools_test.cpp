@@ -1,6 +1,6 @@
-#include "two_peak_window.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "two_peak_window.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/mouse_tools.h"
 #include "workspace/peak_search.h"

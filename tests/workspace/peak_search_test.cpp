@@ -1,8 +1,8 @@
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
-#include "records/technique_table.h"
 
 #include <gtest/gtest.h>
 
