@@ -102,8 +102,8 @@ private:
 struct App_Forms {
     static constexpr int Slot_Count = 7; // 0..5 experiment windows, 6 the spare window
 
-    // In the order of creation. Forms not built yet get their place in this order. The main
-    // window is made at start, the others through their Form_Slot, the link form first.
+    // In the order of creation. The main window is made at start, the others through their
+    // Form_Slot, the link form first.
     TMainForm* MainForm = nullptr;
     Form_Slot<TLX_LinkF> LX_LinkF;
     Form_Slot<TCV_ParaF> CV_ParaF;
