@@ -85,7 +85,8 @@ public:
     Form* operator->() const { return get(); }
     Form& operator*() const { return *get(); }
     // The same form as a plain dialog, for those that only show or hide it and so need not
-    // know its class.
+    // know its class. It is kept beside the form, set when the form is made, because where
+    // the class is only declared a Form* cannot be converted to its QDialog base.
     QDialog* dialog() const {
         if (!form_) Finish_App_Forms();
         return dialog_;

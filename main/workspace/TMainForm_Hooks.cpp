@@ -18,14 +18,48 @@ TMainForm* main_window() {
 
 MainHooks program_hooks() {
     MainHooks h;
-    h.save_window = [](int slot) {
+    h.run_stop = [] {
+        if (TMainForm* m = main_window()) m->RunStopBtnClick();
+    };
+    h.set_run_caption = [](const QString& text) {
         TMainForm* m = main_window();
-        if (!m) return false;
-        App_Globals& g = G();
-        g.Active_Slot = static_cast<int16_t>(slot);
-        g.Save_OK = false;
-        m->Save1Click();
-        return g.Save_OK;
+        if (m && m->RunStopBtn) m->RunStopBtn->setText(text);
+    };
+    h.enable_run_button = [](bool on) {
+        TMainForm* m = main_window();
+        if (m && m->RunStopBtn) m->RunStopBtn->setEnabled(on);
+    };
+    h.animate = [](bool on) {
+        TMainForm* m = main_window();
+        if (!m || !m->ORV_Animate_E) return;
+        if (on)
+            m->ORV_Animate_E->Play();
+        else
+            m->ORV_Animate_E->Stop();
+    };
+    h.show_lamp = [] {
+        TMainForm* m = main_window();
+        if (!m || !m->COL_LED) return;
+        m->COL_LED->set_lit(true);
+        m->COL_LED->setVisible(true);
+    };
+    h.paint_lamp = [](bool red) {
+        TMainForm* m = main_window();
+        if (m && m->COL_LED) m->COL_LED->set_lit(red);
+    };
+    h.sequence_showing = [] {
+        const TMainForm* m = main_window();
+        return m && m->Sequence_Showing();
+    };
+    h.reset_sequence_after_abort = [] {
+        if (TMainForm* m = main_window()) m->Reset_Sequence_After_Abort();
+    };
+    h.show_run_option_numbers = [](int16_t start, int16_t runs) {
+        if (TMainForm* m = main_window()) m->Show_Run_Option_Numbers(start, runs);
+    };
+    h.can_have_new_window = [] {
+        TMainForm* m = main_window();
+        return m && m->Can_we_have_a_New_Window();
     };
     h.create_new = [](int16_t tech, bool show_parameters, const std::string& name) {
         TMainForm* m = main_window();
@@ -34,8 +68,14 @@ MainHooks program_hooks() {
     h.new_sequence = [] {
         if (TMainForm* m = main_window()) m->Sq_Run_New_Method();
     };
+    h.activate_window = [](int slot) {
+        if (TMainForm* m = main_window()) m->Activate_Window(slot);
+    };
     h.show_window = [](int slot) {
         if (TMainForm* m = main_window()) m->Show_Window(slot);
+    };
+    h.rebuild_window_menu = [] {
+        if (TMainForm* m = main_window()) m->Rebuild_Window_Menu();
     };
     h.remove_window_item = [](int slot) {
         TMainForm* m = main_window();
@@ -46,9 +86,28 @@ MainHooks program_hooks() {
             for (QAction* item : m->Window_Items)
                 if (item) item->setChecked(false);
     };
-    h.peak_dialog_visible = [] {
-        const TMainForm* m = main_window();
-        return m && m->Peak_Dialog_Visible();
+    h.save_dialog = [] {
+        if (TMainForm* m = main_window()) m->Save1Click();
+    };
+    h.save_window = [](int slot) {
+        TMainForm* m = main_window();
+        if (!m) return false;
+        App_Globals& g = G();
+        g.Active_Slot = static_cast<int16_t>(slot);
+        g.Save_OK = false;
+        m->Save1Click();
+        return g.Save_OK;
+    };
+    h.save_without_blocking = [](const std::string& path) {
+        // Only while the program's main window stands.
+        return main_window() && file_commands::SaveFile_and_Add_FN_to_the_Menu(
+                                    path, file_commands::Error_Shown::Without_Blocking);
+    };
+    h.add_work_file = [](const std::string& path, int16_t tech) {
+        if (TMainForm* m = main_window()) m->Add_Work_Files(path, tech);
+    };
+    h.refuses_active_window_command = [] {
+        return TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running();
     };
     h.change_parameters = [] {
         if (TMainForm* m = main_window()) m->ChangeParameters1Click();
@@ -65,12 +124,9 @@ MainHooks program_hooks() {
     h.get_help = [](int16_t kind) {
         if (TMainForm* m = main_window()) m->Get_Help(kind);
     };
-    h.main_window = []() -> QMainWindow* { return main_window(); };
-    h.run_stop = [] {
-        if (TMainForm* m = main_window()) m->RunStopBtnClick();
-    };
-    h.activate_window = [](int slot) {
-        if (TMainForm* m = main_window()) m->Activate_Window(slot);
+    h.peak_dialog_visible = [] {
+        const TMainForm* m = main_window();
+        return m && m->Peak_Dialog_Visible();
     };
     h.set_panel = [](int index, const QString& text) {
         if (TMainForm* m = main_window()) m->Set_Panel(index, text);
@@ -78,65 +134,8 @@ MainHooks program_hooks() {
     h.set_caption = [](const QString& text) {
         if (TMainForm* m = main_window()) m->setWindowTitle(text);
     };
-    h.show_lamp = [] {
-        TMainForm* m = main_window();
-        if (!m || !m->COL_LED) return;
-        m->COL_LED->set_lit(true);
-        m->COL_LED->setVisible(true);
-    };
-    h.paint_lamp = [](bool red) {
-        TMainForm* m = main_window();
-        if (m && m->COL_LED) m->COL_LED->set_lit(red);
-    };
-    h.set_run_caption = [](const QString& text) {
-        TMainForm* m = main_window();
-        if (m && m->RunStopBtn) m->RunStopBtn->setText(text);
-    };
-    h.animate = [](bool on) {
-        TMainForm* m = main_window();
-        if (!m || !m->ORV_Animate_E) return;
-        if (on)
-            m->ORV_Animate_E->Play();
-        else
-            m->ORV_Animate_E->Stop();
-    };
-    h.sequence_showing = [] {
-        const TMainForm* m = main_window();
-        return m && m->Sequence_Showing();
-    };
-    h.reset_sequence_after_abort = [] {
-        if (TMainForm* m = main_window()) m->Reset_Sequence_After_Abort();
-    };
-    h.save_without_blocking = [](const std::string& path) {
-        // Only while the program's main window stands.
-        return main_window() && file_commands::SaveFile_and_Add_FN_to_the_Menu(
-                                    path, file_commands::Error_Shown::Without_Blocking);
-    };
-    h.show_run_option_numbers = [](int16_t start, int16_t runs) {
-        if (TMainForm* m = main_window()) m->Show_Run_Option_Numbers(start, runs);
-    };
+    h.main_window = []() -> QMainWindow* { return main_window(); };
     h.window_handle = []() -> void* { return main_window(); };
-
-    h.can_have_new_window = [] {
-        TMainForm* m = main_window();
-        return m && m->Can_we_have_a_New_Window();
-    };
-    h.add_work_file = [](const std::string& path, int16_t tech) {
-        if (TMainForm* m = main_window()) m->Add_Work_Files(path, tech);
-    };
-    h.rebuild_window_menu = [] {
-        if (TMainForm* m = main_window()) m->Rebuild_Window_Menu();
-    };
-    h.refuses_active_window_command = [] {
-        return TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running();
-    };
-    h.save_dialog = [] {
-        if (TMainForm* m = main_window()) m->Save1Click();
-    };
-    h.enable_run_button = [](bool on) {
-        TMainForm* m = main_window();
-        if (m && m->RunStopBtn) m->RunStopBtn->setEnabled(on);
-    };
     return h;
 }
 
