@@ -273,7 +273,8 @@ void Save1Click() {
     TChild_ExpF* w = Exp_Window(g.Active_Slot);
     if (!w || !w->Has_Data) return;
     const int16_t tech = w->EXParameters.Tech;
-    if (tech == Tech_CA && w->CAParameters.Reg_On != 0) return; // a transformed view
+    // A CA window in a transformed view saves its data like any other: the file holds the
+    // data, never a view.
     if (!Valid_Tech(tech) || tech == Tech_SEQ) return;
     const technique::File_Type type = technique::file_type(tech);
 

@@ -578,6 +578,17 @@ void write_peak_record(WordWriter& f, const Exp_Data& w, int e, int16_t shape) {
     if (shape == 2) f.Write_Str_Words(fixed_text(w.Peak_End_Slope[i]));
 }
 
+// The item of MCA's channel 2 as received: its last index, then the values 0..N as raw longs.
+constexpr uint16_t Tag_MCA_Received_Ch2 = 1608;
+
+bool received_channel2_differs(const std::vector<int32_t>& shown,
+                               const std::vector<int32_t>& received, int32_t n) {
+    const auto count = static_cast<size_t>(n) + 1;
+    if (received.size() < count) return false;
+    return shown.size() < count ||
+           !std::equal(received.begin(), received.begin() + n + 1, shown.begin());
+}
+
 void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, int slot) {
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;
@@ -596,6 +607,13 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
     const auto& aux2 = slot_ok ? g.Aux_Data_2[static_cast<size_t>(slot)] : none;
     if (n >= 0 && has(tech, technique::Aux1_Array)) write_aux(f, aux1, n);
     if (n >= 0 && has(tech, technique::Aux2_Array)) write_aux(f, aux2, n);
+    // MCA keeps only its shown channel 2 in the data arrays. Once a subtraction or smoothing
+    // has changed it, channel 2 as received follows in an item of its own, so that the raw
+    // view of the reopened file brings it back; an unchanged run's file stays as it was.
+    if (n >= 0 && tech == Tech_MCA && received_channel2_differs(aux1, aux2, n)) {
+        f.long_item(Tag_MCA_Received_Ch2, n);
+        write_aux(f, aux2, n);
+    }
 
     const int16_t shape = ex.Peak_Shape;
     if (shape >= 0) {
@@ -799,6 +817,7 @@ public:
 
         check_tables();
         rebuild_received();
+        processed_from_samples();
 
         result.log = std::move(log_);
         result.cell_read = cell_read_;
@@ -1179,6 +1198,9 @@ private:
         case 205:
             read_regression();
             return;
+        case Tag_MCA_Received_Ch2:
+            read_mca_received_channel2();
+            return;
         default:
             break;
         }
@@ -1233,6 +1255,41 @@ private:
 
     // A run too long for its received samples to be stored: rebuild them from what the file
     // holds, so that the raw view and a second save lose nothing.
+    // Channel 2 of an MCA run as received, after the arrays of the same run.
+    void read_mca_received_channel2() {
+        const int32_t n = in_.long_value();
+        if (s_.EXParameters.Tech != Tech_MCA || !aux_taken_ || n != data_last_ || n < 0)
+            refuse("channel 2 as received does not match the data");
+        if (2 * (static_cast<size_t>(n) + 1) > in_.words_left())
+            refuse("the file ends inside an item");
+        read_longs(aux2_, n);
+    }
+
+    // A square-wave file's processed curve is the difference of its forward and reverse
+    // samples. Files written while a sample view was shown hold that sample instead: their
+    // processed curve is made from the samples again, so what a file means never depends on
+    // the view it was saved in.
+    void processed_from_samples() {
+        const auto& ex = s_.EXParameters;
+        const int32_t n = data_last_;
+        if (!has(ex.Tech, technique::Forward_Reverse) || !aux_taken_ || n < 0) return;
+        const auto count = static_cast<size_t>(n) + 1;
+        if (aux1_.size() < count || aux2_.size() < count || s_.Raw_Data.size() < count) return;
+        const auto raw = s_.Raw_Data.begin();
+        if (!std::equal(raw, raw + n + 1, aux1_.begin()) &&
+            !std::equal(raw, raw + n + 1, aux2_.begin()))
+            return;
+        bool is_difference = true;
+        for (size_t k = 0; k < count && is_difference; ++k)
+            is_difference = int64_t{s_.Raw_Data[k]} == int64_t{aux1_[k]} - aux2_[k];
+        if (is_difference) return; // a reverse of 0 throughout: the difference as well
+        for (size_t k = 0; k < count; ++k) {
+            s_.Raw_Data[k] = saturate(int64_t{aux1_[k]} - aux2_[k]);
+            s_.Y_Data[k] = saturate(int64_t{s_.Raw_Data[k]} * ex.Sign);
+        }
+        log_.push_back("The processed curve is made again from the forward and reverse samples");
+    }
+
     void rebuild_received() {
         const int tech = s_.EXParameters.Tech;
         const int32_t n = data_last_;

@@ -2,6 +2,7 @@
 
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "workspace/data_views.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,35 +128,37 @@ bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g) {
     auto& ex = w.EXParameters;
     const int tech = ex.Tech;
     const int32_t last = std::min(ex.Points_Expected, file.EXParameters.Points_Expected);
-    Lower(w.Raw_Data, file.Raw_Data, last, ratio1);
 
-    // The second channel (MCA, MCCV, MCCA) and the two currents of each pair (SW, SWSV) live
-    // in the slot's arrays; they are lowered with the scale of the range they were measured
-    // in: MCA's two channels share one range, MCCV and MCCA have one per channel. What was
-    // received stays as received (Recv_Data, and channel 2's Aux_Data_2), so that the raw
-    // view can bring it back.
+    // The data are subtracted, never the views: each window's processed curve and the arrays
+    // it derives from, whatever either window shows. The second channel (MCA, MCCV, MCCA) and
+    // the two samples of each pair (SW, SWSV) live in the slot's arrays; they are lowered with
+    // the scale of the range they were measured in: MCA's two channels share one range, MCCV
+    // and MCCA have one per channel. What was received stays as received (Recv_Data, and
+    // channel 2's Aux_Data_2), so that the raw view can bring it back.
     const bool pairs = technique::has(tech, technique::Forward_Reverse);
     const bool channel2 = technique::has(tech, technique::Second_Channel);
     const bool ch2_own_range = channel2 && technique::gain_blocks(w, tech)[1] != nullptr;
     const auto ws = static_cast<size_t>(w.Slot), fs = static_cast<size_t>(file.Slot);
-    if ((pairs || channel2) && ws < App_Globals::Slot_Count && fs < App_Globals::Slot_Count) {
-        const double ratio = ch2_own_range ? ratio2 : ratio1;
-        Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ratio);
-        if (pairs) Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio);
+    const bool slots = ws < App_Globals::Slot_Count && fs < App_Globals::Slot_Count;
+    const auto held = [&](const std::vector<int32_t>& a) {
+        return static_cast<int64_t>(a.size()) > int64_t{last};
+    };
+    const bool pair_arrays = pairs && slots && held(g.Aux_Data_1[ws]) && held(g.Aux_Data_2[ws]) &&
+                             held(g.Aux_Data_1[fs]) && held(g.Aux_Data_2[fs]);
+    if (pair_arrays) {
+        // Each sample is rounded once; the processed curve is their difference, so the
+        // difference view and "Processed Data" can never disagree.
+        Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ratio1);
+        Lower(g.Aux_Data_2[ws], g.Aux_Data_2[fs], last, ratio1);
+        Derive_Processed(w, g);
+    } else {
+        Lower(w.Raw_Data, file.Raw_Data, last, ratio1);
+        if (channel2 && slots)
+            Lower(g.Aux_Data_1[ws], g.Aux_Data_1[fs], last, ch2_own_range ? ratio2 : ratio1);
     }
 
-    // The shown data: the potential techniques ignore the sign convention; MCCV and MCCA
-    // showing channel 2 show that channel.
-    const bool signed_y = !technique::has(tech, technique::Potential_Y);
-    const bool shows_ch2 = ch2_own_range && ex.Channel_View == 1 && ws < App_Globals::Slot_Count &&
-                           !g.Aux_Data_1[ws].empty();
-    const std::vector<int32_t>& shown = shows_ch2 ? g.Aux_Data_1[ws] : w.Raw_Data;
-    const int32_t n = std::min<int32_t>(
-        ex.Points_Expected, static_cast<int32_t>(std::min(w.Y_Data.size(), shown.size())) - 1);
-    for (int32_t i = 0; i <= n; ++i) {
-        const auto k = static_cast<size_t>(i);
-        w.Y_Data[k] = signed_y ? Saturated(int64_t{shown[k]} * ex.Sign) : shown[k];
-    }
+    // What the view shows is rebuilt from the data.
+    Show_From_Data(w, g);
     ex.Unsaved = true;
     return true;
 }

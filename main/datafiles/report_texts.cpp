@@ -5,6 +5,7 @@
 #include "records/technique_table.h"
 #include "techniques/gain_filter.h"
 #include "techniques/time_run_data.h"
+#include "workspace/data_views.h"
 
 #include <algorithm>
 #include <array>
@@ -317,7 +318,8 @@ void technique_block(const Exp_Data& w, std::vector<std::string>& out) {
 
 void peak_lines(const Exp_Data& w, int first, int count, int height_decimals,
                 std::vector<std::string>& out) {
-    const Units units = Units_Of_Label(w.Y_Label);
+    // The data view's units, also while a transformed view has its own y label.
+    const Units units = Units_Of_Label(Data_Y_Label(w));
     const bool with_area = w.EXParameters.Peak_Shape != 2;
     for (int n = 1; n <= count; ++n) {
         const auto k = static_cast<size_t>(first + n);

@@ -89,6 +89,10 @@ public slots:
     void Open_Peak_Dialog();
     // Draws the whole plot into Plot_Bitmap by technique.
     void Draw_Whole_Plot();
+    // After an operation changed the window's data: what the view shows is rebuilt from them
+    // (data_views' Show_From_Data; a transformed view, its fits too), then the whole plot is
+    // drawn. The PDF report and printing draw from what it leaves.
+    void Data_Changed();
     // The plot rectangle and the scales for a page (printed or PDF), device units.
     void SetPrinterVar(const Page_Geometry& page);
     // The plot rectangle set to these bounds and the scales computed from it.

@@ -7,11 +7,13 @@
 
 #include "datafiles/report_texts.h"
 #include "records/golb_var.h"
+#include "techniques/ca_transform.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TPeakF.h"
+#include "workspace/data_views.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/main_hooks.h"
 #include "workspace/peak_search.h"
@@ -51,6 +53,24 @@ void TChild_ExpF::Draw_Whole_Plot() {
     const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
     if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
     paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_By_Technique(); });
+}
+
+void TChild_ExpF::Data_Changed() {
+    ::Show_From_Data(*this, G());
+    if (::Transformed_View(*this)) {
+        switch (EXParameters.Tech) {
+        case Tech_CA:
+        case Tech_MCCA:
+            Convert_CA_Data(ca_transform::View_Of(*this));
+            break;
+        case Tech_MCCV:
+            ::Cal_XY(*this, MCCVParameters.View == 1 ? 1 : 2);
+            break;
+        default: // CV: Draw_Whole_Plot computes its semi view
+            break;
+        }
+    }
+    Draw_Whole_Plot();
 }
 
 void TChild_ExpF::Set_Plot_Rect(int left, int top, int right, int bottom) {
@@ -136,7 +156,9 @@ void TChild_ExpF::Smooth_MPA(int n) {
     if (!r.smoothed) return;
     for (const Peak_Listing& l : r.listings)
         show_listing(*this, 3, l);
-    Draw_Graph();
+    // A transformed view shows the smoothed data transformed, never the current under its
+    // axis.
+    Data_Changed();
 }
 
 void TChild_ExpF::Find_Peaks(int32_t count) {

@@ -10,6 +10,7 @@
 #include "workspace/Qt_Text.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/data_views.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 
@@ -70,6 +71,7 @@ void TChild_ExpF::Zoom_Out() {
 
 void TChild_ExpF::Auto_Zoom() {
     if (!Has_Data) return;
+    ::Show_From_Data(*this, G()); // the range is that of what the view shows
     Set_Data_Range();
     rebuild_x_axis(*this);
     Auto_Scale_Y();

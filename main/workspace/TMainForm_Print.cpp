@@ -82,7 +82,7 @@ void TMainForm::FileSubtraction1Click() {
     g.Active_Slot = g.Saved_Slot;
     if (Exp_Window(g.Active_Slot) == kept) {
         Activate_Window(g.Active_Slot);
-        kept->Draw_Whole_Plot();
+        kept->Data_Changed();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "techniques/cv_run_data.h"
 #include "workspace/graph_geometry.h"
 
 #include <algorithm>
@@ -44,35 +45,77 @@ int32_t Last_View_Index(const Exp_Data& w) {
     return static_cast<int32_t>(std::max<int64_t>(-1, std::min({last, arrays, received})));
 }
 
+bool Transformed_View(const Exp_Data& w) {
+    switch (w.EXParameters.Tech) {
+    case Tech_CV:
+        return w.CVParameters.View != 0;
+    case Tech_MCCV:
+        return w.MCCVParameters.View != 0;
+    case Tech_CA:
+        return w.CAParameters.Reg_On != 0;
+    case Tech_MCCA:
+        return w.MCCAParameters.Reg_On != 0;
+    default:
+        return false;
+    }
+}
+
+const std::vector<int32_t>* Shown_Counts(const Exp_Data& w, const App_Globals& g) {
+    const int tech = w.EXParameters.Tech;
+    const int16_t view = w.EXParameters.Channel_View;
+    if (technique::has(tech, technique::Forward_Reverse)) {
+        // Forward is the first sample of each pair, reverse the second: the processed curve
+        // is forward minus reverse.
+        if (view == 1) return slot_array(g.Aux_Data_1, w.Slot);
+        if (view == 2) return slot_array(g.Aux_Data_2, w.Slot);
+    } else if (technique::has(tech, technique::Channel_Scales) && view == 1) {
+        return slot_array(g.Aux_Data_1, w.Slot);
+    }
+    return &w.Raw_Data;
+}
+
+void Show_From_Data(Exp_Data& w, const App_Globals& g) {
+    const int32_t last = Last_View_Index(w);
+    const std::vector<int32_t>* shown = Shown_Counts(w, g);
+    if (!shown) shown = &w.Raw_Data;
+    const bool potential_y = technique::has(w.EXParameters.Tech, technique::Potential_Y);
+    show(w, *shown, last, potential_y ? 1 : w.EXParameters.Sign);
+}
+
+void Derive_Processed(Exp_Data& w, const App_Globals& g) {
+    if (!technique::has(w.EXParameters.Tech, technique::Forward_Reverse)) return;
+    const auto* forward = slot_array(g.Aux_Data_1, w.Slot);
+    const auto* reverse = slot_array(g.Aux_Data_2, w.Slot);
+    if (!forward || !reverse) return;
+    const int64_t last = std::min<int64_t>(
+        Last_View_Index(w), static_cast<int64_t>(std::min(forward->size(), reverse->size())) - 1);
+    for (int64_t i = 0; i <= last; ++i) {
+        const auto k = static_cast<size_t>(i);
+        w.Raw_Data[k] = (*forward)[k] - (*reverse)[k];
+    }
+}
+
+std::string Data_Y_Label(const Exp_Data& w) {
+    if (!Transformed_View(w)) return w.Y_Label;
+    const int tech = w.EXParameters.Tech;
+    const auto blocks = technique::gain_blocks(w, tech);
+    const bool channel2 = technique::has(tech, technique::Channel_Scales) &&
+                          w.EXParameters.Channel_View == 1 && blocks[1];
+    const Gain_Filter_Cap* block = channel2 ? blocks[1] : blocks[0];
+    if (!block) return w.Y_Label;
+    if (technique::has(tech, technique::HCB9))
+        return CV_Current_Label(w.EXParameters.HCB9_Flag, block->FS_Index);
+    return golb::Current_Label(block->FS_Index);
+}
+
 void Set_SW_View(Exp_Data& w, const App_Globals& g, int16_t view) {
     w.EXParameters.Channel_View = view;
-    const int32_t last = Last_View_Index(w);
-    const int32_t sign = w.EXParameters.Sign;
-    // The slot's sample arrays hold the pairs as processed (a subtraction lowers them, the
-    // received samples stay as received); a window without them reads the received pairs.
-    const auto* firsts = slot_array(g.Aux_Data_1, w.Slot);
-    const auto* seconds = slot_array(g.Aux_Data_2, w.Slot);
-    const bool processed = firsts && seconds && firsts->size() > static_cast<size_t>(last) &&
-                           seconds->size() > static_cast<size_t>(last);
-    for (int32_t i = 0; i <= last; ++i) {
-        const auto k = static_cast<size_t>(i);
-        const int32_t first = processed ? (*firsts)[k] : w.Recv_Data[2 * k];
-        const int32_t second = processed ? (*seconds)[k] : w.Recv_Data[2 * k + 1];
-        const int32_t value = view == 0 ? first - second : view == 1 ? second : first;
-        w.Raw_Data[k] = value;
-        w.Y_Data[k] = sign * value;
-    }
+    Show_From_Data(w, g);
 }
 
 void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view) {
     w.EXParameters.Channel_View = view;
-    const int32_t last = Last_View_Index(w);
-    if (view == 1) {
-        if (const auto* channel2 = slot_array(g.Aux_Data_1, w.Slot))
-            show(w, *channel2, last, w.EXParameters.Sign);
-        return;
-    }
-    show(w, w.Raw_Data, last, w.EXParameters.Sign);
+    Show_From_Data(w, g);
 }
 
 bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
@@ -113,15 +156,9 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
                         shown->begin());
         }
     }
-    const bool potential_y = row.has(technique::Potential_Y);
     // A two-channel window showing channel 2 shows channel 2 again, not channel 1 under its
-    // name.
-    const bool channel2_shown =
-        row.has(technique::Channel_Scales) && w.EXParameters.Channel_View == 1;
-    if (channel2_shown)
-        Set_Channel_View(w, g, 1);
-    else
-        show(w, w.Raw_Data, last, potential_y ? 1 : w.EXParameters.Sign);
+    // name; a square-wave window its samples as received in a sample view.
+    Show_From_Data(w, g);
     return true;
 }
 

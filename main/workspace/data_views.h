@@ -9,18 +9,48 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// ---- what is shown ---------------------------------------------------------------------
+//
+// The window's data are its processed curve (Raw_Data, before the sign convention), for SW
+// and SWSV the forward and reverse samples it is the difference of (the slot's Aux_Data_1 and
+// Aux_Data_2: the first and the second sample of each pair), and for MCA, MCCV and MCCA the
+// slot's channel 2 (Aux_Data_1 as processed, Aux_Data_2 as received). A view never changes
+// them: an operation (subtraction, smoothing, the raw data) changes the data and ends in
+// Show_From_Data, which rebuilds what the view shows; saves and reports read the data.
+
+// A transformed view is shown: a CV or MCCV semi view (View 1 or 2) or a CA or MCCA
+// transform (Reg_On 1..3). Its y axis is not the data's counts.
+bool Transformed_View(const Exp_Data& w);
+
+// The counts of the curve the window's view shows, before the sign convention: SW and SWSV
+// the forward (Channel_View 1) or reverse (2) samples, MCCV and MCCA channel 2 (Channel_View
+// 1), the processed curve (Raw_Data) otherwise. Null when the slot has no such array.
+const std::vector<int32_t>* Shown_Counts(const Exp_Data& w, const App_Globals& g);
+
+// The one rebuild of what is shown: Y_Data := the shown counts times the sign convention
+// (the potentials of CP, OP and DSCP as measured) over 0..Last_View_Index. A missing slot
+// array shows the processed curve.
+void Show_From_Data(Exp_Data& w, const App_Globals& g);
+
+// SW and SWSV after their samples changed: Raw_Data := forward − reverse over
+// 0..Last_View_Index, from the slot's sample arrays (nothing without them).
+void Derive_Processed(Exp_Data& w, const App_Globals& g);
+
+// The y label of the data view (the current's unit for the peak lines), also while a
+// transformed view has replaced Y_Label: the range of the shown channel's gain block.
+std::string Data_Y_Label(const Exp_Data& w);
 
 // ---- views ---------------------------------------------------------------------------------
 
-// SW and SWSV: Channel_View := view and, for every point 0..Points_Expected, from its pair of
-// samples as processed (first the slot's Aux_Data_1, second its Aux_Data_2; the received
-// Recv_Data[2i], Recv_Data[2i + 1] when the slot has no such arrays) Raw_Data := first −
-// second (view 0), second (view 1) or first (view 2); Y_Data := Sign × Raw_Data.
+// SW and SWSV: Channel_View := view (0 the difference, 1 the forward samples, 2 the reverse
+// samples) and Show_From_Data. The data stay as they are, so the peaks (always those of the
+// processed curve) and a save do not depend on the view.
 void Set_SW_View(Exp_Data& w, const App_Globals& g, int16_t view);
 
-// MCCV and MCCA: Channel_View := view and Y_Data := Sign × Raw_Data (views 0 and 2) or
-// Sign × the slot's Aux_Data_1 (view 1) over 0..Points_Expected. A missing channel-2 array
-// leaves Y_Data as it is.
+// MCCV and MCCA: Channel_View := view and Show_From_Data: Y_Data := Sign × Raw_Data (views 0
+// and 2) or Sign × the slot's Aux_Data_1 (view 1).
 void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view);
 
 // The raw-data view: the processed curve thrown away and rebuilt from the samples as received
@@ -28,8 +58,8 @@ void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view);
 // SWSV the first minus the second sample of each pair, and the slot's sample arrays the
 // pairs as received, DP and DPSV the second minus the
 // first, one sample per point otherwise); MCA, MCCV and MCCA also copy the slot's channel 2
-// as received (Aux_Data_2) over the one shown (Aux_Data_1); Y_Data := Raw_Data for CP, OP and
-// DSCP, Sign × Raw_Data otherwise. False, and nothing changed, without run data.
+// as received (Aux_Data_2) over the one shown (Aux_Data_1); then Show_From_Data. False, and
+// nothing changed, without run data.
 bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g);
 
 // The last point index the window's arrays hold for its run: Points_Expected, kept within

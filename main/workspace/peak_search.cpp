@@ -3,6 +3,7 @@
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
+#include "workspace/data_views.h"
 #include "workspace/graph_geometry.h"
 
 #include <algorithm>
@@ -245,16 +246,22 @@ Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n) {
     const int tech = ex.Tech;
     const int32_t N = std::clamp<int32_t>(ex.Points_Expected, 0, Max_Points);
 
-    Smooth_Array(w.Raw_Data, w.Work_Data1, N, n);
-    const int64_t factor = technique::has(tech, technique::Potential_Y) ? 1 : ex.Sign;
-    for (int32_t i = 1; i <= N; ++i)
-        w.Y_Data[static_cast<size_t>(i)] = saturate32(factor * w.Raw_Data[static_cast<size_t>(i)]);
-
-    if (technique::has(tech, technique::Second_Channel) && w.Slot >= 0 &&
-        w.Slot < App_Globals::Slot_Count) {
-        auto& aux = g.Aux_Data_1[static_cast<size_t>(w.Slot)];
-        Smooth_Array(aux, w.Work_Data1, N, n);
+    const bool slot_ok = w.Slot >= 0 && w.Slot < App_Globals::Slot_Count;
+    const auto slot = static_cast<size_t>(w.Slot);
+    if (technique::has(tech, technique::Forward_Reverse) && slot_ok &&
+        !g.Aux_Data_1[slot].empty() && !g.Aux_Data_2[slot].empty()) {
+        // The square-wave data are the forward and reverse samples: both are smoothed and the
+        // processed curve is their difference again, so every view shows the smoothing.
+        Smooth_Array(g.Aux_Data_1[slot], w.Work_Data1, N, n);
+        Smooth_Array(g.Aux_Data_2[slot], w.Work_Data1, N, n);
+        Derive_Processed(w, g);
+    } else {
+        Smooth_Array(w.Raw_Data, w.Work_Data1, N, n);
+        if (technique::has(tech, technique::Second_Channel) && slot_ok)
+            Smooth_Array(g.Aux_Data_1[slot], w.Work_Data1, N, n);
     }
+    // The view shows the smoothed data (a two-channel window its channel 2 where it shows it).
+    Show_From_Data(w, g);
 
     if (tech == Tech_MCCV) {
         const int16_t view = ex.Channel_View;
@@ -525,7 +532,8 @@ Peak_Listing Peak_List(const Exp_Data& w, int offset, int count) {
     if (count >= 1)
         out.header =
             sigmoidal ? "peak data (#, [mV], Height)" : "peak data (#, [mV], Height, Area)";
-    const std::string& label = w.Y_Label;
+    // The unit of the data view's current, also while a transformed view is shown.
+    const std::string label = Data_Y_Label(w);
     const std::string unit = label.size() > 4 ? label.substr(label.size() - 4) : label;
     for (int n = 1; n <= count; ++n) {
         const size_t k = static_cast<size_t>(offset + n);

@@ -228,6 +228,9 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
                 const auto v = static_cast<int32_t>(-20000.0 * std::exp(-u * u));
                 w->Raw_Data[static_cast<size_t>(i)] = v;
                 w->Y_Data[static_cast<size_t>(i)] = w->EXParameters.Sign * v;
+                // A square-wave curve is the difference of its forward and reverse samples.
+                g.Aux_Data_1[0][static_cast<size_t>(i)] = v + 100;
+                g.Aux_Data_2[0][static_cast<size_t>(i)] = 100;
             }
             w->Has_Data = true;
             ::Find_Peaks(*w, g, c.n);
@@ -440,15 +443,56 @@ TEST_F(File_Commands_Test, SaveWritesTheWindowAndNamesItAfterTheFile) {
     EXPECT_EQ(File_Bytes(copy), File_Bytes(path));
 }
 
-TEST_F(File_Commands_Test, SaveDoesNothingWithoutDataOrForATransformedCaView) {
+TEST_F(File_Commands_Test, SaveDoesNothingWithoutData) {
     fc::Save1Click(); // no window
     ASSERT_TRUE(main->Create_New(Tech_CA, false, ""));
     fc::Save1Click(); // no data
-    Exp_Window(0)->Has_Data = true;
-    Exp_Window(0)->CAParameters.Reg_On = 1;
-    fc::Save1Click();
     EXPECT_EQ(ui.count("save"), 0);
     EXPECT_FALSE(G().Save_OK);
+}
+
+// A CA window in a transformed view saves its data, by Save and by closing with "Yes": the
+// file holds the data, never the view, and reopens as the run it was.
+TEST_F(File_Commands_Test, ACaWindowInATransformedViewSavesItsData) {
+    const std::string path = Data_File("ca.CA0", Tech_CA);
+    for (int16_t view : {1, 2, 3}) {
+        SCOPED_TRACE(view);
+        for (bool by_closing : {false, true}) {
+            Open(path);
+            TChild_ExpF* w = Exp_Window(G().Active_Slot);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(w->Has_Data);
+            std::vector<int32_t> data(w->Raw_Data.begin(), w->Raw_Data.begin() + 101);
+            w->QvsT1Click();
+            if (view == 2) w->QvssqrtT1Click();
+            if (view == 3) w->Ivs1sqrtT1Click();
+            ASSERT_EQ(w->CAParameters.Reg_On, view);
+            w->EXParameters.Unsaved = true;
+            const std::string copy =
+                Path("copy" + std::to_string(view) + (by_closing ? "c" : "s") + ".CA0");
+            ui.clear();
+            ui.files.push_back(QString::fromStdString(copy));
+            if (by_closing) {
+                ui.answers.push_back(Answer::Yes);
+                EXPECT_TRUE(w->close());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else {
+                fc::Save1Click();
+                EXPECT_TRUE(G().Save_OK);
+                EXPECT_FALSE(w->EXParameters.Unsaved);
+                w->EXParameters.Unsaved = false;
+                ASSERT_TRUE(w->close());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            ASSERT_EQ(ui.count("save"), 1);
+            App_Globals g;
+            auto back = fixture::New_Window(g, Tech_CA, 0);
+            ASSERT_TRUE(ecfiles::Read_Data_File(copy, *back, g, 0).ok);
+            EXPECT_EQ(back->EXParameters.Points_Expected, 100);
+            EXPECT_EQ(std::vector<int32_t>(back->Raw_Data.begin(), back->Raw_Data.begin() + 101),
+                      data);
+        }
+    }
 }
 
 TEST_F(File_Commands_Test, AFailedSaveKeepsTheOldFileAndTheWindowUnsaved) {

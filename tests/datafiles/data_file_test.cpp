@@ -608,9 +608,8 @@ TEST_P(RoundTrip, IntoAWindowOfAnotherTechnique) {
         tech == Tech_MCCA) {
         ASSERT_TRUE(g2.Has_Aux_Data(4));
         EXPECT_EQ(g2.Aux_Data_1[4][100], g.Aux_Data_1[1][100]);
-        // MCA stores only the values shown; they are its values as received too.
-        EXPECT_EQ(g2.Aux_Data_2[4][100],
-                  tech == Tech_MCA ? g.Aux_Data_1[1][100] : g.Aux_Data_2[1][100]);
+        // MCA's channel 2 as received comes back too: here it differs from the one shown.
+        EXPECT_EQ(g2.Aux_Data_2[4][100], g.Aux_Data_2[1][100]);
     } else {
         EXPECT_FALSE(g2.Has_Aux_Data(4));
     }
@@ -728,13 +727,28 @@ TEST(DataFileLongRuns, ReceivedSamplesAreRebuiltWhereTheFileHoldsThem) {
 TEST(DataFileLongRuns, McaSecondChannelSurvivesAReloadAndASecondSave) {
     App_Globals g;
     auto a = Filled(g, Tech_MCA, 2, 500);
+    ASSERT_NE(g.Aux_Data_1[2][7], g.Aux_Data_2[2][7]) << "channel 2 processed";
     const auto first = Encode(*a, g, 2);
     App_Globals g2;
     auto b = New_Window(g2, Tech_MCA, 3);
     ASSERT_TRUE(Decode(first, *b, g2, 3).ok);
-    // The raw view copies the as-received array into the shown one: nothing may be lost.
-    g2.Aux_Data_1[3] = g2.Aux_Data_2[3];
+    for (size_t i = 0; i <= 500; ++i) {
+        ASSERT_EQ(g2.Aux_Data_1[3][i], g.Aux_Data_1[2][i]) << i;
+        ASSERT_EQ(g2.Aux_Data_2[3][i], g.Aux_Data_2[2][i]) << i;
+    }
     EXPECT_EQ(Encode(*b, g2, 3), first);
+    // The raw view copies the as-received array into the shown one: the file then holds one
+    // channel-2 array, which is both again when read.
+    g2.Aux_Data_1[3] = g2.Aux_Data_2[3];
+    const auto raw = Encode(*b, g2, 3);
+    EXPECT_LT(raw.size(), first.size());
+    App_Globals g3;
+    auto c = New_Window(g3, Tech_MCA, 1);
+    ASSERT_TRUE(Decode(raw, *c, g3, 1).ok);
+    for (size_t i = 0; i <= 500; ++i) {
+        ASSERT_EQ(g3.Aux_Data_1[1][i], g.Aux_Data_2[2][i]) << i;
+        ASSERT_EQ(g3.Aux_Data_2[1][i], g.Aux_Data_2[2][i]) << i;
+    }
 }
 
 // ---- older layouts and the reading rules ----------------------------------------------------

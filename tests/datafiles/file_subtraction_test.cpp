@@ -110,8 +110,11 @@ TEST(File_Subtraction, McaChannelsShareTheRangesRatio) {
     EXPECT_EQ(p.g.Aux_Data_1[0][2], 4900);
 }
 
-// SW and SWSV: both samples of each pair are lowered, the received pairs are not; every
-// sample view shows the subtracted curve until the raw view restores the received one.
+// SW and SWSV: the data are subtracted, never the views: the window in its forward view,
+// the blank in its reverse view. Both samples of each pair are lowered by the blank's samples
+// brought to the window's range, each rounded once; the processed curve is their difference
+// (shown alike in the difference view and after "Processed Data"); the received pairs stay,
+// and the raw view brings them back.
 TEST(File_Subtraction, SquareWaveViewsShowTheSubtractionUntilRawData) {
     for (int16_t tech : {Tech_SW, Tech_SWSV}) {
         Pair p(tech);
@@ -120,32 +123,39 @@ TEST(File_Subtraction, SquareWaveViewsShowTheSubtractionUntilRawData) {
         p.file->SWParameters.Gain_Filter.FS_Index = FS_10uA;
         p.file->SWSVParameters.Gain_Filter.FS_Index = FS_10uA;
         p.w->EXParameters.Points_Expected = p.file->EXParameters.Points_Expected = 1;
-        p.w->EXParameters.Sign = 1;
-        p.w->Has_Data = true;
+        p.w->EXParameters.Sign = p.file->EXParameters.Sign = 1;
+        p.w->Has_Data = p.file->Has_Data = true;
         for (size_t i = 0; i <= 1; ++i) {
             p.w->Recv_Data[2 * i] = p.g.Aux_Data_1[0][i] = 5000;
             p.w->Recv_Data[2 * i + 1] = p.g.Aux_Data_2[0][i] = 3000;
             p.w->Raw_Data[i] = 2000;
-            p.g.Aux_Data_1[6][i] = 1000;
-            p.g.Aux_Data_2[6][i] = 500;
-            p.file->Raw_Data[i] = 500;
+            // The blank: forward 1015, reverse 5; its difference 1010.
+            p.file->Recv_Data[2 * i] = p.g.Aux_Data_1[6][i] = 1015;
+            p.file->Recv_Data[2 * i + 1] = p.g.Aux_Data_2[6][i] = 5;
+            p.file->Raw_Data[i] = 1010;
         }
+        Set_SW_View(*p.w, p.g, 1);
+        Set_SW_View(*p.file, p.g, 2);
         ASSERT_TRUE(subtraction::Subtract_File(*p.w, *p.file, p.g)) << tech;
+        // forward 5000 − round(101.5) = 4898, reverse 3000 − round(0.5) = 3000.
+        EXPECT_EQ(p.g.Aux_Data_1[0][1], 4898) << tech;
+        EXPECT_EQ(p.g.Aux_Data_2[0][1], 3000) << tech;
+        EXPECT_EQ(p.w->Raw_Data[1], 1898) << tech;
+        EXPECT_EQ(p.w->Y_Data[1], 4898) << tech << " the forward view shows the forward samples";
         EXPECT_EQ(p.w->Recv_Data[2], 5000) << tech;
         EXPECT_EQ(p.w->Recv_Data[3], 3000) << tech;
-        EXPECT_EQ(p.w->Y_Data[1], 1950) << tech;
         struct View {
             int16_t view;
             int32_t subtracted, received;
         };
-        // View 0 the difference, 1 the second sample, 2 the first.
-        const View views[] = {{1, 2950, 3000}, {2, 4900, 5000}, {0, 1950, 2000}};
+        // View 0 the difference, 1 the forward sample, 2 the reverse one.
+        const View views[] = {{2, 3000, 3000}, {0, 1898, 2000}, {1, 4898, 5000}};
         for (const View& v : views) {
             Set_SW_View(*p.w, p.g, v.view);
             EXPECT_EQ(p.w->Y_Data[1], v.subtracted) << tech << " view " << v.view;
         }
         ASSERT_TRUE(Rebuild_Raw_Data(*p.w, p.g));
-        EXPECT_EQ(p.w->Y_Data[1], 2000) << tech;
+        EXPECT_EQ(p.w->Raw_Data[1], 2000) << tech;
         for (const View& v : views) {
             Set_SW_View(*p.w, p.g, v.view);
             EXPECT_EQ(p.w->Y_Data[1], v.received) << tech << " view " << v.view;

@@ -32,28 +32,38 @@ std::unique_ptr<Exp_Data> run_window(App_Globals& g, int16_t tech, int32_t N, in
 
 // ---- square-wave sample views ------------------------------------------------------------
 
-// Each view takes its values from the received pairs, whatever the view shown before.
-TEST(Set_SW_View, Each_View_From_The_Pairs) {
+// Each view shows its curve of the data, whatever the view shown before: the difference,
+// the forward samples (the first of each pair) or the reverse samples (the second); the
+// data themselves never change with the view.
+TEST(Set_SW_View, Each_View_Shows_Its_Curve_Of_The_Data) {
     struct Case {
         int16_t view;
-        std::vector<int32_t> raw;
+        std::vector<int32_t> shown;
     };
-    // Pairs (first, second): (10, 3), (-4, 6), (7, 7).
-    const Case cases[] = {{0, {7, -10, 0}}, {1, {3, 6, 7}}, {2, {10, -4, 7}}};
+    // Pairs (forward, reverse): (10, 3), (-4, 6), (7, 7).
+    const Case cases[] = {{1, {10, -4, 7}}, {0, {7, -10, 0}}, {2, {3, 6, 7}}, {1, {10, -4, 7}}};
     App_Globals g;
+    g.Take_Aux_Data(0);
     for (int16_t tech : {Tech_SW, Tech_SWSV}) {
         auto w = run_window(g, tech, 2, -1);
         const std::vector<int32_t> pairs = {10, 3, -4, 6, 7, 7, 99, 99};
         std::copy(pairs.begin(), pairs.end(), w->Recv_Data.begin());
+        const std::vector<int32_t> forward = {10, -4, 7}, reverse = {3, 6, 7},
+                                   processed = {7, -10, 0};
+        std::copy(forward.begin(), forward.end(), g.Aux_Data_1[0].begin());
+        std::copy(reverse.begin(), reverse.end(), g.Aux_Data_2[0].begin());
+        std::copy(processed.begin(), processed.end(), w->Raw_Data.begin());
         for (const Case& c : cases) {
             Set_SW_View(*w, g, c.view);
             EXPECT_EQ(w->EXParameters.Channel_View, c.view);
-            EXPECT_EQ(first(w->Raw_Data, 3), c.raw) << c.view;
+            EXPECT_EQ(first(w->Raw_Data, 3), processed) << c.view;
+            EXPECT_EQ(first(g.Aux_Data_1[0], 3), forward) << c.view;
+            EXPECT_EQ(first(g.Aux_Data_2[0], 3), reverse) << c.view;
             std::vector<int32_t> shown;
-            for (int32_t v : c.raw)
+            for (int32_t v : c.shown)
                 shown.push_back(-v);
             EXPECT_EQ(first(w->Y_Data, 3), shown) << c.view;
-            EXPECT_EQ(w->Raw_Data[3], 0) << "a point past the run";
+            EXPECT_EQ(w->Y_Data[3], 0) << "a point past the run";
         }
     }
 }
@@ -89,10 +99,11 @@ TEST(Set_Channel_View, Channel_1_Channel_2_And_Both) {
     }
 }
 
-TEST(Set_Channel_View, Without_Channel_2_Array_Leaves_The_Curve) {
+TEST(Set_Channel_View, Without_Channel_2_Array_Shows_Channel_1) {
     App_Globals g;
     auto w = run_window(g, Tech_MCCV, 2, 1);
-    w->Y_Data[1] = 42;
+    w->Raw_Data[1] = 42;
+    w->Y_Data[1] = 7;
     Set_Channel_View(*w, g, 1);
     EXPECT_EQ(w->EXParameters.Channel_View, 1);
     EXPECT_EQ(w->Y_Data[1], 42);
