@@ -21,12 +21,14 @@ struct Channel_Scales {
 };
 Channel_Scales Current_Scale(const Exp_Data& w);
 
-// Lowers every point the two windows share by the file's counts brought to the window's
-// scale (rounded half to even), on channel 1 and, where the technique has them, on the
-// slot's shown second channel (Aux_Data_1) or both sample arrays of the pairs, each channel
-// by the ratio of its own ranges; what was received (Recv_Data, the received channel 2 in
-// Aux_Data_2) is left as it is. Rebuilds the shown data and marks the window unsaved.
-// False (nothing changed) when a scale is not usable.
+// Subtracts the file's data from the window's, whatever view either shows: every point the
+// two share is lowered by the file's counts brought to the window's scale (rounded half to
+// even), each channel by the ratio of its own ranges. SW and SWSV lower their forward and
+// reverse samples (the slot's arrays, each rounded once) and take their processed curve as
+// the difference; the other techniques lower their processed curve and, where they have
+// one, the slot's shown second channel (Aux_Data_1). What was received (Recv_Data, the
+// received channel 2 in Aux_Data_2) is left as it is. Ends in Show_From_Data and marks the
+// window unsaved. False (nothing changed) when a scale is not usable.
 bool Subtract_File(Exp_Data& w, const Exp_Data& file, App_Globals& g);
 
 } // namespace subtraction

@@ -7,6 +7,7 @@
 
 #include "datafiles/report_texts.h"
 #include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "techniques/ca_transform.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
@@ -171,6 +172,13 @@ void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {
 
 void TChild_ExpF::Open_Peak_Dialog() {
     if (!Has_Data || EXParameters.Peak_Shape >= 3) return;
+    // The peaks and the mouse's peak tools are those of the processed curve: a square-wave
+    // window showing a sample curve shows the processed one first.
+    if (technique::has(EXParameters.Tech, technique::Forward_Reverse) &&
+        EXParameters.Channel_View != 0) {
+        Set_SW_View(0);
+        Set_Graph_Menu();
+    }
     QMainWindow* main = main_hooks().main_window();
     TPeakF* dialog = PeakF();
     if (!dialog) dialog = new TPeakF(main); // lives as long as the main window

@@ -587,7 +587,7 @@ std::vector<Curve_Trace> Data_Curves(const Exp_Data& w, const App_Globals& g) {
         }
     }
 
-    // The first current of each pair.
+    // The reverse currents: the second sample of each pair.
     if (sw && view == 2) {
         if (const auto* aux = aux_of(g.Aux_Data_2, w.Slot))
             out.push_back(trace_points(m, w, 1, n, Curve_Color::Blue, crosses,

@@ -3,9 +3,10 @@
 // peaks and for sigmoidal waves, their heights, areas and half-wave points, the peak tables
 // and the text lines that list them.
 //
-// The searched curve is Raw_Data (before the sign convention), or for MCCV showing channel 2
-// the slot's Aux_Data_1; that channel's peaks go to the table entries from 128 on
-// (Peak_Count2). The derivative is left in Work_Data1; Work_Data2 is scratch.
+// The searched curve is Raw_Data (before the sign convention: the processed curve, so an SW
+// or SWSV window's peaks are those of its difference curve whichever sample view shows), or
+// for MCCV showing channel 2 the slot's Aux_Data_1; that channel's peaks go to the table entries
+// from 128 on (Peak_Count2). The derivative is left in Work_Data1; Work_Data2 is scratch.
 #pragma once
 
 #include "records/app_globals.h"
@@ -57,9 +58,11 @@ struct Smooth_Result {
     std::vector<Peak_Listing> listings; // one per peak search run, to be listed (mode 3)
 };
 
-// The smoothing command: Raw_Data (and the slot's Aux_Data_1 for MCA, MCCV and MCCA)
-// smoothed over 2n + 1 points, Y_Data rebuilt, the run marked unsaved and the peaks searched
-// again (MCCV: both channels). The caller lists the listings and redraws.
+// The smoothing command: the window's data smoothed over 2n + 1 points (SW and SWSV their
+// forward and reverse samples, the processed curve then their difference; the others
+// Raw_Data, and the slot's Aux_Data_1 for MCA, MCCV and MCCA), what the view shows rebuilt
+// (Show_From_Data), the run marked unsaved and the peaks searched again (MCCV: both
+// channels). The caller lists the listings and redraws.
 Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n);
 
 // ---- the search and its steps ------------------------------------------------------------

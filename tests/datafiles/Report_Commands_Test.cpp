@@ -11,6 +11,9 @@
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
 #include "support/Scripted_Ui_Services.h"
+#include "techniques/ca_transform.h"
+#include "techniques/run_data.h"
+#include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TAboutBox.h"
@@ -360,6 +363,173 @@ TEST_F(Report_Commands_Test, SubtractsACompatibleFileThroughTheSpareWindow) {
     main->FileSubtraction1Click();
     EXPECT_EQ(G().Active_Slot, 0);
     EXPECT_FALSE(G().Spare_In_Use);
+}
+
+namespace {
+
+// A CA data file: a double-step transient of 1 ms samples over 2 × 100 ms (or constant
+// counts for a blank), at full-scale index fs.
+std::string Ca_File(const std::string& path, bool transient, int32_t level, int16_t fs) {
+    App_Globals g;
+    auto w = fixture::New_Window(g, Tech_CA, 0);
+    w->CAParameters.Gain_Filter.FS_Index = fs;
+    EXPECT_FALSE(Set_All_Para_to_Run_the_Exp(*w).Error.has_value());
+    const int32_t n = w->EXParameters.Points_Expected;
+    EXPECT_GT(n, 20);
+    for (int32_t i = 0; i <= n; ++i) {
+        const int32_t k = i <= n / 2 ? i : i - n / 2;
+        w->Raw_Data[static_cast<size_t>(i)] =
+            transient ? static_cast<int32_t>(level / std::sqrt(k + 1.0)) * (i <= n / 2 ? 1 : -1)
+                      : level;
+    }
+    w->Has_Data = true;
+    EXPECT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+    return path;
+}
+
+QImage plot_of(TChild_ExpF& w) {
+    return w.Plot_Bitmap;
+}
+
+} // namespace
+
+// A CA window in a transformed view, a blank subtracted: the view, its fits and what the plot
+// and the report draw are those of the subtracted data.
+TEST_F(Report_Commands_Test, SubtractionInACaTransformedViewShowsTheNewCurveAndSlope) {
+    for (int16_t view : {1, 2, 3}) {
+        SCOPED_TRACE(view);
+        const std::string file = Ca_File(Path("w.CA0"), true, 20000, 3);  // 100 uA
+        const std::string blank = Ca_File(Path("b.CA0"), false, 3000, 4); // 10 uA: 300 counts
+        ui.files.push_back(QString::fromStdString(file));
+        main->Open1Click();
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr);
+        std::vector<int32_t> raw(w->Raw_Data.begin(),
+                                 w->Raw_Data.begin() + w->EXParameters.Points_Expected + 1);
+        if (view == 1) w->QvsT1Click();
+        if (view == 2) w->QvssqrtT1Click();
+        if (view == 3) w->Ivs1sqrtT1Click();
+        ASSERT_EQ(w->CAParameters.Reg_On, view);
+        const double before = w->Alt_Y[static_cast<size_t>(w->EXParameters.Points_Expected)];
+
+        ui.files.push_back(QString::fromStdString(blank));
+        main->FileSubtraction1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The view the rule gives: the window's data less 300 counts, transformed afresh.
+        App_Globals g;
+        auto e = fixture::New_Window(g, Tech_CA, 1);
+        e->CAParameters = w->CAParameters;
+        e->EXParameters = w->EXParameters;
+        const int32_t n = e->EXParameters.Points_Expected;
+        for (int32_t i = 0; i <= n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            e->Raw_Data[k] = raw[k] - 300;
+            e->Y_Data[k] = e->EXParameters.Sign * e->Raw_Data[k];
+        }
+        const ca_transform::Factors f = ca_transform::Convert_CA_Data(*e, view);
+        ca_transform::Reg_Arrays arrays;
+        ca_transform::Calc_Reg(*e, f, {}, arrays);
+        ASSERT_NE(e->Alt_Y[static_cast<size_t>(n)], before);
+        for (int32_t i = 1; i <= n; ++i)
+            ASSERT_DOUBLE_EQ(w->Alt_Y[static_cast<size_t>(i)], e->Alt_Y[static_cast<size_t>(i)])
+                << i;
+        EXPECT_EQ(w->Y_Min, e->Y_Min);
+        EXPECT_EQ(w->Y_Max, e->Y_Max);
+        if (view != 1) {
+            for (size_t k = 0; k < 12; ++k)
+                EXPECT_DOUBLE_EQ(w->CAParameters.Reg_Results[k], e->CAParameters.Reg_Results[k])
+                    << k;
+        }
+        // The plot is the view drawn again from the data.
+        const QImage shown = plot_of(*w);
+        w->Draw_Whole_Plot();
+        EXPECT_EQ(shown, plot_of(*w));
+        w->EXParameters.Unsaved = false;
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Smoothing while a transformed view shows: the view shows the smoothed data transformed,
+// never the current under the transformed axis, and the log's peak lines keep the current's
+// units.
+TEST_F(Report_Commands_Test, SmoothingInATransformedViewDrawsThatView) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        int16_t view;
+    };
+    const Case cases[] = {{"CV semi-integral", Tech_CV, 1},
+                          {"CV semi-derivative", Tech_CV, 2},
+                          {"CA Q vs T", Tech_CA, 1},
+                          {"CA Q vs sqrt(T)", Tech_CA, 2},
+                          {"CA I vs 1/sqrt(T)", Tech_CA, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        if (c.tech == Tech_CV) {
+            App_Globals g;
+            auto cv = fixture::New_Window(g, Tech_CV, 0);
+            ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(*cv).Error.has_value());
+            const int32_t n = cv->EXParameters.Points_Expected;
+            for (int32_t i = 0; i <= n; ++i) {
+                const double u = (i - 0.3 * n) / (0.03 * n);
+                cv->Raw_Data[static_cast<size_t>(i)] =
+                    static_cast<int32_t>(2000.0 * i / n - 15000.0 * std::exp(-u * u)) +
+                    (i % 3) * 40;
+            }
+            cv->EXParameters.Peak_Shape = 0;
+            cv->Has_Data = true;
+            file = Path("cv.CV0");
+            ASSERT_TRUE(ecfiles::Write_Data_File(file, *cv, g, 0, true).ok);
+        } else {
+            file = Ca_File(Path("ca.CA0"), true, 20000, 3);
+        }
+        ui.files.push_back(QString::fromStdString(file));
+        main->Open1Click();
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr);
+        if (c.view == 1) w->QvsT1Click();
+        if (c.view == 2) w->QvssqrtT1Click();
+        if (c.view == 3) w->Ivs1sqrtT1Click();
+        const std::string label = w->Y_Label;
+        ASSERT_EQ(label.find("Current (uA)"), std::string::npos);
+        w->Memo1->clear();
+        w->Smooth_MPA(2);
+        EXPECT_EQ(w->Y_Label.substr(0, 8), label.substr(0, 8)) << "the view stays";
+        const QImage shown = plot_of(*w);
+        w->Draw_Whole_Plot();
+        EXPECT_EQ(shown, plot_of(*w)) << "the smoothing drew the view";
+        // The transformed curve is that of the smoothed data.
+        App_Globals g;
+        auto e = fixture::New_Window(g, c.tech, 1);
+        e->EXParameters = w->EXParameters;
+        e->CVParameters = w->CVParameters;
+        e->CAParameters = w->CAParameters;
+        e->X_Data = w->X_Data;
+        e->Seg_Ends = w->Seg_Ends;
+        e->FS_Value = w->FS_Value;
+        e->Count_Span = w->Count_Span;
+        e->Y_Data = w->Y_Data;
+        if (c.tech == Tech_CV)
+            Cal_XY(*e, c.view);
+        else
+            ca_transform::Convert_CA_Data(*e, c.view);
+        const auto n = static_cast<size_t>(w->EXParameters.Points_Expected);
+        for (size_t i = 1; i <= n; ++i)
+            ASSERT_DOUBLE_EQ(w->Alt_Y[i], e->Alt_Y[i]) << i;
+        const QString log = w->Memo1->toPlainText();
+        if (c.tech == Tech_CV) {
+            EXPECT_TRUE(log.contains(QStringLiteral(" (uA), "))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral(" (uC)"))) << log.toStdString();
+        }
+        EXPECT_FALSE(log.contains(QStringLiteral("1/2)"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("1/C)"))) << log.toStdString();
+        w->EXParameters.Unsaved = false;
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Report_Commands_Test, NotesDialogEditsACopyUntilApply) {

@@ -391,8 +391,8 @@ TEST(Shown_Data, MccaChannel2SmoothedThenTransformedIsChannel2) {
     w->MCCAParameters.Reg_On = 1;
     const ca_transform::Factors f = ca_transform::Convert_CA_Data(*w, 1);
     // Q(N) = N × Sign × ch2 × I / 32767 × Δt, with I channel 2's full scale.
-    const double expected = N * (-1.0 * ch2) * FS_Amps[FS_10uA] / 32767.0 *
-                            ca_transform::Sample_Interval(*w);
+    const double expected =
+        N * (-1.0 * ch2) * FS_Amps[FS_10uA] / 32767.0 * ca_transform::Sample_Interval(*w);
     const double q = w->Alt_Y[static_cast<size_t>(N)] * f.y;
     EXPECT_NEAR(q, expected, std::fabs(expected) * 1e-9);
 }

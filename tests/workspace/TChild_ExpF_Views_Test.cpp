@@ -163,6 +163,43 @@ TEST_F(Views, MCCAChannelViews) {
     EXPECT_EQ(w->QvsT1->text(), "Q vs T");
 }
 
+// SW and SWSV: Forward shows the forward samples (the first of each pair) and Reverse the
+// reverse ones, each as drawn; the processed curve stays the data. The peak dialog works on
+// the processed curve, so it shows that curve first.
+TEST_F(Views, SquareWaveForwardReverseAndThePeakDialog) {
+    for (int16_t tech : {Tech_SW, Tech_SWSV}) {
+        TChild_ExpF* w = run_window(tech);
+        ASSERT_NE(w, nullptr);
+        const size_t n = static_cast<size_t>(w->EXParameters.Points_Expected) + 1;
+        auto& forward = G().Aux_Data_1[static_cast<size_t>(w->Slot)];
+        auto& reverse = G().Aux_Data_2[static_cast<size_t>(w->Slot)];
+        for (size_t i = 0; i < n; ++i) {
+            forward[i] = 1000 + static_cast<int32_t>(i);
+            reverse[i] = -2000 + 3 * static_cast<int32_t>(i);
+            w->Raw_Data[i] = forward[i] - reverse[i];
+        }
+        const std::vector<int32_t> processed(w->Raw_Data.begin(),
+                                             w->Raw_Data.begin() + static_cast<std::ptrdiff_t>(n));
+        const int32_t sign = w->EXParameters.Sign;
+        w->Forward1Click();
+        EXPECT_EQ(w->EXParameters.Channel_View, 1);
+        EXPECT_EQ(shown(*w), times(forward, n, sign));
+        w->Reverse1Click();
+        EXPECT_EQ(w->EXParameters.Channel_View, 2);
+        EXPECT_EQ(shown(*w), times(reverse, n, sign));
+        EXPECT_EQ(std::vector<int32_t>(w->Raw_Data.begin(),
+                                       w->Raw_Data.begin() + static_cast<std::ptrdiff_t>(n)),
+                  processed);
+        w->Open_Peak_Dialog();
+        EXPECT_EQ(w->EXParameters.Channel_View, 0);
+        EXPECT_EQ(shown(*w), times(processed, n, sign));
+        if (TPeakF* dialog = PeakF()) dialog->close();
+        w->EXParameters.Unsaved = false;
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Views, ViewItemsDoNothingWithoutRunData) {
     TChild_ExpF* w = run_window(Tech_MCCV);
     ASSERT_NE(w, nullptr);
