@@ -60,7 +60,13 @@ void Lower(std::vector<int32_t>& target, const std::vector<int32_t>& source, int
         std::min<int32_t>(last, static_cast<int32_t>(std::min(target.size(), source.size())) - 1);
     for (int32_t i = 0; i <= n; ++i) {
         const auto k = static_cast<size_t>(i);
-        const double removed = std::nearbyint(source[k] * ratio);
+        // The ranges are decades apart, so the exact product is a whole or half count; the
+        // ratio of two full scales in doubles can miss it by an ulp and round a half the
+        // wrong way, so a product within rounding error of a half is taken as that half.
+        double scaled = source[k] * ratio;
+        const double half = std::round(scaled * 2.0) / 2.0;
+        if (std::fabs(scaled - half) <= 1e-9 * std::max(1.0, std::fabs(scaled))) scaled = half;
+        const double removed = std::nearbyint(scaled);
         target[k] = Saturated(int64_t{target[k]} - static_cast<int64_t>(removed));
     }
 }

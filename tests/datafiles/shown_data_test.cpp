@@ -3,6 +3,7 @@
 // the data. Expected values are computed here from that rule, not taken from the code.
 #include "datafiles/data_file.h"
 #include "datafiles/file_subtraction.h"
+#include "datafiles/report_texts.h"
 #include "experiment_fixture.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
@@ -171,12 +172,19 @@ std::ostream& operator<<(std::ostream& os, const Peaks& p) {
     return os;
 }
 
-// The peaks the rule gives: those of the processed curve f − r.
+// The peaks the rule gives: those of the processed curve f − r; and the report's results
+// of that curve in the processed view.
 Peaks processed_peaks(int16_t tech, const Curve& f, const Curve& r) {
     App_Globals g;
     auto w = sw_window(g, tech, 0, f, r, FS_100uA);
     ::Find_Peaks(*w, g, N);
     return peaks_of(*w);
+}
+std::vector<std::string> processed_results(int16_t tech, const Curve& f, const Curve& r) {
+    App_Globals g;
+    auto w = sw_window(g, tech, 0, f, r, FS_100uA);
+    ::Find_Peaks(*w, g, N);
+    return reports::Results_Lines(*w, 4, nullptr);
 }
 
 const char* view_name(int16_t v) {
@@ -285,8 +293,11 @@ TEST(Shown_Data, SquareWaveOperationsInEveryView) {
                                                             : Curve_Color::Blue);
                     EXPECT_EQ(d[0].y, Curve(y_shown.begin() + 1, y_shown.end())) << "drawn";
 
-                    // The peaks are those of the processed curve, whatever the view.
+                    // The peaks are those of the processed curve, whatever the view, and so
+                    // is the report's results text.
                     EXPECT_EQ(peaks_of(*w), processed_peaks(tech, f, r));
+                    EXPECT_EQ(reports::Results_Lines(*w, 4, nullptr),
+                              processed_results(tech, f, r));
 
                     // The saved file holds the data; reopened, the same view shows the same.
                     App_Globals g2;
@@ -301,6 +312,149 @@ TEST(Shown_Data, SquareWaveOperationsInEveryView) {
                     EXPECT_EQ(peaks_of(*back), processed_peaks(tech, f, r)) << "saved peaks";
                     Set_SW_View(*back, g2, final_view);
                     EXPECT_EQ(first_points(back->Y_Data), y_shown) << "reopened view";
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A two-channel window in `slot`: channel 1 c1 and channel 2 c2 as received and as shown,
+// at the full-scale indexes given (MCA has one range for both).
+std::unique_ptr<Exp_Data> channel_window(App_Globals& g, int16_t tech, int16_t slot,
+                                         const Curve& c1, const Curve& c2, int16_t fs1,
+                                         int16_t fs2) {
+    auto w = fixture::New_Window(g, tech, slot);
+    w->Slot = slot;
+    auto& ex = w->EXParameters;
+    ex.Points_Expected = ex.Points_Received = N;
+    ex.Sign = -1;
+    ex.Peak_Shape = -1;
+    if (tech == Tech_MCA) {
+        w->MCAParameters.FS_Index = fs1;
+    } else if (tech == Tech_MCCV) {
+        w->MCCVParameters.Gain_Filter.FS_Index = fs1;
+        w->MCCVParameters.Gain_Filter2.FS_Index = fs2;
+    } else {
+        w->MCCAParameters.Gain_Filter.FS_Index = fs1;
+        w->MCCAParameters.Gain_Filter2.FS_Index = fs2;
+    }
+    w->Has_Data = true;
+    g.Take_Aux_Data(slot);
+    for (size_t i = 0; i <= static_cast<size_t>(N); ++i) {
+        w->Raw_Data[i] = w->Recv_Data[i] = c1[i];
+        w->Y_Data[i] = -c1[i];
+        g.Aux_Data_1[static_cast<size_t>(slot)][i] = g.Aux_Data_2[static_cast<size_t>(slot)][i] =
+            c2[i];
+        w->X_Data[i] = static_cast<int32_t>(i);
+    }
+    w->Plot_Left = 0;
+    w->Plot_Right = 10 * N;
+    w->Plot_Top = 0;
+    w->Plot_Bottom = 30000;
+    w->X_Min = 0;
+    w->X_Max = N;
+    w->Y_Min = -15000;
+    w->Y_Max = 15000;
+    w->Show_Points = true;
+    return w;
+}
+
+} // namespace
+
+// The channel views of MCA, MCCV and MCCA under every operation: each channel of the data
+// is changed by its own rule, the view shows (and, but for MCCV's segment curves, draws) the
+// channel chosen, and the file holds both channels as processed and channel 2 as received.
+TEST(Shown_Data, ChannelOperationsInEveryView) {
+    Curve C1(N + 1), C2(N + 1), B1(N + 1), B2(N + 1);
+    for (int32_t i = 0; i <= N; ++i) {
+        const auto k = static_cast<size_t>(i);
+        C1[k] = 3000 + (i * 37) % 500;
+        C2[k] = -2000 + (i * 53) % 700;
+        B1[k] = 15 + 100 * (i % 4);
+        B2[k] = -25 + 100 * (i % 3);
+    }
+    for (int16_t tech : {Tech_MCA, Tech_MCCV, Tech_MCCA}) {
+        const std::vector<int16_t> views =
+            tech == Tech_MCA ? std::vector<int16_t>{1} : std::vector<int16_t>{0, 1, 2};
+        for (Op op : {Op::View, Op::Subtract, Op::Smooth, Op::Raw_After_Subtract, Op::Zoom}) {
+            for (int16_t view : views) {
+                for (int16_t blank_view : views) {
+                    const bool subtracts =
+                        op == Op::Subtract || op == Op::Raw_After_Subtract || op == Op::Zoom;
+                    if (!subtracts && blank_view != views[0]) continue;
+                    SCOPED_TRACE(std::to_string(tech) + " " + op_name(op) + " in view " +
+                                 std::to_string(view) + ", blank in view " +
+                                 std::to_string(blank_view));
+                    App_Globals g;
+                    // The blank's ranges are ten times smaller: its counts count a tenth.
+                    auto w = channel_window(g, tech, 0, C1, C2, FS_100uA, FS_10uA);
+                    auto blank = channel_window(g, tech, Spare, B1, B2, FS_10uA, FS_10uA + 1);
+                    if (tech != Tech_MCA) {
+                        Set_Channel_View(*blank, g, blank_view);
+                        Set_Channel_View(*w, g, view);
+                    } else {
+                        w->EXParameters.Channel_View = view;
+                    }
+                    Curve c1 = C1, c2 = C2;
+                    switch (op) {
+                    case Op::Subtract:
+                    case Op::Zoom:
+                        ASSERT_TRUE(subtraction::Subtract_File(*w, *blank, g));
+                        if (op == Op::Zoom) Show_From_Data(*w, g);
+                        c1 = less_tenth(C1, B1);
+                        // MCA's channel 2 shares channel 1's range.
+                        c2 = less_tenth(C2, B2);
+                        break;
+                    case Op::Raw_After_Subtract:
+                        ASSERT_TRUE(subtraction::Subtract_File(*w, *blank, g));
+                        ASSERT_TRUE(Rebuild_Raw_Data(*w, g));
+                        break;
+                    case Op::Smooth:
+                        ASSERT_TRUE(::Smooth_MPA(*w, g, 2).smoothed);
+                        c1 = smoothed5(C1);
+                        c2 = smoothed5(C2);
+                        break;
+                    default:
+                        break;
+                    }
+                    EXPECT_EQ(first_points(w->Raw_Data), c1) << "channel 1";
+                    EXPECT_EQ(first_points(g.Aux_Data_1[0]), c2) << "channel 2";
+                    EXPECT_EQ(first_points(g.Aux_Data_2[0]), C2) << "channel 2 as received";
+                    EXPECT_EQ(first_points(w->Recv_Data), C1) << "channel 1 as received";
+
+                    const bool shows_ch2 = tech != Tech_MCA && view == 1;
+                    Curve y1, y2;
+                    for (size_t i = 0; i <= static_cast<size_t>(N); ++i) {
+                        y1.push_back(-c1[i]);
+                        y2.push_back(-c2[i]);
+                    }
+                    EXPECT_EQ(first_points(w->Y_Data), shows_ch2 ? y2 : y1) << "Y_Data";
+                    if (tech != Tech_MCCV) {
+                        std::vector<Drawn> expected;
+                        if (view != 1 || tech == Tech_MCA)
+                            expected.push_back(
+                                {Curve_Color::Graph, Curve(y1.begin() + 1, y1.end())});
+                        if (view != 0 || tech == Tech_MCA)
+                            expected.push_back(
+                                {Curve_Color::Black, Curve(y2.begin() + 1, y2.end())});
+                        const auto d = drawn(*w, g);
+                        ASSERT_EQ(d.size(), expected.size());
+                        for (size_t k = 0; k < d.size(); ++k) {
+                            EXPECT_EQ(d[k].color, expected[k].color) << k;
+                            EXPECT_EQ(d[k].y, expected[k].y) << "drawn " << k;
+                        }
+                    }
+
+                    App_Globals g2;
+                    auto back = fixture::New_Window(g2, tech, 3);
+                    const auto bytes = fixture::Encode(*w, g, 0);
+                    ASSERT_TRUE(
+                        ecfiles::decode_data_file(bytes.data(), bytes.size(), *back, g2, 3).ok);
+                    EXPECT_EQ(first_points(back->Raw_Data), c1) << "saved channel 1";
+                    EXPECT_EQ(first_points(g2.Aux_Data_1[3]), c2) << "saved channel 2";
+                    EXPECT_EQ(first_points(g2.Aux_Data_2[3]), C2) << "saved channel 2 as received";
                 }
             }
         }

@@ -86,8 +86,9 @@ TEST_F(Views_End_To_End, RawDataUndoesSmoothingAndFindsThePeaksAgain) {
     EXPECT_EQ(peak_points(*w, 0, peaks), points);
 }
 
-// "R&everse" shows the first sample of every pair, "&Forward" the second and "&Processed Data "
-// the difference.
+// "&Forward" shows the forward samples (the first of every pair), "R&everse" the reverse ones
+// (the second) and "&Processed Data " their difference; the processed curve, which the peaks
+// and a save read, stays the difference in every view.
 TEST_F(Views_End_To_End, SquareWaveSampleViews) {
     TChild_ExpF* w = run(Tech_SW, [](TChild_ExpF& w) {
         w.SWParameters.E_Initial = 0;
@@ -107,16 +108,16 @@ TEST_F(Views_End_To_End, SquareWaveSampleViews) {
     struct Step {
         QAction* item;
         int16_t view;
-        const std::vector<int32_t>& raw;
+        const std::vector<int32_t>& shown;
     };
-    for (const Step& s : {Step{w->Reverse1, 2, firsts}, Step{w->Forward1, 1, seconds},
-                          Step{w->Original1, 0, difference}, Step{w->Forward1, 1, seconds},
+    for (const Step& s : {Step{w->Reverse1, 2, seconds}, Step{w->Forward1, 1, firsts},
+                          Step{w->Original1, 0, difference}, Step{w->Forward1, 1, firsts},
                           Step{w->RawData1, 0, difference}}) {
         ASSERT_TRUE(s.item->isEnabled()) << s.item->text().toStdString();
         s.item->trigger();
         EXPECT_EQ(w->EXParameters.Channel_View, s.view) << s.item->text().toStdString();
-        EXPECT_EQ(part(w->Raw_Data, 0, n), s.raw) << s.item->text().toStdString();
-        EXPECT_EQ(part(w->Y_Data, 0, n), part(s.raw, 0, n, 1, sign));
+        EXPECT_EQ(part(w->Raw_Data, 0, n), difference) << s.item->text().toStdString();
+        EXPECT_EQ(part(w->Y_Data, 0, n), part(s.shown, 0, n, 1, sign));
         // The peak item follows the view: only the difference has peaks to edit.
         EXPECT_EQ(w->ChangeCVPP1->isEnabled(), s.view == 0);
     }
