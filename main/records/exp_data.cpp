@@ -298,9 +298,16 @@ std::optional<std::string> Apply_Display_Convention(Exp_Data& w, const App_Globa
     if (technique::has(tech, technique::Ignores_Sign)) return std::nullopt;
 
     if (w.Has_Data) {
+        // The curve the view shows (as data_views' Show_From_Data has it): MCCV and MCCA
+        // channel 2, or the forward or reverse samples of a square-wave window.
         const bool channel2 =
             technique::has(tech, technique::Channel_Scales) && ex.Channel_View == 1;
-        const std::vector<int32_t>& src = channel2 ? aux1_of(g, w.Slot) : w.Raw_Data;
+        const bool samples = technique::has(tech, technique::Forward_Reverse) &&
+                             (ex.Channel_View == 1 || ex.Channel_View == 2);
+        const std::vector<int32_t>& src = channel2 || (samples && ex.Channel_View == 1)
+                                              ? aux1_of(g, w.Slot)
+                                          : samples ? aux2_of(g, w.Slot)
+                                                    : w.Raw_Data;
         const int64_t n = last_index(ex.Points_Expected, w.Y_Data.size());
         for (int64_t i = 0; i <= n; ++i)
             w.Y_Data[static_cast<size_t>(i)] =

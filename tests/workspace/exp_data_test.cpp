@@ -431,6 +431,28 @@ TEST(DisplayConvention, ChannelTwoViewTakesTheSecondChannel) {
     EXPECT_EQ(w->Y_Data[8], 0);
 }
 
+// A square-wave window keeps showing its view's samples under the new convention: forward
+// the first of each pair, reverse the second, the processed curve otherwise.
+TEST(DisplayConvention, SquareWaveViewsKeepTheirSamples) {
+    for (int16_t tech : {Tech_SW, Tech_SWSV}) {
+        for (int16_t view : {0, 1, 2}) {
+            App_Globals g;
+            auto w = window_with_data(g, tech);
+            g.Take_Aux_Data(w->Slot);
+            g.Aux_Data_1[w->Slot][7] = 1234;
+            g.Aux_Data_2[w->Slot][7] = 234;
+            w->Raw_Data[7] = 1000;
+            w->EXParameters.Channel_View = view;
+            w->EXParameters.Sign = -1;
+            Apply_Display_Convention(*w, g);
+            EXPECT_EQ(w->Y_Data[7], view == 0   ? -1000
+                                    : view == 1 ? -1234
+                                                : -234)
+                << tech << " " << view;
+        }
+    }
+}
+
 TEST(DisplayConvention, IgnoredBySignFreeTechniques) {
     for (int16_t tech : {Tech_DCPA, Tech_CP, Tech_OP, Tech_DSCP, Tech_MCA, Tech_DA}) {
         SCOPED_TRACE(technique::short_name(tech));
