@@ -84,7 +84,9 @@ WriteResult Write_Data_File(const std::string& path, const Exp_Data& w, const Ap
 // (taken when missing). Fields the file does not hold get the values a new window of the
 // file's technique has, so nothing is left over from an earlier file read into the same
 // window. Nothing is rebuilt from the parameters (x array, axes): that is the caller's
-// Apply. On refusal w and g are unchanged.
+// Apply. An SW or SWSV file whose processed curve is one of its sample arrays (written while
+// a sample view was shown) gets the difference of its samples as its processed curve; an MCA
+// file's item of channel 2 as received fills Aux_Data_2. On refusal w and g are unchanged.
 ReadResult decode_data_file(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
                             int slot);
 
