@@ -334,8 +334,8 @@ const Place Places[] = {
              if (found.size() == 1) found.front()->setSelected(true);
              setup->NewBtClick();
              EXPECT_EQ(o->S.OL_Count, 1) << t.log().join(" | ").toStdString();
-             EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + Name +
-                                           QStringLiteral("_CV.dao")));
+             EXPECT_TRUE(
+                 QFileInfo::exists(folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dao")));
              t.ui_.files.push_back(list);
              o->OSaveClick();
              t.ui_.files.push_back(list);
@@ -362,7 +362,8 @@ const Place Places[] = {
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          TChild_ExpF* w = Exp_Window(G().Active_Slot);
-         const QString path = folder + QLatin1Char('/') + Name + QStringLiteral("_Semi_Integral.dat");
+         const QString path =
+             folder + QLatin1Char('/') + Name + QStringLiteral("_Semi_Integral.dat");
          if (!w) return Written{path, false};
          w->QvsT1->trigger();
          w->Memo1->clear();
@@ -380,8 +381,9 @@ void Path_Names::reopen(const QString& path) {
     const QString folder = QFileInfo(path).path();
     const QString name = QFileInfo(path).fileName();
     const auto& type = technique::file_type(golb::Tech_CV);
-    EXPECT_TRUE(
-        QDir(folder).entryList({QString::fromLatin1(type.Pattern.c_str())}, QDir::Files).contains(name));
+    EXPECT_TRUE(QDir(folder)
+                    .entryList({QString::fromLatin1(type.Pattern.c_str())}, QDir::Files)
+                    .contains(name));
     ui_.clear();
     ui_.files.push_back(path);
     main().Open1Click();
