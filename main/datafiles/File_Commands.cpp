@@ -102,15 +102,6 @@ QString Save_Filter(int tech) {
            Pattern_Pair(type.Extension.c_str()) + QStringLiteral(")");
 }
 
-std::string Path_Of(const QString& chosen) {
-    const QByteArray bytes = QFile::encodeName(chosen);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QString Path_Text(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
 bool Write_Export_File(const std::string& path, const std::string& text) {
     std::string why;
     if (file_io::replace_file(path, text.data(), text.size(), why)) return true;
@@ -303,11 +294,11 @@ void WFIle_Handler(const main_settings::Recent_Files& recent, QAction* item) {
     // The item carries its path; its caption may have "&" doubled for the menu.
     std::string path;
     if (item->data().isValid()) {
-        path = To_S(item->data().toString());
+        path = Path_Of(item->data().toString());
     } else {
         QString caption = item->text();
         caption.remove(QLatin1Char('&'));
-        path = To_S(caption);
+        path = Path_Of(caption);
     }
     const auto& files = recent.Work_Files;
     size_t entry = 0;

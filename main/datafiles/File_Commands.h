@@ -12,6 +12,8 @@
 // path with "&" or any other character opens the file it names.
 #pragma once
 
+#include "workspace/Qt_Text.h"
+
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -32,9 +34,10 @@ QStringList Open_Filters();
 // The save dialog's filter of a technique: its pattern, also in lower case.
 QString Save_Filter(int tech);
 
-// A chosen path as the file system's bytes, and back as text for captions and messages.
-std::string Path_Of(const QString& chosen);
-QString Path_Text(const std::string& path);
+// A chosen path as the file system's bytes, and back as text for captions and messages
+// (workspace/Qt_Text.h).
+using ::Path_Of;
+using ::Path_Text;
 
 // Writes an exported text file whole through a temporary file (a failure leaves the old file,
 // or none, never a part); on failure shows "Cannot write the file <path>: <reason>".

@@ -273,7 +273,7 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
     TChild_ExpF* w = spare();
     if (w && Forms().MainForm && G().Active_Slot == App_Globals::Spare_Slot) {
         w->EXParameters.File_Name = data_path;
-        w->setWindowTitle(To_Q(Name_Of(data_path)));
+        w->setWindowTitle(Path_Text(Name_Of(data_path)));
         if (file_commands::Load_Data_File(data_path)) {
             const Conversion c = Conversion_Of(*w);
             if (!c.ok) {

@@ -178,8 +178,9 @@ bool TSavePDFF::PDF_Tech_Graph() {
     document_.clear();
     TChild_ExpF* w = Exp_Window(G().Active_Slot);
     if (!w) return false;
-    const std::string name = reports::Report_File_Name(*w, w->Caption());
-    setWindowTitle(To_Q(name));
+    // The report is a file named after the caption's data file: the caption read as a path.
+    const std::string name = reports::Report_File_Name(*w, Path_Of(w->windowTitle()));
+    setWindowTitle(Path_Text(name));
     if (name.empty()) {
         PDF_Path.clear();
         return false;
@@ -206,7 +207,7 @@ bool TSavePDFF::build_document(const std::string& title, Lay_Out lay_out_pages) 
         pdf.setResolution(Page_Resolution);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
-        pdf.setTitle(To_Q(title));
+        pdf.setTitle(Path_Text(title)); // the report's file name
         pdf.setCreator(QStringLiteral("Quorvel"));
         QPainter painter;
         if (painter.begin(&pdf)) {
@@ -231,7 +232,7 @@ bool TSavePDFF::PDF_Overlay_Graph(const overlay::Overlay_State& s) {
     document_.clear();
     const std::string& base = s.OL_Files[1];
     const std::string name = Overlay_Report_Name(base);
-    setWindowTitle(To_Q(name));
+    setWindowTitle(Path_Text(name));
     if (name.empty() || s.OL_Count < 1) {
         PDF_Path.clear();
         return false;

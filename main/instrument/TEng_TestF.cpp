@@ -166,7 +166,7 @@ void TEng_TestF::Edit1Change() {
     std::vector<std::string> lines;
     if (!read_list(lines)) return;
     for (const std::string& line : lines)
-        ListBox1->addItem(To_Q(line));
+        ListBox1->addItem(Path_Text(line)); // a command file's name
 }
 
 void TEng_TestF::Bt_BrowseClick() {
@@ -229,7 +229,7 @@ void TEng_TestF::Bt_SendClick() {
     const manual_io::List_Check check =
         manual_io::Check_Command_List(list.lines, instrument::Instr().Slot_Table);
     if (!check.Error.empty()) {
-        Ui().message(Msg_Kind::Error, To_Q(check.Error));
+        Ui().message(Msg_Kind::Error, Path_Text(check.Error)); // may name a command file
         return;
     }
     for (const std::string& line : check.Send)

@@ -38,9 +38,11 @@ public:
     bool send(const std::string& name, bool need_reply) override {
         return link_.Send_File(name, need_reply);
     }
-    void link_log(const std::string& text) override { link_.Add_Log_Line(text); }
+    // The receiver's lines and boxes are its own ASCII words, a few with the path of a
+    // series' file (whose name is the file system's bytes).
+    void link_log(const std::string& text) override { link_.Add_Log_Line(Path_Text(text)); }
     void link_log_append(const std::string& text) override { link_.Append_Log_Line(To_Q(text)); }
-    void run_log(const std::string& text) override { link_.Add_Run_Log_Line(To_Q(text)); }
+    void run_log(const std::string& text) override { link_.Add_Run_Log_Line(Path_Text(text)); }
     void run_panel(int index, const std::string& text) override {
         if (TChild_ExpF* w = Exp_Window(G().Run_Slot)) w->Set_Panel(index, To_Q(text));
     }
@@ -51,7 +53,7 @@ public:
         link_.Set_Main_Panel(index, To_Q(text));
     }
     void box(instrument::BoxKind kind, const std::string& text) override {
-        link_.Show_Box(static_cast<int>(kind), To_Q(text));
+        link_.Show_Box(static_cast<int>(kind), Path_Text(text));
     }
     void lamp_show() override { link_.Show_Lamp(); }
     void lamp_paint(instrument::LampLook look) override {

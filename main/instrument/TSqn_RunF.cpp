@@ -59,7 +59,8 @@ public:
             path, file_commands::Error_Shown::Without_Blocking);
     }
     void Send(const std::string& name) override { link_hooks().send_file(name, false); }
-    void Log(const std::string& line) override { form_.Add_Log(To_Q(line)); }
+    // The runner's lines are its own ASCII words, some with a step file's path.
+    void Log(const std::string& line) override { form_.Add_Log(Path_Text(line)); }
     void Select(int index) override {
         form_.ListBox1->setCurrentRow(index);
         form_.ListBox1Click();
@@ -275,7 +276,7 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
 }
 
 sequence::Runner_Context TSqn_RunF::context() const {
-    return {Instr(), G().Stand_Params, G().Run_Slot, Folder, To_S(ED_FN->text())};
+    return {Instr(), G().Stand_Params, G().Run_Slot, Folder, Path_Of(ED_FN->text())};
 }
 
 int16_t TSqn_RunF::tech_of(int index) const {
@@ -286,7 +287,7 @@ int16_t TSqn_RunF::tech_of(int index) const {
 
 void TSqn_RunF::set_folder(const std::string& folder) {
     Folder = folder;
-    Lb_Path->setText(To_Q(folder));
+    Lb_Path->setText(Path_Text(folder));
 }
 
 void TSqn_RunF::showEvent(QShowEvent* event) {
@@ -646,8 +647,8 @@ void TSqn_RunF::FormClose() {
 }
 
 void TSqn_RunF::DirectoryListBox1Click() {
-    const QString folder = Ui().choose_folder(QStringLiteral("Folder"), To_Q(Folder));
-    if (!folder.isEmpty()) set_folder(To_S(folder));
+    const QString folder = Ui().choose_folder(QStringLiteral("Folder"), Path_Text(Folder));
+    if (!folder.isEmpty()) set_folder(Path_Of(folder));
 }
 
 // ---- files -----------------------------------------------------------------------------
@@ -681,7 +682,7 @@ bool TSqn_RunF::Save_Setup(const QString& path) {
 void TSqn_RunF::Bt_SaveClick() {
     File_Dialog_Request request;
     request.title = QStringLiteral("Save Macro File");
-    request.folder = To_Q(Folder);
+    request.folder = Path_Text(Folder);
     request.file_name = ED_FN->text();
     request.filters = {QStringLiteral("Sequential Techniques (*.seq)")};
     request.default_suffix = QStringLiteral("seq");
@@ -719,7 +720,7 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
         }
 
     const QFileInfo info(path);
-    set_folder(To_S(info.absolutePath()));
+    set_folder(Path_Of(info.absolutePath()));
     ED_FN->setText(info.completeBaseName());
     golb::Folders().WorkingDir = Folder;
 
@@ -755,7 +756,7 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
 void TSqn_RunF::Bt_LoadClick() {
     File_Dialog_Request request;
     request.title = QStringLiteral("Open Sequential Run setup-file");
-    request.folder = To_Q(golb::Folders().WorkingDir);
+    request.folder = Path_Text(golb::Folders().WorkingDir);
     request.file_name = QStringLiteral("*.seq");
     request.filters = {QStringLiteral("Sequential Techniques (*.seq)")};
     request.default_suffix = QStringLiteral("seq");

@@ -75,8 +75,8 @@ struct Runner_Context {
     instrument::Instrument_Settings& Settings;
     const std::array<StandParameters, 7>& Stand_Params;
     int16_t Run_Slot = -1;
-    std::string Folder; // the step files' folder
-    std::string Name;   // the step files' base name
+    std::string Folder; // the step files' folder, as the file system's bytes
+    std::string Name;   // the step files' base name, likewise
 };
 
 // ---- the list ----

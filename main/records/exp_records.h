@@ -65,7 +65,7 @@ struct BetweenExp {
     int16_t Runs = 0;             // number of runs
     int16_t Run_Counter = 0;      // runs done in the current series
     int16_t Start_Run_Number = 0; // number of the first auto-saved file
-    std::string Base_Name;        // base name of auto-saved files
+    std::string Base_Name;        // base name of auto-saved files (the file system's bytes)
     bool Auto_Save = false;       // save every run
     bool Series_Armed = false;    // while clear, a run start restarts Run_Counter
     bool Spare_Flag = false;      // cleared by every Run Options Apply; no other use

@@ -83,7 +83,7 @@ Exp_Data* TMulRunF::window() const {
 
 void TMulRunF::Set_Folder(const std::string& folder) {
     folder_ = folder;
-    Label5->setText(QFile::decodeName(QByteArray::fromStdString(folder)));
+    Label5->setText(Path_Text(folder));
 }
 
 void TMulRunF::FormShow() {
@@ -103,7 +103,7 @@ void TMulRunF::Refresh() {
     Ed_DelayT->setText(To_Q(t.Delay));
     ED_NRuns->setText(To_Q(t.Runs));
     ED_SRNum->setText(To_Q(t.Start_Run_Number));
-    ED_FileName->setText(To_Q(t.Base_Name));
+    ED_FileName->setText(Path_Text(t.Base_Name)); // a name of files: the file system's bytes
     CB_Stir->setChecked(t.Stir);
     CB_Purge->setChecked(t.Purge);
     CB_AutoSave->setChecked(t.Auto_Save);
@@ -116,7 +116,7 @@ void TMulRunF::apply_checked() {
     t.Delay = To_S(Ed_DelayT->text());
     t.Runs = To_S(ED_NRuns->text());
     t.Start_Run_Number = To_S(ED_SRNum->text());
-    t.Base_Name = To_S(ED_FileName->text());
+    t.Base_Name = Path_Of(ED_FileName->text());
     t.Stir = CB_Stir->isChecked();
     t.Purge = CB_Purge->isChecked();
     t.Auto_Save = CB_AutoSave->isChecked();
@@ -167,5 +167,5 @@ void TMulRunF::SBExitClick() {
 void TMulRunF::DirectoryListBox1Click() {
     const QString folder =
         Ui().choose_folder(QStringLiteral("Folder for the saved runs"), Label5->text());
-    if (!folder.isEmpty()) Set_Folder(QFile::encodeName(folder).toStdString());
+    if (!folder.isEmpty()) Set_Folder(Path_Of(folder));
 }

@@ -53,6 +53,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 const char* const TMainForm::Product_Web_Page = "https://www.orvo.com/quorvel/";
 
 namespace {
@@ -62,6 +64,12 @@ constexpr int Window_Slots = 6; // experiment windows 0..5
 // Paths handed to the system: the bytes of an 8-bit path as the file system names them.
 QString os_path(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// Something of that name is there (a file or a folder).
+bool exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 // The time in the system's long format, without the time-zone name.
@@ -385,7 +393,14 @@ void TMainForm::Load_Settings_from_Registry() {
         auto read = [&store](const std::string& name) -> std::optional<std::string> {
             const QString value = store.read(To_Q(name));
             if (value.isNull()) return std::nullopt;
-            return To_S(value);
+            if (!main_settings::Is_Path_Value(name)) return To_S(value);
+            // Earlier builds kept a path as its bytes read as Latin-1: such a value is taken
+            // that way when only that reading names something that exists.
+            const std::string path = Path_Of(value);
+            const std::string earlier = To_S(value);
+            if (earlier != path && To_Q(earlier) == value && !exists(path) && exists(earlier))
+                return earlier;
+            return path;
         };
         main_settings::Load(s, read, platform::File_Exists, golb::Folders().Start_Folder);
     }
@@ -407,7 +422,8 @@ void TMainForm::Save_Settings_to_Registry() {
     instrument::Instr().PortNumber = s.PortNumber;
     Settings_Store store;
     for (const auto& [name, value] : values)
-        store.write(To_Q(name), To_Q(value));
+        store.write(To_Q(name),
+                    main_settings::Is_Path_Value(name) ? Path_Text(value) : To_Q(value));
     store.flush();
     Settings_Saving = false;
 }
@@ -429,10 +445,10 @@ void TMainForm::rebuild_file_menu_tail() {
     for (const std::string& path : Recent.Entries()) {
         // The caption is the path as the file system names it, a "&" doubled so that it
         // shows as itself; the item's data keeps the path's own bytes.
-        QString caption = os_path(path);
+        QString caption = Path_Text(path);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* a = File1->addAction(caption);
-        a->setData(To_Q(path));
+        a->setData(Path_Text(path));
         connect(a, &QAction::triggered, this, &TMainForm::WFIle_Handler);
         recent_items_.append(a);
     }
@@ -475,9 +491,10 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
                      : name;
     w->Slot = slot;
     const std::string number = std::to_string(slot + 1);
-    w->setWindowTitle(To_Q("CW" + number + " - " + w->EXParameters.File_Name));
+    w->setWindowTitle(Path_Text("CW" + number + " - " + w->EXParameters.File_Name));
 
-    auto* item = new QAction(To_Q("CW&" + number + " - " + w->EXParameters.File_Name), Window1);
+    auto* item =
+        new QAction(Path_Text("CW&" + number + " - " + w->EXParameters.File_Name), Window1);
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, &TMainForm::MyPopupHandler);
     Window1->addAction(item);

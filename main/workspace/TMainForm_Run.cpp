@@ -193,11 +193,12 @@ public:
         const Test_Names names =
             Set_Test_FN_and_Caption(*window_, static_cast<int16_t>(slot), window_->Caption());
         if (QAction* item = main_.Window_Items[static_cast<size_t>(slot)])
-            item->setText(To_Q(names.Menu_Caption));
+            item->setText(Path_Text(names.Menu_Caption));
     }
     void show_cpe_runtime() override { main_.Show_CPE_Runtime(); }
     void set_caption(int, const std::string& caption) override {
-        if (window_) window_->setWindowTitle(To_Q(caption));
+        // The caption names the run's file: a series' base name is the file system's bytes.
+        if (window_) window_->setWindowTitle(Path_Text(caption));
     }
 
 private:

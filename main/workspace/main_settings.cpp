@@ -36,6 +36,13 @@ std::optional<int16_t> Parse_I16(const std::string& text) {
     return static_cast<int16_t>(value);
 }
 
+bool Is_Path_Value(const std::string& name) {
+    if (name == "Web_Path" || name == "WorkingDir") return true;
+    const std::string recent = "W_Files";
+    return name.size() == recent.size() + 1 && name.compare(0, recent.size(), recent) == 0 &&
+           name.back() >= '0' && name.back() <= '9';
+}
+
 bool Set_Current_Folder(const std::string& folder) {
     return !folder.empty() && ::chdir(folder.c_str()) == 0;
 }

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -63,7 +64,9 @@ public:
     void SetUp() override {
         Start_Program(nullptr);
         main_ = Forms().MainForm;
-        ASSERT_TRUE(folder_.isValid());
+        ASSERT_TRUE(dir_.isValid());
+        // The runs' folder has a name that is not ASCII.
+        ASSERT_TRUE(folder_.mkpath(folder_.path()));
         golb::Folders().WorkingDir = QFile::encodeName(folder_.path()).toStdString();
     }
 
@@ -92,7 +95,8 @@ public:
         return w;
     }
 
-    QTemporaryDir folder_;
+    QTemporaryDir dir_;
+    QDir folder_{dir_.filePath(QStringLiteral("L\u00f6sung"))};
     TMainForm* main_ = nullptr;
 };
 
@@ -114,7 +118,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
         options->Ed_DelayT->setText("2");
         options->ED_NRuns->setText("3");
         options->ED_SRNum->setText("7");
-        options->ED_FileName->setText("Zn");
+        options->ED_FileName->setText(QStringLiteral("Zn-\u00df"));
         options->CB_AutoSave->setChecked(true);
         options->SBApply->click();
         return int(QDialog::Accepted);
@@ -129,7 +133,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
     for (int run = 0; run < 3; ++run) {
         ASSERT_TRUE(G().Run_Active)
             << "run " << run << ": " << ui_.texts().join(" | ").toStdString();
-        EXPECT_EQ(w->windowTitle(), QString("CW1 - Zn000%1.CV0").arg(7 + run));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("CW1 - Zn-\u00df000%1.CV0").arg(7 + run));
         sequencer();
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second)) << "run " << run;
         if (run == 2) break;
@@ -151,8 +155,10 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
     EXPECT_EQ(options->ED_NRuns->text(), "0");
 
     for (int number = 7; number <= 9; ++number) {
-        const std::string path =
-            golb::Folders().WorkingDir + "/Zn000" + std::to_string(number) + ".CV0";
+        const std::string path = golb::Folders().WorkingDir +
+                                 "/Zn-\xc3\x9f"
+                                 "000" +
+                                 std::to_string(number) + ".CV0";
         Exp_Data back;
         App_Globals globals;
         const ecfiles::ReadResult read = ecfiles::Read_Data_File(path, back, globals, 0);
@@ -160,7 +166,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
         EXPECT_EQ(back.EXParameters.Tech, golb::Tech_CV);
         EXPECT_EQ(back.EXParameters.Points_Received, w->EXParameters.Points_Expected);
     }
-    EXPECT_FALSE(QFile::exists(folder_.filePath("Zn0010.CV0")));
+    EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("Zn-\u00df0010.CV0"))));
     EXPECT_TRUE(sim_->protocol_errors().empty());
 }
 

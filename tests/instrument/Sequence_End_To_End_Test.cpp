@@ -13,6 +13,7 @@
 #include "workspace/TMainForm.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +38,7 @@ public:
     void SetUp() override {
         Start_Program(nullptr);
         ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("L\u00f6sung")));
     }
 
     TMainForm& main() { return *Forms().MainForm; }
@@ -56,11 +58,12 @@ public:
         return w;
     }
 
-    // The sequence window set up from the open windows and showing, its files in dir_.
+    // The sequence window set up from the open windows and showing, its files in folder(), a
+    // folder whose name is not ASCII.
     void show_sequence() {
         main().Show_New_Sequence();
         seq().show();
-        ui_.folder = dir_.path();
+        ui_.folder = folder();
         seq().DirectoryListBox1Click();
     }
 
@@ -89,7 +92,10 @@ public:
             seq().Timer2Timer();
     }
 
-    QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    QString folder() const { return dir_.filePath(QStringLiteral("L\u00f6sung")); }
+    QString file(const char* name) const {
+        return folder() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
 
     QTemporaryDir dir_;
 };
@@ -106,6 +112,7 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     EXPECT_EQ(seq().ListBox1->item(1)->text(), "CW2 : CV, Save Data");
     EXPECT_FALSE(main().RunStopBtn->isEnabled());
 
+    seq().ED_FN->setText(QStringLiteral("Zn-\u00df"));
     seq().RunStopBtn->click();
     EXPECT_EQ(seq().RunStopBtn->text(), "Stop");
     EXPECT_FALSE(seq().Panel_Step->isEnabled());
@@ -124,7 +131,8 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     EXPECT_EQ(seq().RunStopBtn->text(), "Run");
     EXPECT_TRUE(seq().Panel_Step->isEnabled());
 
-    const char* const names[3] = {"Test_1_0001.CV0", "Test_2_0001.CV0", "Test_3_0001.CV0"};
+    const char* const names[3] = {"Zn-\xc3\x9f_1_0001.CV0", "Zn-\xc3\x9f_2_0001.CV0",
+                                  "Zn-\xc3\x9f_3_0001.CV0"};
     std::array<int32_t, 3> points{};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -261,7 +269,7 @@ TEST_F(Sequence_End_To_End, ASetupFileIsSavedAndLoaded) {
     EXPECT_EQ(second->CVParameters.E_Switch1, -200);
     EXPECT_EQ(second->CVParameters.Scan_Rate, 500);
     EXPECT_EQ(seq().ED_FN->text(), "run");
-    EXPECT_EQ(golb::Folders().WorkingDir, dir_.path().toStdString());
+    EXPECT_EQ(golb::Folders().WorkingDir, QFile::encodeName(folder()).toStdString());
     ASSERT_EQ(seq().ListBox1->count(), 2);
     EXPECT_EQ(seq().ListBox1->item(1)->text(), "CW2 : CV, Save Data, 3 Sec Delay");
     seq().close();

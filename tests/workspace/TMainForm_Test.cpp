@@ -241,6 +241,44 @@ TEST_F(MainForm, WorkingFolderFromTheSettingsBecomesCurrent) {
     EXPECT_EQ(platform::Current_Folder(), work.path().toStdString() + "/");
 }
 
+// A path in the settings is kept as the name it is, so the file holds "Lösung" as typed; a
+// value an earlier build wrote as the bytes' Latin-1 reading still names its folder and file.
+TEST_F(MainForm, PathSettingsHoldNamesAsTypedAndEarlierValuesStillRead) {
+    QTemporaryDir data;
+    const QString folder = data.filePath(QStringLiteral("L\u00f6sung"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Zn-\u00df.CV0");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto earlier = [](const QString& name) {
+        return QString::fromLatin1(QFile::encodeName(name)); // the bytes read as Latin-1
+    };
+    for (const bool as_earlier : {false, true}) {
+        SCOPED_TRACE(as_earlier ? "written by an earlier build" : "written as typed");
+        {
+            Settings_Store s;
+            s.write(QStringLiteral("WorkingDir"), as_earlier ? earlier(folder) : folder);
+            s.write(QStringLiteral("W_Files0"), as_earlier ? earlier(file) : file);
+            s.write(QStringLiteral("W_Files_Type0"), QStringLiteral("0"));
+            ASSERT_TRUE(s.flush());
+        }
+        auto* main = make_main();
+        EXPECT_EQ(golb::Folders().WorkingDir, QFile::encodeName(folder).toStdString());
+        EXPECT_EQ(main->Recent.Entries(),
+                  std::vector<std::string>{QFile::encodeName(file).toStdString()});
+        EXPECT_EQ(
+            file_menu_tail(*main),
+            (QStringList{QStringLiteral("-"), file, QStringLiteral("-"), QStringLiteral("&Exit")}));
+        main->Save_Settings_to_Registry();
+        const Settings_Store s;
+        EXPECT_EQ(s.read(QStringLiteral("WorkingDir")), folder);
+        EXPECT_EQ(s.read(QStringLiteral("W_Files0")), file);
+        Destroy_App_Forms();
+    }
+}
+
 TEST_F(MainForm, ShutdownAsksFromSlotFiveDownAndCancelKeepsTheProgramOpen) {
     auto* main = make_main();
     for (int n = 0; n < 5; ++n)

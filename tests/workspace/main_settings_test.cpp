@@ -129,3 +129,15 @@ TEST(MainSettingsSave, ValuesInTheirOrderWithThePortCorrected) {
     Main_Settings off;
     EXPECT_EQ(Save(off)[1].second, "No");
 }
+
+// The values that hold a path, among every value the shutdown writes.
+TEST(MainSettingsSave, PathValuesAreTheFolderTheBrowserAndTheRecentFiles) {
+    Main_Settings s;
+    std::vector<std::string> paths;
+    for (const auto& [name, value] : Save(s))
+        if (Is_Path_Value(name)) paths.push_back(name);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Web_Path", "WorkingDir", "W_Files0", "W_Files1",
+                                               "W_Files2", "W_Files3", "W_Files4", "W_Files5"}));
+    EXPECT_FALSE(Is_Path_Value("W_Files"));
+    EXPECT_FALSE(Is_Path_Value("W_Files10"));
+}

@@ -1,0 +1,427 @@
+// Every place where a user names a file or a folder, with a folder and a file name of
+// non-ASCII letters ("Lösung/Zn-ß"), through the real forms and the simulated instrument: the
+// file is written under the name as typed, the folder lists it, the program reads it back,
+// and the window shows the name as typed.
+#include "datafiles/File_Commands.h"
+#include "datafiles/TECConvertF.h"
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
+#include "datafiles/TSavePDFF.h"
+#include "instrument/TEng_TestF.h"
+#include "instrument/TSqn_RunF.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
+#include "sim_run_fixture.h"
+#include "techniques/TCV_ParaF.h"
+#include "techniques/TMulRunF.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+using sim::k_second;
+
+namespace {
+
+const QString Folder_Name = QStringLiteral("L\u00f6sung");
+const QString Name = QStringLiteral("Zn-\u00df");
+
+// The bytes the file system names a path by.
+std::string bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+class Path_Names : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        ASSERT_TRUE(dir_.isValid());
+        connect_instrument();
+    }
+
+    TMainForm& main() { return *Forms().MainForm; }
+    TSqn_RunF& seq() { return *Forms().Sqn_RunF; }
+
+    // A fresh "…/<row>/Lösung" for a row, the working folder elsewhere, so that a place
+    // that does not take the folder it was given writes somewhere else.
+    QString new_folder(int row) {
+        const QString parent = dir_.filePath(QString::number(row));
+        const QString folder = parent + QLatin1Char('/') + Folder_Name;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        golb::Folders().WorkingDir = bytes(parent);
+        return folder;
+    }
+
+    // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time.
+    TChild_ExpF* cv_window() {
+        EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        if (!w) return nullptr;
+        w->CVParameters.E_Switch1 = 100;
+        w->CVParameters.Scan_Rate = 1000;
+        w->EXParameters.Quiet_Time = 0;
+        Forms().CV_ParaF->from_CV_Values_to_Label();
+        return w;
+    }
+
+    // A CV window that has run on the instrument and holds its data, unsaved.
+    TChild_ExpF* ran_cv_window() {
+        TChild_ExpF* w = cv_window();
+        if (!w) return nullptr;
+        main().RunStopBtn->click();
+        EXPECT_TRUE(G().Run_Active);
+        finish_run();
+        EXPECT_TRUE(w->Has_Data);
+        return w;
+    }
+
+    void finish_run() {
+        sequencer();
+        EXPECT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    }
+
+    // File › Save of the active window to `path`.
+    void save_as(const QString& path) {
+        ui_.files.push_back(path);
+        main().Save1Click();
+        EXPECT_TRUE(G().Save_OK) << ui_.texts().join(" | ").toStdString();
+    }
+
+    // A CV data file at `path`, written by File › Save from a window that ran.
+    void cv_file(const QString& path) {
+        ASSERT_NE(ran_cv_window(), nullptr);
+        save_as(path);
+    }
+
+    // The sequence window over the open windows, showing, with the runs to come.
+    void show_sequence() {
+        main().Show_New_Sequence();
+        seq().show();
+    }
+
+    // The step the sequence has started runs, and the sequence window's Timer2 ends it.
+    void run_step() {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(G().Run_Active);
+        finish_run();
+        seq().Timer2->stop(); // its ticks are the test's
+        for (int i = 0; i < 4; ++i)
+            seq().Timer2Timer();
+    }
+
+    // Every experiment window goes, without a question.
+    void close_windows() {
+        for (int slot = 0; slot < 6; ++slot)
+            if (TChild_ExpF* w = Exp_Window(slot)) {
+                w->EXParameters.Unsaved = false;
+                w->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList log() const { return ui_.texts(); }
+
+    void reopen(const QString& path);
+
+    QTemporaryDir dir_;
+};
+
+// What a row leaves: the file it wrote, and whether that is a data file the File menu opens.
+struct Written {
+    QString path;
+    bool data_file = false;
+};
+
+struct Place {
+    const char* name;
+    // Writes through the place into `folder` (which it makes its own) and checks what the
+    // place itself shows; returns what it wrote.
+    std::function<Written(Path_Names& t, const QString& folder)> write;
+};
+
+const Place Places[] = {
+    {"File › Save, then Open and the recent files",
+     [](Path_Names& t, const QString& folder) {
+         const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".CV0");
+         t.cv_file(path);
+         EXPECT_EQ(Exp_Window(G().Active_Slot)->windowTitle(), QStringLiteral("CW1 - ") + path);
+         EXPECT_EQ(golb::Folders().WorkingDir, bytes(folder));
+         return Written{path, true};
+     }},
+    {"Run Options: folder and base name of a series saved automatically",
+     [](Path_Names& t, const QString& folder) {
+         TChild_ExpF* w = t.cv_window();
+         TMulRunF& options = *MulRunF();
+         options.FormShow();
+         t.ui_.folder = folder;
+         options.DirectoryListBox1Click();
+         EXPECT_EQ(options.Label5->text(), folder);
+         options.ED_NRuns->setText("1");
+         options.ED_SRNum->setText("1");
+         options.ED_FileName->setText(Name);
+         options.CB_AutoSave->setChecked(true);
+         options.SBApply->click();
+         EXPECT_TRUE(w->BetweenExp.Series_Armed) << t.log().join(" | ").toStdString();
+         t.main().RunStopBtn->click();
+         EXPECT_TRUE(G().Run_Active);
+         EXPECT_EQ(w->windowTitle(), QStringLiteral("CW1 - ") + Name + QStringLiteral("0001.CV0"));
+         t.finish_run();
+         options.FormShow();
+         EXPECT_EQ(options.ED_FileName->text(), Name);
+         return Written{folder + QLatin1Char('/') + Name + QStringLiteral("0001.CV0"), true};
+     }},
+    {"Sequence window: folder and file name of the steps",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_window();
+         t.show_sequence();
+         t.ui_.folder = folder;
+         t.seq().DirectoryListBox1Click();
+         EXPECT_EQ(t.seq().Lb_Path->text(), folder);
+         t.seq().ED_FN->setText(Name);
+         t.seq().RunStopBtn->click();
+         t.run_step();
+         EXPECT_FALSE(t.seq().Memo1->toPlainText().contains(QStringLiteral("Save failed")))
+             << t.seq().Memo1->toPlainText().toStdString();
+         t.seq().close();
+         return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_1_0001.CV0"), true};
+     }},
+    {"Sequence window: Save and Load of the set-up, then its steps",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_window();
+         t.show_sequence();
+         t.ui_.folder = folder;
+         t.seq().DirectoryListBox1Click();
+         const QString setup = folder + QLatin1Char('/') + Name + QStringLiteral(".seq");
+         t.ui_.clear();
+         t.ui_.files.push_back(setup);
+         t.seq().Bt_SaveClick();
+         EXPECT_EQ(t.ui_.file_requests.back().folder, folder);
+         EXPECT_TRUE(QFileInfo::exists(setup));
+         t.seq().close();
+
+         // Loaded again, from elsewhere: its folder and name are the steps' folder and name.
+         t.seq().ED_FN->setText(QStringLiteral("Test"));
+         t.ui_.folder = t.dir_.path();
+         t.seq().DirectoryListBox1Click();
+         t.ui_.files.push_back(setup);
+         t.seq().Bt_LoadClick();
+         EXPECT_EQ(t.seq().ED_FN->text(), Name);
+         EXPECT_EQ(t.seq().Lb_Path->text(), folder);
+         EXPECT_EQ(golb::Folders().WorkingDir, bytes(folder));
+         t.ui_.clear();
+         t.ui_.files.push_back(setup);
+         t.seq().Bt_LoadClick(); // the dialog opens in the set-up's folder
+         EXPECT_EQ(t.ui_.file_requests.back().folder, folder);
+         t.seq().show();
+         t.seq().RunStopBtn->click();
+         t.run_step();
+         EXPECT_FALSE(t.seq().Memo1->toPlainText().contains(QStringLiteral("Save failed")))
+             << t.seq().Memo1->toPlainText().toStdString();
+         t.seq().close();
+         return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_1_0001.CV0"), true};
+     }},
+    {"Engineering window: the command-file list",
+     [](Path_Names& t, const QString& folder) {
+         const QString command = folder + QLatin1Char('/') + Name + QStringLiteral(".cmd");
+         const QString list = folder + QLatin1Char('/') + Name + QStringLiteral(".pelmo");
+         std::ofstream(bytes(command), std::ios::binary) << "1\r\n";
+         std::ofstream(bytes(list), std::ios::binary) << bytes(command) << "\r\n";
+         TEng_TestF& e = *Forms().Eng_TestF;
+         e.show();
+         t.ui_.files.push_back(list);
+         e.Bt_BrowseClick();
+         EXPECT_EQ(e.Edit1->text(), list);
+         EXPECT_EQ(e.ListBox1->count(), 1);
+         if (e.ListBox1->count() == 1) {
+             EXPECT_EQ(e.ListBox1->item(0)->text(), command);
+             e.ListBox1->setCurrentRow(0);
+             e.ListBox1Click();
+         }
+         EXPECT_EQ(e.Memo3->toPlainText(), QStringLiteral("1\n"));
+         e.Memo3->setPlainText(QStringLiteral("2"));
+         e.Bt_Save_TextClick();
+         e.close();
+         QFile written(command);
+         EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+         EXPECT_TRUE(written.readAll().startsWith("2"));
+         return Written{command, false};
+     }},
+    {"File › Convert to Text File",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         t.close_windows();
+         t.ui_.on_modal = [&](QDialog& d) {
+             auto& f = static_cast<TECConvertF&>(d);
+             f.show();
+             const int at = f.FilterComboBox1->findData(QStringLiteral("*.CV0"));
+             EXPECT_GE(at, 0);
+             f.FilterComboBox1->setCurrentIndex(at);
+             f.Set_Folder(folder);
+             for (int i = 0; i < f.FileListBox1->count(); ++i)
+                 f.FileListBox1->item(i)->setSelected(f.FileListBox1->item(i)->text() ==
+                                                      Name + QStringLiteral(".CV0"));
+             f.BBTOConvertClick();
+             f.reject();
+             return int(QDialog::Rejected);
+         };
+         t.main().TextOut1Click();
+         t.ui_.on_modal = nullptr;
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dat"), false};
+     }},
+    {"File › Read ORV Mk7 File, then File › Save",
+     [](Path_Names& t, const QString& folder) {
+         const QString text = folder + QLatin1Char('/') + Name + QStringLiteral(".txt");
+         std::ofstream(bytes(text), std::ios::binary)
+             << "ORV Mk7\r\n12/03/98\r\nTEST1\r\nCyclic Voltammetry\r\n\r\nParameters:\r\n"
+                "Init E (mV) = 0\r\nHigh E (mV) = 300\r\nLow E (mV) = -100\r\n"
+                "Scan Direction = P\r\nScan Rate = 100\r\nNumber of Segments = 2\r\n"
+                "Sample Interval (mV) = 1\r\nQuiet Time (sec) = 2\r\n"
+                "Sensitivity (A/V) = 1e-6\r\n"
+                "#\r\n0.1, 5e-6\r\n0.1, -2.5e-6\r\n0.1, 1e-5\r\n*\r\n"
+                "#\r\n0.1, 5e-6\r\n0.1, -2.5e-6\r\n0.1, 1e-5\r\n*\r\n";
+         t.ui_.files.push_back(text);
+         t.main().asIUPAC1Click();
+         TChild_ExpF* w = Exp_Window(G().Active_Slot);
+         EXPECT_NE(w, nullptr) << t.log().join(" | ").toStdString();
+         if (w) EXPECT_TRUE(w->Memo1->toPlainText().contains(text));
+         EXPECT_EQ(golb::Folders().WorkingDir, bytes(folder));
+         const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".CV0");
+         t.ui_.clear();
+         t.save_as(path);
+         EXPECT_EQ(t.ui_.file_requests.back().folder, folder);
+         return Written{path, true};
+     }},
+    {"Graph-Display › File Overlay: the .dao and the .ovl",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         t.close_windows();
+         const QString list = folder + QLatin1Char('/') + Name + QStringLiteral(".ovl");
+         TOverlayF* o = Forms().OverlayF;
+         TOSetopF* setup = Forms().OSetopF;
+         t.ui_.on_modal = [&](QDialog& d) {
+             if (&d != o) return int(QDialog::Rejected);
+             o->show();
+             setup->Set_Folder(bytes(folder));
+             for (int i = 0; i < setup->FilterComboBox1->count(); ++i)
+                 if (setup->FilterComboBox1->itemData(i).toString().contains(".CV0"))
+                     setup->FilterComboBox1->setCurrentIndex(i);
+             const auto found =
+                 setup->FileListBox1->findItems(Name + QStringLiteral(".CV0"), Qt::MatchExactly);
+             EXPECT_EQ(found.size(), 1);
+             if (found.size() == 1) found.front()->setSelected(true);
+             setup->NewBtClick();
+             EXPECT_EQ(o->S.OL_Count, 1) << t.log().join(" | ").toStdString();
+             EXPECT_TRUE(
+                 QFileInfo::exists(folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dao")));
+             t.ui_.files.push_back(list);
+             o->OSaveClick();
+             t.ui_.files.push_back(list);
+             o->OLoadClick();
+             EXPECT_EQ(o->S.OL_Count, 1);
+             EXPECT_EQ(setup->ED_FN->text(), Name + QStringLiteral(".CV0"));
+             o->Exit1Click();
+             return int(QDialog::Rejected);
+         };
+         t.main().FileOverlay1Click();
+         t.ui_.on_modal = nullptr;
+         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         return Written{list, false};
+     }},
+    {"File › Print › Save to PDF",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         TSavePDFF* report = Save_PDF_Form();
+         EXPECT_TRUE(report->PDF_Tech_Graph());
+         EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
+         return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV0.pdf"), false};
+     }},
+    {"The window's pop-up: a semi-integral saved to a file",
+     [](Path_Names& t, const QString& folder) {
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         TChild_ExpF* w = Exp_Window(G().Active_Slot);
+         const QString path =
+             folder + QLatin1Char('/') + Name + QStringLiteral("_Semi_Integral.dat");
+         if (!w) return Written{path, false};
+         w->QvsT1->trigger();
+         w->Memo1->clear();
+         w->Reverse1->trigger();
+         EXPECT_EQ(w->Memo1->toPlainText(), path);
+         return Written{path, false};
+     }},
+};
+
+} // namespace
+
+// File › Open lists a data file among its technique's files and opens it, and so do the
+// recent files; each window names it as typed.
+void Path_Names::reopen(const QString& path) {
+    const QString folder = QFileInfo(path).path();
+    const QString name = QFileInfo(path).fileName();
+    const auto& type = technique::file_type(golb::Tech_CV);
+    EXPECT_TRUE(QDir(folder)
+                    .entryList({QString::fromLatin1(type.Pattern.c_str())}, QDir::Files)
+                    .contains(name));
+    ui_.clear();
+    ui_.files.push_back(path);
+    main().Open1Click();
+    TChild_ExpF* opened = Exp_Window(G().Active_Slot);
+    ASSERT_NE(opened, nullptr) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(opened->Has_Data);
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("CW1 - ") + path);
+    EXPECT_EQ(opened->Data_Path, bytes(path));
+    close_windows();
+
+    QAction* recent = nullptr;
+    for (QAction* a : main().File1->actions())
+        if (a->text() == path) recent = a;
+    ASSERT_NE(recent, nullptr);
+    ui_.clear();
+    recent->trigger();
+    opened = Exp_Window(G().Active_Slot);
+    ASSERT_NE(opened, nullptr) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("CW1 - ") + path);
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+    close_windows();
+}
+
+TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
+    int row = 0;
+    for (const Place& place : Places) {
+        SCOPED_TRACE(place.name);
+        const QString folder = new_folder(++row);
+        ui_.clear();
+        const Written written = place.write(*this, folder);
+        EXPECT_FALSE(G().Run_Active);
+
+        // The file is there under the name as typed, and its folder lists it.
+        const QString name = QFileInfo(written.path).fileName();
+        EXPECT_TRUE(QFileInfo::exists(written.path)) << written.path.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(name), QStringList{name})
+            << QDir(folder).entryList(QDir::Files).join(" ").toStdString();
+        close_windows();
+        if (written.data_file) reopen(written.path);
+    }
+}
