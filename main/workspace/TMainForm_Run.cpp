@@ -10,6 +10,7 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "instrument/run_starter.h"
@@ -69,6 +70,7 @@ void TMainForm::RunStopBtnClick() {
     in.instrument_open = Instrument_Open();
     in.HCB9_Setting = g.HCB9_Setting;
     in.Has_Ch2_Board = rx.Has_Ch2_Board;
+    in.Open_Circuit = instrument::open_circuit_in_hand();
     if (active) {
         in.Tech = active->EXParameters.Tech;
         in.HCB9_Flag = active->EXParameters.HCB9_Flag;
@@ -85,6 +87,10 @@ void TMainForm::RunStopBtnClick() {
     case instrument::RunRequest::RefuseCh2:
         Ui().message_nonblocking(Msg_Kind::Warning,
                                  QString::fromLatin1(instrument::text_no_ch2_board));
+        return;
+    case instrument::RunRequest::RefuseOcp:
+        Ui().message_nonblocking(Msg_Kind::Warning,
+                                 QString::fromLatin1(instrument::text_ocp_in_hand));
         return;
     case instrument::RunRequest::Stop:
         stop_run();
