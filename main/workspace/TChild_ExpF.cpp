@@ -215,7 +215,9 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
     // run with the cell set up for it.
     if (instrument::run_in_hand(g) && g.Run_Slot == Slot) {
         Ui().message(Msg_Kind::Information,
-                     QStringLiteral("Expriment is running, Please wait or \"Stop Run\" first"));
+                     g.Run_Active
+                         ? QStringLiteral("Expriment is running, Please wait or \"Stop Run\" first")
+                         : QString::fromLatin1(instrument::text_run_in_hand));
         g.Close_Refused = true;
         return;
     }
