@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -104,8 +105,8 @@ TEST_F(Run_Gate_End_To_End, EveryCommandThatSendsIsRefusedWhileARunIsInHand) {
     const State states[] = {
         {"a start waiting for its trigger or open-circuit value",
          [] { instrument::run_control().Run_Busy = true; }, false},
-        {"handed to the sequencer, its time line not yet started",
-         [] { G().Run_Starting = true; }, false},
+        {"handed to the sequencer, its time line not yet started", [] { G().Run_Starting = true; },
+         false},
         {"running", [] { G().Run_Active = true; }, true},
         {"between the runs of a series", [] { receiver_state().awaited_event = 105; }, false},
         {"an open-circuit measurement whose end has not gone out",
@@ -213,9 +214,7 @@ TEST_F(Run_Gate_End_To_End, RunWaitsUntilAnOpenCircuitMeasurementHasEnded) {
 // is sent. A disturbance that is refused leaves the wait as it was; one that ends the wait
 // ends the start with a message.
 TEST_F(Run_Gate_End_To_End, WithoutStartInNoRunStartsHoweverTheWaitIsDisturbed) {
-    TChild_ExpF* w = new_window(golb::Tech_CV);
-    ASSERT_NE(w, nullptr);
-    w->EXParameters.Ext_Trigger = true;
+    QPointer<TChild_ExpF> w;
     TEng_TestF* eng = Eng_TestF();
     eng->Edit1->setText(cell_on_list());
 
@@ -236,25 +235,33 @@ TEST_F(Run_Gate_End_To_End, WithoutStartInNoRunStartsHoweverTheWaitIsDisturbed) 
         {"the engineering window's Send", [&] { eng->Bt_SendClick(); }, nullptr},
         {"the IR test's Measure", [&] { Forms().IRC_NewF->RunStopBtnClick(); }, nullptr},
         {"Cell Off", [&] { main().CellOffClick(); }, nullptr},
-        {"closing the waiting window", [&] { w->close(); }, nullptr},
-        {"Exit", [&] { main().close(); }, nullptr},
         {"Update Hardware", [&] { main().DLECEC1Click(); }, nullptr},
         {"New > Sequential Techniques", [&] { main().Sq_Run_New_Method(); }, nullptr},
+        {"closing the waiting window", [&] { w->close(); }, nullptr},
+        {"Exit", [&] { main().close(); }, nullptr},
     };
     for (const Disturbance& d : cases) {
         SCOPED_TRACE(d.name);
+        // A fresh wait, whatever an earlier case left.
+        if (G().Run_Active) press_run();
+        sequencer();
+        if (!w) w = new_window(golb::Tech_CV);
+        ASSERT_NE(w, nullptr);
+        w->EXParameters.Ext_Trigger = true;
+        w->Has_Data = false;
+        w->EXParameters.Unsaved = false;
         ui_.clear();
         ui_.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
         ui_.default_answer = Answer::Yes;
         const size_t first = sim_->received().size();
         press_run();
-        ASSERT_TRUE(main().run_start_waiting());
+        EXPECT_TRUE(main().run_start_waiting());
         d.act();
         QCoreApplication::processEvents();
         wait_seconds(30);
         EXPECT_FALSE(G().Run_Active);
         EXPECT_EQ(sim_->received().size(), first) << "sent to the instrument";
-        EXPECT_EQ(Exp_Window(0), w) << "the window closed under its waiting run";
+        EXPECT_EQ(Exp_Window(0), w.data()) << "the window closed under its waiting run";
         ASSERT_TRUE(main().isVisible()) << "the program closed under its waiting run";
         if (d.ends_with) {
             EXPECT_FALSE(main().run_start_waiting());
@@ -266,7 +273,7 @@ TEST_F(Run_Gate_End_To_End, WithoutStartInNoRunStartsHoweverTheWaitIsDisturbed) 
             EXPECT_TRUE(main().run_start_waiting());
             EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_run_in_hand)))
                 << ui_.texts().join(" | ").toStdString();
-            Abort_QT_DPTF()->Button1->click();
+            if (Abort_QT_DPTF()->isVisible()) Abort_QT_DPTF()->Button1->click();
             finish_start();
         }
         EXPECT_FALSE(G().Run_Active);
