@@ -596,6 +596,12 @@ void TSqn_RunF::RunStopBtnClick() {
         return;
     }
     if (Seq.Step_Index < 0 || Seq.Step_Index >= Seq.Count) return;
+    // A run in hand outside the sequence (a start waiting for its trigger, a series between
+    // its runs): the sequence would show "Stop" and run nothing.
+    if (instrument::run_in_hand(G())) {
+        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+        return;
+    }
     CB_CRunning->setChecked(Seq.Total_Sets > 1);
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     CB_CRunningClick();

@@ -4,6 +4,7 @@
 // a stop between two steps; the set-up file saved and loaded.
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TSqn_RunF.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
@@ -380,5 +381,25 @@ TEST_F(Sequence_End_To_End, PleaseWaitsAbortRunIsWithinReachAboveTheSequenceWind
     EXPECT_FALSE(G().Run_Active);
     EXPECT_FALSE(seq().Seq.Seq_Running);
     EXPECT_EQ(sim_->received().size(), sent);
+    seq().close();
+}
+
+// The sequence's Run while a run is in hand outside it (a start waiting for its trigger, a
+// series between its runs): it would show "Stop" and run nothing. It is refused, with the
+// reason.
+TEST_F(Sequence_End_To_End, RunIsRefusedWhileARunIsInHand) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    show_sequence();
+    const size_t sent = sim_->received().size();
+    instrument::run_control().Run_Busy = true;
+    ui_.clear();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_NE(seq().RunStopBtn->text(), "Stop");
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_run_in_hand)));
+    EXPECT_EQ(sim_->received().size(), sent);
+    instrument::reset_run_control();
     seq().close();
 }
