@@ -214,6 +214,9 @@ void RunStarter::hand_over() {
         g_.Dep_Counting = countdowns.Dep_Counting;
     }
 
+    // Starting until the sequencer posts the run's time line (the open-circuit measurement's
+    // own time line cleared it): what comes before is no data of this run.
+    g_.Run_Starting = true;
     g_.Run_Active = true;
     port_.show_running(slot_);
 

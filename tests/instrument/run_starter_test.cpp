@@ -222,12 +222,17 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
     starter.start(2);
     EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "measure"), 1);
 
-    // The receiver averages the packets; the window's Exit ends the measurement.
+    // The receiver averages the packets; the window's Exit ends the measurement. The
+    // measurement's own time line cleared Run_Starting when it started.
+    g.Run_Starting = false;
     rx.OCP_Value = -123;
     rx.OCP_Valid = true;
     rx.OCP_Measuring = false;
     starter.tick();
     EXPECT_EQ(starter.outcome(), Outcome::Started);
+    // The run's own time line has not started: readings the measurement still sends are not
+    // the run's data.
+    EXPECT_TRUE(g.Run_Starting);
     EXPECT_EQ(w().CVParameters.E_Initial, -123);
     const auto at = [&](const char* e) {
         return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
