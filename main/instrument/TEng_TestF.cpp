@@ -5,6 +5,7 @@
 #include "instrument/link_hooks.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/outside_file.h"
 #include "workspace/App_Forms.h"
@@ -211,8 +212,10 @@ void TEng_TestF::Bt_Save_DataClick() {
 }
 
 void TEng_TestF::Bt_SendClick() {
-    if (G().Run_Active) {
-        Ui().message(Msg_Kind::Warning, QStringLiteral("Not while a run is in progress"));
+    // A list may switch the cell on or load a waveform: never beside a run in hand (its
+    // start waiting for the trigger included).
+    if (instrument::run_in_hand(G())) {
+        Ui().message(Msg_Kind::Warning, QString::fromLatin1(instrument::text_run_in_hand));
         return;
     }
     Memo1->clear();

@@ -2,6 +2,7 @@
 
 #include "datafiles/File_Commands.h"
 #include "instrument/link_hooks.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
@@ -112,7 +113,13 @@ bool save_question(int slot) {
 
 } // namespace
 
+TSqn_RunF::~TSqn_RunF() {
+    instrument::watch_sequence(nullptr);
+}
+
 TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
+    // A running sequence holds a run in hand, between its steps too.
+    instrument::watch_sequence(&Seq);
     setObjectName(QStringLiteral("Sqn_RunF"));
     setWindowTitle(QStringLiteral("Sequential Techniques"));
     auto* columns = new QHBoxLayout(this);
@@ -306,6 +313,8 @@ void TSqn_RunF::hideEvent(QHideEvent* event) {
     if (Seq.Seq_Running) {
         if (G().Run_Active) {
             RunStopBtnClick();
+        } else if (instrument::run_control().Run_Busy) {
+            Abort_Pending_Step();
         } else {
             Form_Runner_Port port(*this);
             Timer2->stop();
@@ -574,6 +583,12 @@ void TSqn_RunF::RunStopBtnClick() {
         show_idle();
         return;
     }
+    // A step whose start waits for its trigger or its open-circuit value: the trigger must not
+    // run it after the sequence said it stopped.
+    if (Seq.Seq_Running && instrument::run_control().Run_Busy) {
+        Abort_Pending_Step();
+        return;
+    }
     // Between two runs of a running sequence the button stops the sequence: it never starts
     // a step of its own then.
     if (Seq.Seq_Running) {
@@ -582,6 +597,12 @@ void TSqn_RunF::RunStopBtnClick() {
         return;
     }
     if (Seq.Step_Index < 0 || Seq.Step_Index >= Seq.Count) return;
+    // A run in hand outside the sequence (a start waiting for its trigger, a series between
+    // its runs): the sequence would show "Stop" and run nothing.
+    if (instrument::run_in_hand(G())) {
+        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+        return;
+    }
     CB_CRunning->setChecked(Seq.Total_Sets > 1);
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     CB_CRunningClick();
@@ -601,6 +622,12 @@ void TSqn_RunF::Reset_After_Abort() {
     RunStopBtn->setText(QStringLiteral("Run"));
     Add_Log(QStringLiteral("# Abort #"));
     show_idle();
+}
+
+void TSqn_RunF::Abort_Pending_Step() {
+    main_hooks().abort_run_start();
+    // The abort resets the sequence when it sees the window; hidden (Exit), it is reset here.
+    if (Seq.Seq_Running) Reset_After_Abort();
 }
 
 void TSqn_RunF::Run_Ended() {

@@ -27,6 +27,7 @@ class TSqn_RunF : public QDialog {
     Q_OBJECT
 public:
     explicit TSqn_RunF(QWidget* parent = nullptr);
+    ~TSqn_RunF() override;
 
     // ---- controls ----
     QWidget* Panel_Step = nullptr; // the step panel (disabled while a sequence runs)
@@ -83,6 +84,9 @@ public:
     void Add_Log(const QString& text);
     // The main window's stop of an aborted run: the sequence ends.
     void Reset_After_Abort();
+    // Stop or Exit while a step's start waits (its trigger, its open-circuit value): the
+    // start is given up as Abort Run gives it up, and the sequence ends.
+    void Abort_Pending_Step();
     // The end of a step's run: Timer2 counts to the step's end.
     void Run_Ended();
     // The set-up written to / read from a file (the buttons ask for the name first); false

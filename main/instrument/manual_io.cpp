@@ -3,6 +3,7 @@
 #include "instrument/command_catalog.h"
 #include "instrument/command_file.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_start.h"
 #include "records/outside_file.h"
 #include "techniques/para_check.h"
@@ -50,13 +51,8 @@ Apply_Failure refused_while_running() {
 
 } // namespace
 
-// The instrument's event that ends the wait between two runs of a series; the receiver
-// awaits it from the end of one run to the start of the next.
-constexpr int16_t Between_Runs_Over = 105;
-
 bool Run_In_Hand(const App_Globals& g) {
-    return g.Run_Active || g.Run_Starting || instrument::run_control().Run_Busy ||
-           instrument::receiver_state().awaited_event == Between_Runs_Over;
+    return instrument::run_in_hand(g);
 }
 
 Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port, bool cell_on,

@@ -559,9 +559,10 @@ namespace {
 // leave a run that can never fill its points, so the run ends here instead.
 PacketFate after_gap(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
                      const std::string& lost, int32_t dropped) {
-    const std::string text = "* Data missing after sample " + std::to_string(w.Point_Index) + ": " +
-                             lost + " lost, the " + std::to_string(dropped) +
-                             " received after them not stored";
+    const std::string where = w.Point_Index < 0 ? std::string("at the start of the run")
+                                                : "after sample " + std::to_string(w.Point_Index);
+    const std::string text = "* Data missing " + where + ": " + lost + " lost, the " +
+                             std::to_string(dropped) + " received after them not stored";
     port.status.run_log(text);
     port.status.link_log(text);
     port.run.stop_run();
@@ -591,12 +592,11 @@ PacketFate store_24(ReceiverContext& c, const ReceiverPorts& port, Exp_Data& w,
 
     if (r.Last_Seq >= p.index) return PacketFate::Dropped_Old;
     r.CPE_Cond_Stop = false;
-    // The instrument numbers a run's packets one by one, whatever their sample counts. The
-    // first packet of a run sets where the numbering starts (the simulated instrument starts
-    // at 0; a firmware starting at 1 must not stop every run at its first packet). After it,
-    // a number beyond the next means packets were lost, and with them samples whose count no
-    // packet tells: nothing after the gap can be placed at its point.
-    if (r.Last_Seq >= 0 && p.index > r.Last_Seq + 1) {
+    // The instrument numbers a run's packets one by one from 0 at the run's start (Last_Seq
+    // −1), whatever their sample counts. A number beyond the next, the first packet's
+    // included, means packets were lost, and with them samples whose count no packet tells:
+    // nothing after the gap can be placed at its point.
+    if (p.index > r.Last_Seq + 1) {
         const int32_t missing = p.index - (r.Last_Seq + 1);
         return after_gap(c, port, w, count_of(missing, "packet"),
                          static_cast<int32_t>(p.ch1.size()));
@@ -835,6 +835,10 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
     }
 
     if (!g.Run_Active || c.running == nullptr) return PacketFate::Ignored;
+    // Nothing of this run comes before its time line has been started (Run_Starting clears
+    // then): a packet now is what an earlier acquisition, an open-circuit measurement ended
+    // just before, still sent. It is no data of the run, and none were lost.
+    if (g.Run_Starting) return PacketFate::Ignored;
     Exp_Data& w = *c.running;
     const int tech = w.EXParameters.Tech;
     if (w.Point_Index < -1) w.Point_Index = -1; // never an index before the arrays

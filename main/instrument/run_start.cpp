@@ -24,12 +24,16 @@ const char* const text_no_ch2_board = "Do not have 2nd Analog board to run";
 const char* const text_ext_trigger = "Waiting for Ext-Trigger";
 const char* const text_ocp_failed =
     "Error: No Open Circuit Potential was measured - the run is not started";
+const char* const text_ocp_in_hand =
+    "An Open Circuit Potential measurement is still under way: Exit it and wait for its end "
+    "before starting a run";
 
 // ---- what a press of RUN does ---------------------------------------------------------------
 
 RunRequest decide_run_request(const RunRequestInput& in) {
     if (in.Run_Active) return RunRequest::Stop;
     if (in.Run_Busy || !in.has_window || !in.instrument_open) return RunRequest::Ignore;
+    if (in.Open_Circuit) return RunRequest::RefuseOcp;
     // The techniques that use the HCB9 current ranges need the window's HCB9 flag to match.
     if (technique::has(in.Tech, technique::HCB9) && in.HCB9_Flag != in.HCB9_Setting)
         return RunRequest::RefuseHcb9;

@@ -35,6 +35,7 @@ extern const char* const text_hcb9_refusal; // "Error in HCB9 setting: Run is di
 extern const char* const text_no_ch2_board; // "Do not have 2nd Analog board to run"
 extern const char* const text_ext_trigger;  // "Waiting for Ext-Trigger"
 extern const char* const text_ocp_failed;   // the open-circuit measurement gave no value
+extern const char* const text_ocp_in_hand;  // RUN while an open-circuit measurement is in hand
 
 // ---- what a press of RUN does -----------------------------------------------------------
 
@@ -42,6 +43,7 @@ enum class RunRequest {
     Ignore,     // nothing at all (no window or no instrument for a start; a start waiting)
     RefuseHcb9, // the window's HCB9 flag differs from the setting: text_hcb9_refusal
     RefuseCh2,  // a two-channel technique without the second board: text_no_ch2_board
+    RefuseOcp,  // an open-circuit measurement is measuring or ending: text_ocp_in_hand
     Start,
     Stop,
 };
@@ -55,13 +57,16 @@ struct RunRequestInput {
     int16_t HCB9_Flag = 0; // of the active window
     int16_t HCB9_Setting = 0;
     bool Has_Ch2_Board = false;
+    bool Open_Circuit = false; // open_circuit_in_hand(): a measurement measures or is ending
 };
 
 // A stop is never refused: whatever the active window's HCB9 flag, the state of the last
 // parameter check or the instrument, a running run can be stopped (the host side is tidied
 // even when the abort cannot be sent). A start needs an active window and an open
 // instrument, and is refused for an HCB9 mismatch (CV, LSV, CA, CPE, DCPA) or a missing
-// second board (MCA, MCCV, MCCA). A press while a start is still waiting does nothing.
+// second board (MCA, MCCV, MCCA). A press while a start is still waiting does nothing. While
+// an open-circuit measurement measures or its end has not yet gone out, a start is refused:
+// its readings still come, and the run would store them as its own data.
 RunRequest decide_run_request(const RunRequestInput& in);
 
 // ---- preparing the window -----------------------------------------------------------------

@@ -5,6 +5,13 @@
 
 namespace instrument {
 
+const char* const text_trigger_wait_ended =
+    "Error: The wait for the External Trigger ended without \"Start IN\" - the run is not "
+    "started";
+const char* const text_para_failed_in_wait =
+    "Error: A parameter was changed to a value that is not valid while the run waited - the "
+    "run is not started";
+
 RunStarter::RunStarter(App_Globals& globals, ReceiverState& receiver, RunControlState& control,
                        RunStartPort& port)
     : g_(globals), rx_(receiver), control_(control), port_(port) {}
@@ -34,9 +41,10 @@ void RunStarter::start(int slot) {
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
-    if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
     if (w->BetweenExp.Auto_Save) port_.apply_run_options();
     if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
+    // Run Options' Apply sets the working folder: the series' folder is taken after it.
+    if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
 
     if (rx_.Overload_On) {
         port_.hide_overload_lamp();
@@ -72,7 +80,9 @@ void RunStarter::tick() {
         if (rx_.OCP_Measuring && window() && port_.main_window_open()) return;
         return measured();
     case Phase::AwaitingTrigger:
-        if (port_.please_wait_showing() && window() && port_.main_window_open()) return;
+        if (rx_.Trigger_State == 0 && port_.please_wait_showing() && window() &&
+            port_.main_window_open())
+            return;
         return triggered();
     case Phase::Idle:
     case Phase::Working:
@@ -132,9 +142,30 @@ void RunStarter::after_open_circuit() {
     port_.log(slot_, text_ext_trigger);
     if (port_.sequence_showing()) port_.sequence_log(text_ext_trigger);
     rx_.Trigger_State = 0;
-    if (!port_.show_please_wait()) return hand_over();
+    if (!port_.show_please_wait()) return refuse(text_trigger_wait_ended);
     enter_wait(Phase::AwaitingTrigger);
     tick();
+}
+
+void RunStarter::abort() {
+    switch (phase_) {
+    case Phase::AwaitingTrigger:
+        rx_.Trigger_State = 2;
+        port_.close_please_wait();
+        return tick();
+    case Phase::MeasuringOcp:
+        phase_ = Phase::Working;
+        port_.wait_timer(false);
+        port_.close_open_circuit();
+        port_.send("OpenC_Abort");
+        rx_.OCP_Measuring = false;
+        if (window()) port_.log(slot_, "Abort Run");
+        if (port_.sequence_showing()) port_.reset_sequence_after_abort();
+        return end(Outcome::Cancelled);
+    case Phase::Idle:
+    case Phase::Working:
+        return;
+    }
 }
 
 void RunStarter::triggered() {
@@ -149,7 +180,22 @@ void RunStarter::triggered() {
         if (port_.sequence_showing()) port_.reset_sequence_after_abort();
         return end(Outcome::Cancelled);
     }
+    // Only "Start IN" starts the run: a wait that ended otherwise (a refused send of the
+    // sequencer closes "Please Wait") never runs the experiment without its trigger.
+    if (rx_.Trigger_State != 1) return refuse(text_trigger_wait_ended);
+    // A check that failed while the start waited (the technique dialog's Apply) is said, not
+    // passed over in silence.
+    if (!g_.Para_OK) return refuse(text_para_failed_in_wait);
+    if (port_.please_wait_showing()) port_.close_please_wait();
     hand_over();
+}
+
+void RunStarter::refuse(const char* text) {
+    if (port_.please_wait_showing()) port_.close_please_wait();
+    if (window()) port_.log(slot_, text);
+    port_.warn(text);
+    if (port_.sequence_showing()) port_.reset_sequence_after_abort();
+    end(Outcome::Cancelled);
 }
 
 void RunStarter::hand_over() {
@@ -168,6 +214,9 @@ void RunStarter::hand_over() {
         g_.Dep_Counting = countdowns.Dep_Counting;
     }
 
+    // Starting until the sequencer posts the run's time line (the open-circuit measurement's
+    // own time line cleared it): what comes before is no data of this run.
+    g_.Run_Starting = true;
     g_.Run_Active = true;
     port_.show_running(slot_);
 

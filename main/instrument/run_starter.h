@@ -5,8 +5,10 @@
 //
 // Nothing here waits in a nested event loop. The two waits (the open-circuit measurement and
 // the external trigger) are states: the machine asks the port for its wait timer and goes
-// on from a tick once the measurement has ended, "Please Wait" has closed ("Start IN" or
-// Abort Run), the window has closed or the main window has closed. Whatever the form does
+// on from a tick once the measurement has ended, "Please Wait" has closed, the window has
+// closed or the main window has closed. Only "Start IN" starts a run that waits for its
+// trigger: Abort Run ends the start, and so does anything else that ends the wait, with a
+// message. Whatever the form does
 // (the dialogs, the link, the drawing) goes through the port; the machine itself writes only
 // the records, the globals and the receiver's state.
 //
@@ -24,6 +26,13 @@
 #include <string>
 
 namespace instrument {
+
+// The trigger wait ended without "Start IN" or Abort Run (a refused send closed "Please Wait",
+// or it could not be shown): the run is not started.
+extern const char* const text_trigger_wait_ended;
+// A parameter check failed while the start waited (the technique dialog's Apply): the run is
+// not started with parameters that did not pass.
+extern const char* const text_para_failed_in_wait;
 
 // The world of the run start. Any call may process events (a message box of the Apply, the
 // input drained): the machine asks for the window again after each of them.
@@ -46,6 +55,8 @@ public:
     virtual void hide_overload_lamp() = 0;
     // The open-circuit measurement started and its window shown; false when there is none.
     virtual bool measure_open_circuit() = 0;
+    // The open-circuit window's Exit, when it is showing (the start is aborted meanwhile).
+    virtual void close_open_circuit() = 0;
     virtual void send(const std::string& name) = 0;
     // A line in the window's log, in the sequence window's log.
     virtual void log(int slot, const std::string& line) = 0;
@@ -103,6 +114,11 @@ public:
     // The wait timer's tick, or an event that may end a wait: the start goes on when what
     // it waits for has happened. Does nothing outside a wait.
     void tick();
+    // The start is given up as Abort Run gives it up (the sequence window's Stop or Exit while
+    // its step's start waits): "Please Wait" or the open-circuit measurement ends, "Abort Run"
+    // is logged, the sequence is reset and nothing of the run is sent. Does nothing outside a
+    // wait.
+    void abort();
 
     Phase phase() const { return phase_; }
     bool waiting() const {
@@ -116,6 +132,7 @@ private:
     void measured();
     void after_open_circuit();
     void triggered();
+    void refuse(const char* text);
     void hand_over();
     void end(Outcome outcome);
     void enter_wait(Phase phase);

@@ -2,6 +2,7 @@
 
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
 #include "techniques/ir_compensation.h"
@@ -152,10 +153,14 @@ void TIRC_NewF::SBApplyClick() {
 }
 
 void TIRC_NewF::RunStopBtnClick() {
-    if (G().Run_Active) return;
+    // The test sends to the instrument: never beside a run in hand (its waits included).
+    if (instrument::run_in_hand(G())) {
+        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+        return;
+    }
     SBApplyClick();
     // A test with settings that failed their checks would not be the test the user set up.
-    if (!irc::Measure_Starts(G().Run_Active, G().Para_OK)) return;
+    if (!irc::Measure_Starts(instrument::run_in_hand(G()), G().Para_OK)) return;
     if (!Forms().LX_LinkF) return;
     link_hooks().start_sequencer(instrument::lx::IR_Test);
     instrument::receiver_state().Accessory_Busy = true;

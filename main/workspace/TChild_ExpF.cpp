@@ -1,5 +1,6 @@
 #include "workspace/TChild_ExpF.h"
 
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
@@ -209,9 +210,14 @@ void TChild_ExpF::FormClose(Close_Action& Action) {
     App_Globals& g = G();
     MainHooks& main = main_hooks();
     Action = Close_Action::None;
-    if (g.Run_Active && g.Run_Slot == Slot) {
+    // The window's run in hand (running, its start waiting for the trigger or the
+    // open-circuit value, a series between runs) keeps the window: closing it would drop the
+    // run with the cell set up for it.
+    if (instrument::run_in_hand(g) && g.Run_Slot == Slot) {
         Ui().message(Msg_Kind::Information,
-                     QStringLiteral("Expriment is running, Please wait or \"Stop Run\" first"));
+                     g.Run_Active
+                         ? QStringLiteral("Expriment is running, Please wait or \"Stop Run\" first")
+                         : QString::fromLatin1(instrument::text_run_in_hand));
         g.Close_Refused = true;
         return;
     }

@@ -11,6 +11,7 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
@@ -41,6 +42,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -613,6 +615,12 @@ bool TMainForm::Refused_While_Running() {
     return g.Run_Active && g.Active_Slot == g.Run_Slot;
 }
 
+bool TMainForm::Refused_While_In_Hand() {
+    if (!instrument::run_in_hand(G())) return false;
+    Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+    return true;
+}
+
 bool TMainForm::Needs_A_Window() {
     return G().Active_Slot < 0;
 }
@@ -657,7 +665,7 @@ void TMainForm::asPOLAROGRAPHIC1Click() {
 }
 
 void TMainForm::TextOut1Click() {
-    if (Overlay_Showing() || G().Run_Active) return;
+    if (Overlay_Showing() || Refused_While_In_Hand()) return;
     QDialog* form = Forms().ECConvertF.dialog();
     if (!form) return;
     if (!G().Spare_In_Use) Make_Spare_Window(QStringLiteral("Convert .."), G().Saved_Slot);
@@ -679,6 +687,16 @@ void TMainForm::Exit1Click() {
 }
 
 void TMainForm::CellOffClick() {
+    const App_Globals& g = G();
+    if (g.Run_Active) {
+        // The run would go on recording a dead cell and end as a normal run: it is stopped
+        // through the stop path, and its log says why.
+        if (TChild_ExpF* w = Exp_Window(g.Run_Slot); w && w->Memo1)
+            w->Memo1->appendPlainText(QStringLiteral("Cell Off: Stop Run"));
+        RunStopBtnClick();
+    } else if (Refused_While_In_Hand()) {
+        return;
+    }
     Send_Cell_Off();
 }
 
@@ -700,15 +718,12 @@ void TMainForm::ManualSettings1Click() {
 }
 
 void TMainForm::MeasureEquilibriumPotential1Click() {
-    if (G().Run_Active || !Instrument_Open()) return;
-    TRest_EF* window = Rest_EF();
-    if (!window || !Forms().LX_LinkF) return;
-    link_hooks().start_sequencer(instrument::lx::OCP_Measure);
-    window->Show_Measuring();
+    if (!Instrument_Open() || Refused_While_In_Hand()) return;
+    Start_Open_Circuit();
 }
 
 void TMainForm::DLECEC1Click() {
-    if (G().Run_Active || !Instrument_Open()) return;
+    if (!Instrument_Open() || Refused_While_In_Hand()) return;
     const std::string folder = platform::Program_Folder();
     main_settings::Set_Current_Folder(folder);
     const std::string updater = folder + "Firmlift";
@@ -733,7 +748,7 @@ void TMainForm::DLECEC1Click() {
 }
 
 void TMainForm::ReconnectQuorvel1Click() {
-    if (G().Run_Active) return;
+    if (Refused_While_In_Hand()) return;
     link_hooks().reconnect();
 }
 
@@ -774,7 +789,7 @@ void TMainForm::ManualZoom1Click() {
 }
 
 void TMainForm::FileOverlay1Click() {
-    if (G().Run_Active || G().Spare_In_Use) return;
+    if (G().Spare_In_Use || Refused_While_In_Hand()) return;
     QDialog* form = Forms().OverlayF.dialog();
     if (!form) return;
     Make_Spare_Window(QStringLiteral("Overlay .."), G().Overlay_Saved_Slot);
@@ -994,8 +1009,8 @@ void TMainForm::WFIle_Handler() {
 
 void TMainForm::Sq_Run_New_Method() {
     const App_Globals& g = G();
-    if (g.Active_Slot == App_Globals::Spare_Slot || g.Run_Active || Overlay_Showing()) return;
-    if (!Sqn_RunF()) return;
+    if (g.Active_Slot == App_Globals::Spare_Slot || Overlay_Showing()) return;
+    if (Refused_While_In_Hand() || !Sqn_RunF()) return;
     for (int slot = Window_Slots - 1; slot >= 0; --slot) {
         TChild_ExpF* w = Exp_Window(slot);
         if (!w || !w->EXParameters.Unsaved) continue;

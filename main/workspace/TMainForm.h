@@ -89,7 +89,10 @@ public:
 
     // The guards of the commands on the active window.
     static bool Refused_While_Running(); // the active window is the one whose run goes on
-    static bool Needs_A_Window();        // no active window
+    // A run is in hand (instrument::run_in_hand): the refusal is said; true then. Every
+    // command that sends to the instrument asks it.
+    static bool Refused_While_In_Hand();
+    static bool Needs_A_Window(); // no active window
 
 public slots:
     // ---- creation and settings ----
@@ -235,6 +238,11 @@ public:
     // start waits.
     void run_start_tick();
     bool run_start_waiting() const;
+    // A start that waits is given up as Abort Run gives it up (the sequence's Stop and Exit).
+    void run_start_abort();
+    // The open-circuit measurement started and its window shown (the menu command's work and
+    // the run start's measurement); false when it could not be shown.
+    bool Start_Open_Circuit();
 
     // The product's web page opened by "Help on &Line".
     static const char* const Product_Web_Page;

@@ -21,6 +21,9 @@ MainHooks program_hooks() {
     h.run_stop = [] {
         if (TMainForm* m = main_window()) m->RunStopBtnClick();
     };
+    h.abort_run_start = [] {
+        if (TMainForm* m = main_window()) m->run_start_abort();
+    };
     h.set_run_caption = [](const QString& text) {
         TMainForm* m = main_window();
         if (m && m->RunStopBtn) m->RunStopBtn->setText(text);

@@ -6,10 +6,12 @@
 #include "workspace/TMainForm.h"
 
 #include "instrument/TAbort_QT_DPTF.h"
+#include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "instrument/run_starter.h"
@@ -69,6 +71,7 @@ void TMainForm::RunStopBtnClick() {
     in.instrument_open = Instrument_Open();
     in.HCB9_Setting = g.HCB9_Setting;
     in.Has_Ch2_Board = rx.Has_Ch2_Board;
+    in.Open_Circuit = instrument::open_circuit_in_hand();
     if (active) {
         in.Tech = active->EXParameters.Tech;
         in.HCB9_Flag = active->EXParameters.HCB9_Flag;
@@ -85,6 +88,10 @@ void TMainForm::RunStopBtnClick() {
     case instrument::RunRequest::RefuseCh2:
         Ui().message_nonblocking(Msg_Kind::Warning,
                                  QString::fromLatin1(instrument::text_no_ch2_board));
+        return;
+    case instrument::RunRequest::RefuseOcp:
+        Ui().message_nonblocking(Msg_Kind::Warning,
+                                 QString::fromLatin1(instrument::text_ocp_in_hand));
         return;
     case instrument::RunRequest::Stop:
         stop_run();
@@ -120,6 +127,7 @@ public:
         starter_.start(w.Slot);
     }
     void tick() { starter_.tick(); }
+    void abort() { starter_.abort(); }
     bool waiting() const { return starter_.waiting(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -142,6 +150,9 @@ public:
     void apply_run_options() override { main_.Apply_Run_Options(); }
     void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
     bool measure_open_circuit() override { return main_.Measure_Open_Circuit(); }
+    void close_open_circuit() override {
+        if (TRest_EF* f = Rest_EF(); f && f->isVisible()) f->SBExitClick();
+    }
     void send(const std::string& name) override { link_hooks().send_file(name, false); }
     void log(int, const std::string& line) override {
         if (window_ && window_->Memo1) window_->Memo1->appendPlainText(To_Q(line));
@@ -162,7 +173,9 @@ public:
     bool show_please_wait() override {
         TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
         if (!please_wait) return false;
-        please_wait->Show_Wait(false);
+        // Above the sequence window, which is modal, Abort Run must stay within reach: the
+        // wait is then shown modally itself (the latest modal window takes the input).
+        please_wait->Show_Wait(main_.Sequence_Showing());
         return true;
     }
     bool please_wait_showing() override {
@@ -227,6 +240,10 @@ void TMainForm::run_start_tick() {
 
 bool TMainForm::run_start_waiting() const {
     return run_start_ && run_start_->waiting();
+}
+
+void TMainForm::run_start_abort() {
+    if (run_start_) run_start_->abort();
 }
 
 // ---- the stop ----------------------------------------------------------------------------

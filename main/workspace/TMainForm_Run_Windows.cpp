@@ -5,13 +5,21 @@
 
 #include "instrument/TCPE_RDF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/link_hooks.h"
+#include "instrument/run_sequencer.h"
 #include "techniques/TMulRunF.h"
 #include "workspace/App_Forms.h"
 
 bool TMainForm::Measure_Open_Circuit() {
-    if (!Rest_EF() || !Forms().LX_LinkF) return false;
-    MeasureEquilibriumPotential1Click();
-    return Rest_EF()->isVisible();
+    return Start_Open_Circuit();
+}
+
+bool TMainForm::Start_Open_Circuit() {
+    TRest_EF* window = Rest_EF();
+    if (!window || !Forms().LX_LinkF) return false;
+    link_hooks().start_sequencer(instrument::lx::OCP_Measure);
+    window->Show_Measuring();
+    return window->isVisible();
 }
 
 void TMainForm::Apply_Run_Options() {

@@ -18,6 +18,9 @@ struct MainHooks {
     // ---- the run
     // TMainForm::RunStopBtnClick.
     std::function<void()> run_stop;
+    // A run start that waits (its trigger, its open-circuit value) given up as Abort Run
+    // gives it up; nothing when no start waits.
+    std::function<void()> abort_run_start;
     // The RUN button's caption; the button enabled or disabled.
     std::function<void(const QString& text)> set_run_caption;
     std::function<void(bool on)> enable_run_button;

@@ -2,7 +2,10 @@
 // CV dialog, experiment windows) against the simulated instrument on its manual clock: three
 // CV steps with different parameters run one after another, each saved under its own name;
 // a stop between two steps; the set-up file saved and loaded.
+#include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TSqn_RunF.h"
+#include "instrument/run_gate.h"
+#include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
@@ -12,6 +15,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -308,5 +312,102 @@ TEST_F(Sequence_End_To_End, StopDuringAStepEndsTheSequence) {
     }
     EXPECT_FALSE(G().Run_Active);
     EXPECT_EQ(G().Run_Slot, 0);
+    seq().close();
+}
+
+// A step whose start waits for its trigger, ended by the sequence's Stop or its Exit: the
+// start ends as Abort Run ends it, and the trigger that comes later runs nothing.
+TEST_F(Sequence_End_To_End, StopOrExitWhileAStepWaitsForItsTriggerRunsNothing) {
+    connect_instrument();
+    TChild_ExpF* w = cv_window(200, 200);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Ext_Trigger = true;
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    struct Way {
+        const char* name;
+        std::function<void(TSqn_RunF&)> end;
+    };
+    const Way ways[] = {
+        {"Stop", [](TSqn_RunF& s) { s.RunStopBtn->click(); }},
+        {"Exit", [](TSqn_RunF& s) { s.Bt_Exit->click(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        show_sequence();
+        const size_t sent = sim_->received().size();
+        seq().RunStopBtn->click();
+        QCoreApplication::processEvents(); // the step's run start begins
+        ASSERT_TRUE(main().run_start_waiting());
+        ASSERT_TRUE(seq().Seq.Seq_Running);
+
+        way.end(seq());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(main().run_start_waiting());
+        EXPECT_FALSE(instrument::run_control().Run_Busy);
+        EXPECT_FALSE(seq().Seq.Seq_Running);
+        EXPECT_FALSE(Abort_QT_DPTF()->isVisible());
+        EXPECT_TRUE(seq().Memo1->toPlainText().endsWith("# Abort #"))
+            << seq().Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(w->Memo1->toPlainText().endsWith("Abort Run"));
+
+        // The trigger comes after all.
+        sim_->send_trigger_start();
+        for (int i = 0; i < 40; ++i) {
+            step();
+            main().run_start_tick();
+            seq().Timer2Timer();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(G().Run_Active);
+        EXPECT_EQ(sim_->received().size(), sent);
+        if (seq().isVisible()) seq().close();
+    }
+}
+
+// The sequence window is modal: "Please Wait" of a step's trigger wait, shown after it, must
+// take the input, or its Abort Run could not be pressed.
+TEST_F(Sequence_End_To_End, PleaseWaitsAbortRunIsWithinReachAboveTheSequenceWindow) {
+    connect_instrument();
+    TChild_ExpF* w = cv_window(200, 200);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Ext_Trigger = true;
+    main().Show_New_Sequence();
+    seq().open(); // modal, as the program shows it
+    ui_.folder = dir_.path();
+    seq().DirectoryListBox1Click();
+    const size_t sent = sim_->received().size();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    TAbort_QT_DPTF* please_wait = Abort_QT_DPTF();
+    ASSERT_TRUE(please_wait->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), please_wait);
+
+    please_wait->Button1->click();
+    QCoreApplication::processEvents();
+    main().run_start_tick();
+    EXPECT_FALSE(main().run_start_waiting());
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_EQ(sim_->received().size(), sent);
+    seq().close();
+}
+
+// The sequence's Run while a run is in hand outside it (a start waiting for its trigger, a
+// series between its runs): it would show "Stop" and run nothing. It is refused, with the
+// reason.
+TEST_F(Sequence_End_To_End, RunIsRefusedWhileARunIsInHand) {
+    connect_instrument();
+    ASSERT_NE(cv_window(200, 200), nullptr);
+    show_sequence();
+    const size_t sent = sim_->received().size();
+    instrument::run_control().Run_Busy = true;
+    ui_.clear();
+    seq().RunStopBtn->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(seq().Seq.Seq_Running);
+    EXPECT_NE(seq().RunStopBtn->text(), "Stop");
+    EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(instrument::text_run_in_hand)));
+    EXPECT_EQ(sim_->received().size(), sent);
+    instrument::reset_run_control();
     seq().close();
 }

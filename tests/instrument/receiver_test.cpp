@@ -676,12 +676,21 @@ TEST_F(Receiver, AMissing24BitPacketStopsTheRunWithThePointsBeforeIt) {
          5,
          "run * Data missing after sample 5: 3 packets lost, the 3 received after them not "
          "stored"},
-        {"CP numbered from 1, packet 2 lost",
+        // The numbering starts at 0: a first packet numbered 1 comes after a lost packet 0.
+        {"OP, its first packet lost",
+         Tech_OP,
+         {},
+         1,
+         -1,
+         "run * Data missing at the start of the run: 1 packet lost, the 3 received after them "
+         "not stored"},
+        {"CP, its first two packets lost",
          Tech_CP,
-         {1},
-         3,
+         {},
          2,
-         "run * Data missing after sample 2: 1 packet lost, the 3 received after them not stored"},
+         -1,
+         "run * Data missing at the start of the run: 2 packets lost, the 3 received after them "
+         "not stored"},
         {"MCA, packet 1 lost",
          Tech_MCA,
          {0},
@@ -819,6 +828,40 @@ TEST_F(Receiver, ARunKeepsItsDataWhileTheEngineeringWindowLists) {
     EXPECT_EQ(w.Recv_Data[0], 5);
     EXPECT_EQ(w.Recv_Data[2], 7);
     EXPECT_GE(w.Point_Index, 2);
+}
+
+// Until the run's time line has been started nothing of the run can come: a packet then is
+// what an earlier acquisition (an open-circuit measurement ended just before) still sent. It
+// is neither stored nor reported as data lost, whatever layout it has.
+TEST_F(Receiver, PacketsBeforeTheRunsTimeLineStartsBelongToAnEarlierAcquisition) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        Link_Buf own_first; // the run's own first packet
+    };
+    const Case cases[] = {
+        {"CV (16-bit) after open-circuit readings", Tech_CV, packet16(0, {5, 6})},
+        {"DCPA (24-bit) after open-circuit readings", Tech_DCPA, packet24(0, {5, 6})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = Exp_Data();
+        r = ReceiverState();
+        start(c.tech, 100);
+        g.Run_Starting = true; // handed to the sequencer, time line not yet posted
+        // Eight readings of 45 mV, numbered as the measurement numbered them.
+        for (int seq = 30; seq < 38; ++seq)
+            EXPECT_EQ(feed(packet24(seq, {37786, 37786, 37786})), PacketFate::Ignored);
+        EXPECT_EQ(w.Point_Index, -1);
+        EXPECT_TRUE(port.lines.empty()) << port.lines.front();
+        EXPECT_EQ(r.Last_Seq, -1);
+
+        g.Run_Starting = false; // "Tline_go" posted
+        EXPECT_EQ(feed(c.own_first), PacketFate::Stored);
+        EXPECT_EQ(w.Point_Index, 1);
+        EXPECT_EQ(w.Recv_Data[0], 5);
+        EXPECT_EQ(port.stops, 0);
+    }
 }
 
 TEST_F(Receiver, DataWithoutARunAreIgnored) {

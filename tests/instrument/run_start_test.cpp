@@ -30,6 +30,7 @@ TEST(RunRequest, AStopIsNeverRefused) {
     in.HCB9_Flag = 1; // differs from the setting
     in.has_window = false;
     in.instrument_open = false;
+    in.Open_Circuit = true;
     EXPECT_EQ(decide_run_request(in), RunRequest::Stop);
 }
 
@@ -52,6 +53,8 @@ TEST(RunRequest, StartsAndRefusals) {
          RunRequest::Ignore},
         {"a start still waiting", with(Tech_CV, [](auto& in) { in.Run_Busy = true; }),
          RunRequest::Ignore},
+        {"an open-circuit measurement measuring or ending",
+         with(Tech_DCPA, [](auto& in) { in.Open_Circuit = true; }), RunRequest::RefuseOcp},
         {"HCB9 flag differs, CV", with(Tech_CV, [](auto& in) { in.HCB9_Flag = 1; }),
          RunRequest::RefuseHcb9},
         {"HCB9 setting differs, DCPA", with(Tech_DCPA, [](auto& in) { in.HCB9_Setting = 1; }),

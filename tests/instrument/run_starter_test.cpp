@@ -46,7 +46,12 @@ struct Scripted_Port : RunStartPort {
         events.push_back("apply");
         if (refuse_apply) g->Para_OK = false;
     }
-    void apply_run_options() override { events.push_back("run options"); }
+    std::string run_options_folder; // the folder Run Options' Apply sets; empty: none
+    void apply_run_options() override {
+        events.push_back("run options");
+        if (!run_options_folder.empty()) golb::Folders().WorkingDir = run_options_folder;
+    }
+    void close_open_circuit() override { events.push_back("close open circuit"); }
     void hide_overload_lamp() override { events.push_back("lamp off"); }
     bool measure_open_circuit() override {
         events.push_back("measure");
@@ -217,12 +222,17 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
     starter.start(2);
     EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "measure"), 1);
 
-    // The receiver averages the packets; the window's Exit ends the measurement.
+    // The receiver averages the packets; the window's Exit ends the measurement. The
+    // measurement's own time line cleared Run_Starting when it started.
+    g.Run_Starting = false;
     rx.OCP_Value = -123;
     rx.OCP_Valid = true;
     rx.OCP_Measuring = false;
     starter.tick();
     EXPECT_EQ(starter.outcome(), Outcome::Started);
+    // The run's own time line has not started: readings the measurement still sends are not
+    // the run's data.
+    EXPECT_TRUE(g.Run_Starting);
     EXPECT_EQ(w().CVParameters.E_Initial, -123);
     const auto at = [&](const char* e) {
         return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
@@ -302,24 +312,46 @@ TEST_F(Run_Starter, TheTriggerStartsTheRunOnStartIn) {
     EXPECT_FALSE(port.timer_on);
 }
 
+// The trigger wait ends only on "Start IN" or the user's Abort Run (the sequence's Stop and
+// Exit included); anything else that ends it ends the start, and the user is told why.
 TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
     struct Case {
         const char* what;
-        void (*during)(Scripted_Port&, ReceiverState&);
+        void (*during)(Scripted_Port&, ReceiverState&, RunStarter&);
         bool closes_please_wait;
         bool abort_line;
+        const char* warning; // null: none
     };
     const Case cases[] = {
         // Abort Run in "Please Wait": it marks the trigger aborted and closes.
         {"Abort Run",
-         [](Scripted_Port& p, ReceiverState& r) {
+         [](Scripted_Port& p, ReceiverState& r, RunStarter&) {
              r.Trigger_State = 2;
              p.please_wait = false;
          },
-         false, true},
-        {"window closed", [](Scripted_Port& p, ReceiverState&) { p.w.reset(); }, true, false},
-        {"main window closed", [](Scripted_Port& p, ReceiverState&) { p.main_open = false; }, true,
-         false},
+         false, true, nullptr},
+        // The sequence window's Stop or Exit while its step waits for the trigger.
+        {"the sequence stopped", [](Scripted_Port&, ReceiverState&, RunStarter& s) { s.abort(); },
+         true, true, nullptr},
+        {"window closed", [](Scripted_Port& p, ReceiverState&, RunStarter&) { p.w.reset(); }, true,
+         false, nullptr},
+        {"main window closed",
+         [](Scripted_Port& p, ReceiverState&, RunStarter&) { p.main_open = false; }, true, false,
+         nullptr},
+        // A refused send of the sequencer abandons the waits: "Please Wait" closes with the
+        // trigger still awaited.
+        {"Please Wait closed by something else",
+         [](Scripted_Port& p, ReceiverState&, RunStarter&) { p.please_wait = false; }, false, false,
+         text_trigger_wait_ended},
+        // The technique dialog's Apply failed while the start waited: "Start IN" must not run
+        // parameters that did not pass.
+        {"a failed Apply during the wait, then Start IN",
+         [](Scripted_Port& p, ReceiverState& r, RunStarter&) {
+             p.g->Para_OK = false;
+             r.Trigger_State = 1;
+             p.please_wait = false;
+         },
+         false, false, text_para_failed_in_wait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,19 +361,77 @@ TEST_F(Run_Starter, TriggerWaitsThatEndWithoutARun) {
         starter.start(2);
         ASSERT_EQ(starter.phase(), Phase::AwaitingTrigger);
         idle_ticks();
-        c.during(port, rx);
+        c.during(port, rx, starter);
         starter.tick();
+        idle_ticks();
         expect_nothing_left(c.what);
         EXPECT_EQ(port.saw("close please wait"), c.closes_please_wait);
         EXPECT_FALSE(port.please_wait);
-        EXPECT_EQ(port.saw("seq reset"), c.abort_line);
+        EXPECT_EQ(port.saw("seq reset"), c.abort_line || c.warning);
         if (c.abort_line) {
             EXPECT_EQ(port.lines.back(), "Abort Run");
+        }
+        if (c.warning) {
+            EXPECT_EQ(port.warnings, std::vector<std::string>{c.warning});
+            EXPECT_EQ(port.lines.back(), c.warning);
+        } else {
+            EXPECT_TRUE(port.warnings.empty());
         }
         // Nothing was sent to the instrument.
         for (const auto& e : port.events)
             EXPECT_NE(e.rfind("send ", 0), 0u) << e;
     }
+}
+
+// Without its "Please Wait" there is nothing to wait on and no way to abort: a run that asks
+// for the trigger does not start without it.
+TEST_F(Run_Starter, ATriggerRunWithoutPleaseWaitDoesNotStart) {
+    w().EXParameters.Ext_Trigger = true;
+    port.please_wait_exists = false;
+    starter.start(2);
+    idle_ticks();
+    expect_nothing_left("no Please Wait");
+    EXPECT_EQ(port.warnings, std::vector<std::string>{text_trigger_wait_ended});
+}
+
+// The sequence's Stop and Exit end a step start that waits for its open-circuit value as
+// Abort Run would: the measurement is ended, nothing of the run goes out.
+TEST_F(Run_Starter, AnAbortDuringTheOpenCircuitWaitEndsTheMeasurementAndTheStart) {
+    w().EXParameters.Use_OCP = 1;
+    w().CVParameters.E_Initial = 0;
+    port.sequence = true;
+    starter.start(2);
+    ASSERT_EQ(starter.phase(), Phase::MeasuringOcp);
+    rx.OCP_Value = -123;
+    rx.OCP_Valid = true;
+    starter.abort();
+    idle_ticks();
+    expect_nothing_left("aborted open-circuit wait");
+    EXPECT_TRUE(port.saw("close open circuit"));
+    EXPECT_TRUE(port.saw("send OpenC_Abort"));
+    EXPECT_TRUE(port.saw("seq reset"));
+    EXPECT_EQ(port.lines.back(), "Abort Run");
+    EXPECT_EQ(w().CVParameters.E_Initial, 0);
+    EXPECT_FALSE(port.saw("drain"));
+    // Outside a wait an abort does nothing.
+    const auto events = port.events;
+    starter.abort();
+    EXPECT_EQ(port.events, events);
+}
+
+// Run Options' Apply sets the working folder (a series with Auto Save applies them at the
+// start): the series is saved where Run Options said, not where a file was opened from.
+TEST_F(Run_Starter, TheSeriesFolderIsTakenAfterRunOptionsAreApplied) {
+    golb::Folders().WorkingDir = "/opened/from/B";
+    port.run_options_folder = "/run/options/A";
+    w().BetweenExp.Auto_Save = true;
+    w().BetweenExp.Series_Armed = true;
+    w().BetweenExp.Runs = 2;
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_TRUE(port.saw("run options"));
+    EXPECT_EQ(control.series_dir, "/run/options/A");
+    golb::Folders().WorkingDir.clear();
 }
 
 TEST_F(Run_Starter, TicksOutsideAWaitDoNothing) {
