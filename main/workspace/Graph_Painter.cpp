@@ -1,6 +1,7 @@
 #include "workspace/Graph_Painter.h"
 
 #include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Rotated_TextOut.h"
 #include "workspace/graph_geometry.h"
@@ -303,10 +304,9 @@ void Graph_Painter::Draw_CV_Graph() {
 }
 
 void Graph_Painter::Draw_By_Technique() {
-    const int tech = w_.EXParameters.Tech;
-    if (tech == Tech_CA || tech == Tech_MCCA)
+    if (technique::has(w_.EXParameters.Tech, technique::CA_Views))
         Draw_CA_Graph();
-    else if (tech == Tech_CV && w_.CVParameters.View != 0)
+    else if (Semi_View_Shown(w_) != 0)
         Draw_CV_Graph();
     else
         Draw_Graph();

@@ -47,9 +47,8 @@ void show_listing(TChild_ExpF& w, int mode, const Peak_Listing& listing) {
 } // namespace
 
 void TChild_ExpF::Draw_Whole_Plot() {
-    // A CV in a transformed view computes that view first.
-    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
-    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    // A window in a semi view computes that view first.
+    if (const int16_t semi = Semi_View_Shown(*this)) ::Cal_XY(*this, semi == 1 ? 1 : 2);
     paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_By_Technique(); });
 }
 
@@ -66,8 +65,7 @@ void TChild_ExpF::SetPrinterVar(const Page_Geometry& page) {
 }
 
 void TChild_ExpF::Draw_On_Page(QPainter& painter, const Page_Geometry& page) {
-    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
-    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    if (const int16_t semi = Semi_View_Shown(*this)) ::Cal_XY(*this, semi == 1 ? 1 : 2);
     To_Printer = true;
     Graph_Painter(painter, *this, G(), &page).Draw_By_Technique();
     // The curve routine that ends a plot clears the flag; a plot that ends early must not
@@ -149,6 +147,9 @@ void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {
 
 void TChild_ExpF::Open_Peak_Dialog() {
     if (!Has_Data || EXParameters.Peak_Shape >= 3) return;
+    // The dialog lists and edits the peaks of the current, on the current's axis: a window
+    // in a semi view shows its current first.
+    if (Semi_View_Shown(*this) != 0) Original1Click();
     QMainWindow* main = main_hooks().main_window();
     TPeakF* dialog = PeakF();
     if (!dialog) dialog = new TPeakF(main); // lives as long as the main window

@@ -24,6 +24,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -726,13 +727,11 @@ void TMainForm::ShowSendFiles1Click() {
 
 namespace {
 
-// The zoom commands leave a transformed view (CA regression views, CV semi views) alone.
+// The zoom commands work on the current's counts: they leave a transformed view (the CA and
+// MCCA views, the CV and MCCV semi views) alone.
 TChild_ExpF* zoomable_window() {
     TChild_ExpF* w = active_window();
-    if (!w) return nullptr;
-    const int16_t tech = w->EXParameters.Tech;
-    if (tech == golb::Tech_CA && w->CAParameters.Reg_On != 0) return nullptr;
-    if (tech == golb::Tech_CV && w->CVParameters.View != 0) return nullptr;
+    if (!w || In_Transformed_View(*w)) return nullptr;
     return w;
 }
 
