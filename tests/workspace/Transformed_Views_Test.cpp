@@ -91,10 +91,9 @@ TEST_F(Transformed, ZoomCommandsLeaveEveryTransformedViewAsItIs) {
         int16_t tech;
         int view;
     };
-    const std::vector<Case> cases = {{Tech_CA, 1},   {Tech_CA, 2},   {Tech_CA, 3},
-                                     {Tech_MCCA, 1}, {Tech_MCCA, 2}, {Tech_MCCA, 3},
-                                     {Tech_CV, 1},   {Tech_CV, 2},   {Tech_MCCV, 1},
-                                     {Tech_MCCV, 2}};
+    const std::vector<Case> cases = {{Tech_CA, 1},   {Tech_CA, 2},   {Tech_CA, 3}, {Tech_MCCA, 1},
+                                     {Tech_MCCA, 2}, {Tech_MCCA, 3}, {Tech_CV, 1}, {Tech_CV, 2},
+                                     {Tech_MCCV, 1}, {Tech_MCCV, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tech " << c.tech << " view " << c.view);
         TChild_ExpF* w = run_window(c.tech);

@@ -57,8 +57,8 @@ TEST(TransformedView, OneRuleOverTechniquesViewsAndChannels) {
         auto w = std::make_unique<Exp_Data>();
         w->EXParameters.Tech = c.tech;
         set_views(*w, c.semi, c.ca, c.channel_view);
-        SCOPED_TRACE(testing::Message() << "tech " << c.tech << " semi " << c.semi << " ca "
-                                        << c.ca << " channel view " << c.channel_view);
+        SCOPED_TRACE(testing::Message() << "tech " << c.tech << " semi " << c.semi << " ca " << c.ca
+                                        << " channel view " << c.channel_view);
         EXPECT_EQ(Semi_View_Shown(*w), c.semi_shown);
         EXPECT_EQ(CA_View_Shown(*w), c.ca_shown);
         EXPECT_EQ(In_Transformed_View(*w), c.semi_shown != 0 || c.ca_shown != 0);
