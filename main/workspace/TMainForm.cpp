@@ -47,6 +47,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -108,7 +109,12 @@ void TMainForm::create_controls() {
     Main_Timer->setObjectName(QStringLiteral("Main_Timer"));
     Main_Timer->setInterval(1000);
     connect(Main_Timer, &QTimer::timeout, this, &TMainForm::Main_TimerTimer);
-    resize(1024, 720);
+    // 1024 × 720, or less on a screen without that room: the status bar (the connection, a
+    // run in progress) must show.
+    const QScreen* s = screen();
+    const QRect room = s ? s->availableGeometry() : QRect(0, 0, 1024, 720);
+    const window_layout::Box size = window_layout::Main_Window_Size(room.width(), room.height());
+    resize(size.width, size.height);
 }
 
 void TMainForm::create_menus() {

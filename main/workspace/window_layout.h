@@ -31,6 +31,12 @@ std::vector<Box> Cascade(int count, int area_width, int area_height, int step = 
 // the area (the steps start again at the top left when they would leave it).
 Box New_Window(int index, int area_width, int area_height, int step = Cascade_Step);
 
+// The main window's size: its own 1024 × 720, or less to fit a screen whose room (the
+// screen without its panels) is available_width × available_height, keeping frame room for
+// the window's frame and title bar, so that its status bar shows; never below 160 × 120.
+constexpr Box Frame_Allowance{0, 0, 16, 48};
+Box Main_Window_Size(int available_width, int available_height, Box frame = Frame_Allowance);
+
 // The log column of an experiment window.
 constexpr int Log_Width = 159;
 // The plot image keeps at least this width before the log column gives way.

@@ -108,3 +108,20 @@ TEST(File_Dialogs, OpenWideEnoughForTheDetailColumns) {
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(dialog.size(), File_Dialog_First_Size(available));
 }
+
+// The main window opens inside the screen's room, status bar (the connection, "Run in
+// progress") included, at its own 1024 × 720 where the screen has the room (the offscreen
+// test screen is 800 × 600).
+TEST_F(Main_Fixture, MainWindowOpensInsideTheScreensRoom) {
+    Test_Main* main = make_main();
+    const QScreen* screen = main->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_LE(main->frameGeometry().width(), room.width());
+    EXPECT_LE(main->frameGeometry().height(), room.height());
+    EXPECT_EQ(main->width(), std::min(1024, room.width() - window_layout::Frame_Allowance.width));
+    EXPECT_EQ(main->height(), std::min(720, room.height() - window_layout::Frame_Allowance.height));
+    main->hide();
+}
