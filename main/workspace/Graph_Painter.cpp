@@ -232,8 +232,21 @@ void Graph_Painter::Draw_Graph_Frame() {
     }
 
     set_font(w_.Label_Font, w_.Label_Font.Size);
-    draw_text(f.x_label);
-    draw_text(f.y_label);
+    // A small window on the screen leaves out an axis label that its image cannot hold whole.
+    const QPaintDevice* device = p_.device();
+    const QFontMetrics fm = p_.fontMetrics();
+    const auto fits = [&](const Text_Item& t) {
+        if (!screen || !device) return true;
+        const int length = fm.horizontalAdvance(To_Q(t.text));
+        if (t.rotated) // reads upwards, centred on y
+            return window_layout::Label_Fits(t.y - length / 2, t.y - length / 2 + length,
+                                             device->height());
+        return window_layout::Label_Fits(t.x - length / 2, t.x - length / 2 + length,
+                                         device->width()) &&
+               window_layout::Label_Fits(t.y, t.y + fm.height(), device->height());
+    };
+    if (fits(f.x_label)) draw_text(f.x_label);
+    if (fits(f.y_label)) draw_text(f.y_label);
 
     set_font(w_.Title_Font, w_.Title_Font.Size + f.title_size_increase);
     draw_text(f.title);

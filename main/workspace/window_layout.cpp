@@ -64,6 +64,10 @@ Box Main_Window_Size(int available_width, int available_height, Box frame) {
     return b;
 }
 
+bool Label_Fits(int from, int to, int room) {
+    return from >= 0 && to <= room && from <= to;
+}
+
 int Log_Column_Width(int client_width) {
     const int room = client_width - Min_Plot_Image_Width;
     if (room >= Log_Width) return Log_Width;

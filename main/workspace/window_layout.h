@@ -60,6 +60,10 @@ constexpr int Min_Plot_Span = 60;
 // below the top, so no axis turns over.
 Pixel_Rect Screen_Plot_Rect(int width, int height);
 
+// Whether an axis label drawn across from..to (pixels along either axis of the image) lies
+// whole within the image's 0..room: a label that does not is left out, never drawn cut.
+bool Label_Fits(int from, int to, int room);
+
 // Which of the five tick texts of one axis to draw so that none runs into the next: all of
 // them where they fit, else every other one (the ends and the middle), else the two ends,
 // else the first alone. from[i] .. to[i] is the room text i takes along the axis (pixels,

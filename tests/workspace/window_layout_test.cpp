@@ -138,3 +138,11 @@ TEST(Window_Layout, TheMainWindowFitsTheScreensRoom) {
             << c.width << "x" << c.height;
     }
 }
+
+TEST(Window_Layout, AnAxisLabelIsDrawnOnlyWhole) {
+    EXPECT_TRUE(window_layout::Label_Fits(0, 90, 90));
+    EXPECT_TRUE(window_layout::Label_Fits(10, 80, 300));
+    EXPECT_FALSE(window_layout::Label_Fits(-1, 80, 300)); // cut at the top or left
+    EXPECT_FALSE(window_layout::Label_Fits(10, 91, 90));  // cut at the bottom or right
+    EXPECT_FALSE(window_layout::Label_Fits(-20, 120, 100));
+}
