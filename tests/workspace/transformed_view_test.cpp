@@ -1,8 +1,10 @@
 // Which windows show a transformed view instead of their current: one rule over every
 // technique, view value and channel view.
+#include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "workspace/graph_geometry.h"
+#include "workspace/mouse_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -75,5 +77,29 @@ TEST(TransformedView, EndingASemiViewTouchesOnlyTheTechniquesRecord) {
         EXPECT_EQ(w->MCCVParameters.View, tech == Tech_MCCV ? 0 : 2) << tech;
         EXPECT_EQ(w->CAParameters.Reg_On, 1) << tech;
         EXPECT_EQ(Semi_View_Shown(*w), 0) << tech;
+    }
+}
+
+// The mouse zoom works in counts, as the zoom commands do: a drag never starts on a window in
+// a transformed view, the MCCV semi views included.
+TEST(TransformedView, NoDragStartsOnATransformedView) {
+    struct Case {
+        int16_t tech, semi, ca, channel_view;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {Tech_CV, 0, 0, 0, true},   {Tech_CV, 1, 0, 0, false}, {Tech_MCCV, 2, 0, 1, false},
+        {Tech_MCCV, 1, 0, 2, true}, {Tech_CA, 0, 2, 0, false}, {Tech_MCCA, 0, 3, 0, false},
+        {Tech_MCCA, 0, 0, 2, true}, {Tech_LSV, 1, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        App_Globals g;
+        auto w = std::make_unique<Exp_Data>();
+        w->Slot = 0;
+        g.Active_Slot = 0;
+        w->EXParameters.Tech = c.tech;
+        set_views(*w, c.semi, c.ca, c.channel_view);
+        EXPECT_EQ(Accepts_Drag(*w, g), c.accepted)
+            << "tech " << c.tech << " semi " << c.semi << " ca " << c.ca;
     }
 }
