@@ -6,6 +6,7 @@
 #include "records/golb_var.h"
 #include "records/record_rules.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
@@ -108,26 +109,24 @@ void Read_Mk7_Text_File(const std::string& path, bool as_iupac) {
     auto& ex = w->EXParameters;
     ex.Unsaved = true;
     w->Has_Data = true;
-    // Points beyond the sweep the parameters describe have no potential: the sweep's points
-    // keep their potential axis and the extra ones are dropped, with a word saying how many
-    // (an analyzer that wrote both ends of each segment holds one more per segment).
-    const auto held = static_cast<int32_t>(e.Counts.size());
-    const int32_t n = std::min(held, std::max<int32_t>(ex.Points_Expected, 0));
+    // Each segment's points go onto its own part of the sweep the parameters describe, so
+    // that they stand at their potentials; points a segment holds beyond it have none and are
+    // dropped from that segment, with a word saying which.
+    const int segments = e.Tech == Tech_CV ? e.Segments : 1;
+    const mk7::Placement placed = mk7::Place_On_Sweep(
+        e, mk7::Sweep_Segment_Points(w->Seg_Ends.data(), segments, ex.Points_Expected));
+    const int32_t n = std::min(static_cast<int32_t>(placed.Counts.size()),
+                               std::max<int32_t>(ex.Points_Expected, 0));
     // The data file keeps the received counts, whose sign the window's convention turns into
     // the plotted current: the analyzer's currents are what is plotted.
     for (int32_t j = 1; j <= n; ++j) {
         const auto k = static_cast<size_t>(j);
-        w->Raw_Data[k] = e.Counts[k - 1] * ex.Sign;
+        w->Raw_Data[k] = placed.Counts[k - 1] * ex.Sign;
         w->Recv_Data[k] = 0;
-        w->Y_Data[k] = e.Counts[k - 1];
+        w->Y_Data[k] = placed.Counts[k - 1];
     }
-    if (held > n) {
-        const QString note =
-            QStringLiteral("Warning: the file holds %1 points, the sweep %2: the last %3 were "
-                           "dropped")
-                .arg(held)
-                .arg(n)
-                .arg(held - n);
+    if (const std::string dropped = mk7::Dropped_Text(placed.Dropped); !dropped.empty()) {
+        const QString note = To_Q(dropped);
         Log(*w, note);
         Ui().message(Msg_Kind::Warning, note);
     }

@@ -7,6 +7,7 @@
 #include "records/real_text.h"
 #include "techniques/para_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -187,6 +188,7 @@ private:
                 opened = Token(Line(n), 1) == "#";
             if (!opened && s == 1) throw Bad{No_Data_Message};
             bool closed = false;
+            const size_t before = e.Counts.size();
             while (opened && !closed && Next_Line(n)) {
                 const std::string& line = Line(n);
                 if (Token(line, 1) == "*") {
@@ -203,6 +205,7 @@ private:
                               golb::FS_Labels[static_cast<size_t>(e.FS_Index)]};
                 e.Counts.push_back(counts);
             }
+            if (opened) e.Segment_Points.push_back(static_cast<int32_t>(e.Counts.size() - before));
             if (!closed) {
                 e.Ended_In_Segment = s;
                 return;
@@ -233,6 +236,77 @@ bool Current_To_Counts(double amperes, double full_scale, int32_t count_max, int
     if (!(std::abs(c) <= limit)) return false;
     counts = static_cast<int32_t>(c);
     return true;
+}
+
+std::vector<int32_t> Sweep_Segment_Points(const int32_t* seg_ends, int segments,
+                                          int32_t points_expected) {
+    std::vector<int32_t> points;
+    int64_t last = 0; // the last point of the segment before (index 0: the initial potential)
+    for (int s = 1; s <= segments; ++s) {
+        const int64_t end = std::clamp<int64_t>(int64_t{seg_ends[s]} - 1, last,
+                                                std::max<int64_t>(points_expected, last));
+        points.push_back(static_cast<int32_t>(end - last));
+        last = end;
+    }
+    return points;
+}
+
+Placement Place_On_Sweep(const Mk7_Experiment& e, const std::vector<int32_t>& sweep_points) {
+    Placement p;
+    size_t from = 0;
+    for (size_t s = 0; s < e.Segment_Points.size(); ++s) {
+        const int32_t held = e.Segment_Points[s];
+        const int32_t sweep = s < sweep_points.size() ? std::max(sweep_points[s], 0) : 0;
+        const size_t begin = std::min(from, e.Counts.size());
+        const size_t end =
+            std::min(begin + static_cast<size_t>(std::max(held, 0)), e.Counts.size());
+        from = end;
+        size_t take_from = begin, take_to = end;
+        if (held > sweep) {
+            Segment_Drop drop;
+            drop.Segment = static_cast<int>(s + 1);
+            drop.Held = held;
+            drop.Sweep = sweep;
+            drop.First = held == sweep + 1;
+            if (drop.First)
+                ++take_from;
+            else
+                take_to = take_from + static_cast<size_t>(sweep);
+            p.Dropped.push_back(drop);
+        }
+        p.Counts.insert(p.Counts.end(), e.Counts.begin() + static_cast<std::ptrdiff_t>(take_from),
+                        e.Counts.begin() + static_cast<std::ptrdiff_t>(take_to));
+    }
+    return p;
+}
+
+std::string Dropped_Text(const std::vector<Segment_Drop>& dropped) {
+    std::string text;
+    for (size_t i = 0; i < dropped.size();) {
+        // A run of consecutive segments that lost alike.
+        size_t j = i + 1;
+        while (j < dropped.size() && dropped[j].Segment == dropped[j - 1].Segment + 1 &&
+               dropped[j].First == dropped[i].First &&
+               (dropped[i].First ||
+                (dropped[j].Held == dropped[i].Held && dropped[j].Sweep == dropped[i].Sweep)))
+            ++j;
+        const Segment_Drop& d = dropped[i];
+        const bool many = j - i > 1;
+        std::string which = many ? "segments " + std::to_string(d.Segment) + " to " +
+                                       std::to_string(dropped[j - 1].Segment)
+                                 : "segment " + std::to_string(d.Segment);
+        if (!text.empty()) text += "; ";
+        if (d.First)
+            text += which + (many ? ": the first point of each" : ": its first point") +
+                    " (the potential it starts from, written twice) was dropped";
+        else
+            text += which + ": the last " + std::to_string(d.Held - d.Sweep) + " of " +
+                    (many ? "each one's " : "its ") + std::to_string(d.Held) +
+                    " points (the sweep's segment has " + std::to_string(d.Sweep) +
+                    ") were dropped";
+        i = j;
+    }
+    return text.empty() ? text : "Warning: the file holds more points than the sweep: " + text;
 }
 
 Mk7_Result Parse_Mk7_Text(const std::string& text, int32_t count_max, int32_t max_points) {

@@ -39,6 +39,9 @@ struct Mk7_Experiment {
     // The points in file order as counts of the chosen range: entry 0 is the window's
     // index 1.
     std::vector<int32_t> Counts;
+    // How many of them each segment holds, in file order (entry s − 1 for segment s; the
+    // segment the file ended in counts the points read).
+    std::vector<int32_t> Segment_Points;
     // The file ended before its last segment was closed by a "*" line: the segment it ended
     // in (1-based); 0 when every declared segment was complete.
     int Ended_In_Segment = 0;
@@ -66,6 +69,48 @@ bool Current_To_Counts(double amperes, double full_scale, int32_t count_max, int
 // sweeps sample with 16 bits: 32767); max_points: the arrays' capacity (64000).
 Mk7_Result Parse_Mk7_Text(const std::string& text, int32_t count_max = 32767,
                           int32_t max_points = 64000);
+
+// ---- the points on the sweep ---------------------------------------------------------------
+//
+// The window's sweep has one point per millivolt of each segment, from the one after where the
+// segment starts to where it turns. An analyzer may hold more: one more when it wrote both
+// ends of each segment (its first point is the potential the segment starts from, which the
+// window's sweep holds as the end of the segment before, or as the initial potential that is
+// never measured). Each segment is placed on its own part of the sweep, so that a surplus in
+// one never moves the points of the next:
+// - a segment with one point more than the sweep's loses its first point;
+// - a segment with more than that keeps as many as the sweep's from its start and loses the
+//   rest from its end;
+// - a segment with no more than the sweep's is kept whole (a short one, and the segment the
+//   file ended in, are followed at once by the next).
+
+// The points each segment of a sweep has (entry s − 1 for segment s), from its segment ends
+// (entry k: one more than the index of the last point of segment k; entry 0 is 0) over
+// `segments` segments, each within the sweep's point count.
+std::vector<int32_t> Sweep_Segment_Points(const int32_t* seg_ends, int segments,
+                                          int32_t points_expected);
+
+// What one segment lost.
+struct Segment_Drop {
+    int Segment = 0;    // 1-based
+    int32_t Held = 0;   // the points the file holds for it
+    int32_t Sweep = 0;  // the points the sweep has for it
+    bool First = false; // its first point (both ends written); else the last Held − Sweep
+    bool operator==(const Segment_Drop& o) const {
+        return Segment == o.Segment && Held == o.Held && Sweep == o.Sweep && First == o.First;
+    }
+};
+
+struct Placement {
+    std::vector<int32_t> Counts; // the window's points from index 1, in sweep order
+    std::vector<Segment_Drop> Dropped;
+};
+
+Placement Place_On_Sweep(const Mk7_Experiment& e, const std::vector<int32_t>& sweep_points);
+
+// The warning for what was dropped, one clause per run of segments that lost alike; empty
+// when nothing was.
+std::string Dropped_Text(const std::vector<Segment_Drop>& dropped);
 
 // Parse_Mk7_Text on a file; a file that cannot be read, or is larger than any Mk7 file can
 // be (Max_File_Size), is refused with the reason.

@@ -370,10 +370,12 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
             Tick_Text(s.OL_X_Min + i * (s.OL_X_Max - s.OL_X_Min) / 4, s.OL_X_Decimals);
         const std::string yt =
             Tick_Text(s.OL_Y_Min + i * (s.OL_Y_Max - s.OL_Y_Min) / 4, s.OL_Y_Decimals);
-        f.x_texts[static_cast<size_t>(i)] = {xt, x, B + (printer ? 25 : 15),
-                                             Text_Anchor::Top_Center};
+        // The page lays its texts out in boxes as the report's page does.
+        f.x_texts[static_cast<size_t>(i)] =
+            page ? Text_Item{xt, x, B + 15, Text_Anchor::Top_Center, false, 30}
+                 : Text_Item{xt, x, B + (printer ? 25 : 15), Text_Anchor::Top_Center};
         f.y_texts[static_cast<size_t>(i)] =
-            page ? Text_Item{yt, L - 140, y - 17, Text_Anchor::Top_Left}
+            page ? Text_Item{yt, L - 140, y - 17, Text_Anchor::Top_Left, false, 20}
                  : Text_Item{yt, L - 20, y - (printer ? 15 : 7), Text_Anchor::Top_Right};
     }
     if (s.OL_Grid) {
@@ -384,9 +386,10 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
     }
     const int mid = (L + R) / 2, middle = (T + B) / 2;
     if (page) {
-        f.x_label = {s.OL_X_Label, mid, B + 80, Text_Anchor::Top_Center};
-        f.y_label = {s.OL_Y_Label, L - 170, middle, Text_Anchor::Top_Left, true};
-        f.title = {s.OL_Title, mid, T - 80, Text_Anchor::Top_Center};
+        f.x_label = {s.OL_X_Label, mid, B + 80, Text_Anchor::Top_Center, false, 20};
+        // The y label's foot stands 18 mm from the page's edge, clear of the y tick texts.
+        f.y_label = {s.OL_Y_Label, L - 170, middle, Text_Anchor::Bottom_Center, true};
+        f.title = {s.OL_Title, mid, T - 80, Text_Anchor::Top_Center, false, 20};
     } else if (printer) {
         f.y_label = {s.OL_Y_Label, 0, middle, Text_Anchor::Top_Left, true};
         f.x_label = {s.OL_X_Label, mid, B + 100, Text_Anchor::Top_Center};

@@ -283,7 +283,7 @@ using golb::Tech_Count;
 // clang-format off
 const std::array<Row, Tech_Count> Rows = {{
     {golb::Tech_CV, "Cyclic Voltammetry (CV)", "CV0",
-     Potential_Axis | HCB9 | Gains_IRC | IRC_In_File | Wide_Y_Margin,
+     Potential_Axis | HCB9 | Gains_IRC | IRC_In_File | Wide_Y_Margin | Semi_Views,
      //FS width  height quiet shape view   N   x range  x label  y label  FS value
      {3,  200,   300,   2,    0,    Unset, -1, 0, 800,  Pot_mV,  Cur_uA,  -1.0},
      cv_record, blocks<&Exp_Data::CVParameters, &CVParameters::Gain_Filter>,
@@ -300,7 +300,7 @@ const std::array<Row, Tech_Count> Rows = {{
      window_only<Set_All_LSV_Para_to_Run_the_Exp>,
      nullptr},
     {golb::Tech_CA, "Chronoamperometry / Chronocoulometry (CA)", "CA0",
-     HCB9 | Gains_IRC,
+     HCB9 | Gains_IRC | CA_Views,
      {3,  Unset, Unset, 2,    -1,   Unset, -1, 0, 200,  Time_ms, Cur_uA,  -1.0},
      ca_record, blocks<&Exp_Data::CAParameters, &CAParameters::Gain_Filter>,
      field<&Exp_Data::CAParameters, &CAParameters::E_Start>,
@@ -409,7 +409,7 @@ const std::array<Row, Tech_Count> Rows = {{
      nullptr},
     {golb::Tech_MCCV, "Multi-Channel Cyclic Voltammetry (MCCV)", "MCCV0",
      Second_Channel | Aux1_Array | Aux2_Array | Potential_Axis | IRC_Defaults | IRC_In_File |
-         Sends_Gains | Channel_Scales,
+         Sends_Gains | Channel_Scales | Semi_Views,
      {3,  200,   300,   2,    0,    2,     -1, 0, 800,  Pot_mV,  Cur_uA,  -1.0},
      mccv_record,
      blocks<&Exp_Data::MCCVParameters, &MCCVParameters::Gain_Filter, &MCCVParameters::Gain_Filter2>,
@@ -422,7 +422,7 @@ const std::array<Row, Tech_Count> Rows = {{
      {Unset, Unset, Unset, Unset, -1, Unset, -1, 0, 0,  "",      "",      -1.0},
      nullptr, no_blocks, nullptr, nullptr, nullptr, nullptr},
     {golb::Tech_MCCA, "Multi-Channel Chronoamperometry (MCCA)", "MCCA0",
-     Second_Channel | Aux1_Array | Aux2_Array | Sends_Gains | Channel_Scales,
+     Second_Channel | Aux1_Array | Aux2_Array | Sends_Gains | Channel_Scales | CA_Views,
      {4,  Unset, Unset, 0,    -1,   2,     -1, 0, 200,  Time_ms, Cur_uA,  10.0},
      mcca_record,
      blocks<&Exp_Data::MCCAParameters, &MCCAParameters::Gain_Filter, &MCCAParameters::Gain_Filter2>,

@@ -69,6 +69,12 @@ enum Flag : uint32_t {
     // plot, the raw-data view, the peak search, the mouse readout, the subtraction and the
     // overlay (CP, OP, DSCP; DA's external signal follows the convention).
     Potential_Y = 1u << 16,
+    // The record's View shows the semi-integral (1) or semi-derivative (2) of the current
+    // instead of the current (CV, MCCV).
+    Semi_Views = 1u << 17,
+    // The record's Reg_On shows Q vs T (1), Q vs sqrt(T) (2) or I vs 1/sqrt(T) (3) instead of
+    // the current (CA, MCCA).
+    CA_Views = 1u << 18,
 };
 
 // Value a default leaves a field as it is.

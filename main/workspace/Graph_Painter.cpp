@@ -1,6 +1,7 @@
 #include "workspace/Graph_Painter.h"
 
 #include "records/golb_var.h"
+#include "records/technique_table.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Rotated_TextOut.h"
 #include "workspace/graph_geometry.h"
@@ -231,8 +232,21 @@ void Graph_Painter::Draw_Graph_Frame() {
     }
 
     set_font(w_.Label_Font, w_.Label_Font.Size);
-    draw_text(f.x_label);
-    draw_text(f.y_label);
+    // A small window on the screen leaves out an axis label that its image cannot hold whole.
+    const QPaintDevice* device = p_.device();
+    const QFontMetrics fm = p_.fontMetrics();
+    const auto fits = [&](const Text_Item& t) {
+        if (!screen || !device) return true;
+        const int length = fm.horizontalAdvance(To_Q(t.text));
+        if (t.rotated) // reads upwards, centred on y
+            return window_layout::Label_Fits(t.y - length / 2, t.y - length / 2 + length,
+                                             device->height());
+        return window_layout::Label_Fits(t.x - length / 2, t.x - length / 2 + length,
+                                         device->width()) &&
+               window_layout::Label_Fits(t.y, t.y + fm.height(), device->height());
+    };
+    if (fits(f.x_label)) draw_text(f.x_label);
+    if (fits(f.y_label)) draw_text(f.y_label);
 
     set_font(w_.Title_Font, w_.Title_Font.Size + f.title_size_increase);
     draw_text(f.title);
@@ -303,10 +317,9 @@ void Graph_Painter::Draw_CV_Graph() {
 }
 
 void Graph_Painter::Draw_By_Technique() {
-    const int tech = w_.EXParameters.Tech;
-    if (tech == Tech_CA || tech == Tech_MCCA)
+    if (technique::has(w_.EXParameters.Tech, technique::CA_Views))
         Draw_CA_Graph();
-    else if (tech == Tech_CV && w_.CVParameters.View != 0)
+    else if (Semi_View_Shown(w_) != 0)
         Draw_CV_Graph();
     else
         Draw_Graph();

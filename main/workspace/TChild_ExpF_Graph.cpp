@@ -50,27 +50,16 @@ void show_listing(TChild_ExpF& w, int mode, const Peak_Listing& listing) {
 } // namespace
 
 void TChild_ExpF::Draw_Whole_Plot() {
-    // A CV in a transformed view computes that view first.
-    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
-    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    // A window in a semi view computes that view first.
+    if (const int16_t semi = Semi_View_Shown(*this)) ::Cal_XY(*this, semi == 1 ? 1 : 2);
     paint_on_image(*this, [](Graph_Painter& gp) { gp.Draw_By_Technique(); });
 }
 
 void TChild_ExpF::Data_Changed() {
     ::Show_From_Data(*this, G());
-    if (::Transformed_View(*this)) {
-        switch (EXParameters.Tech) {
-        case Tech_CA:
-        case Tech_MCCA:
-            Convert_CA_Data(ca_transform::View_Of(*this));
-            break;
-        case Tech_MCCV:
-            ::Cal_XY(*this, MCCVParameters.View == 1 ? 1 : 2);
-            break;
-        default: // CV: Draw_Whole_Plot computes its semi view
-            break;
-        }
-    }
+    // A transformed view is computed again from the new data: a CA transform here, a semi
+    // view by Draw_Whole_Plot.
+    if (CA_View_Shown(*this) != 0) Convert_CA_Data(ca_transform::View_Of(*this));
     Draw_Whole_Plot();
 }
 
@@ -87,8 +76,7 @@ void TChild_ExpF::SetPrinterVar(const Page_Geometry& page) {
 }
 
 void TChild_ExpF::Draw_On_Page(QPainter& painter, const Page_Geometry& page) {
-    const bool cv_view = EXParameters.Tech == Tech_CV && CVParameters.View != 0;
-    if (cv_view) ::Cal_XY(*this, CVParameters.View == 1 ? 1 : 2);
+    if (const int16_t semi = Semi_View_Shown(*this)) ::Cal_XY(*this, semi == 1 ? 1 : 2);
     To_Printer = true;
     Graph_Painter(painter, *this, G(), &page).Draw_By_Technique();
     // The curve routine that ends a plot clears the flag; a plot that ends early must not
@@ -179,6 +167,9 @@ void TChild_ExpF::Open_Peak_Dialog() {
         Set_SW_View(0);
         Set_Graph_Menu();
     }
+    // The dialog lists and edits the peaks of the current, on the current's axis: a window
+    // in a semi view shows its current first.
+    if (Semi_View_Shown(*this) != 0) Original1Click();
     QMainWindow* main = main_hooks().main_window();
     TPeakF* dialog = PeakF();
     if (!dialog) dialog = new TPeakF(main); // lives as long as the main window

@@ -11,6 +11,7 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/data_views.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/main_hooks.h"
 
 #include <QAction>
@@ -40,6 +41,8 @@ void TChild_ExpF::Set_SW_View(int16_t view) {
 }
 
 void TChild_ExpF::Set_Channel_View(int16_t view) {
+    // A channel view shows the channel's current: an MCCV semi view ends with it.
+    End_Semi_View(*this);
     ::Set_Channel_View(*this, G(), view);
     Auto_Zoom();
 }
@@ -208,10 +211,7 @@ bool TChild_ExpF::Save_Semi_Data() {
 }
 
 void TChild_ExpF::AutoZoom1Click() {
-    const int16_t tech = EXParameters.Tech;
-    if (tech == Tech_CA && CAParameters.Reg_On != 0) return;
-    if (tech == Tech_MCCA && MCCAParameters.Reg_On != 0) return;
-    if (tech == Tech_CV && CVParameters.View != 0) return;
+    if (In_Transformed_View(*this)) return;
     Auto_Zoom();
 }
 

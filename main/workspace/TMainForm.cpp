@@ -25,6 +25,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/Ui_Services.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/window_layout.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -117,7 +119,12 @@ void TMainForm::create_controls() {
     Main_Timer->setObjectName(QStringLiteral("Main_Timer"));
     Main_Timer->setInterval(1000);
     connect(Main_Timer, &QTimer::timeout, this, &TMainForm::Main_TimerTimer);
-    resize(1024, 720);
+    // 1024 × 720, or less on a screen without that room: the status bar (the connection, a
+    // run in progress) must show.
+    const QScreen* s = screen();
+    const QRect room = s ? s->availableGeometry() : QRect(0, 0, 1024, 720);
+    const window_layout::Box size = window_layout::Main_Window_Size(room.width(), room.height());
+    resize(size.width, size.height);
 }
 
 void TMainForm::create_menus() {
@@ -758,13 +765,11 @@ void TMainForm::ShowSendFiles1Click() {
 
 namespace {
 
-// The zoom commands leave a transformed view (CA regression views, CV semi views) alone.
+// The zoom commands work on the current's counts: they leave a transformed view (the CA and
+// MCCA views, the CV and MCCV semi views) alone.
 TChild_ExpF* zoomable_window() {
     TChild_ExpF* w = active_window();
-    if (!w) return nullptr;
-    const int16_t tech = w->EXParameters.Tech;
-    if (tech == golb::Tech_CA && w->CAParameters.Reg_On != 0) return nullptr;
-    if (tech == golb::Tech_CV && w->CVParameters.View != 0) return nullptr;
+    if (!w || In_Transformed_View(*w)) return nullptr;
     return w;
 }
 

@@ -635,7 +635,7 @@ void TPeakF::closeEvent(QCloseEvent* event) {
         if (host_.image && !host_.image->isNull()) {
             {
                 QPainter painter(host_.image);
-                Graph_Painter(painter, *w, G()).Draw_Graph();
+                Graph_Painter(painter, *w, G()).Draw_By_Technique();
             }
             if (host_.image_changed) host_.image_changed();
         }

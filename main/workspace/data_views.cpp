@@ -45,21 +45,6 @@ int32_t Last_View_Index(const Exp_Data& w) {
     return static_cast<int32_t>(std::max<int64_t>(-1, std::min({last, arrays, received})));
 }
 
-bool Transformed_View(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return w.CVParameters.View != 0;
-    case Tech_MCCV:
-        return w.MCCVParameters.View != 0;
-    case Tech_CA:
-        return w.CAParameters.Reg_On != 0;
-    case Tech_MCCA:
-        return w.MCCAParameters.Reg_On != 0;
-    default:
-        return false;
-    }
-}
-
 const std::vector<int32_t>* Shown_Counts(const Exp_Data& w, const App_Globals& g) {
     const int tech = w.EXParameters.Tech;
     const int16_t view = w.EXParameters.Channel_View;
@@ -96,7 +81,7 @@ void Derive_Processed(Exp_Data& w, const App_Globals& g) {
 }
 
 std::string Data_Y_Label(const Exp_Data& w) {
-    if (!Transformed_View(w)) return w.Y_Label;
+    if (!In_Transformed_View(w)) return w.Y_Label;
     const int tech = w.EXParameters.Tech;
     const auto blocks = technique::gain_blocks(w, tech);
     const bool channel2 = technique::has(tech, technique::Channel_Scales) &&

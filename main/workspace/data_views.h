@@ -20,10 +20,6 @@
 // them: an operation (subtraction, smoothing, the raw data) changes the data and ends in
 // Show_From_Data, which rebuilds what the view shows; saves and reports read the data.
 
-// A transformed view is shown: a CV or MCCV semi view (View 1 or 2) or a CA or MCCA
-// transform (Reg_On 1..3). Its y axis is not the data's counts.
-bool Transformed_View(const Exp_Data& w);
-
 // The counts of the curve the window's view shows, before the sign convention: SW and SWSV
 // the forward (Channel_View 1) or reverse (2) samples, MCCV and MCCA channel 2 (Channel_View
 // 1), the processed curve (Raw_Data) otherwise. Null when the slot has no such array.

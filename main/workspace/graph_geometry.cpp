@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 using namespace golb;
 
@@ -353,6 +354,55 @@ bool Y_Axis_Transformed(const Exp_Data& w) {
     const int tech = w.EXParameters.Tech;
     const int16_t reg = reg_on(w);
     return (tech == Tech_CA || tech == Tech_MCCA) && reg >= 1 && reg <= 3;
+}
+
+namespace {
+
+// The view fields of the technique's own record, found through the table's record visitor:
+// View for the semi group, Reg_On for the CA group (0 for a record without the field).
+template <typename R> auto semi_field(R& r, int) -> decltype((r.View)) {
+    return r.View;
+}
+template <typename R> int16_t semi_field(R&, long) {
+    return 0;
+}
+template <typename R> auto ca_field(R& r, int) -> decltype((r.Reg_On)) {
+    return r.Reg_On;
+}
+template <typename R> int16_t ca_field(R&, long) {
+    return 0;
+}
+
+} // namespace
+
+int16_t Semi_View_Shown(const Exp_Data& w) {
+    const int tech = w.EXParameters.Tech;
+    if (!technique::has(tech, technique::Semi_Views)) return 0;
+    if (technique::has(tech, technique::Channel_Scales) && w.EXParameters.Channel_View >= 2)
+        return 0;
+    int16_t view = 0;
+    technique::visit_record(w, tech, [&view](const auto& r) { view = semi_field(r, 0); });
+    return view;
+}
+
+int16_t CA_View_Shown(const Exp_Data& w) {
+    const int tech = w.EXParameters.Tech;
+    if (!technique::has(tech, technique::CA_Views)) return 0;
+    int16_t view = 0;
+    technique::visit_record(w, tech, [&view](const auto& r) { view = ca_field(r, 0); });
+    return view;
+}
+
+bool In_Transformed_View(const Exp_Data& w) {
+    return Semi_View_Shown(w) != 0 || CA_View_Shown(w) != 0;
+}
+
+void End_Semi_View(Exp_Data& w) {
+    const int tech = w.EXParameters.Tech;
+    if (!technique::has(tech, technique::Semi_Views)) return;
+    technique::visit_record(w, tech, [](auto& r) {
+        if constexpr (!std::is_same_v<decltype(semi_field(r, 0)), int16_t>) semi_field(r, 0) = 0;
+    });
 }
 
 Frame_Geometry Compute_Frame(const Exp_Data& w) {

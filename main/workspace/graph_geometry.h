@@ -184,6 +184,21 @@ double Count_To_Axis(const Exp_Data& w, double counts);
 // The y axis shows the transformed CA units as they stand (CA, MCCA with Reg_On 1..3).
 bool Y_Axis_Transformed(const Exp_Data& w);
 
+// The view a window shows instead of its current, asked of the technique's group in the
+// technique table, never of a list of codes:
+// - Semi_View_Shown: the record's View (1 semi-integral, 2 semi-derivative) of a technique
+//   with semi views; a two-channel window shows it only with one channel shown. 0 otherwise.
+// - CA_View_Shown: the record's Reg_On (1..3, or any other value the record holds) of a
+//   technique with the CA views; 0 otherwise.
+// - In_Transformed_View: either is not 0. The zoom commands and the mouse zoom leave such a
+//   view alone, and every redraw, print and report draws it, not the current.
+int16_t Semi_View_Shown(const Exp_Data& w);
+int16_t CA_View_Shown(const Exp_Data& w);
+bool In_Transformed_View(const Exp_Data& w);
+// Ends a semi view (View := 0): the window shows its current again. Nothing for a technique
+// without semi views.
+void End_Semi_View(Exp_Data& w);
+
 struct Frame_Geometry {
     Pixel_Rect clear_rect; // filled white, no border
     Pixel_Rect frame_rect; // Axes_Color border, white inside

@@ -89,11 +89,7 @@ std::optional<std::string> Mouse_Readout(const Exp_Data& w, const App_Globals& g
 
 bool Accepts_Drag(const Exp_Data& w, const App_Globals& g) {
     if (g.Active_Slot != w.Slot || w.Band_Active) return false;
-    const int tech = w.EXParameters.Tech;
-    if (tech == Tech_CA && w.CAParameters.Reg_On != 0) return false;
-    if (tech == Tech_MCCA && w.MCCAParameters.Reg_On != 0) return false;
-    if (tech == Tech_CV && w.CVParameters.View != 0) return false;
-    return true;
+    return !In_Transformed_View(w);
 }
 
 // ---- rectangle zoom ---------------------------------------------------------------------------

@@ -56,6 +56,18 @@ Box New_Window(int index, int area_width, int area_height, int step) {
             width, height};
 }
 
+Box Main_Window_Size(int available_width, int available_height, Box frame) {
+    constexpr int Own_Width = 1024, Own_Height = 720, Least_Width = 160, Least_Height = 120;
+    Box b;
+    b.width = std::max(Least_Width, std::min(Own_Width, available_width - frame.width));
+    b.height = std::max(Least_Height, std::min(Own_Height, available_height - frame.height));
+    return b;
+}
+
+bool Label_Fits(int from, int to, int room) {
+    return from >= 0 && to <= room && from <= to;
+}
+
 int Log_Column_Width(int client_width) {
     const int room = client_width - Min_Plot_Image_Width;
     if (room >= Log_Width) return Log_Width;

@@ -31,6 +31,12 @@ std::vector<Box> Cascade(int count, int area_width, int area_height, int step = 
 // the area (the steps start again at the top left when they would leave it).
 Box New_Window(int index, int area_width, int area_height, int step = Cascade_Step);
 
+// The main window's size: its own 1024 × 720, or less to fit a screen whose room (the
+// screen without its panels) is available_width × available_height, keeping frame room for
+// the window's frame and title bar, so that its status bar shows; never below 160 × 120.
+constexpr Box Frame_Allowance{0, 0, 16, 48};
+Box Main_Window_Size(int available_width, int available_height, Box frame = Frame_Allowance);
+
 // The log column of an experiment window.
 constexpr int Log_Width = 159;
 // The plot image keeps at least this width before the log column gives way.
@@ -53,6 +59,10 @@ constexpr int Min_Plot_Span = 60;
 // margins shrink in proportion): the right edge stays right of the left one and the bottom
 // below the top, so no axis turns over.
 Pixel_Rect Screen_Plot_Rect(int width, int height);
+
+// Whether an axis label drawn across from..to (pixels along either axis of the image) lies
+// whole within the image's 0..room: a label that does not is left out, never drawn cut.
+bool Label_Fits(int from, int to, int room);
 
 // Which of the five tick texts of one axis to draw so that none runs into the next: all of
 // them where they fit, else every other one (the ends and the middle), else the two ends,

@@ -7,6 +7,8 @@
 
 #include <QPlainTextEdit>
 
+#include <cmath>
+
 using namespace golb;
 
 namespace {
@@ -154,7 +156,8 @@ TEST_F(Mk7_Commands_Test, PointsBeyondTheSweepAreDroppedAndTheAxisKept) {
     EXPECT_EQ(w->X_Data[static_cast<size_t>(sweep)], last_x); // the potential axis, not numbers
     EXPECT_EQ(w->X_Data[1], first_x);
     EXPECT_EQ(w->Y_Data[static_cast<size_t>(sweep)], 3277);
-    const QString note = QStringLiteral("the last 1 were dropped");
+    const QString note = QStringLiteral("segment 1: its first point (the potential it starts "
+                                        "from, written twice) was dropped");
     EXPECT_TRUE(ui.texts().join(QLatin1Char('|')).contains(note))
         << ui.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(w->Memo1->toPlainText().contains(note));
@@ -207,4 +210,49 @@ TEST_F(Mk7_Commands_Test, FileEndingEarlyKeepsItsPointsAndSaysSo) {
                     .join(QLatin1Char('|'))
                     .contains(QStringLiteral(
                         "Warning: the file ends in segment 3 of 3; 5 points were read")));
+}
+
+// An analyzer that wrote both ends of every segment holds one point more per segment than
+// the sweep: each segment's first point is the potential it starts from. Every point kept
+// stands at its own potential in every segment, the later ones as much as the first.
+TEST_F(Mk7_Commands_Test, EverySegmentsPointsStandAtTheirPotentials) {
+    // 0 -> 300 -> -100 -> 300 mV: three segments of 300, 400 and 400 points on the sweep.
+    std::string text = "ORV Mk7\r\n12/03/98\r\nTEST1\r\nCyclic Voltammetry\r\n\r\n"
+                       "Parameters:\r\nInit E (mV) = 0\r\nHigh E (mV) = 300\r\n"
+                       "Low E (mV) = -100\r\nScan Direction = P\r\nScan Rate = 100\r\n"
+                       "Number of Segments = 3\r\nSample Interval (mV) = 1\r\n"
+                       "Quiet Time (sec) = 2\r\nSensitivity (A/V) = 1e-6\r\n";
+    // The current of each point tells its potential: E (mV) x 1e-8 A.
+    auto segment = [&text](int from, int to) {
+        text += "#\r\n";
+        const int step = to > from ? 1 : -1;
+        for (int e = from;; e += step) {
+            text += std::to_string(e / 1000.0) + ", " + std::to_string(e) + "e-8\r\n";
+            if (e == to) break;
+        }
+        text += "*\r\n";
+    };
+    segment(0, 300);
+    segment(300, -100);
+    segment(-100, 300);
+    const std::string path = Path("both_ends.txt");
+    Write_Text(path, text);
+    Import(path, false);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    const int32_t n = w->EXParameters.Points_Expected;
+    ASSERT_EQ(n, 1100);
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        // Full scale 10 uA (ten times 1e-6 A): counts = 32767 x E x 1e-8 / 1e-5.
+        const auto expected =
+            static_cast<int32_t>(std::nearbyint(32767.0 * w->X_Data[k] * 1e-8 / 1e-5));
+        ASSERT_EQ(w->Y_Data[k], expected) << "point " << i << " at " << w->X_Data[k] << " mV";
+    }
+    const QString note = QStringLiteral(
+        "Warning: the file holds more points than the sweep: segments 1 to 3: the first point "
+        "of each (the potential it starts from, written twice) was dropped");
+    EXPECT_TRUE(ui.texts().contains(note)) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->Memo1->toPlainText().contains(note));
 }

@@ -440,6 +440,25 @@ TEST_F(Overlay_Test, PdfPageHoldsThePlotTextsAndTheLegend) {
           QString::fromStdString("1, " + Path("a.LSV0")),
           QString::fromStdString("3, " + Path("c.LSV0"))})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+
+    // Laid out as the report's page (plot from 350 tenths of a millimetre at the left): the
+    // y label reads upwards with its foot 18 mm from the page's edge, clear of the y tick
+    // texts, which start 14 mm left of the plot.
+    const QVector<Pdf_Word> words = Pdf_Words(pdf);
+    ASSERT_FALSE(words.isEmpty());
+    auto pt = [](double tenths) { return tenths * 72.0 / 254.0; };
+    const double L = 350;
+    QVector<Pdf_Word> y_label, y_ticks;
+    for (const Pdf_Word& w : words) {
+        if (w.text == QStringLiteral("Current") && w.y_max - w.y_min > w.x_max - w.x_min)
+            y_label.push_back(w);
+        if (std::abs(w.x_min - pt(L - 140)) < 1.0) y_ticks.push_back(w);
+    }
+    ASSERT_EQ(y_label.size(), 1);
+    EXPECT_NEAR(y_label[0].x_max, pt(L - 170), 1.5);
+    EXPECT_EQ(y_ticks.size(), 5);
+    for (const Pdf_Word& tick : y_ticks)
+        EXPECT_LE(y_label[0].x_max, tick.x_min) << tick.text.toStdString();
 }
 
 } // namespace

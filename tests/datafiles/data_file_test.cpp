@@ -4,6 +4,7 @@
 #include "datafiles/overlay_files.h"
 #include "records/technique_table.h"
 #include "support/comma_locale.h"
+#include "support/fifo_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -1276,6 +1277,8 @@ TEST(Outside_Readers, NoneWaitsOnAFifoOrReadsAFolder) {
     Temp_Folder folder;
     const std::string fifo = folder.path + "/pipe.CV0";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that waits on the FIFO fails the test in seconds instead of hanging it.
+    Fifo_Watch watch(fifo);
     for (const std::string& path : {fifo, folder.path}) {
         App_Globals g;
         Exp_Data w;
@@ -1292,4 +1295,5 @@ TEST(Outside_Readers, NoneWaitsOnAFifoOrReadsAFolder) {
         EXPECT_FALSE(ovl.ok);
         EXPECT_NE(ovl.error.find("not a regular file"), std::string::npos) << ovl.error;
     }
+    EXPECT_FALSE(watch.finish()) << "a reader waited on the FIFO";
 }

@@ -159,11 +159,13 @@ TEST(Mk7_Import, FileEndingInsideASegmentKeepsWhatWasRead) {
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.exp.Ended_In_Segment, 3);
     ASSERT_EQ(r.exp.Counts.size(), 5u);
+    EXPECT_EQ(r.exp.Segment_Points, (std::vector<int32_t>{2, 1, 2}));
     // Cut before the third segment's "#": that segment never began.
     r = Parse_Mk7_Text(CV_File({}, {{"1e-6"}}));
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.exp.Ended_In_Segment, 2);
     EXPECT_EQ(r.exp.Counts.size(), 1u);
+    EXPECT_EQ(r.exp.Segment_Points, (std::vector<int32_t>{1}));
     // Cut in the header.
     r = Parse_Mk7_Text(CV_File({}, {}).substr(0, 120));
     EXPECT_EQ(r.refusal, Refusal::Bad_File);
@@ -230,4 +232,68 @@ TEST(Mk7_Import, AFileWithoutADataLineIsRefused) {
         EXPECT_EQ(r.refusal, Refusal::Bad_File);
         EXPECT_EQ(r.error, mk7::No_Data_Message);
     }
+}
+
+// ---- the points on the sweep ------------------------------------------------------------------
+
+TEST(Mk7_Import, SweepSegmentsFromTheSegmentEnds) {
+    // CV 0 -> 800 -> 0: points 1..800 and 801..1600; LSV 0 -> 800: points 1..800.
+    const int32_t cv[] = {0, 801, 1601};
+    EXPECT_EQ(mk7::Sweep_Segment_Points(cv, 2, 1600), (std::vector<int32_t>{800, 800}));
+    const int32_t lsv[] = {0, 801};
+    EXPECT_EQ(mk7::Sweep_Segment_Points(lsv, 1, 800), (std::vector<int32_t>{800}));
+    // Never beyond the sweep's count, never backwards.
+    const int32_t odd[] = {0, 5, 3, 900};
+    EXPECT_EQ(mk7::Sweep_Segment_Points(odd, 3, 10), (std::vector<int32_t>{4, 0, 6}));
+}
+
+// Each segment goes onto its own part of the sweep: a surplus in one never moves the next.
+TEST(Mk7_Import, EachSegmentIsPlacedOnItsOwnPartOfTheSweep) {
+    using Drop = mk7::Segment_Drop;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> held, sweep;
+        std::vector<int32_t> kept; // the file's points kept, by their place in the file
+        std::vector<Drop> dropped;
+    };
+    const std::vector<Case> cases = {
+        {"as the sweep", {3, 4}, {3, 4}, {0, 1, 2, 3, 4, 5, 6}, {}},
+        {"both ends written",
+         {4, 5},
+         {3, 4},
+         {1, 2, 3, 5, 6, 7, 8},
+         {Drop{1, 4, 3, true}, Drop{2, 5, 4, true}}},
+        {"a longer segment", {6, 4}, {3, 4}, {0, 1, 2, 6, 7, 8, 9}, {Drop{1, 6, 3, false}}},
+        {"short, then both ends", {2, 5}, {3, 4}, {0, 1, 3, 4, 5, 6}, {Drop{2, 5, 4, true}}},
+        {"ended in the last", {4, 2}, {3, 4}, {1, 2, 3, 4, 5}, {Drop{1, 4, 3, true}}},
+        {"no sweep left", {2}, {}, {}, {Drop{1, 2, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mk7::Mk7_Experiment e;
+        e.Segment_Points = c.held;
+        for (int32_t h : c.held)
+            for (int32_t i = 0; i < h; ++i)
+                e.Counts.push_back(static_cast<int32_t>(e.Counts.size()));
+        const mk7::Placement p = mk7::Place_On_Sweep(e, c.sweep);
+        EXPECT_EQ(p.Counts, c.kept);
+        EXPECT_EQ(p.Dropped, c.dropped);
+    }
+}
+
+TEST(Mk7_Import, TheWarningSaysWhatEachSegmentLost) {
+    using Drop = mk7::Segment_Drop;
+    EXPECT_EQ(mk7::Dropped_Text({}), "");
+    EXPECT_EQ(mk7::Dropped_Text({Drop{1, 801, 800, true}}),
+              "Warning: the file holds more points than the sweep: segment 1: its first point "
+              "(the potential it starts from, written twice) was dropped");
+    // Runs of segments that lost alike are named once.
+    EXPECT_EQ(mk7::Dropped_Text({Drop{1, 301, 300, true}, Drop{2, 401, 400, true},
+                                 Drop{3, 401, 400, true}, Drop{5, 409, 400, false},
+                                 Drop{6, 409, 400, false}, Drop{7, 403, 400, false}}),
+              "Warning: the file holds more points than the sweep: segments 1 to 3: the first "
+              "point of each (the potential it starts from, written twice) was dropped; "
+              "segments 5 to 6: the last 9 of each one's 409 points (the sweep's segment has "
+              "400) were dropped; segment 7: the last 3 of its 403 points (the sweep's segment "
+              "has 400) were dropped");
 }

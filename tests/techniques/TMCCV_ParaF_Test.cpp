@@ -158,9 +158,15 @@ TEST_F(MCCVDialog, BothChannelsGainsInTheirOrder) {
     dialog->FormShow();
     EXPECT_TRUE(dialog->CB_C2CR->isEnabled());
 
-    // Channel 1 at "1 uA", channel 2 at "100 nA": channel 1 is set last and labels the axis.
+    // Channel 1 at "1 uA", channel 2 at "100 nA": the controls are stored channel 2 first,
+    // so that channel 1, the larger range, is set last and leaves its full scale (1 uA as
+    // 1.0) in the window; channel 2 set last would leave 100 (nA).
     dialog->CB_CR->setCurrentIndex(5);
     dialog->CB_C2CR->setCurrentIndex(6);
+    w.FS_Value = 0;
+    dialog->Label_to_Values();
+    EXPECT_DOUBLE_EQ(w.FS_Value, 1.0);
+    // Apply then labels the axis with the larger range and draws channel 2 on its scale.
     type(dialog->EdMCCVSR, "3000");
     dialog->SBApplyClick();
     EXPECT_TRUE(G().Para_OK);

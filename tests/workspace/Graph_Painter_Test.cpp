@@ -3,8 +3,14 @@
 #include "workspace/Graph_Painter.h"
 #include "workspace/graph_geometry.h"
 
+#include "datafiles/pdf_text.h"
+
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -191,4 +197,86 @@ TEST(GraphPainter, PeakMarkIsDrawnAtTheApex) {
     // The arrow below the dip points up at it.
     for (int dy = 2; dy <= 9; ++dy)
         EXPECT_EQ(f.image.pixel(apex.x, apex.y + dy), 0xFF000000u);
+}
+
+// ---- the plot on a page --------------------------------------------------------------------
+
+namespace {
+
+// The window's plot on a Letter page at `unit` device units per tenth of a millimetre, as the
+// printout and the PDF report lay it out.
+void paint_page(Fixture& f, QPainter& p, const Page_Geometry& page) {
+    f.w->Plot_Left = static_cast<int16_t>(page.plot.left);
+    f.w->Plot_Top = static_cast<int16_t>(page.plot.top);
+    f.w->Plot_Right = static_cast<int16_t>(page.plot.right);
+    f.w->Plot_Bottom = static_cast<int16_t>(page.plot.bottom);
+    f.w->To_Printer = true;
+    Graph_Painter(p, *f.w, f.g, &page).Draw_Graph();
+}
+
+} // namespace
+
+// The page's peak arrows are blue, whatever colour the window draws its own in; the label and
+// the frame (here black) are not.
+TEST(GraphPainter, PagePeakArrowsArePaintedBlue) {
+    Fixture f(Tech_LSV);
+    f.line_data(100);
+    f.w->Axes_Color = 0xFF000000;
+    f.w->Y_Data[50] = -40; // a dip
+    f.w->EXParameters.Peak_Shape = 0;
+    f.w->EXParameters.Peak_Count = 1;
+    f.w->Peak_Segment[1] = 1;
+    f.w->Peak_Dir[1] = -1;
+    f.w->Peak_Start[1] = 40;
+    f.w->Peak_Point[1] = 50;
+    f.w->Peak_End[1] = 60;
+    const double unit = 0.4;
+    QImage page_image(static_cast<int>(2159 * unit), static_cast<int>(2794 * unit),
+                      QImage::Format_RGB32);
+    page_image.fill(Qt::white);
+    const Page_Geometry page = Page_Geometry_Of(page_image.width(), page_image.height(), unit);
+    {
+        QPainter p(&page_image);
+        paint_page(f, p, page);
+    }
+    f.image = page_image;
+    const Pixel apex = Mapping_Of(*f.w).to_pixel(50, -40);
+    // The arrow points at the dip from 5 to 25 tenths away, its barbs 8 tenths either side.
+    const QRect arrow(apex.x - 6, apex.y - 14, 13, 29);
+    EXPECT_GT(f.count(Blue, arrow), 8);
+    // Nothing else on the page is blue.
+    EXPECT_EQ(f.count(Blue, page_image.rect()), f.count(Blue, arrow));
+}
+
+// The page's title is 4 points larger than the title font: a title font of 9 points prints as
+// high as a 13-point axis label, where the screen draws it as high as a 9-point one.
+TEST(GraphPainter, PageTitleIsFourPointsLargerThanItsFont) {
+    Fixture f(Tech_LSV);
+    f.line_data(100);
+    f.w->EXParameters.Title = "Titled";
+    f.w->X_Label = "Labelled";
+    f.w->Y_Label = "Upright";
+    f.w->Title_Font.Size = 9;
+    f.w->Label_Font.Size = 13;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/page.pdf");
+    {
+        QPdfWriter pdf(path);
+        pdf.setResolution(254); // a device unit is a tenth of a millimetre
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+        QPainter p(&pdf);
+        paint_page(f, p, Page_Geometry_Of(pdf.width(), pdf.height(), 1.0));
+    }
+    const QVector<Pdf_Word> words = Pdf_Words(path);
+    auto height_of = [&words](const QString& text) {
+        for (const Pdf_Word& w : words)
+            if (w.text == text) return w.y_max - w.y_min;
+        return -1.0;
+    };
+    const double title = height_of(QStringLiteral("Titled"));
+    const double label = height_of(QStringLiteral("Labelled"));
+    ASSERT_GT(title, 0) << "no title on the page";
+    ASSERT_GT(label, 0) << "no x label on the page";
+    EXPECT_NEAR(title / label, 1.0, 0.02);
 }

@@ -139,7 +139,8 @@ QWidget* first_in_tab_order(QWidget* dialog) {
 
 // Each technique dialog opens on the edit its technique names (the segment count for the
 // cyclic sweeps, the initial potential for the pulse family, ...); DPSV names none and starts
-// on its first enabled field, so no dialog opens with the focus nowhere or on a disabled edit.
+// on its first enabled field, as every dialog does while its named edit is disabled, so no
+// dialog opens with the focus nowhere, where it was left, or on a disabled edit.
 TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsOwnField) {
     const std::map<int, const char*> named = {
         {golb::Tech_CV, "EDNS"},       {golb::Tech_LSV, "EdLSVE0"},
@@ -166,6 +167,33 @@ TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsOwnField) {
             it != named.end() ? QString(it->second) : first_in_tab_order(d->Form)->objectName();
         EXPECT_EQ(focus->objectName(), expected) << d->Form->objectName().toStdString();
         d->Form->hide();
+
+        // The named edit disabled, and the focus left on a later field: the dialog opens on
+        // its first enabled field, never on the disabled edit nor where the focus was.
+        if (it != named.end()) {
+            auto* own = d->Form->findChild<QWidget*>(QString(it->second));
+            ASSERT_NE(own, nullptr);
+            QWidget* first = nullptr;
+            QWidget* later = nullptr;
+            own->setEnabled(false);
+            first = first_in_tab_order(d->Form);
+            ASSERT_NE(first, nullptr);
+            for (QWidget* w = first->nextInFocusChain(); w && w != d->Form;
+                 w = w->nextInFocusChain())
+                if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+                    w->isVisibleTo(d->Form) && w->window() == d->Form && w != first)
+                    later = w;
+            ASSERT_NE(later, nullptr);
+            later->setFocus();
+            ASSERT_TRUE(show_active(d->Form));
+            QWidget* moved = d->Form->focusWidget();
+            ASSERT_NE(moved, nullptr);
+            EXPECT_TRUE(moved->isEnabled());
+            EXPECT_EQ(moved, first) << moved->objectName().toStdString() << " instead of "
+                                    << first->objectName().toStdString();
+            d->Form->hide();
+            own->setEnabled(true);
+        }
         close_slot(G().Active_Slot);
     }
 }

@@ -108,3 +108,57 @@ TEST(File_Dialogs, OpenWideEnoughForTheDetailColumns) {
     const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(dialog.size(), File_Dialog_First_Size(available));
 }
+
+// The main window opens inside the screen's room, status bar (the connection, "Run in
+// progress") included, at its own 1024 × 720 where the screen has the room (the offscreen
+// test screen is 800 × 600).
+TEST_F(Main_Fixture, MainWindowOpensInsideTheScreensRoom) {
+    Test_Main* main = make_main();
+    const QScreen* screen = main->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_LE(main->frameGeometry().width(), room.width());
+    EXPECT_LE(main->frameGeometry().height(), room.height());
+    EXPECT_EQ(main->width(), std::min(1024, room.width() - window_layout::Frame_Allowance.width));
+    EXPECT_EQ(main->height(), std::min(720, room.height() - window_layout::Frame_Allowance.height));
+    main->hide();
+}
+
+namespace {
+
+// Dark pixels (text) in a column of the window's image.
+int dark_in(const QImage& image, int from_x, int to_x) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, from_x); x <= std::min(to_x, image.width() - 1); ++x)
+            n += qGray(image.pixel(x, y)) < 100;
+    return n;
+}
+
+} // namespace
+
+// Six windows tiled one above the other in an 800 x 600 main window leave each plot too low
+// for its y label: the label is left out whole, never drawn cut ("rrent (u"), as the tick
+// texts are; a window with the room draws it.
+TEST_F(Small_Windows, LowTilesLeaveOutTheYLabelRatherThanCutIt) {
+    main->resize(800, 600);
+    settle();
+    make_windows(6);
+    main->SB_Tile_HClick();
+    settle();
+    for (int slot = 0; slot < 6; ++slot) {
+        TChild_ExpF* w = window(slot);
+        w->FormShow();
+        ASSERT_LT(w->Plot_Bitmap.height(), 100) << slot;
+        // The label reads upwards with its top edge 80 pixels left of the plot, left of where
+        // the y tick texts end.
+        EXPECT_EQ(dark_in(w->Plot_Bitmap, w->Plot_Left - 80, w->Plot_Left - 64), 0) << slot;
+    }
+    main->SB_CascadeClick();
+    settle();
+    TChild_ExpF* w = window(0);
+    w->FormShow();
+    EXPECT_GT(dark_in(w->Plot_Bitmap, w->Plot_Left - 80, w->Plot_Left - 64), 20);
+}

@@ -1,4 +1,5 @@
 #include "records/outside_file.h"
+#include "support/fifo_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,8 @@ TEST_F(Outside_File_Test, OnlyRegularFilesAreOpenedAndNothingWaitsOnAPipe) {
         {plain, Status::Ok},
         {link, Status::Ok},
     };
+    // A reader that waits on the FIFO fails the test in seconds instead of hanging it.
+    Fifo_Watch watch(fifo);
     for (const Case& c : cases) {
         std::string text = "left over";
         EXPECT_EQ(outside::Read_Whole_File(c.path, 100, text), c.expected) << c.path;
@@ -85,6 +88,7 @@ TEST_F(Outside_File_Test, OnlyRegularFilesAreOpenedAndNothingWaitsOnAPipe) {
         outside::Regular_File file;
         EXPECT_EQ(file.open(c.path), c.expected) << c.path;
     }
+    EXPECT_FALSE(watch.finish()) << "a reader waited on the FIFO";
     ::close(s);
     EXPECT_EQ(outside::Status_Text(Status::Not_Regular), "it is not a regular file");
 }

@@ -114,6 +114,8 @@ TEST(TechniqueTable, EveryGroupHoldsExactlyItsTechniques) {
          {Tech_CV, Tech_LSV, Tech_SW, Tech_LSSV, Tech_DP, Tech_SWSV, Tech_DPSV, Tech_SCP}},
         {Channel_Scales, "channel scales", {Tech_MCCV, Tech_MCCA}},
         {Potential_Y, "potential y", {Tech_CP, Tech_OP, Tech_DSCP}},
+        {Semi_Views, "semi-integral and semi-derivative views", {Tech_CV, Tech_MCCV}},
+        {CA_Views, "charge and Cottrell views", {Tech_CA, Tech_MCCA}},
     };
     for (const Group& g : groups) {
         SCOPED_TRACE(g.what);

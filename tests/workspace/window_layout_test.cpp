@@ -124,3 +124,25 @@ TEST(Window_Layout, TickTextsThatWouldCollideAreLeftOut) {
     EXPECT_EQ(Tick_Texts_Shown({0, 10, 20, 30, 40}, {10, 20, 30, 40, 50}, 1),
               (Shown{1, 0, 1, 0, 1}));
 }
+
+TEST(Window_Layout, TheMainWindowFitsTheScreensRoom) {
+    struct Case {
+        int width, height;
+        window_layout::Box expected;
+    };
+    const window_layout::Box frame{0, 0, 16, 48};
+    for (const Case& c : {Case{1920, 1040, {0, 0, 1024, 720}}, Case{1040, 768, {0, 0, 1024, 720}},
+                          Case{800, 600, {0, 0, 784, 552}}, Case{1024, 700, {0, 0, 1008, 652}},
+                          Case{100, 50, {0, 0, 160, 120}}}) {
+        EXPECT_EQ(window_layout::Main_Window_Size(c.width, c.height, frame), c.expected)
+            << c.width << "x" << c.height;
+    }
+}
+
+TEST(Window_Layout, AnAxisLabelIsDrawnOnlyWhole) {
+    EXPECT_TRUE(window_layout::Label_Fits(0, 90, 90));
+    EXPECT_TRUE(window_layout::Label_Fits(10, 80, 300));
+    EXPECT_FALSE(window_layout::Label_Fits(-1, 80, 300)); // cut at the top or left
+    EXPECT_FALSE(window_layout::Label_Fits(10, 91, 90));  // cut at the bottom or right
+    EXPECT_FALSE(window_layout::Label_Fits(-20, 120, 100));
+}
