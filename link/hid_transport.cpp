@@ -97,6 +97,8 @@ struct HidapiShared {
     bool job_waiting = false; // job waits for the writer
     bool write_busy = false;  // from a write's hand-over until the kernel is done with it
     bool job_written = false;
+    std::shared_ptr<Report_Fate> job_fate;  // settled once the kernel is done with the job
+    std::shared_ptr<Report_Fate> last_held; // of the last write that timed out
 };
 
 void HidapiShared::pump() {
@@ -143,15 +145,23 @@ void HidapiShared::store(const uint8_t* report, int size) {
 void HidapiShared::write_loop() {
     Link_Report report;
     for (;;) {
+        std::shared_ptr<Report_Fate> fate;
         {
             std::unique_lock<std::mutex> hold(lock);
             changed.wait(hold, [&] { return closing || job_waiting; });
-            if (closing) return; // a report not yet handed to the kernel is dropped
+            if (closing) {
+                // A report not yet handed to the kernel is dropped.
+                if (job_waiting && job_fate) job_fate->settle(Report_Fate::State::Dropped);
+                return;
+            }
             report = job;
+            fate = job_fate;
             job_waiting = false;
         }
         // Byte 0 is the report id 0, which the kernel strips before the device sees it.
         const int written = hid_write(output.get(), report.data(), k_report_size);
+        // The kernel is done with it: the device took it, or it never will.
+        fate->settle(written >= 0 ? Report_Fate::State::Taken : Report_Fate::State::Dropped);
         {
             std::lock_guard<std::mutex> hold(lock);
             job_written = written >= 0;
@@ -245,19 +255,32 @@ public:
         HidapiShared& s = *shared_;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+        auto fate = std::make_shared<Report_Fate>();
+        auto not_handed = std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
         std::unique_lock<std::mutex> hold(s.lock);
+        s.last_held = not_handed;
         // A report still in the kernel's hands (an earlier write timed out) goes first.
         s.changed.wait_until(hold, deadline,
                              [&] { return !s.write_busy || s.cancelled || s.failed; });
         if (s.failed) return WriteResult::Failed;
         if (s.cancelled || s.write_busy) return WriteResult::TimedOut;
         std::memcpy(s.job.data(), report, k_report_size);
+        s.job_fate = fate;
         s.write_busy = true;
         s.job_waiting = true;
         s.changed.notify_all();
         s.changed.wait_until(hold, deadline, [&] { return !s.write_busy || s.cancelled; });
-        if (s.write_busy) return WriteResult::TimedOut; // the writer goes on with it
+        if (s.write_busy) {
+            s.last_held = fate; // the writer goes on with it
+            return WriteResult::TimedOut;
+        }
         return s.job_written ? WriteResult::Ok : WriteResult::Failed;
+    }
+
+    std::shared_ptr<Report_Fate> held_report() override {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        return shared_->last_held ? shared_->last_held
+                                  : std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
     }
 
     void cancel() override {

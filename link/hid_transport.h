@@ -20,11 +20,13 @@ namespace tunvex {
 // - Writing: the kernel's hidraw write blocks until the device takes the report or the USB
 //   time-out (about 5 s) passes, and it cannot be withdrawn. A writer thread per device
 //   does the kernel write; write_report waits for it at most its time-out and then gives
-//   TimedOut while the report stays in the kernel's hands. Until that report is done,
-//   further writes wait for it within their own time-out. After a failed read, writes
-//   fail at once. Closing the device does not wait for such a report: the writer thread
-//   closes the handles (and releases the node's lock) once the kernel is done with it, so
-//   a device that takes no reports cannot hold up its owner; meanwhile the node is busy.
+//   TimedOut while the report stays in the kernel's hands, and held_report() tells its
+//   fate (settled Taken or Dropped when the kernel is done, also after the device closed).
+//   Until that report is done, further writes wait for it within their own time-out.
+//   After a failed read, writes fail at once. Closing the device does not wait for such a report:
+//   the writer thread closes the handles (and releases the node's lock) once the kernel is done
+//   with it, so a device that takes no reports cannot hold up its owner; meanwhile the node is
+//   busy.
 // - Opening: a failed open says why (hidapi's own text; Permission when the node may not
 //   be opened, which on Linux means the udev rule is missing).
 class HidapiTransport : public Transport {
