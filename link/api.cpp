@@ -1,5 +1,5 @@
 // The library's C interface and its global state: the registered window, the device map
-// and pull cursor, the packet-id counters with the reply table, and the library log.
+// and pull cursor, the packet-id counters with the verdict of every id, and the library log.
 // Only the calling thread touches this state (see tunvex.h), so it has no lock.
 #include "api.h"
 

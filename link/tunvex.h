@@ -4,9 +4,10 @@
  * Threads
  *   Every function of this header must be called from one and the same thread (the
  *   program's user-interface thread); the library's global state (registration, device
- *   map, pull cursor, packet counters, reply table, library log) has no lock. Inside the
- *   library each open device has one reader thread of its own, which reads the device's
- *   input reports and assembles them into messages; it never calls back into the program.
+ *   map, pull cursor, packet counters, verdicts, library log) has no lock. Inside the
+ *   library each open device has a reader thread, which reads the device's input reports
+ *   and assembles them into messages, and a writer thread, which hands over the rest of a
+ *   message whose report the kernel holds; neither calls back into the program.
  *
  * What blocks, and for how long
  *   LX_openDev    up to about 2 s when no instrument is found (open retried every
@@ -125,7 +126,7 @@ TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
 /* Sends one message: the low byte of command, then length data bytes read from data.
  * data: the caller's buffer of at least length bytes (may be null when length is 0); it is
  *   only read, and only during the call.
- * need_reply: non-zero to take a packet id from 1..64 (noted in the reply table), zero for
+ * need_reply: non-zero to take a packet id from 1..64 (for replies), zero for
  *   one from 65..255. no_yield: not used.
  * Returns the packet id once the message is with the kernel: every report taken (its
  * verdict 1), or one held past 250 ms with the rest to follow it (its verdict 0; see What
