@@ -446,6 +446,11 @@ void reader_wait_message(Reader& reader, std::chrono::steady_clock::time_point d
 
 void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure& failure) {
     const char* text = failure.text.empty() ? "no reason given" : failure.text.c_str();
+    if (failure.kind == OpenFailure::Kind::Busy && failure.report_held) {
+        log_printf(log, "device busy: %s: the system still holds the last report written to it\n",
+                   path.c_str());
+        return;
+    }
     if (failure.kind == OpenFailure::Kind::Busy) {
         log_printf(log, "device busy: %s is already open elsewhere (%s)\n", path.c_str(), text);
         return;

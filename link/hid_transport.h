@@ -4,6 +4,10 @@
 
 #include "transport.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 namespace tunvex {
 
 // How hidraw behaves, and what each open device does about it:
@@ -31,6 +35,12 @@ namespace tunvex {
 //   be opened, which on Linux means the udev rule is missing).
 class HidapiTransport : public Transport {
 public:
+    // The nodes whose device closed while the kernel still held a report written to it.
+    struct Held_Nodes {
+        std::mutex lock;
+        std::set<std::string> paths;
+    };
+
     HidapiTransport();
     bool enumerate(std::vector<HidDeviceInfo>& devices) override;
     std::unique_ptr<HidDevice> open(const std::string& path) override;
@@ -38,6 +48,7 @@ public:
 
 private:
     bool ready_ = false;
+    std::shared_ptr<Held_Nodes> held_nodes_ = std::make_shared<Held_Nodes>();
 };
 
 } // namespace tunvex

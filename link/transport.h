@@ -82,6 +82,9 @@ struct OpenFailure {
     };
     Kind kind = Kind::Other;
     std::string text; // the system's own words, or ""
+    // Busy because the system still holds a report this program wrote to the device before
+    // it closed it (for at most the USB time-out).
+    bool report_held = false;
 };
 
 // One open HID device. The reader thread calls the reads (read_batch and the two it builds

@@ -270,6 +270,7 @@ TEST_F(HidTransport, CancelEndsAWaitingReadAndClosingWaitsForTheKernelsWrite) {
     OpenFailure failure;
     EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
     EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
+    EXPECT_TRUE(failure.report_held); // busy with the kernel's write, not open elsewhere
     fake_hidraw::set_hold_writes(node, false);
     EXPECT_TRUE(fake_hidraw::wait_all_closed());
     std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
@@ -309,6 +310,12 @@ TEST_F(HidTransport, AnOpenIsNotHeldUpByAHandshakeTheKernelHolds) {
     EXPECT_EQ(device, nullptr);
     EXPECT_FALSE(let_go);
     EXPECT_TRUE(contains(device_log(), "timed out\n")) << device_log();
+    // Until the kernel lets go, the node is busy with that report, and the log says so.
+    EXPECT_EQ(open_instrument(), nullptr);
+    EXPECT_TRUE(contains(device_log(), "device busy: " + node->path +
+                                           ": the system still holds the last report written "
+                                           "to it\n"))
+        << device_log();
     {
         std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
         EXPECT_FALSE(node->handles.empty()); // closed once the kernel lets go
@@ -404,6 +411,7 @@ TEST_F(HidTransport, AnOpenDeviceIsLockedAgainstEveryOtherOpen) {
     OpenFailure failure;
     EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
     EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
+    EXPECT_FALSE(failure.report_held);
 
     // The lock is the kernel's: another program's flock on the node is refused too.
     const int fd = ::open(node->path.c_str(), O_RDONLY | O_CLOEXEC);
