@@ -1,5 +1,5 @@
 // The library's C interface and its global state: the registered window, the device map
-// and pull cursor, the packet-id counters with the reply table, and the library log.
+// and pull cursor, the packet-id counters with the verdict of every id, and the library log.
 // Only the calling thread touches this state (see tunvex.h), so it has no lock.
 #include "api.h"
 
@@ -101,10 +101,9 @@ constexpr std::array<const char*, 55> k_error_texts = {
 // Every one of the 55 entries is given (an empty text is "", never missing).
 static_assert(k_error_texts[54] != nullptr, "error text table is short");
 
-struct ReplyEntry {
-    int32_t device = 0;
-    int16_t status = 0;
-};
+// How long LX_outQuery waits for the verdict of a message the system still holds, so a
+// caller that polls in a tight loop neither spins nor counts its polls too fast.
+constexpr auto k_verdict_wait = std::chrono::milliseconds(1);
 
 using DeviceMap = std::map<int32_t, std::unique_ptr<Device>>;
 
@@ -116,7 +115,9 @@ struct Library {
     uint8_t serial = 1;
     int next_reply_id = 1;
     int next_other_id = k_reply_ids + 1;
-    std::array<ReplyEntry, k_reply_ids> replies{};
+    // The verdict of the message posted under each packet id (1..255), none before its
+    // first post.
+    std::array<std::shared_ptr<Post_Outcome>, k_last_packet_id> outcomes{};
 
     // Devices are closed before the rest goes, each reader joined.
     ~Library() { devices.clear(); }
@@ -203,7 +204,7 @@ void reset_library() {
     lib.serial = 1;
     lib.next_reply_id = 1;
     lib.next_other_id = k_reply_ids + 1;
-    lib.replies = {};
+    lib.outcomes = {};
 }
 
 } // namespace tunvex
@@ -295,20 +296,22 @@ int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_
     if (it == lib.devices.end()) return ERR_BADDEV;
     if (length > k_post_max || length < 0 || (length > 0 && !data)) return ERR_BADLEN;
 
-    const int written =
-        write_packet(it->second->writer, static_cast<uint8_t>(command & 0xFF), data, length);
-    if (written == -1) return ERR_OUTQ;
-    if (written != 0) return ERR_HARDWARE;
+    auto outcome = std::make_shared<Post_Outcome>();
+    const int written = write_packet(it->second->writer, static_cast<uint8_t>(command & 0xFF), data,
+                                     length, outcome);
+    if (written == Write_Busy) return ERR_OUTQ;
+    if (written == Write_Failed) return ERR_HARDWARE;
 
+    // Sent, or with the system and followed by the writer: the id tells which, later too.
     int id;
     if (need_reply) {
         id = lib.next_reply_id;
         lib.next_reply_id = id == k_reply_ids ? 1 : id + 1;
-        lib.replies[static_cast<size_t>(id - 1)] = ReplyEntry{device_id, 1};
     } else {
         id = lib.next_other_id;
         lib.next_other_id = id == k_last_packet_id ? k_reply_ids + 1 : id + 1;
     }
+    lib.outcomes[static_cast<size_t>(id - 1)] = std::move(outcome);
     trace("exit LX_post(): %d", id);
     return static_cast<int16_t>(id);
 } catch (...) {
@@ -317,16 +320,29 @@ int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_
 
 int16_t LX_outQuery(int32_t packet_id) try {
     trace("LX_outQuery(%x)", hex(packet_id));
-    if (packet_id >= 1 && packet_id <= k_reply_ids) {
-        const int16_t status = library().replies[static_cast<size_t>(packet_id - 1)].status;
-        trace("exit LX_outQuery(): %x", hex(status));
-        return status;
+    if (packet_id < 1 || packet_id > k_last_packet_id) return ERR_BADPKTID;
+    const std::shared_ptr<Post_Outcome>& outcome =
+        library().outcomes[static_cast<size_t>(packet_id - 1)];
+    int16_t status;
+    if (!outcome) {
+        // Never posted: nothing is under way for it (a reply id reads 0, as it always has).
+        status = packet_id <= k_reply_ids ? 0 : 1;
+    } else {
+        switch (outcome->wait_for(k_verdict_wait)) {
+        case Post_Outcome::Verdict::Sent:
+            status = 1;
+            break;
+        case Post_Outcome::Verdict::Waiting:
+            status = 0;
+            break;
+        case Post_Outcome::Verdict::Failed:
+        default:
+            status = ERR_HARDWARE;
+            break;
+        }
     }
-    if (packet_id > k_reply_ids && packet_id <= k_last_packet_id) {
-        trace("exit LX_outQuery(): 1");
-        return 1;
-    }
-    return ERR_BADPKTID;
+    trace("exit LX_outQuery(): %x", hex(status));
+    return status;
 } catch (...) {
     return failed_call("LX_outQuery");
 }

@@ -143,45 +143,283 @@ int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buf
 
 // ---------------------------------------------------------------- writer
 
-void writer_init(Writer& writer, HidDevice* device, std::FILE* log) {
+Post_Outcome::Verdict Post_Outcome::verdict() const {
+    return wait_for(std::chrono::milliseconds(0));
+}
+
+Post_Outcome::Verdict Post_Outcome::wait_for(std::chrono::milliseconds timeout) const {
+    std::shared_ptr<Report_Fate> last;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (!last_report_) {
+            changed_.wait_for(hold, timeout, [&] { return verdict_ != Verdict::Waiting; });
+            return verdict_;
+        }
+        if (verdict_ != Verdict::Waiting) return verdict_;
+        last = last_report_;
+    }
+    switch (last->wait_for(timeout)) {
+    case Report_Fate::State::Taken:
+        return Verdict::Sent;
+    case Report_Fate::State::Dropped:
+        return Verdict::Failed;
+    case Report_Fate::State::Held:
+        break;
+    }
+    return Verdict::Waiting;
+}
+
+void Post_Outcome::set(Verdict verdict) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        verdict_ = verdict;
+    }
+    changed_.notify_all();
+}
+
+void Post_Outcome::follow(std::shared_ptr<Report_Fate> last_report) {
+    std::lock_guard<std::mutex> hold(lock_);
+    last_report_ = std::move(last_report);
+}
+
+namespace {
+
+using State = Report_Fate::State;
+
+// What the system did with a write: the report's fate when it holds it. A report that was
+// never handed over counts as refused.
+struct Write_Try {
+    WriteResult result = WriteResult::Failed;
+    std::shared_ptr<Report_Fate> fate;
+};
+
+Write_Try try_write(HidDevice& device, const Link_Report& report) {
+    Write_Try t;
+    t.result = device.write_report(report.data(), k_write_timeout_ms);
+    if (t.result == WriteResult::TimedOut) {
+        t.fate = device.held_report();
+        if (!t.fate || t.fate->state() == State::Dropped) {
+            t.fate.reset();
+            t.result = WriteResult::Failed;
+        } else if (t.fate->state() == State::Taken) {
+            t.result = WriteResult::Ok;
+        }
+    }
+    return t;
+}
+
+// The finisher: while the system holds a report of a message, it waits for that report's
+// fate and then hands over the rest, one report at a time.
+void finisher_loop(Writer& w) {
+    std::unique_lock<std::mutex> hold(w.lock);
+    for (;;) {
+        w.changed.wait(hold, [&] { return w.stop || w.pending; });
+        if (w.stop) return;
+        const std::shared_ptr<Report_Fate> fate = w.pending->fate;
+        hold.unlock();
+        const State state = fate->wait_for(k_finisher_slice);
+        hold.lock();
+        if (w.stop) return; // what is left is the close's to note
+        if (state == State::Held) continue;
+        Writer::Pending& p = *w.pending;
+        const int count = static_cast<int>(p.reports.size());
+        if (p.ending) {
+            // The empty report that ends a cut message.
+            w.cut = state == State::Dropped;
+            log_printf(w.log, w.cut ? "the empty report was dropped: the cut message stays open\n"
+                                    : "cut message ended by an empty report\n");
+            w.pending.reset();
+            w.changed.notify_all();
+            continue;
+        }
+        if (state == State::Dropped) {
+            log_printf(w.log, "report %d of %d was dropped by the system: not sent\n",
+                       static_cast<int>(p.held) + 1, count);
+            if (p.held > 0) {
+                w.cut = true;
+                log_printf(w.log, "message cut\n");
+            }
+            if (p.outcome) p.outcome->set(Post_Outcome::Verdict::Failed);
+            w.pending.reset();
+            w.changed.notify_all();
+            continue;
+        }
+        size_t next = p.held + 1;
+        bool waiting = false;
+        while (next < p.reports.size() && !w.stop) {
+            const Link_Report report = p.reports[next];
+            hold.unlock();
+            const Write_Try t = try_write(*w.device, report);
+            hold.lock();
+            if (t.result == WriteResult::Ok) {
+                ++next;
+                continue;
+            }
+            if (t.result == WriteResult::TimedOut) {
+                p.held = next;
+                p.fate = t.fate;
+                waiting = true;
+                break;
+            }
+            w.cut = true;
+            log_printf(w.log, "write failed at report %d of %d: message cut\n",
+                       static_cast<int>(next) + 1, count);
+            if (p.outcome) p.outcome->set(Post_Outcome::Verdict::Failed);
+            w.pending.reset();
+            break;
+        }
+        if (waiting || !w.pending) {
+            w.changed.notify_all();
+            continue;
+        }
+        if (next < p.reports.size()) {
+            // Stopped with the held report taken and the rest not handed over.
+            p.held = next - 1;
+            continue;
+        }
+        log_printf(w.log, "held message sent\n");
+        if (p.outcome) p.outcome->set(Post_Outcome::Verdict::Sent);
+        w.pending.reset();
+        w.changed.notify_all();
+    }
+}
+
+void finisher_run(Writer& w) {
+    try {
+        finisher_loop(w);
+    } catch (...) {
+        // Nothing may leave the thread; what is pending is noted at the close.
+    }
+}
+
+} // namespace
+
+Writer::~Writer() {
+    writer_stop(*this);
+}
+
+void writer_init(Writer& writer, HidDevice* device, std::FILE* log,
+                 std::shared_ptr<Unfinished_Writes> unfinished, const std::string& path) {
+    writer_stop(writer);
+    Unfinished_Write left;
+    if (unfinished) left = unfinished->take(path);
     writer.device = device;
     writer.log = log;
+    writer.unfinished = std::move(unfinished);
+    writer.path = path;
+    writer.stop = false;
+    writer.cut = left.cut_now();
+    writer.pending.reset();
+    if (writer.cut) log_printf(log, "a message cut before the last close is ended first\n");
+    if (device) writer.finisher = std::thread(finisher_run, std::ref(writer));
+}
+
+void writer_stop(Writer& writer) {
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.stop = true;
+    }
+    writer.changed.notify_all();
+    if (writer.finisher.joinable()) writer.finisher.join();
+
+    Unfinished_Write left;
+    left.cut = writer.cut;
+    if (writer.pending) {
+        Writer::Pending& p = *writer.pending;
+        const size_t last = p.reports.size() - 1;
+        left.cut = false;
+        left.held = p.fate;
+        if (p.ending) {
+            left.cut_if_taken = false; // the empty report ends the cut message
+            left.cut_if_dropped = true;
+        } else {
+            left.cut_if_taken = p.held < last;
+            left.cut_if_dropped = p.held > 0;
+            // The rest is never handed over: only a held last report can still make it whole.
+            if (p.outcome && p.held == last)
+                p.outcome->follow(p.fate);
+            else if (p.outcome)
+                p.outcome->set(Post_Outcome::Verdict::Failed);
+        }
+        if (p.fate->state() == State::Taken && p.held < last) {
+            left.held.reset();
+            left.cut = true;
+        }
+        writer.pending.reset();
+    }
+    if (writer.unfinished) writer.unfinished->keep(writer.path, left);
+    writer.unfinished.reset();
+    writer.device = nullptr;
     writer.cut = false;
 }
 
-int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length) {
+int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length,
+                 const std::shared_ptr<Post_Outcome>& outcome) {
     data_length = std::max(data_length, 0);
+    // Everything that needs memory is made before the first report goes out.
+    const int count = report_count(data_length);
+    std::vector<Link_Report> reports(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        encode_report(command, data, data_length, i, reports[static_cast<size_t>(i)].data());
     log_packet(writer.log, Direction::Sent, command, data, data_length);
+
+    std::unique_lock<std::mutex> hold(writer.lock);
+    if (!writer.device) return Write_Failed;
+    if (writer.pending) {
+        writer.changed.wait_for(hold, std::chrono::milliseconds(k_write_timeout_ms),
+                                [&] { return !writer.pending; });
+        if (writer.pending) {
+            log_printf(writer.log, "the system still holds an earlier report: nothing sent\n");
+            return Write_Busy;
+        }
+    }
+    // Only this thread starts work for the finisher, and it has none now: the writes need
+    // no lock until one is held.
+    hold.unlock();
     if (writer.cut) {
-        // The instrument may hold the first part of an earlier message that never ended:
-        // an empty report ends it there, so the instrument sees it cut short, never joined
-        // to this one. Until that report is written, nothing of this message is.
-        Link_Report end{};
-        const WriteResult result = writer.device->write_report(end.data(), k_write_timeout_ms);
-        if (result != WriteResult::Ok) {
+        // The instrument holds the first part of an earlier message that never ended: an
+        // empty report ends it there, so the instrument sees it cut short, never joined to
+        // this one. Until that report is taken, nothing of this message is written.
+        const Link_Report end{};
+        const Write_Try t = try_write(*writer.device, end);
+        if (t.result == WriteResult::Failed) {
             log_printf(writer.log, "the cut message could not be ended: nothing sent\n");
-            return result == WriteResult::TimedOut ? -1 : -2;
+            return Write_Failed;
+        }
+        if (t.result == WriteResult::TimedOut) {
+            hold.lock();
+            writer.pending = Writer::Pending{{end}, 0, t.fate, nullptr, true};
+            writer.changed.notify_all();
+            log_printf(writer.log, "the empty report that ends a cut message is held: "
+                                   "nothing sent\n");
+            return Write_Busy;
         }
         writer.cut = false;
         log_printf(writer.log, "cut message ended by an empty report\n");
     }
-    const int reports = report_count(data_length);
-    Link_Report report;
-    for (int i = 0; i < reports; ++i) {
-        encode_report(command, data, data_length, i, report.data());
-        const WriteResult result = writer.device->write_report(report.data(), k_write_timeout_ms);
-        if (result == WriteResult::Ok) continue;
-        // A report that timed out may still reach the instrument (the system cannot take it
-        // back), one that failed did not; either way a message of several reports may stay
-        // open at the instrument. A single report either arrives whole or not at all.
-        if (reports > 1 && (i > 0 || result == WriteResult::TimedOut)) {
-            writer.cut = true;
-            log_printf(writer.log, "write failed at report %d of %d: message cut\n", i + 1,
-                       reports);
+    for (int i = 0; i < count; ++i) {
+        const Write_Try t = try_write(*writer.device, reports[static_cast<size_t>(i)]);
+        if (t.result == WriteResult::Ok) continue;
+        if (t.result == WriteResult::TimedOut) {
+            // The system holds it and cannot take it back: the finisher goes on.
+            hold.lock();
+            writer.pending =
+                Writer::Pending{std::move(reports), static_cast<size_t>(i), t.fate, outcome};
+            writer.changed.notify_all();
+            log_printf(writer.log, "report %d of %d held by the system: the rest follows it\n",
+                       i + 1, count);
+            return Write_Waiting;
         }
-        return result == WriteResult::TimedOut ? -1 : -2;
+        // Refused: the instrument never got this report.
+        if (i > 0) {
+            writer.cut = true;
+            log_printf(writer.log, "write failed at report %d of %d: message cut\n", i + 1, count);
+        }
+        if (outcome) outcome->set(Post_Outcome::Verdict::Failed);
+        return Write_Failed;
     }
-    return 0;
+    if (outcome) outcome->set(Post_Outcome::Verdict::Sent);
+    return Write_Sent;
 }
 
 // ---------------------------------------------------------------- open
@@ -208,6 +446,11 @@ void reader_wait_message(Reader& reader, std::chrono::steady_clock::time_point d
 
 void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure& failure) {
     const char* text = failure.text.empty() ? "no reason given" : failure.text.c_str();
+    if (failure.kind == OpenFailure::Kind::Busy && failure.report_held) {
+        log_printf(log, "device busy: %s: the system still holds the last report written to it\n",
+                   path.c_str());
+        return;
+    }
     if (failure.kind == OpenFailure::Kind::Busy) {
         log_printf(log, "device busy: %s is already open elsewhere (%s)\n", path.c_str(), text);
         return;
@@ -221,8 +464,9 @@ void log_open_failure(std::FILE* log, const std::string& path, const OpenFailure
 }
 
 Handshake handshake(Reader& reader, Writer& writer, int device_number, std::FILE* log) {
+    // A handshake the system holds a while is still answered once the instrument takes it.
     const int written = write_packet(writer, k_handshake_command, nullptr, 0);
-    if (written != 0) log_printf(log, "write error: %d\n", written);
+    if (written < 0) log_printf(log, "write error: %d\n", written);
 
     std::array<uint8_t, k_message_max> answer{};
     // The budget alone decides when the handshake gives up: stray messages neither end it
@@ -296,7 +540,7 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
         const int granted = handle->input_buffers();
         log_printf(log, "number of buffers: %x\n", static_cast<unsigned>(granted));
         reader_start(reader, handle.get(), log, granted);
-        writer_init(writer, handle.get(), log);
+        writer_init(writer, handle.get(), log, transport.unfinished_writes(), info.path);
 
         if (handshake(reader, writer, device_number, log) == Handshake::Found) {
             log_printf(log, "Found device: (%x, %x)\n", static_cast<unsigned>(product_id),
@@ -304,7 +548,7 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
             return handle;
         }
         reader_stop(reader);
-        writer_init(writer, nullptr, log);
+        writer_stop(writer);
     }
     return nullptr;
 }
@@ -312,7 +556,8 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
 // ---------------------------------------------------------------- device record
 
 Device::~Device() {
-    reader_stop(reader);
+    reader_stop(reader); // cancels the device's waits: the writer's finisher ends promptly
+    writer_stop(writer);
     handle.reset();
 }
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,8 @@ constexpr int k_write_timeout_ms = 250;
 // The reader waits at most this long in one read, so a stop is never held up for long
 // even by a transport that cannot cancel its reads.
 constexpr int k_read_wait_ms = 100;
+// The writer's finisher looks at its stop this often while the system holds a report.
+constexpr std::chrono::milliseconds k_finisher_slice{20};
 
 // One reader per open device, with its thread. The reader assembles each batch of reports
 // into a list of messages, publishes its count as Msgs_Waiting and hands the messages over
@@ -69,12 +73,61 @@ struct Reader {
     std::atomic<int> Msgs_Waiting{0};
 };
 
+// The link's verdict on one posted message, which LX_outQuery reads. Any thread may use it.
+class Post_Outcome {
+public:
+    enum class Verdict {
+        Failed = -1, // nothing of the message will reach the instrument whole
+        Waiting = 0, // the system holds a report of it; the rest follows once it is taken
+        Sent = 1,    // every report was taken
+    };
+    Verdict verdict() const;
+    // Waits at most `timeout` while the verdict is Waiting; returns the verdict then.
+    Verdict wait_for(std::chrono::milliseconds timeout) const;
+    void set(Verdict verdict);
+    // The device closed while the system held the message's last report: its fate decides.
+    void follow(std::shared_ptr<Report_Fate> last_report);
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    Verdict verdict_ = Verdict::Waiting;
+    std::shared_ptr<Report_Fate> last_report_;
+};
+
+// The writer splits messages into reports and hands them to the device. A report the
+// system holds past its time-out is not taken back (the system cannot withdraw it): the
+// message is left to the writer's finisher thread, which waits for that report's fate and
+// hands over the rest of the message, and settles the message's Post_Outcome. Until it is
+// done, nothing of a later message is written. `lock` guards `cut`, `pending` and `stop`.
 struct Writer {
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer();
+
+    // A message (or the empty report that ends a cut one) of which the system holds a report.
+    struct Pending {
+        std::vector<Link_Report> reports;
+        size_t held = 0; // the report the system holds
+        std::shared_ptr<Report_Fate> fate;
+        std::shared_ptr<Post_Outcome> outcome; // when the poster asked for one
+        bool ending = false;                   // the empty report that ends a cut message
+    };
+
     HidDevice* device = nullptr;
     std::FILE* log = nullptr;
-    // A message of several reports was cut: the instrument may wait for the rest of it.
-    // The next write_packet ends it with an empty report first.
+    std::shared_ptr<Unfinished_Writes> unfinished; // where the close notes what is left
+    std::string path;
+
+    std::thread finisher;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stop = false;
+    // A message was cut part-way: the instrument holds its first reports and waits for the
+    // rest. The next message is preceded by an empty report that ends it there.
     bool cut = false;
+    std::optional<Pending> pending;
 };
 
 // One open device.
@@ -113,12 +166,30 @@ void reader_stop(Reader& reader);
 // length (which may exceed buffer_size), or -1 when the reader has stopped.
 int reader_take_message(Reader& reader, uint8_t* command, uint8_t* data, int buffer_size);
 
-void writer_init(Writer& writer, HidDevice* device, std::FILE* log);
-// Writes a message as reports. Returns 0, -1 when a report was not accepted within
-// 250 ms, -2 when a report could not be written. A message cut that way is ended by an
-// empty report before the next message (see Writer::cut); when that report cannot be
-// written either, the next message is not written at all and gets -1 or -2 too.
-int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length);
+// Starts the writer (and its finisher thread) on a device. What an earlier close of the same
+// device (its path in `unfinished`) left cut is ended before the first message.
+void writer_init(Writer& writer, HidDevice* device, std::FILE* log,
+                 std::shared_ptr<Unfinished_Writes> unfinished = nullptr,
+                 const std::string& path = {});
+// Stops the finisher without waiting for a report the system holds, and notes in
+// `unfinished` what is left: a cut message, or a held report that would leave one. The
+// outcome of a message whose report is still held follows that report's fate when it was
+// the last one, and is Failed otherwise. Call it after the device's waits were cancelled.
+void writer_stop(Writer& writer);
+
+enum Write_Status {
+    Write_Sent = 0,    // every report was taken
+    Write_Waiting = 1, // the system holds a report; the finisher hands over the rest
+    Write_Busy = -1,   // nothing of the message was handed over: a report of an earlier
+                       // message, or the empty report that ends a cut one, is still held
+    Write_Failed = -2, // a report was refused: nothing of the message will arrive whole
+};
+// Writes a message as reports and settles `outcome` (when given) as far as known on return:
+// Sent, Waiting (the finisher settles it later) or Failed; with Write_Busy it is untouched.
+// A message refused part-way is cut: an empty report ends it before the next message, and
+// when that report is refused, the next message is not written (Write_Failed).
+int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length,
+                 const std::shared_ptr<Post_Outcome>& outcome = nullptr);
 
 enum class Direction { Sent, Received };
 // Hex dump of a message: ">" or "<", "%02x (%04x): " with command and data length, then

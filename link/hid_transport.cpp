@@ -71,6 +71,12 @@ struct HidapiShared {
     HidapiShared(NodeLock lock, HidHandle input, HidHandle output)
         : lock_file(std::move(lock)), input(std::move(input)), output(std::move(output)),
           ring(static_cast<size_t>(k_batch_reports)) {}
+    // The last holder goes once the kernel is done: the node is free again.
+    ~HidapiShared() {
+        if (!held_nodes) return;
+        std::lock_guard<std::mutex> hold(held_nodes->lock);
+        held_nodes->paths.erase(path);
+    }
 
     void pump();
     void store(const uint8_t* report, int size);
@@ -97,6 +103,13 @@ struct HidapiShared {
     bool job_waiting = false; // job waits for the writer
     bool write_busy = false;  // from a write's hand-over until the kernel is done with it
     bool job_written = false;
+    std::shared_ptr<Report_Fate> job_fate;  // settled once the kernel is done with the job
+    std::shared_ptr<Report_Fate> last_held; // of the last write that timed out
+
+    // Set when the device closed with a report in the kernel: the node is listed there
+    // until this state goes.
+    std::string path;
+    std::shared_ptr<HidapiTransport::Held_Nodes> held_nodes;
 };
 
 void HidapiShared::pump() {
@@ -143,15 +156,23 @@ void HidapiShared::store(const uint8_t* report, int size) {
 void HidapiShared::write_loop() {
     Link_Report report;
     for (;;) {
+        std::shared_ptr<Report_Fate> fate;
         {
             std::unique_lock<std::mutex> hold(lock);
             changed.wait(hold, [&] { return closing || job_waiting; });
-            if (closing) return; // a report not yet handed to the kernel is dropped
+            if (closing) {
+                // A report not yet handed to the kernel is dropped.
+                if (job_waiting && job_fate) job_fate->settle(Report_Fate::State::Dropped);
+                return;
+            }
             report = job;
+            fate = job_fate;
             job_waiting = false;
         }
         // Byte 0 is the report id 0, which the kernel strips before the device sees it.
         const int written = hid_write(output.get(), report.data(), k_report_size);
+        // The kernel is done with it: the device took it, or it never will.
+        fate->settle(written >= 0 ? Report_Fate::State::Taken : Report_Fate::State::Dropped);
         {
             std::lock_guard<std::mutex> hold(lock);
             job_written = written >= 0;
@@ -166,9 +187,11 @@ public:
     // Two handles on the same device: hidapi keeps per-handle state that a read and a
     // write on different threads would share. Each hidraw handle has its own queue; the
     // one of the writing handle is never read and the kernel drops what it cannot hold.
-    HidapiDevice(NodeLock lock, HidHandle input, HidHandle output)
-        : shared_(std::make_shared<HidapiShared>(std::move(lock), std::move(input),
-                                                 std::move(output))) {}
+    HidapiDevice(NodeLock lock, HidHandle input, HidHandle output, std::string path,
+                 std::shared_ptr<HidapiTransport::Held_Nodes> held_nodes)
+        : shared_(
+              std::make_shared<HidapiShared>(std::move(lock), std::move(input), std::move(output))),
+          path_(std::move(path)), held_nodes_(std::move(held_nodes)) {}
 
     // Starts the pump and the writer. When it throws, the destructor ends what started.
     void start() {
@@ -190,10 +213,20 @@ public:
         // A report in the kernel's hands cannot be withdrawn and the handle cannot close
         // under it: the writer closes the device once the kernel is done (at most the USB
         // time-out). Until then the node stays locked against other opens.
-        if (in_kernel)
+        if (in_kernel) {
+            {
+                std::lock_guard<std::mutex> hold(held_nodes_->lock);
+                held_nodes_->paths.insert(path_);
+            }
+            {
+                std::lock_guard<std::mutex> hold(shared_->lock);
+                shared_->path = path_;
+                shared_->held_nodes = held_nodes_;
+            }
             writer_.detach();
-        else
+        } else {
             writer_.join();
+        }
     }
 
     int set_input_buffers(int count) override {
@@ -245,19 +278,32 @@ public:
         HidapiShared& s = *shared_;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+        auto fate = std::make_shared<Report_Fate>();
+        auto not_handed = std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
         std::unique_lock<std::mutex> hold(s.lock);
+        s.last_held = not_handed;
         // A report still in the kernel's hands (an earlier write timed out) goes first.
         s.changed.wait_until(hold, deadline,
                              [&] { return !s.write_busy || s.cancelled || s.failed; });
         if (s.failed) return WriteResult::Failed;
         if (s.cancelled || s.write_busy) return WriteResult::TimedOut;
         std::memcpy(s.job.data(), report, k_report_size);
+        s.job_fate = fate;
         s.write_busy = true;
         s.job_waiting = true;
         s.changed.notify_all();
         s.changed.wait_until(hold, deadline, [&] { return !s.write_busy || s.cancelled; });
-        if (s.write_busy) return WriteResult::TimedOut; // the writer goes on with it
+        if (s.write_busy) {
+            s.last_held = fate; // the writer goes on with it
+            return WriteResult::TimedOut;
+        }
         return s.job_written ? WriteResult::Ok : WriteResult::Failed;
+    }
+
+    std::shared_ptr<Report_Fate> held_report() override {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        return shared_->last_held ? shared_->last_held
+                                  : std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
     }
 
     void cancel() override {
@@ -272,6 +318,8 @@ private:
     std::shared_ptr<HidapiShared> shared_;
     std::thread pump_;
     std::thread writer_;
+    std::string path_;
+    std::shared_ptr<HidapiTransport::Held_Nodes> held_nodes_;
 };
 
 } // namespace
@@ -323,10 +371,12 @@ std::unique_ptr<HidDevice> HidapiTransport::open_checked(const std::string& path
         const int error = errno;
         failure.kind = error == EWOULDBLOCK ? OpenFailure::Kind::Busy : OpenFailure::Kind::Other;
         failure.text = system_text(error);
+        std::lock_guard<std::mutex> hold(held_nodes_->lock);
+        failure.report_held = held_nodes_->paths.count(path) > 0;
         return nullptr;
     }
     auto device = std::make_unique<HidapiDevice>(std::move(lock), std::move(handles[0]),
-                                                 std::move(handles[1]));
+                                                 std::move(handles[1]), path, held_nodes_);
     device->start();
     return device;
 }

@@ -73,22 +73,32 @@ void SimUnit::fail_reads() {
     changed_.notify_all();
 }
 
-void SimUnit::set_write_fault(WriteFault fault, int after_reports) {
+void SimUnit::set_write_fault(WriteFault fault, int after_reports,
+                              std::chrono::milliseconds hold_time) {
     std::lock_guard<std::mutex> hold(lock_);
+    // A hold until this call is over: the report reaches the unit now, or is gone.
+    if (held_) held_->fate->settle(held_->then);
+    settle_held_locked();
     write_fault_ = fault;
     write_fault_after_ = after_reports;
-    if (fault != WriteFault::Stall && held_) {
-        // The stall is over: the report the system held reaches the unit now.
-        const Link_Report report = *held_;
-        held_.reset();
-        accept_locked(report.data());
-    }
+    write_fault_hold_ = hold_time;
     changed_.notify_all();
 }
 
-bool SimUnit::holds_report() const {
+bool SimUnit::holds_report() {
     std::lock_guard<std::mutex> hold(lock_);
+    settle_held_locked();
     return held_.has_value();
+}
+
+void SimUnit::settle_held_locked() {
+    if (!held_) return;
+    const Report_Fate::State state = held_->fate->state();
+    if (state == Report_Fate::State::Held) return;
+    const Link_Report report = held_->report;
+    held_.reset();
+    changed_.notify_all();
+    if (state == Report_Fate::State::Taken) accept_locked(report.data());
 }
 
 void SimUnit::accept_locked(const uint8_t* report) {
@@ -156,13 +166,11 @@ class SimDevice : public HidDevice {
 public:
     explicit SimDevice(std::shared_ptr<SimUnit> unit) : unit_(std::move(unit)) {}
 
+    // The unit keeps what it was assembling, as a device does when its host closes the
+    // handle, and the system keeps a report it holds.
     ~SimDevice() override {
         std::lock_guard<std::mutex> hold(unit_->lock_);
         unit_->open_ = false;
-        unit_->assembling_.clear();
-        // A report still held when the device closes never arrives (the system's USB
-        // time-out ends it).
-        unit_->held_.reset();
     }
 
     int set_input_buffers(int count) override {
@@ -197,25 +205,49 @@ public:
     }
 
     WriteResult write_report(const uint8_t* report, int timeout_ms) override {
+        using State = Report_Fate::State;
         SimUnit& u = *unit_;
         std::unique_lock<std::mutex> hold(u.lock_);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+        // Until the held report's fate is settled (it may settle by its own time), the write
+        // is cancelled or the deadline passes.
+        auto wait_for_hold = [&] {
+            for (;;) {
+                u.settle_held_locked();
+                if (!u.held_ || cancelled_ || std::chrono::steady_clock::now() >= deadline) return;
+                u.changed_.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() +
+                                                                   std::chrono::milliseconds(2)));
+            }
+        };
+        u.last_held_ = std::make_shared<Report_Fate>(State::Dropped);
+        // Like the kernel: a report waits behind one the system holds, not taken meanwhile.
+        wait_for_hold();
+        if (u.held_ || cancelled_) return WriteResult::TimedOut;
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
                             u.reports_written_ >= u.write_fault_after_;
         if (faulty && u.write_fault_ == SimUnit::WriteFault::Refuse) return WriteResult::Failed;
         if (faulty) {
-            // Like the kernel: the first report is taken and held until the unit takes it
-            // (it arrives when the stall ends); later ones wait behind it and are not taken.
-            if (!u.held_) {
-                Link_Report copy;
-                std::memcpy(copy.data(), report, k_report_size);
-                u.held_ = copy;
-            }
-            u.changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
-                                [&] { return cancelled_; });
-            return WriteResult::TimedOut;
+            SimUnit::Held h;
+            std::memcpy(h.report.data(), report, k_report_size);
+            h.then = u.write_fault_ == SimUnit::WriteFault::Stall ? State::Taken : State::Dropped;
+            h.fate = u.write_fault_hold_.count() < 0
+                         ? std::make_shared<Report_Fate>()
+                         : std::make_shared<Report_Fate>(
+                               std::chrono::steady_clock::now() + u.write_fault_hold_, h.then);
+            u.last_held_ = h.fate;
+            u.held_ = std::move(h);
+            wait_for_hold();
+            if (u.held_) return WriteResult::TimedOut;
+            return u.last_held_->state() == State::Taken ? WriteResult::Ok : WriteResult::Failed;
         }
         u.accept_locked(report);
         return WriteResult::Ok;
+    }
+
+    std::shared_ptr<Report_Fate> held_report() override {
+        std::lock_guard<std::mutex> hold(unit_->lock_);
+        return unit_->last_held_;
     }
 
     void cancel() override {
@@ -268,8 +300,10 @@ std::unique_ptr<HidDevice> SimTransport::open(const std::string& path) {
             --unit->open_failures_;
             return nullptr;
         }
-        // Opened exclusively, like the instrument on its own system.
-        if (unit->open_) return nullptr;
+        // Opened exclusively, like the instrument on its own system; busy while the system
+        // still holds a report to it.
+        unit->settle_held_locked();
+        if (unit->open_ || unit->held_) return nullptr;
         unit->open_ = true;
         ++unit->open_count_;
     }

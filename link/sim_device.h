@@ -46,14 +46,19 @@ public:
     // Reads fail once the queued reports are read (the device vanished).
     void fail_reads();
 
-    enum class WriteFault { None, Refuse, Stall };
-    // From the write of report number `after_reports` on (counting every report written
-    // since the unit was made), writes are refused or never accepted. A stalled write
-    // times out as the kernel's would: its report stays held (later writes wait behind it
-    // and are not taken) and reaches the unit when the stall is ended by the next call of
-    // this function; a device closed first drops it.
-    void set_write_fault(WriteFault fault, int after_reports = 0);
-    bool holds_report() const;
+    // Refuse: the write fails at once and the unit never gets the report. Stall: the system
+    // holds the report (later writes wait behind it and are not taken) and the unit takes
+    // it when the hold ends. Drop: the same, but the system gives up on it at the end.
+    enum class WriteFault { None, Refuse, Stall, Drop };
+    // From the write of report number `after_reports` on (counting every report the unit
+    // took since it was made), writes are refused or held. A hold ends after `hold` (real
+    // time), or, when `hold` is negative, at the next call of this function. Closing the
+    // device does not end it, and while it lasts the unit cannot be opened (it is busy).
+    void set_write_fault(WriteFault fault, int after_reports = 0,
+                         std::chrono::milliseconds hold = std::chrono::milliseconds(-1));
+    // Whether the system holds a report to the unit (a hold whose time has passed ends now:
+    // the report reaches the unit, or is gone).
+    bool holds_report();
     // The messages the unit has received, reassembled.
     std::vector<Message> received_messages() const;
     std::vector<Link_Report> written_reports() const;
@@ -73,6 +78,7 @@ private:
     void queue_message_locked(const Message& message);
     void received_locked(const Message& message);
     void accept_locked(const uint8_t* report);
+    void settle_held_locked();
 
     const std::string path_;
     const uint16_t vendor_id_;
@@ -86,8 +92,15 @@ private:
     bool read_fails_ = false;
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
+    std::chrono::milliseconds write_fault_hold_{-1};
     int reports_written_ = 0;
-    std::optional<Link_Report> held_;
+    struct Held {
+        Link_Report report{};
+        std::shared_ptr<Report_Fate> fate;
+        Report_Fate::State then = Report_Fate::State::Taken;
+    };
+    std::optional<Held> held_;
+    std::shared_ptr<Report_Fate> last_held_;
     std::vector<Link_Report> written_;
     Message assembling_;
     std::vector<Message> received_;

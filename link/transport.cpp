@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include <algorithm>
+
 namespace tunvex {
 
 int HidDevice::read_reports(uint8_t* reports, int max_reports, int timeout_ms) {
@@ -18,6 +20,73 @@ int HidDevice::read_batch(uint8_t* reports, int max_reports, int timeout_ms, Rep
     loss = ReportLoss{};
     loss.lost = count > 0 && count == input_buffers();
     return count;
+}
+
+Report_Fate::State Report_Fate::state_locked() const {
+    if (state_ == State::Held && planned_ && Clock::now() >= planned_->first)
+        state_ = planned_->second;
+    return state_;
+}
+
+Report_Fate::State Report_Fate::state() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return state_locked();
+}
+
+Report_Fate::State Report_Fate::wait_for(std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + std::max(timeout, std::chrono::milliseconds(0));
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        const State now = state_locked();
+        if (now != State::Held || Clock::now() >= deadline) return now;
+        auto wake = deadline;
+        if (planned_ && planned_->first < wake) wake = planned_->first;
+        changed_.wait_until(hold, wake);
+    }
+}
+
+void Report_Fate::settle(State state) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (state_locked() != State::Held || state == State::Held) return;
+        state_ = state;
+    }
+    changed_.notify_all();
+}
+
+std::shared_ptr<Report_Fate> HidDevice::held_report() {
+    return std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
+}
+
+bool Unfinished_Write::cut_now() const {
+    if (!held) return cut;
+    switch (held->state()) {
+    case Report_Fate::State::Taken:
+        return cut_if_taken;
+    case Report_Fate::State::Dropped:
+        return cut_if_dropped;
+    case Report_Fate::State::Held:
+        break;
+    }
+    // Not known yet: never risk joining the next message to a cut one.
+    return cut_if_taken || cut_if_dropped;
+}
+
+void Unfinished_Writes::keep(const std::string& path, const Unfinished_Write& unfinished) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (unfinished.cut || unfinished.held)
+        notes_[path] = unfinished;
+    else
+        notes_.erase(path);
+}
+
+Unfinished_Write Unfinished_Writes::take(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = notes_.find(path);
+    if (it == notes_.end()) return {};
+    Unfinished_Write unfinished = it->second;
+    notes_.erase(it);
+    return unfinished;
 }
 
 std::unique_ptr<HidDevice> Transport::open_checked(const std::string& path, OpenFailure& failure) {

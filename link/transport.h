@@ -4,9 +4,14 @@
 #ifndef TUNVEX_TRANSPORT_H
 #define TUNVEX_TRANSPORT_H
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,38 @@ struct HidDeviceInfo {
 };
 
 enum class WriteResult { Ok, TimedOut, Failed };
+
+// What became of a report the system held past a write's time-out: still held, taken by the
+// device, or dropped (the system gave up on it; the device never got it). The transport
+// settles it; the link reads it, also after the device was closed, because closing does not
+// take a report back from the system. Any thread may use it.
+class Report_Fate {
+public:
+    enum class State { Held, Taken, Dropped };
+    using Clock = std::chrono::steady_clock;
+
+    Report_Fate() = default;
+    explicit Report_Fate(State settled) : state_(settled) {}
+    // Held until `when`, then `then`, unless settled before: a system whose hold ends at a
+    // time it knows (the simulated ones).
+    Report_Fate(Clock::time_point when, State then) : planned_{{when, then}} {}
+    Report_Fate(const Report_Fate&) = delete;
+    Report_Fate& operator=(const Report_Fate&) = delete;
+
+    State state() const;
+    // Waits at most `timeout` while the report is held; returns the state then.
+    State wait_for(std::chrono::milliseconds timeout) const;
+    // The first settling counts; a later one changes nothing.
+    void settle(State state);
+
+private:
+    State state_locked() const;
+
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    mutable State state_ = State::Held;
+    std::optional<std::pair<Clock::time_point, State>> planned_;
+};
 
 // What a batch read says about reports lost before its first report.
 struct ReportLoss {
@@ -45,6 +82,9 @@ struct OpenFailure {
     };
     Kind kind = Kind::Other;
     std::string text; // the system's own words, or ""
+    // Busy because the system still holds a report this program wrote to the device before
+    // it closed it (for at most the USB time-out).
+    bool report_held = false;
 };
 
 // One open HID device. The reader thread calls the reads (read_batch and the two it builds
@@ -76,14 +116,49 @@ public:
     // (a possible loss with a damaged tail). A transport that sees its losses overrides it.
     virtual int read_batch(uint8_t* reports, int max_reports, int timeout_ms, ReportLoss& loss);
 
-    // Writes one report of k_report_size bytes. TimedOut when it was not accepted within
-    // timeout_ms (the write is then cancelled, or, where the system cannot withdraw it,
-    // left to finish; see HidapiTransport); Failed on any other failure.
+    // Writes one report of k_report_size bytes. Ok when the device took it; Failed when it
+    // was refused (the device did not get it); TimedOut when it was not taken within
+    // timeout_ms: the system may still hold it (held_report() tells what becomes of it), or
+    // it was not handed over at all (after cancel(), or behind an earlier held report).
     virtual WriteResult write_report(const uint8_t* report, int timeout_ms) = 0;
+
+    // What becomes of the report of the last write_report that gave TimedOut: settled Dropped
+    // when it was never handed to the system. The default, for a transport that withdraws a
+    // report whose write timed out: Dropped.
+    virtual std::shared_ptr<Report_Fate> held_report();
 
     // Ends every wait of this device for good: a read in progress or to come returns 0 at
     // once, a write that waits returns TimedOut. Called before the device is closed.
     virtual void cancel() = 0;
+};
+
+// What the link left unfinished at a device when it closed it, kept for the next open of the
+// same device: the instrument may hold the first reports of a message that never ended, or
+// the system may still hold a report that would leave it so.
+struct Unfinished_Write {
+    // A message was cut: the instrument holds its first reports.
+    bool cut = false;
+    // A report the system still held at the close, and whether the instrument holds a cut
+    // message once that report is taken, or once the system drops it.
+    std::shared_ptr<Report_Fate> held;
+    bool cut_if_taken = false;
+    bool cut_if_dropped = false;
+
+    // Whether the instrument may hold a cut message now (while the held report's fate is not
+    // known: when either fate would leave one).
+    bool cut_now() const;
+};
+
+// The device layer's notes of what it left unfinished at devices (by path), kept from a
+// device's close to its next open. Any thread may use it.
+class Unfinished_Writes {
+public:
+    void keep(const std::string& path, const Unfinished_Write& unfinished);
+    Unfinished_Write take(const std::string& path);
+
+private:
+    std::mutex lock_;
+    std::map<std::string, Unfinished_Write> notes_;
 };
 
 class Transport {
@@ -98,6 +173,12 @@ public:
 
     // open, and on failure why. The default has no reason to give.
     virtual std::unique_ptr<HidDevice> open_checked(const std::string& path, OpenFailure& failure);
+
+    // What the device layer left unfinished at this transport's devices.
+    std::shared_ptr<Unfinished_Writes> unfinished_writes() const { return unfinished_; }
+
+private:
+    std::shared_ptr<Unfinished_Writes> unfinished_ = std::make_shared<Unfinished_Writes>();
 };
 
 using TransportFactory = std::function<std::shared_ptr<Transport>()>;

@@ -4,9 +4,10 @@
  * Threads
  *   Every function of this header must be called from one and the same thread (the
  *   program's user-interface thread); the library's global state (registration, device
- *   map, pull cursor, packet counters, reply table, library log) has no lock. Inside the
- *   library each open device has one reader thread of its own, which reads the device's
- *   input reports and assembles them into messages; it never calls back into the program.
+ *   map, pull cursor, packet counters, verdicts, library log) has no lock. Inside the
+ *   library each open device has a reader thread, which reads the device's input reports
+ *   and assembles them into messages, and a writer thread, which hands over the rest of a
+ *   message whose report the kernel holds; neither calls back into the program.
  *
  * What blocks, and for how long
  *   LX_openDev    up to about 2 s when no instrument is found (open retried every
@@ -14,20 +15,41 @@
  *                 the monotonic clock; messages other than the answer neither shorten nor
  *                 lengthen it), so with one that stays silent, or takes no reports at all,
  *                 the call takes up to about 3 s.
- *   LX_post       until every report of the message is written; a report that is not
- *                 accepted within 250 ms ends the call with -29. On Linux the kernel cannot
- *                 take back a report it was handed: after -29 that report stays with the
- *                 kernel until the instrument takes it or the USB time-out (about 5 s)
- *                 passes, and a later post to the device waits for it, again at most
- *                 250 ms a report.
+ *   LX_post       until every report of the message is written, or a report of it is not
+ *                 taken within 250 ms: the kernel keeps that report (it cannot take it
+ *                 back) until the instrument takes it or the USB time-out (about 5 s)
+ *                 passes, and the library hands over the rest of the message behind it
+ *                 on its own (see What became of a post). A post to a device whose earlier
+ *                 report the kernel still holds waits for it at most 250 ms.
+ *   LX_outQuery   at most 1 ms, for a message the kernel still holds.
  *   LX_pull       only for the hand-over of a message its LX_inQuery count announced
  *                 (microseconds).
- *   LX_closeDev, LX_deregister  until the device's reader thread has ended (it waits in
- *                 reads with a short time-out, so this is prompt). A report still with the
- *                 kernel after -29 is not waited for: the library closes the device node
- *                 once the kernel is done with it (at most the USB time-out, about 5 s), and
- *                 until then the instrument cannot be opened again (LX_openDev gives -27).
+ *   LX_closeDev, LX_deregister  until the device's reader and writer threads have ended
+ *                 (they wait with short time-outs, so this is prompt). A report the kernel
+ *                 still holds is not waited for (nor is the rest of its message handed over):
+ *                 the library closes the device node once the kernel is done with it (at
+ *                 most the USB time-out, about 5 s), and until then the instrument is busy
+ *                 and cannot be opened again (LX_openDev gives -27; LX_outQuery of the last
+ *                 post's id reads 0 meanwhile).
  *   Every other function returns at once.
+ *
+ * What became of a post
+ *   The library keeps one verdict for every packet id it handed out, 1..255 alike (ids that
+ *   want a reply and ids that do not), which LX_outQuery reads:
+ *      1  sent: the instrument took every report of the message;
+ *      0  not yet sent: the kernel holds a report of it past the 250 ms of LX_post; the
+ *         library's writer thread waits for that report and hands over the rest of the
+ *         message behind it, so the verdict turns 1, or negative when the kernel gives up;
+ *    -17  failed: nothing of the message will reach the instrument whole.
+ *   A post that returns -29 or -17 gets no id: nothing of its message was handed over
+ *   (-29, an earlier report is still held), or a report of it was refused (-17), and
+ *   nothing of it will reach the instrument whole either. So a message posted again after
+ *   a negative verdict or a failed post can never arrive twice. A message refused part-way
+ *   leaves its first reports with the instrument: the library ends it there with an empty
+ *   report before the next message to the device, also when the device is closed and
+ *   opened again in between, so the instrument sees it cut short, never joined to what
+ *   follows; when nothing was cut, no such report is sent. An id never handed out reads 0
+ *   in 1..64 and 1 in 65..255.
  *
  * Buffers
  *   Every buffer passed in stays the caller's: the library reads or fills it during the
@@ -104,28 +126,23 @@ TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
 /* Sends one message: the low byte of command, then length data bytes read from data.
  * data: the caller's buffer of at least length bytes (may be null when length is 0); it is
  *   only read, and only during the call.
- * need_reply: non-zero to take a packet id from 1..64 (noted in the reply table), zero for
+ * need_reply: non-zero to take a packet id from 1..64 (for replies), zero for
  *   one from 65..255. no_yield: not used.
- * Returns the packet id when every report was written; -27 unknown device id (checked
- * first), -18 length negative or above 1024 (or data null with a positive length), -29 a
- * report not accepted within 250 ms, -17 a report could not be written (at once once the
- * device's reads failed: it is gone), -23 out of memory.
- *
- * -29 and -17 do not mean "not sent". After -29 the report that timed out stays with the
- * system and may still reach the instrument, so the message may arrive whole, later; after
- * either, the instrument may hold the first reports of a message that never ended. The
- * library never lets such a part be joined to the next message: before the next message
- * to the device it writes an empty report, which ends the cut message there, so the
- * instrument sees a message cut short (an empty message, when nothing was cut). While that
- * report cannot be written either, nothing of the next message is written and LX_post
- * returns -29 or -17 again. Posting a message again after -29 or -17 may therefore deliver
- * it twice; a caller for whom that matters (a firmware line, the reprogram request) must
- * not repost, and must treat the message as possibly delivered. */
+ * Returns the packet id once the message is with the kernel: every report taken (its
+ * verdict 1), or one held past 250 ms with the rest to follow it (its verdict 0; see What
+ * became of a post). Otherwise -27 unknown device id (checked first), -18 length negative
+ * or above 1024 (or data null with a positive length), -29 nothing of the message was
+ * handed over because the kernel still holds an earlier report (or the empty report that
+ * ends a cut message) after 250 ms, -17 a report was refused (at once once the device's
+ * reads failed: it is gone), -23 out of memory. After -29 or -17 nothing of the message
+ * will reach the instrument whole: posting it again cannot deliver it twice. */
 TUNVEX_API int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
                            int32_t need_reply, int32_t no_yield);
 
-/* Status of a packet id: for 1..64 the reply table's status (1 once posted, 0 never used),
- * for 65..255 always 1; any other id -30. */
+/* The verdict on the message posted under a packet id (1..255): 1 sent, 0 not yet sent (the
+ * kernel holds a report of it; waits at most 1 ms for a change), -17 failed (nothing of it
+ * will reach the instrument whole); an id never handed out reads 0 in 1..64 and 1 in
+ * 65..255; any other id -30. The verdict stays readable after the device is closed. */
 TUNVEX_API int16_t LX_outQuery(int32_t packet_id);
 
 /* Returns the number of complete incoming messages waiting over all open devices, or -24

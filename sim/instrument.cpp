@@ -292,12 +292,14 @@ void Instrument::set_handshake_fault(HandshakeFault fault) {
     handshake_fault_ = fault;
 }
 
-void Instrument::set_write_fault(WriteFault fault, int reports, int after_reports) {
+void Instrument::set_write_fault(WriteFault fault, int reports, int after_reports,
+                                 std::chrono::milliseconds hold_time) {
     std::lock_guard<std::mutex> hold(mutex_);
+    end_hold_locked();
     write_fault_ = fault;
     write_fault_reports_ = reports;
     write_fault_after_ = std::max(after_reports, 0);
-    if (fault != WriteFault::Stall) release_held_locked();
+    write_fault_hold_ = hold_time;
     changed_.notify_all();
 }
 
@@ -306,12 +308,14 @@ void Instrument::fault_data_packet(PacketFault fault, int skip, size_t keep) {
     packet_faults_.push_back(PacketFaultAt{fault, data_packets_ + std::max(skip, 0), keep});
 }
 
-void Instrument::set_upload_fault(UploadFault fault, int after_lines, int count) {
+void Instrument::set_upload_fault(UploadFault fault, int after_lines, int count,
+                                  std::chrono::milliseconds hold_time) {
     std::lock_guard<std::mutex> hold(mutex_);
     upload_fault_ = fault;
     upload_fault_after_ = std::max(after_lines, 0);
     upload_fault_count_ = count;
-    if (fault == UploadFault::Stall && upload_fault_after_ == 0) arm_upload_stall();
+    upload_fault_hold_ = hold_time;
+    if (upload_fault_after_ == 0) arm_upload_fault();
 }
 
 void Instrument::withhold_event(uint8_t event, bool withhold) {
@@ -361,8 +365,8 @@ void Instrument::reattach() {
 void Instrument::clear_faults() {
     std::lock_guard<std::mutex> hold(mutex_);
     handshake_fault_ = HandshakeFault::None;
+    end_hold_locked();
     write_fault_ = WriteFault::None;
-    release_held_locked();
     packet_faults_.clear();
     withheld_.clear();
     delayed_.clear();
@@ -409,6 +413,7 @@ void Instrument::clear_history() {
 InstrumentState Instrument::state() {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
+    settle_held_locked();
     advance_models(now_);
     InstrumentState s;
     s.now = now_;
@@ -734,16 +739,17 @@ void Instrument::take_firmware_line(const FirmwareLine& line) {
         send_out(firmware_error("Firmware line refused"));
         return;
     }
-    if (upload_fault_after_ > 0 && --upload_fault_after_ == 0 &&
-        upload_fault_ == UploadFault::Stall)
-        arm_upload_stall();
     firmware_lines_.push_back(line);
+    if (upload_fault_after_ > 0 && --upload_fault_after_ == 0) arm_upload_fault();
 }
 
-void Instrument::arm_upload_stall() {
-    write_fault_ = WriteFault::Stall;
+// Busy and Stall act on the link's reports from the next one on.
+void Instrument::arm_upload_fault() {
+    if (upload_fault_ != UploadFault::Busy && upload_fault_ != UploadFault::Stall) return;
+    write_fault_ = upload_fault_ == UploadFault::Busy ? WriteFault::Refuse : WriteFault::Stall;
     write_fault_reports_ = upload_fault_count_;
     write_fault_after_ = 0;
+    write_fault_hold_ = upload_fault_hold_;
     upload_fault_ = UploadFault::None;
 }
 
@@ -1251,6 +1257,7 @@ void Instrument::send_event(uint8_t event) {
 
 bool Instrument::link_present() {
     std::lock_guard<std::mutex> hold(mutex_);
+    settle_held_locked();
     catch_up_locked(); // a reprogramming may have ended meanwhile
     return !vanished_;
 }
@@ -1258,23 +1265,22 @@ bool Instrument::link_present() {
 bool Instrument::link_open() {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
-    if (vanished_ || open_) return false;
+    settle_held_locked();
+    // While the system still holds a report to the instrument, the device is busy.
+    if (vanished_ || open_ || held_) return false;
     open_ = true;
     cancelled_ = false;
     granted_ = 0;
     out_.clear();
-    assembling_.clear();
-    assembling_too_long_ = false;
     return true;
 }
 
+// The instrument's own state, its half-assembled message included, outlives the host's
+// handle; a report the system holds is not taken back by the close either.
 void Instrument::link_close() {
     std::lock_guard<std::mutex> hold(mutex_);
     open_ = false;
     out_.clear();
-    assembling_.clear();
-    // A report still held never arrives: the system's USB time-out ends it.
-    held_.reset();
     changed_.notify_all();
 }
 
@@ -1316,33 +1322,66 @@ int Instrument::link_read(uint8_t* reports, int max_reports, int timeout_ms) {
 }
 
 tunvex::WriteResult Instrument::link_write(const uint8_t* report, int timeout_ms) {
+    using State = tunvex::Report_Fate::State;
     std::unique_lock<std::mutex> hold(mutex_);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    // Waits until the held report's fate is settled, the write is cancelled or the deadline
+    // passes; the fate may settle by its own time, so the wait looks again in short steps.
+    auto wait_for_hold = [&] {
+        for (;;) {
+            settle_held_locked();
+            if (!held_ || cancelled_ || std::chrono::steady_clock::now() >= deadline) return;
+            changed_.wait_until(hold, std::min(deadline, std::chrono::steady_clock::now() +
+                                                             std::chrono::milliseconds(2)));
+        }
+    };
+    last_held_ = std::make_shared<tunvex::Report_Fate>(State::Dropped);
     if (vanished_ || cancelled_) return tunvex::WriteResult::Failed;
+    // Like the kernel's hidraw: a report waits behind one the system still holds.
+    wait_for_hold();
+    if (held_ || cancelled_) return tunvex::WriteResult::TimedOut;
     if (write_fault_ != WriteFault::None && write_fault_after_ == 0 && write_fault_reports_ != 0) {
         if (write_fault_reports_ > 0) --write_fault_reports_;
         if (write_fault_ == WriteFault::Refuse) return tunvex::WriteResult::Failed;
-        // Like the kernel's hidraw: the first stalled report is taken and held, and later
-        // ones wait behind it without being taken. The held one arrives when the stall is
-        // over (its reports are used up, or the fault is cleared), not never.
-        if (!held_) {
-            held_.emplace();
-            std::copy(report, report + tunvex::k_report_size, held_->begin());
-        }
-        changed_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
-                          [&] { return cancelled_; });
-        if (write_fault_reports_ == 0) release_held_locked();
-        return tunvex::WriteResult::TimedOut;
+        Held h;
+        std::copy(report, report + tunvex::k_report_size, h.report.begin());
+        h.then = write_fault_ == WriteFault::Stall ? State::Taken : State::Dropped;
+        h.fate = write_fault_hold_.count() < 0
+                     ? std::make_shared<tunvex::Report_Fate>()
+                     : std::make_shared<tunvex::Report_Fate>(
+                           std::chrono::steady_clock::now() + write_fault_hold_, h.then);
+        last_held_ = h.fate;
+        held_ = std::move(h);
+        wait_for_hold();
+        if (held_) return tunvex::WriteResult::TimedOut;
+        return last_held_->state() == State::Taken ? tunvex::WriteResult::Ok
+                                                   : tunvex::WriteResult::Failed;
     }
     if (write_fault_ != WriteFault::None && write_fault_after_ > 0) --write_fault_after_;
     take_report_locked(report);
     return tunvex::WriteResult::Ok;
 }
 
-void Instrument::release_held_locked() {
+std::shared_ptr<tunvex::Report_Fate> Instrument::link_held_report() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return last_held_ ? last_held_
+                      : std::make_shared<tunvex::Report_Fate>(tunvex::Report_Fate::State::Dropped);
+}
+
+void Instrument::settle_held_locked() {
     if (!held_) return;
-    const std::array<uint8_t, tunvex::k_report_size> report = *held_;
+    const tunvex::Report_Fate::State state = held_->fate->state();
+    if (state == tunvex::Report_Fate::State::Held) return;
+    const std::array<uint8_t, tunvex::k_report_size> report = held_->report;
     held_.reset();
-    if (open_) take_report_locked(report.data());
+    changed_.notify_all();
+    if (state == tunvex::Report_Fate::State::Taken && !vanished_) take_report_locked(report.data());
+}
+
+void Instrument::end_hold_locked() {
+    if (held_) held_->fate->settle(held_->then);
+    settle_held_locked();
 }
 
 void Instrument::take_report_locked(const uint8_t* report) {

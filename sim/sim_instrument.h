@@ -70,15 +70,26 @@ enum class ClockMode {
 
 // How the instrument answers the link's handshake.
 enum class HandshakeFault { None, WrongNumber, WrongLength, WrongCommand, Silent };
-// What happens to the reports the link writes.
-enum class WriteFault { None, Refuse, Stall };
+// What happens to the reports the link writes, as the host's system sees it.
+enum class WriteFault {
+    None,
+    Refuse, // the write fails at once: the instrument never gets the report
+    Stall,  // the system holds the report for the fault's hold time, then the instrument
+            // takes it
+    Drop,   // the system holds the report for the hold time, then gives up on it: the
+            // instrument never gets it
+};
+// A hold that lasts until the fault is set again or cleared.
+constexpr std::chrono::milliseconds k_hold_until_cleared{-1};
 // What happens to a firmware upload.
 enum class UploadFault {
     None,
     Refuse, // firmware lines are answered with error message 10 and not kept; a reprogram
             // request after a refused line is refused the same way
-    Stall,  // the instrument stops taking reports: each write of the link times out, the
-            // first report stays held and arrives when the stall is over
+    Busy,   // the instrument, busy writing its flash, does not take reports: the link's
+            // writes fail at once and nothing of them arrives
+    Stall,  // the instrument takes reports late: the system holds each for the hold time,
+            // then the instrument takes it
 };
 // What happens to one data packet.
 enum class PacketFault {
@@ -208,17 +219,20 @@ public:
     // ---------------------------------------------------------------- faults
     void set_handshake_fault(HandshakeFault fault);
     // From the report after the next `after_reports` on, `reports` reports written by the
-    // link (all when negative) are refused or time out. Of timed-out (stalled) writes, the
-    // first report is held, as the kernel holds it, and arrives when the stall is over;
-    // the link closed first, or a stall that never ends, loses it.
-    void set_write_fault(WriteFault fault, int reports = -1, int after_reports = 0);
+    // link (all when negative) are refused, or held for `hold` each (real time, as the
+    // system's USB time-out is) and then taken (Stall) or dropped (Drop). While the system
+    // holds a report, later writes wait behind it and are not taken, and the instrument
+    // cannot be opened (it is busy); closing the link does not take the report back.
+    void set_write_fault(WriteFault fault, int reports = -1, int after_reports = 0,
+                         std::chrono::milliseconds hold = k_hold_until_cleared);
     // The data packet after the next `skip` ones gets `fault`; Truncate keeps `keep` data
     // bytes.
     void fault_data_packet(PacketFault fault, int skip = 0, size_t keep = 8);
     // From the firmware line after the next `after_lines` on: Refuse refuses `count` lines
-    // (every one when negative); Stall leaves `count` reports of the link unaccepted (every
-    // one when negative).
-    void set_upload_fault(UploadFault fault, int after_lines = 0, int count = -1);
+    // (every one when negative); Busy refuses `count` reports of the link at once (every one
+    // when negative); Stall holds `count` reports for `hold` each (every one when negative).
+    void set_upload_fault(UploadFault fault, int after_lines = 0, int count = -1,
+                          std::chrono::milliseconds hold = k_hold_until_cleared);
     // Events of this number are not sent (until withheld again with false).
     void withhold_event(uint8_t event, bool withhold = true);
     // Events of this number go out `delay` late (0: on time again).
@@ -254,6 +268,7 @@ public:
     int link_set_buffers(int count);
     int link_read(uint8_t* reports, int max_reports, int timeout_ms);
     tunvex::WriteResult link_write(const uint8_t* report, int timeout_ms);
+    std::shared_ptr<tunvex::Report_Fate> link_held_report();
     void link_cancel();
 
 private:
@@ -304,7 +319,9 @@ private:
     void catch_up_locked();
     // link
     void take_report_locked(const uint8_t* report);
-    void release_held_locked();
+    // A held report whose fate is settled reaches the instrument now, or is gone.
+    void settle_held_locked();
+    void end_hold_locked(); // a hold until cleared ends: the report is taken or dropped
     void schedule(Nanos time, std::function<void()> action);
     void run_until_locked(Nanos time);
     // cell and channels
@@ -348,7 +365,7 @@ private:
     void send_event(uint8_t event);
     void vanish_locked(bool drop_queued);
     void take_firmware_line(const FirmwareLine& line);
-    void arm_upload_stall();
+    void arm_upload_fault();
     void reprogram();
 
     Options options_;
@@ -420,8 +437,16 @@ private:
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_reports_ = -1;
     int write_fault_after_ = 0;
-    // A stalled report the system holds; it arrives when the stall is over.
-    std::optional<std::array<uint8_t, tunvex::k_report_size>> held_;
+    std::chrono::milliseconds write_fault_hold_ = k_hold_until_cleared;
+    // A report the system holds: it reaches the instrument when its fate says Taken.
+    struct Held {
+        std::array<uint8_t, tunvex::k_report_size> report{};
+        std::shared_ptr<tunvex::Report_Fate> fate;
+        tunvex::Report_Fate::State then = tunvex::Report_Fate::State::Taken;
+    };
+    std::optional<Held> held_;
+    // The fate of the last write that timed out.
+    std::shared_ptr<tunvex::Report_Fate> last_held_;
     struct PacketFaultAt {
         PacketFault fault;
         int64_t packet;
@@ -435,6 +460,7 @@ private:
     UploadFault upload_fault_ = UploadFault::None;
     int upload_fault_after_ = 0; // lines still taken before the fault
     int upload_fault_count_ = -1;
+    std::chrono::milliseconds upload_fault_hold_ = k_hold_until_cleared;
 
     // history
     size_t messages_received_ = 0;

@@ -30,6 +30,9 @@ public:
     tunvex::WriteResult write_report(const uint8_t* report, int timeout_ms) override {
         return instrument_->link_write(report, timeout_ms);
     }
+    std::shared_ptr<tunvex::Report_Fate> held_report() override {
+        return instrument_->link_held_report();
+    }
     void cancel() override { instrument_->link_cancel(); }
 
 private:

@@ -99,6 +99,13 @@ void Upload_Machine::tick() {
         }
         break;
     case 6:
+        // The reprogram request is waited for as if it arrived, unless the link says it
+        // did not.
+        if (Reprogram_Post > 0 && port_.LX_outQuery(Reprogram_Post) < 0) {
+            finish("ERROR: The reprogram request did not reach the instrument; it is not "
+                   "reprogrammed");
+            break;
+        }
         port_.timer_interval(1000);
         ++Upd_Counter;
         port_.progress(rounded_percent(Upd_Counter, 30));
@@ -173,7 +180,13 @@ void Upload_Machine::open_device() {
     port_.log("Checking for Orvo - Quorvel (USB)");
     const int32_t d = port_.LX_openDev(Upd_Client, Upd_Port);
     if (d < 0) {
-        port_.log(">> Can NOT find Orvo - Quorvel (USB)");
+        // The system may still hold a report of the last post to the instrument (for up to
+        // its USB time-out, about 5 s): the device is busy until then, not missing.
+        if (Last_Post > 0 && port_.LX_outQuery(Last_Post) == 0)
+            port_.log(">> The instrument is still taking the last report; try again in a few "
+                      "seconds");
+        else
+            port_.log(">> Can NOT find Orvo - Quorvel (USB)");
         if (Upd_Reprogrammed)
             port_.log("* Use Reconnect Quorvel once the instrument is back to read its version");
         finish_quietly_or_drop();
@@ -198,6 +211,7 @@ bool Upload_Machine::send_version_request() {
     for (int busy = 0;;) {
         port_.process_events();
         const int16_t r = port_.LX_post(Upd_Device, 1, 0, nullptr);
+        if (r > 0) Last_Post = r;
         if (r > 0) return true;
         if (r == Busy) {
             port_.timer_interval(1000);
@@ -214,20 +228,16 @@ bool Upload_Machine::send_version_request() {
 void Upload_Machine::send_reprogram_request() {
     static const uint8_t reprogram = 0x45; // "E"
     port_.process_events();
+    // Posted once: a second request could reach an instrument that is reprogramming. A
+    // failed post delivered nothing of it (the link's verdict), so the upgrade ends there.
     const int16_t r = port_.LX_post(Upd_Device, 48, 1, &reprogram);
-    if (r > 0) return;
-    port_.log(">Error: " + num(r) + " Post :" + port_.LX_Error(r));
-    if (r == Unknown_Device || r == Bad_Length) {
-        // Refused before anything was written.
-        finish("ERROR: The reprogram request could not be sent; the instrument is not "
-               "reprogrammed");
+    if (r > 0) {
+        Reprogram_Post = Last_Post = r;
         return;
     }
-    // The request may be with the instrument, now or a little later: it is never posted
-    // again (a second one could reach an instrument that is reprogramming), and the wait,
-    // the new link and the version comparison go on as if it had arrived.
-    port_.log("* The reprogram request may have reached the instrument: waiting for it as if "
-              "it had");
+    port_.log(">Error: " + num(r) + " Post :" + port_.LX_Error(r));
+    finish("ERROR: The reprogram request could not be sent; the instrument is not "
+           "reprogrammed");
 }
 
 void Upload_Machine::pull_message() {
@@ -313,6 +323,7 @@ void Upload_Machine::upload(const std::string& path) {
     Upd_Reprogrammed = false;
     Upd_Version_Check = 0;
     Refused = false;
+    Reprogram_Post = 0;
     if (Upd_Client < 1 || Upd_Device < 1) {
         Upload_Pending = true;
         Upd_State = Upd_Client < 1 ? -2 : -1;
@@ -354,38 +365,33 @@ void Upload_Machine::transfer() {
         int posts = 0;
         long idle = 0;
         int16_t id = 0;
-        // False when the post failed. The line may then have reached the instrument in part,
-        // or whole but later (a report that timed out stays with the system until the
-        // instrument takes it): it is not posted again, and with a line in doubt the image
-        // must not be programmed.
         auto post = [&] {
             id = port_.LX_post(Upd_Device, 48, length, packet.data());
             ++posts;
             ++Upd_Retries;
-            if (id > 0) return true;
-            port_.log(">Error: " + num(id) + " Post :" + port_.LX_Error(id));
-            return false;
+            if (id > 0) Last_Post = id;
         };
-        const char* const in_doubt = "ERROR: A firmware line may not have reached the "
-                                     "instrument whole; the instrument may hold a partial "
-                                     "image; upload again";
-        if (!post()) return end_with(in_doubt);
+        post();
         for (;;) {
             if (abort_) return end_with("ERROR: The firmware transfer was aborted");
-            if (posts > Packet_Posts) return end_with("ERROR: Can not send SRE file");
+            if (posts > Packet_Posts) {
+                if (id <= 0) port_.log(">Error: " + num(id) + " Post :" + port_.LX_Error(id));
+                return end_with("ERROR: Can not send SRE file");
+            }
             if (idle > Packet_Idle_Polls) return end_with("ERROR: TRAV_Hub_Error");
-            const int16_t s = port_.LX_outQuery(id);
+            // The link's verdict on the post: a failed post (no id) delivered nothing of
+            // the line, as a negative verdict says, so the line is posted again; 0 while the
+            // system still holds a report of it.
+            const int16_t s = id > 0 ? port_.LX_outQuery(id) : id;
             // The window stays responsive (and can ask the transfer to end) between polls.
             port_.process_events();
             if (s > 0) {
                 --Upd_Retries;
                 break;
             }
-            if (s < 0) {
-                // The instrument did not take the line (the library's status for an id it
-                // gave out): it is posted again, as often as the limit allows.
-                if (!post()) return end_with(in_doubt);
-            } else
+            if (s < 0)
+                post();
+            else
                 ++idle;
         }
         // The instrument says at once when it cannot take a line.

@@ -18,10 +18,12 @@
 // reply that is late (the wait keeps polling, ends after Version_Wait_Ticks with a message,
 // and a reply that still comes is handled then).
 //
-// A post that fails or times out does not mean "not sent" (see tunvex.h): a firmware line
-// whose post fails ends the transfer (the instrument may hold a partial image) and is never
-// posted again, and the reprogram request is posted once and, unless the library refused
-// it before writing anything, followed by the wait, the new link and the version check.
+// Every post follows the link's verdict on it (tunvex.h): a firmware line is posted again
+// while its post failed (nothing of it reached the instrument whole, so it cannot arrive
+// twice), waited for while the system still holds it, and followed by the next line once it
+// was sent. The reprogram request is posted once and waited for as if it arrived, unless its
+// post failed or its verdict turns negative. An instrument that cannot be opened while the
+// system still holds a report of the last post is said to be busy, not missing.
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -34,8 +36,6 @@
 namespace firmlift {
 
 constexpr int16_t Busy = -29;              // the link library's "output queue overflow"
-constexpr int16_t Unknown_Device = -27;    // the link library's "device is invalid"
-constexpr int16_t Bad_Length = -18;        // the link library's "byte length is invalid"
 constexpr int Busy_Retries = 500;          // busy results in a row before a request is dropped
 constexpr int Packet_Posts = 100;          // posts of one packet before the transfer ends
 constexpr long Packet_Idle_Polls = 100000; // "not yet sent" answers before the transfer ends
@@ -107,6 +107,8 @@ public:
     int Upd_Lines_Read = 0, Upd_Lines_Sent = 0;
     int Upd_Retries = 0;
     Firmware_Image Image;        // the checked file being uploaded
+    int16_t Last_Post = 0;       // the packet id of the last post that got one
+    int16_t Reprogram_Post = 0;  // the reprogram request's packet id, 0 before it
     bool Upload_Pending = false; // a checked file waits for the connection
     int Version_Wait = 0;        // ticks spent in state 8001
     bool Refused = false;        // the instrument reported an error during this upgrade

@@ -238,14 +238,64 @@ TEST_F(LinkLibrary, PostChecksAndWrites) {
     EXPECT_EQ(got[1][0], 0xF7);
     EXPECT_EQ(got[2], Message{9});
 
+    // A report the system holds: the post has its id; a later one finds the link busy.
     unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size());
+    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), 1);
     EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), -29);
-    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size());
+    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size() + 1);
     EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), -17);
     // Failed posts use no packet id.
     unit->set_write_fault(SimUnit::WriteFault::None);
-    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), 1);
+    EXPECT_EQ(LX_post(id, 1, 2, data.data(), 1, 0), 2);
 }
+
+struct VerdictCase {
+    const char* name;
+    SimUnit::WriteFault fault;
+    int hold_ms;
+    int16_t post;     // LX_post's result: an id (> 0), or the error
+    int16_t at_first; // LX_outQuery of the id right after the post
+    int16_t at_last;  // ... once the system is done with the report
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkVerdict : public LinkLibrary, public testing::WithParamInterface<VerdictCase> {};
+
+// LX_outQuery tells what became of each post, for ids that want a reply and ids that do not:
+// 1 sent, 0 while the system holds a report of it, negative once nothing of it can arrive.
+TEST_P(LinkVerdict, OutQueryReadsWhatBecameOfThePost) {
+    const VerdictCase& c = GetParam();
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    const uint8_t data[3] = {1, 2, 3};
+    for (const int32_t need_reply : {1, 0}) {
+        unit->set_write_fault(c.fault, static_cast<int>(unit->written_reports().size()),
+                              std::chrono::milliseconds(c.hold_ms));
+        const int16_t id = LX_post(device, 7, 3, data, need_reply, 0);
+        const std::string name = std::string(c.name) + (need_reply ? " reply" : " no reply");
+        if (c.post < 0) {
+            EXPECT_EQ(id, c.post) << name;
+            continue;
+        }
+        ASSERT_GT(id, 0) << name;
+        EXPECT_EQ(id > 64, need_reply == 0) << name;
+        EXPECT_EQ(LX_outQuery(id), c.at_first) << name;
+        ASSERT_TRUE(eventually([&] { return LX_outQuery(id) != 0 || c.at_last == 0; })) << name;
+        EXPECT_EQ(LX_outQuery(id), c.at_last) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, LinkVerdict,
+    testing::Values(VerdictCase{"Sent", SimUnit::WriteFault::None, 0, 1, 1, 1},
+                    VerdictCase{"RefusedAtOnce", SimUnit::WriteFault::Refuse, 0, -17, 0, 0},
+                    VerdictCase{"HeldThenTaken", SimUnit::WriteFault::Stall, 500, 1, 0, 1},
+                    VerdictCase{"HeldThenDropped", SimUnit::WriteFault::Drop, 500, 1, 0, -17}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 
 TEST_F(LinkLibrary, PacketIdsCycle) {
     transport->add_instrument();

@@ -222,59 +222,174 @@ TEST_F(LinkDevice, FullBatchBringsTheOverflowMarker) {
     EXPECT_EQ(data[0], 1);
 }
 
-TEST_F(LinkDevice, WriteFailures) {
+struct WriteCase {
+    const char* name;
+    SimUnit::WriteFault fault;
+    int fault_after;               // reports of the message taken before the fault
+    int hold_ms;                   // how long the system holds a report (Stall, Drop)
+    int length;                    // data bytes of the message: 10 takes one report, 100 two
+    int status;                    // what write_packet returns
+    Post_Outcome::Verdict verdict; // once settled
+    int data_received;             // data bytes of the message the unit got; -1 none
+    bool ended;                    // an empty report precedes the next message
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkWriteOutcome : public LinkDevice, public testing::WithParamInterface<WriteCase> {};
+
+// What became of a post, over every way a write can go: the status on return, the verdict
+// once the system has settled the held report, what the instrument got, and whether the
+// next message is preceded by the empty report that ends a cut one (only when the
+// instrument holds the first part of a message).
+TEST_P(LinkWriteOutcome, VerdictWhatArrivedAndTheEndOfACut) {
+    const WriteCase& c = GetParam();
     auto unit = transport.add_instrument();
     auto device = open_instrument();
     ASSERT_NE(device, nullptr);
     std::vector<uint8_t> data(100);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i);
-    auto message = [&](uint8_t command, int length) {
-        Message m{command};
-        m.insert(m.end(), data.begin(), data.begin() + length);
-        return m;
-    };
+    const size_t before = unit->received_messages().size();
 
-    // A report that times out is held, as the kernel holds it, and arrives late.
-    unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size());
-    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -1);
-    EXPECT_TRUE(unit->holds_report());
+    unit->set_write_fault(c.fault, static_cast<int>(unit->written_reports().size()) + c.fault_after,
+                          std::chrono::milliseconds(c.hold_ms));
+    auto outcome = std::make_shared<Post_Outcome>();
+    EXPECT_EQ(write_packet(device->writer, 3, data.data(), c.length, outcome), c.status);
+    ASSERT_TRUE(eventually([&] {
+        return outcome->verdict() != Post_Outcome::Verdict::Waiting && !unit->holds_report();
+    }));
+    EXPECT_EQ(outcome->verdict(), c.verdict);
+
     unit->set_write_fault(SimUnit::WriteFault::None);
-    EXPECT_EQ(unit->received_messages().back(), message(3, 10));
+    const size_t reports = unit->written_reports().size();
+    EXPECT_EQ(write_packet(device->writer, 4, data.data(), 10), Write_Sent);
+    const std::vector<Link_Report> written = unit->written_reports();
+    ASSERT_EQ(written.size(), reports + (c.ended ? 2 : 1));
+    if (c.ended) {
+        EXPECT_EQ(written[reports][1], 0);
+    }
 
-    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size());
-    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 10), -2);
-
-    // Failing after the first report: the instrument holds half a message, and the log says so.
-    unit->set_write_fault(SimUnit::WriteFault::Refuse, unit->written_reports().size() + 1);
-    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 100), -2);
-    EXPECT_TRUE(contains(device_log(), "write failed at report 2 of 2: message cut\n"));
-
-    // The next message is never joined to it: an empty report ends the cut one first, so
-    // the instrument sees a short message, then the next one whole.
-    unit->set_write_fault(SimUnit::WriteFault::None);
-    size_t before = unit->received_messages().size();
-    EXPECT_EQ(write_packet(device->writer, 4, data.data(), 100), 0);
-    std::vector<Message> got = unit->received_messages();
-    ASSERT_EQ(got.size(), before + 2);
-    EXPECT_EQ(got[before], message(3, 62));
-    EXPECT_EQ(got[before + 1], message(4, 100));
-
-    // Stalled in the middle: while the kernel holds the second report, the next message
-    // is not written at all (its empty report cannot go either). The held report ends the
-    // first message whole; the empty report that follows it ends nothing.
-    unit->set_write_fault(SimUnit::WriteFault::Stall, unit->written_reports().size() + 1);
-    before = unit->received_messages().size();
-    EXPECT_EQ(write_packet(device->writer, 5, data.data(), 100), -1);
-    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), -1);
-    EXPECT_EQ(unit->received_messages().size(), before);
-    unit->set_write_fault(SimUnit::WriteFault::None);
-    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), 0);
-    got = unit->received_messages();
-    ASSERT_EQ(got.size(), before + 2);
-    EXPECT_EQ(got[before], message(5, 100));
-    EXPECT_EQ(got[before + 1], message(6, 10));
+    std::vector<Message> expected;
+    if (c.data_received >= 0) {
+        Message m{3};
+        m.insert(m.end(), data.begin(), data.begin() + c.data_received);
+        expected.push_back(m);
+    }
+    Message next{4};
+    next.insert(next.end(), data.begin(), data.begin() + 10);
+    expected.push_back(next);
+    const std::vector<Message> got = unit->received_messages();
+    EXPECT_EQ(std::vector<Message>(got.begin() + static_cast<long>(before), got.end()), expected);
 }
+
+using Fault = SimUnit::WriteFault;
+using Verdict = Post_Outcome::Verdict;
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LinkWriteOutcome,
+    testing::Values(WriteCase{"Sent", Fault::None, 0, 0, 100, Write_Sent, Verdict::Sent, 100,
+                              false},
+                    WriteCase{"RefusedAtOnce", Fault::Refuse, 0, 0, 10, Write_Failed,
+                              Verdict::Failed, -1, false},
+                    WriteCase{"FirstReportRefused", Fault::Refuse, 0, 0, 100, Write_Failed,
+                              Verdict::Failed, -1, false},
+                    WriteCase{"SecondReportRefused", Fault::Refuse, 1, 0, 100, Write_Failed,
+                              Verdict::Failed, 62, true},
+                    WriteCase{"HeldThenTaken", Fault::Stall, 0, 400, 10, Write_Waiting,
+                              Verdict::Sent, 10, false},
+                    WriteCase{"HeldFirstReportThenTakenTheRestFollows", Fault::Stall, 0, 400, 100,
+                              Write_Waiting, Verdict::Sent, 100, false},
+                    WriteCase{"HeldBrieflyIsSent", Fault::Stall, 0, 50, 10, Write_Sent,
+                              Verdict::Sent, 10, false},
+                    WriteCase{"HeldThenDropped", Fault::Drop, 0, 400, 100, Write_Waiting,
+                              Verdict::Failed, -1, false},
+                    WriteCase{"HeldSecondReportThenDropped", Fault::Drop, 1, 400, 100,
+                              Write_Waiting, Verdict::Failed, 62, true}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// While the system holds a report, nothing of a later message is handed over: that post is
+// busy (safe to repeat). Once the held report is taken, the rest of its message follows.
+TEST_F(LinkDevice, ALaterMessageWaitsBehindAHeldReport) {
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> data(100, 7);
+    const size_t before = unit->received_messages().size();
+    const size_t reports = unit->written_reports().size();
+    unit->set_write_fault(SimUnit::WriteFault::Stall, static_cast<int>(reports));
+    auto outcome = std::make_shared<Post_Outcome>();
+    EXPECT_EQ(write_packet(device->writer, 5, data.data(), 100, outcome), Write_Waiting);
+    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), Write_Busy);
+    EXPECT_EQ(unit->written_reports().size(), reports);
+    EXPECT_EQ(outcome->verdict(), Post_Outcome::Verdict::Waiting);
+    unit->set_write_fault(SimUnit::WriteFault::None);
+    ASSERT_TRUE(eventually([&] { return outcome->verdict() == Post_Outcome::Verdict::Sent; }));
+    EXPECT_EQ(write_packet(device->writer, 6, data.data(), 10), Write_Sent);
+    const std::vector<Message> got = unit->received_messages();
+    ASSERT_EQ(got.size(), before + 2);
+    EXPECT_EQ(got[before].size(), 101u);
+    EXPECT_EQ(got[before + 1].size(), 11u);
+}
+
+struct ReopenCase {
+    const char* name;
+    SimUnit::WriteFault fault; // a hold (Stall, Drop) lasts past the close
+    int fault_after;
+    bool ended; // the reopened link ends a cut message before its handshake
+};
+
+void PrintTo(const ReopenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkReopen : public LinkDevice, public testing::WithParamInterface<ReopenCase> {};
+
+// The instrument keeps a half-received message across the host's close and open: the
+// reopened link ends it with an empty report before its handshake, and sends no empty
+// report when nothing was cut. A report the system still held at the close decides.
+TEST_P(LinkReopen, ACutMessageIsEndedBeforeTheHandshake) {
+    const ReopenCase& c = GetParam();
+    auto unit = transport.add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> data(100, 9);
+    unit->set_write_fault(c.fault,
+                          static_cast<int>(unit->written_reports().size()) + c.fault_after);
+    write_packet(device->writer, 3, data.data(), 100);
+    device.reset();
+    if (c.fault == Fault::Stall || c.fault == Fault::Drop) {
+        // The system still holds the report: the device is busy until it is done with it.
+        EXPECT_EQ(open_instrument(), nullptr);
+        EXPECT_TRUE(unit->holds_report());
+    }
+    unit->set_write_fault(Fault::None); // a held report is taken (Stall) or dropped (Drop)
+    ASSERT_FALSE(unit->holds_report());
+    const size_t before = unit->received_messages().size();
+    const size_t reports = unit->written_reports().size();
+    device = open_instrument();
+    ASSERT_NE(device, nullptr) << device_log();
+    const std::vector<Link_Report> written = unit->written_reports();
+    ASSERT_EQ(written.size(), reports + (c.ended ? 2 : 1));
+    EXPECT_EQ(written.back()[2], k_handshake_command);
+    const std::vector<Message> got = unit->received_messages();
+    ASSERT_EQ(got.size(), before + (c.ended ? 2 : 1));
+    EXPECT_EQ(got.back(), Message{k_handshake_command});
+    if (c.ended) {
+        EXPECT_EQ(got[before].size(), 63u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LinkReopen,
+    testing::Values(ReopenCase{"NothingCut", Fault::None, 0, false},
+                    ReopenCase{"SecondReportRefused", Fault::Refuse, 1, true},
+                    ReopenCase{"FirstReportRefused", Fault::Refuse, 0, false},
+                    ReopenCase{"FirstReportHeldThenTaken", Fault::Stall, 0, true},
+                    ReopenCase{"FirstReportHeldThenDropped", Fault::Drop, 0, false},
+                    ReopenCase{"SecondReportHeldThenDropped", Fault::Drop, 1, true}),
+    [](const testing::TestParamInfo<ReopenCase>& info) { return info.param.name; });
 
 TEST(LinkPacketDump, FormatsSixteenBytesToALine) {
     std::FILE* log = std::tmpfile();

@@ -127,6 +127,24 @@ bool wait_all_closed() {
     });
 }
 
+void refuse_writes(Node* node, int count, int after) {
+    std::lock_guard<std::mutex> hold(state().lock);
+    node->refuse_writes = count;
+    node->refuse_after = after;
+}
+
+void hold_writes_for(Node* node, int count, std::chrono::milliseconds time, bool taken) {
+    std::lock_guard<std::mutex> hold(state().lock);
+    node->timed_holds = count;
+    node->hold_time = time;
+    node->hold_then_taken = taken;
+}
+
+std::vector<std::vector<uint8_t>> messages(Node* node) {
+    std::lock_guard<std::mutex> hold(state().lock);
+    return node->messages;
+}
+
 int writes(Node* node) {
     std::lock_guard<std::mutex> hold(state().lock);
     return static_cast<int>(node->written.size());
@@ -231,18 +249,39 @@ int hid_write(hid_device* handle, const unsigned char* data, size_t length) {
     Node* node = handle->node;
     node->written.emplace_back(data, data + length);
     if (node->unplugged) return -1;
+    if (node->refuse_writes != 0 && node->refuse_after > 0) {
+        --node->refuse_after;
+    } else if (node->refuse_writes != 0) {
+        if (node->refuse_writes > 0) --node->refuse_writes;
+        return -1; // refused at once: the device never gets it
+    }
+    bool taken = true;
     ++handle->in_write;
+    if (node->timed_holds != 0) {
+        if (node->timed_holds > 0) --node->timed_holds;
+        taken = node->hold_then_taken;
+        state().changed.wait_for(hold, node->hold_time, [&] { return node->unplugged; });
+    }
     state().changed.wait(hold, [&] { return !node->hold_writes || node->unplugged; });
     --handle->in_write;
     state().changed.notify_all();
-    if (node->unplugged) return -1;
-    // The handshake (command 12, no data) is answered with the device number.
-    if (node->answer_handshake && length >= 3 && data[1] == 1 && data[2] == 12) {
-        Raw answer{};
-        answer[0] = 2;
-        answer[1] = 12;
-        answer[2] = static_cast<uint8_t>(node->device_number);
-        deliver_locked(node, answer);
+    if (node->unplugged || !taken) return -1;
+    node->taken.emplace_back(data, data + length);
+    // The device assembles what it takes: byte 1 the payload length, 63 continues.
+    const size_t n = length >= 2 ? std::min<size_t>(data[1], std::min<size_t>(63, length - 2)) : 0;
+    node->assembling.insert(node->assembling.end(), data + 2, data + 2 + n);
+    if (length >= 2 && data[1] != 63) {
+        std::vector<uint8_t> message;
+        message.swap(node->assembling);
+        if (!message.empty()) node->messages.push_back(message);
+        // The handshake (command 12, no data) is answered with the device number.
+        if (node->answer_handshake && message == std::vector<uint8_t>{12}) {
+            Raw answer{};
+            answer[0] = 2;
+            answer[1] = 12;
+            answer[2] = static_cast<uint8_t>(node->device_number);
+            deliver_locked(node, answer);
+        }
     }
     return static_cast<int>(length);
 }

@@ -2,7 +2,10 @@
 // shared library's), over a small model of the kernel's hidraw: each open handle has its
 // own queue of at most 64 reports that drops the newest report when full; every report a
 // node delivers goes to each of its open handles; writes block in the "kernel" while a
-// test holds them; an unplugged node fails reads (once its queue is empty) and writes.
+// test holds them, or for a set time after which the device takes the report or the kernel
+// gives up on it, or are refused at once; an unplugged node fails reads (once its queue is
+// empty) and writes. Behind the node sits the device: it assembles the reports it took into
+// messages, and keeps a message it was assembling when a handle closes, as a device does.
 // The nodes' paths are real files, so the transport's lock on them is the kernel's own.
 #ifndef TESTS_LINK_FAKE_HIDRAW_H
 #define TESTS_LINK_FAKE_HIDRAW_H
@@ -38,8 +41,18 @@ struct Node {
     bool unplugged = false;
     // Writes stay in the kernel until released.
     bool hold_writes = false;
-    std::vector<std::vector<uint8_t>> written; // every report handed to the kernel, sent or not
-    bool closed_under_write = false;           // a handle closed while its write ran
+    // Writes refused at once (negative: every one), after `refuse_after` more are taken.
+    int refuse_writes = 0;
+    int refuse_after = 0;
+    // The next writes held for a time, then taken by the device or given up by the kernel.
+    int timed_holds = 0;
+    std::chrono::milliseconds hold_time{0};
+    bool hold_then_taken = true;
+    std::vector<std::vector<uint8_t>> written;  // every report handed to the kernel, sent or not
+    std::vector<std::vector<uint8_t>> taken;    // every report the device took
+    std::vector<uint8_t> assembling;            // the device's message in progress
+    std::vector<std::vector<uint8_t>> messages; // the messages the device received
+    bool closed_under_write = false;            // a handle closed while its write ran
     std::vector<hid_device*> handles;
 };
 
@@ -75,6 +88,14 @@ int dropped_on_read_handles(Node* node);
 bool closes_within(Node* node, std::chrono::milliseconds time);
 
 void set_hold_writes(Node* node, bool hold);
+// After the next `after` writes, `count` writes are refused at once (every one when
+// negative).
+void refuse_writes(Node* node, int count, int after = 0);
+// The next `count` writes stay in the kernel for `time`, then the device takes them, or
+// (taken false) the kernel gives up on them as at the USB time-out.
+void hold_writes_for(Node* node, int count, std::chrono::milliseconds time, bool taken);
+// The messages the device received (command byte, then data).
+std::vector<std::vector<uint8_t>> messages(Node* node);
 // Waits until no node has an open handle. False after a generous limit.
 bool wait_all_closed();
 void unplug(Node* node);

@@ -270,6 +270,7 @@ TEST_F(HidTransport, CancelEndsAWaitingReadAndClosingWaitsForTheKernelsWrite) {
     OpenFailure failure;
     EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
     EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
+    EXPECT_TRUE(failure.report_held); // busy with the kernel's write, not open elsewhere
     fake_hidraw::set_hold_writes(node, false);
     EXPECT_TRUE(fake_hidraw::wait_all_closed());
     std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
@@ -309,6 +310,12 @@ TEST_F(HidTransport, AnOpenIsNotHeldUpByAHandshakeTheKernelHolds) {
     EXPECT_EQ(device, nullptr);
     EXPECT_FALSE(let_go);
     EXPECT_TRUE(contains(device_log(), "timed out\n")) << device_log();
+    // Until the kernel lets go, the node is busy with that report, and the log says so.
+    EXPECT_EQ(open_instrument(), nullptr);
+    EXPECT_TRUE(contains(device_log(), "device busy: " + node->path +
+                                           ": the system still holds the last report written "
+                                           "to it\n"))
+        << device_log();
     {
         std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
         EXPECT_FALSE(node->handles.empty()); // closed once the kernel lets go
@@ -328,21 +335,73 @@ TEST_F(HidTransport, AWriteTheKernelHoldsTimesOutAndHoldsBackTheNext) {
 
     fake_hidraw::set_hold_writes(node, true);
     ReleaseWrites release{node};
-    // Through the device layer: -1, which LX_post turns into -29.
-    EXPECT_EQ(write_packet(device->writer, 7, nullptr, 0), -1);
+    // Through the device layer: the system has it, and the writer waits for it.
+    auto outcome = std::make_shared<Post_Outcome>();
+    EXPECT_EQ(write_packet(device->writer, 7, nullptr, 0, outcome), Write_Waiting);
     ASSERT_TRUE(eventually([&] { return fake_hidraw::writes(node) == before + 1; }));
+    EXPECT_EQ(outcome->verdict(), Post_Outcome::Verdict::Waiting);
     // The next report waits for the one in the kernel; it is not handed over meanwhile.
     const Link_Report second = with_id(fake_hidraw::report(1, 0x50));
     EXPECT_EQ(hid.write_report(second.data(), 0), WriteResult::TimedOut);
+    EXPECT_EQ(hid.held_report()->state(), Report_Fate::State::Dropped); // never handed over
     EXPECT_EQ(fake_hidraw::writes(node), before + 1);
 
     fake_hidraw::set_hold_writes(node, false);
+    ASSERT_TRUE(eventually([&] { return outcome->verdict() == Post_Outcome::Verdict::Sent; }));
     const Link_Report third = with_id(fake_hidraw::report(1, 0x60));
     EXPECT_EQ(hid.write_report(third.data(), 10000), WriteResult::Ok);
     std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
     ASSERT_EQ(node->written.size(), static_cast<size_t>(before + 2));
     EXPECT_EQ(node->written.back(), std::vector<uint8_t>(third.begin(), third.end()));
 }
+
+struct KernelCase {
+    const char* name;
+    int refuse;              // writes refused at once
+    int hold_ms;             // how long the kernel holds the write (0: not at all)
+    bool taken;              // ... then the device takes it, or the kernel gives up
+    WriteResult result;      // write_report with a time-out of 100 ms
+    Report_Fate::State fate; // held_report() once the kernel is done
+};
+
+void PrintTo(const KernelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HidKernel : public HidTransport, public testing::WithParamInterface<KernelCase> {};
+
+// What the kernel does with a write, and what the transport says of it: refused at once (the
+// device never got it), held and then taken, held and then given up.
+TEST_P(HidKernel, TheWritesFateIsTold) {
+    const KernelCase& c = GetParam();
+    Node* node = add_instrument();
+    auto device = transport.open(node->path);
+    ASSERT_NE(device, nullptr);
+    if (c.refuse) fake_hidraw::refuse_writes(node, c.refuse);
+    if (c.hold_ms)
+        fake_hidraw::hold_writes_for(node, 1, std::chrono::milliseconds(c.hold_ms), c.taken);
+    const Link_Report report = with_id(fake_hidraw::report(1, 0x70));
+    EXPECT_EQ(device->write_report(report.data(), 100), c.result);
+    if (c.result == WriteResult::TimedOut) {
+        const auto fate = device->held_report();
+        EXPECT_EQ(fate->state(), Report_Fate::State::Held);
+        EXPECT_EQ(fate->wait_for(std::chrono::seconds(10)), c.fate);
+    }
+    std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+    EXPECT_EQ(node->written.size(), 1u);
+    EXPECT_EQ(node->taken.size(), c.fate == Report_Fate::State::Taken ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HidKernel,
+    testing::Values(
+        KernelCase{"Taken", 0, 0, true, WriteResult::Ok, Report_Fate::State::Taken},
+        KernelCase{"RefusedAtOnce", 1, 0, true, WriteResult::Failed, Report_Fate::State::Dropped},
+        KernelCase{"HeldBriefly", 0, 20, true, WriteResult::Ok, Report_Fate::State::Taken},
+        KernelCase{"HeldThenTaken", 0, 300, true, WriteResult::TimedOut, Report_Fate::State::Taken},
+        KernelCase{"HeldThenGivenUp", 0, 300, false, WriteResult::TimedOut,
+                   Report_Fate::State::Dropped}),
+    [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
 
 TEST_F(HidTransport, AnOpenDeviceIsLockedAgainstEveryOtherOpen) {
     Node* node = add_instrument();
@@ -352,6 +411,7 @@ TEST_F(HidTransport, AnOpenDeviceIsLockedAgainstEveryOtherOpen) {
     OpenFailure failure;
     EXPECT_EQ(transport.open_checked(node->path, failure), nullptr);
     EXPECT_EQ(failure.kind, OpenFailure::Kind::Busy);
+    EXPECT_FALSE(failure.report_held);
 
     // The lock is the kernel's: another program's flock on the node is refused too.
     const int fd = ::open(node->path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -446,18 +446,23 @@ TEST_F(SimLink, UploadFaultsRefuseOrStallFirmwareLines) {
     EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
     EXPECT_EQ(instrument->state().reprograms, 0);
 
-    // Stalled: after one more line the link's writes time out, for two reports. The first
-    // one is held, as the kernel holds it, and arrives when the stall is over; the second
-    // waited behind it and was never taken.
-    instrument->set_upload_fault(UploadFault::Stall, 1, 2);
+    // Stalled: after one more line the system holds the next report a second, and the
+    // instrument takes it then; a report written meanwhile waits behind it, not taken.
+    instrument->set_upload_fault(UploadFault::Stall, 1, 1, std::chrono::milliseconds(1000));
     post_all({line_s1});
-    EXPECT_EQ(post(line_s1), -1);
-    EXPECT_EQ(instrument->firmware_lines().size(), 1u);
-    EXPECT_EQ(post(line_s1), -1);
-    EXPECT_EQ(instrument->firmware_lines().size(), 2u);
+    EXPECT_EQ(post(line_s1), tunvex::Write_Waiting);
+    EXPECT_EQ(instrument->state().firmware_lines, 1u);
+    EXPECT_EQ(post(line_s1), tunvex::Write_Busy);
+    ASSERT_TRUE(eventually([&] { return instrument->state().firmware_lines == 2u; }));
+    // Busy: the next two reports are refused at once and nothing of them arrives.
+    instrument->set_upload_fault(UploadFault::Busy, 0, 2);
+    EXPECT_EQ(post(line_s1), tunvex::Write_Failed);
+    EXPECT_EQ(post(line_s1), tunvex::Write_Failed);
+    EXPECT_EQ(instrument->state().firmware_lines, 2u);
     post_all({line_s1, line_s9, reprogram});
     EXPECT_EQ(instrument->state().reprograms, 1);
     EXPECT_EQ(instrument->firmware_lines().size(), 4u);
+    EXPECT_TRUE(instrument->protocol_errors().empty());
 }
 
 // ---------------------------------------------------------------- requests and answers
@@ -566,10 +571,12 @@ TEST_F(SimLink, RefusedAndStalledWritesFailAsTheLinkReportsThem) {
     instrument->set_write_fault(WriteFault::Refuse, 1, 1);
     EXPECT_EQ(post(long_list), -2);
     EXPECT_EQ(post({1}), 0);
-    // A stalled report is held, as the kernel holds it, and arrives when the stall is over.
+    // A stalled report is held, as the kernel holds it: a later one waits behind it, and the
+    // held one arrives when the stall is over.
     instrument->set_write_fault(WriteFault::Stall, 1);
-    EXPECT_EQ(post({1}), -1);
-    // The faults are used up.
+    EXPECT_EQ(post({1}), tunvex::Write_Waiting);
+    EXPECT_EQ(post({1}), tunvex::Write_Busy);
+    instrument->set_write_fault(WriteFault::None);
     EXPECT_EQ(post({1}), 0);
     const Message version{1, '5', '1', '2', 's', 2};
     EXPECT_EQ(take(), (std::vector<Message>{version, version, version}));
@@ -577,6 +584,50 @@ TEST_F(SimLink, RefusedAndStalledWritesFailAsTheLinkReportsThem) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message.size(), 1u + 62);
     EXPECT_NE(errors[0].what.find("stored list"), std::string::npos);
+}
+
+// The instrument's side of the link outlives the host's handle: a message it was assembling
+// is still open when the host opens the device again (so what comes next is joined to it),
+// and a report the host's system still holds keeps the device busy until it is taken.
+TEST(SimInstrumentLink, TheInstrumentKeepsItsStateAcrossTheHostsCloseAndOpen) {
+    DataHome home(false);
+    auto instrument = std::make_shared<Instrument>(ClockMode::Manual);
+    auto transport = make_transport(instrument);
+    std::vector<tunvex::HidDeviceInfo> listed;
+    ASSERT_TRUE(transport->enumerate(listed));
+    ASSERT_EQ(listed.size(), 1u);
+    const std::string path = listed[0].path;
+    tunvex::Link_Report first{};
+    first[1] = 63;
+    first[2] = 0x35;
+    tunvex::Link_Report handshake{};
+    handshake[1] = 1;
+    handshake[2] = 12;
+
+    auto device = transport->open(path);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->write_report(first.data(), 100), tunvex::WriteResult::Ok);
+    device.reset();
+    device = transport->open(path);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->write_report(handshake.data(), 100), tunvex::WriteResult::Ok);
+    const auto errors = instrument->protocol_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message.size(), 64u); // joined: 63 bytes and the handshake's
+    EXPECT_TRUE(instrument->received().empty());
+
+    // Held past the close: busy, then the report arrives when the hold ends.
+    instrument->set_write_fault(WriteFault::Stall, 1);
+    EXPECT_EQ(device->write_report(handshake.data(), 10), tunvex::WriteResult::TimedOut);
+    const auto fate = device->held_report();
+    device.reset();
+    EXPECT_EQ(transport->open(path), nullptr);
+    EXPECT_EQ(fate->state(), tunvex::Report_Fate::State::Held);
+    instrument->clear_faults();
+    EXPECT_EQ(fate->state(), tunvex::Report_Fate::State::Taken);
+    ASSERT_EQ(instrument->received().size(), 1u);
+    EXPECT_EQ(instrument->received()[0].kind, RecordKind::Handshake);
+    EXPECT_NE(transport->open(path), nullptr);
 }
 
 TEST_F(SimLink, VanishingMidRunEndsTheReaderAndTheInstrumentIsGoneUntilReattached) {

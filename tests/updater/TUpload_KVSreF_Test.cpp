@@ -26,7 +26,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 using sim::k_second;
 
@@ -143,58 +146,141 @@ TEST_F(Firmlift, AWholeUpgradeOnTheSimulatedInstrument) {
     EXPECT_TRUE(instrument->protocol_errors().empty());
 }
 
-// The instrument keeps the link waiting for the second record: its report times out and
-// stays with the system, which hands it over later. The record is never posted again (the
-// instrument would get it twice, or joined to the next), and the upload ends without the
-// reprogram request.
-TEST_F(Firmlift, AHeldLineEndsTheUpgradeWithoutTheReprogramRequest) {
-    ASSERT_NO_FATAL_FAILURE(connect());
-    instrument->set_upload_fault(sim::UploadFault::Stall, 1, 1);
-    ui.files = {write(QStringLiteral("kv.sre"), Records)};
-    main->SBt_Upgrade_SREClick();
-    EXPECT_TRUE(logged(QStringLiteral(">Error: -29 Post :output queue overflow")));
-    EXPECT_TRUE(logged(QStringLiteral("ERROR: A firmware line may not have reached the instrument "
-                                      "whole; the instrument may hold a partial image; upload "
-                                      "again")));
-    EXPECT_FALSE(logged(QStringLiteral("* Step 1 is completed : (Host/LX)")));
-    // The held record arrived late, once.
-    ASSERT_EQ(instrument->firmware_lines().size(), 2u);
-    EXPECT_EQ(instrument->firmware_lines()[1].bytes,
-              (std::vector<uint8_t>{0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA}));
-    EXPECT_TRUE(usable());
-    seconds(30);
-    EXPECT_EQ(reprogram_requests(), 0);
-    EXPECT_EQ(instrument->state().reprograms, 0);
-    EXPECT_EQ(machine().Upd_State, 200);
+// The firmware lines of Records as the instrument keeps them: type and bytes.
+std::vector<sim::FirmwareLine> records_lines() {
+    return {{0, {0x06, 0x00, 0x00, 0x48, 0x44, 0x52, 0x1B}},
+            {1, {0x07, 0x00, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEA}},
+            {1, {0x07, 0x00, 0x04, 0xAA, 0xBB, 0xCC, 0xDD, 0xE6}},
+            {9, {0x03, 0x00, 0x00, 0xFC}}};
 }
 
-// The reprogram request times out but reaches the instrument later, which leaves the bus to
-// reprogram itself: the updater does not post it again and does not tell the user it was
-// not sent; it waits, opens the link again and compares the versions.
-TEST_F(Firmlift, ALateReprogramRequestEndsInTheVersionComparison) {
+bool same_lines(const std::vector<sim::FirmwareLine>& a, const std::vector<sim::FirmwareLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].type != b[i].type || a[i].bytes != b[i].bytes) return false;
+    return true;
+}
+
+// An instrument busy writing its flash does not take the first line's report three times
+// (each write fails at once, nothing of it arrives): the line is posted again each time,
+// every line arrives once and in order, and the upgrade ends as usual.
+TEST_F(Firmlift, AnInstrumentBusyThreeTimesIsUpgradedWithEveryLineOnce) {
     instrument->set_version_after_reprogram("2.16s");
-    instrument->set_reprogram_time(15 * k_second);
+    ASSERT_NO_FATAL_FAILURE(connect());
+    instrument->set_upload_fault(sim::UploadFault::Busy, 0, 3);
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(same_lines(instrument->firmware_lines(), records_lines()));
+    EXPECT_TRUE(logged(QStringLiteral("Retries = 3")));
+    EXPECT_EQ(machine().Upd_State, 5);
+    seconds(6 + 21);
+    EXPECT_EQ(reprogram_requests(), 1);
+    tick(); // open again
+    tick(); // ask for the new version
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
+    EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
+    EXPECT_EQ(instrument->state().reprograms, 1);
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+    EXPECT_TRUE(usable());
+}
+
+// The system holds the second line's report 600 ms before the instrument takes it: the
+// transfer waits for it (the link says "not yet sent") and goes on; every line arrives
+// once, then the reprogram request, then the version comparison.
+TEST_F(Firmlift, ALineTheSystemHoldsIsWaitedForAndTheUpgradeGoesOn) {
+    instrument->set_version_after_reprogram("2.16s");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    instrument->set_upload_fault(sim::UploadFault::Stall, 1, 1, std::chrono::milliseconds(600));
+    ui.files = {write(QStringLiteral("kv.sre"), Records)};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral("* Step 1 is completed : (Host/LX)")));
+    EXPECT_TRUE(same_lines(instrument->firmware_lines(), records_lines()));
+    EXPECT_FALSE(log().contains(QStringLiteral("Retries")));
+    seconds(6);
+    EXPECT_EQ(reprogram_requests(), 1);
+    seconds(21);
+    tick(); // open again
+    tick(); // ask for the new version
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
+    EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+    EXPECT_TRUE(usable());
+}
+
+// The reprogram request stays with the system past the 21 s wait: it is posted once and
+// waited for as if it arrived; while the system still holds it the instrument is busy, and
+// the updater says so instead of "Can NOT find". Once taken, the instrument reprograms and a
+// Reconnect compares the versions.
+TEST_F(Firmlift, AReprogramRequestTheSystemStillHoldsMakesTheInstrumentBusyNotMissing) {
+    instrument->set_version_after_reprogram("2.16s");
     ASSERT_NO_FATAL_FAILURE(connect());
     ui.files = {write(QStringLiteral("kv.sre"), Records)};
     main->SBt_Upgrade_SREClick();
     ASSERT_EQ(machine().Upd_State, 5);
     instrument->set_write_fault(sim::WriteFault::Stall, 1);
     seconds(6);
-    EXPECT_EQ(reprogram_requests(), 1);
-    EXPECT_TRUE(logged(QStringLiteral(">Error: -29 Post :output queue overflow")));
     EXPECT_FALSE(log().contains(QStringLiteral("could not be sent")));
-    EXPECT_FALSE(instrument->link_present());
     EXPECT_FALSE(usable());
     seconds(21);
     EXPECT_EQ(machine().Upd_State, 7);
-    tick(); // open again
+    tick(); // open again: the system still holds the request
+    EXPECT_TRUE(logged(QStringLiteral(
+        ">> The instrument is still taking the last report; try again in a few seconds")));
+    EXPECT_FALSE(logged(QStringLiteral(">> Can NOT find Orvo - Quorvel (USB)")));
+    instrument->clear_faults(); // the instrument takes it and reprograms itself
+    EXPECT_EQ(reprogram_requests(), 1);
+    main->Reconnect1Click();
+    tick(); // open
     tick(); // ask for the new version
     tick_until([&] { return machine().Upd_Version_Check == -1; });
-    EXPECT_TRUE(logged(QStringLiteral("* Current Firmware Version #: 2.16s")));
     EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
-    EXPECT_TRUE(usable());
     EXPECT_EQ(reprogram_requests(), 1);
     EXPECT_EQ(instrument->state().reprograms, 1);
+    EXPECT_TRUE(usable());
+}
+
+// An S3 record of 64 data bytes: its packet takes two reports.
+std::string long_record() {
+    std::vector<uint8_t> bytes{69, 0x00, 0x01, 0x00, 0x00};
+    for (int i = 0; i < 64; ++i)
+        bytes.push_back(static_cast<uint8_t>(i));
+    unsigned sum = 0;
+    std::string line = "S3";
+    char hex[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+        sum += b;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFFu);
+    return line + hex + "\n";
+}
+
+// The instrument takes the first report of a two-report line and no more: the line is cut
+// there, and the transfer ends. A Reconnect's handshake must not be joined to the cut line
+// the instrument still holds: it is ended first, and the instrument answers the handshake.
+TEST_F(Firmlift, ACutLineIsNeverJoinedToTheHandshakeOfAReconnect) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const std::string records = long_record() + "S70500000000FA\n";
+    instrument->set_write_fault(sim::WriteFault::Refuse, -1, 1);
+    ui.files = {write(QStringLiteral("kv.sre"), records.c_str())};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(log().contains(QStringLiteral("ERROR: Can not send SRE file")));
+    EXPECT_TRUE(instrument->firmware_lines().empty());
+    instrument->clear_faults();
+    main->Reconnect1Click();
+    tick(); // open
+    EXPECT_EQ(log().count(QStringLiteral("* Quorvel - connected and initialized")), 2);
+    EXPECT_FALSE(logged(QStringLiteral(">> Can NOT find Orvo - Quorvel (USB)")));
+    // The instrument saw the line cut after its first report, and the handshake alone.
+    int handshakes = 0;
+    for (const sim::Record& r : instrument->received())
+        handshakes += r.kind == sim::RecordKind::Handshake;
+    EXPECT_EQ(handshakes, 2);
+    const auto errors = instrument->protocol_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message.size(), 63u);
+    EXPECT_EQ(errors[0].message[0], 48);
 }
 
 TEST_F(Firmlift, ARefusedUploadIsNeverReprogrammed) {

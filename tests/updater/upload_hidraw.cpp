@@ -1,7 +1,6 @@
 // The upload machine over the real link library and its hidapi transport, on the model of
-// hidraw whose kernel holds a write until the test lets it go (link/fake_hidraw.cpp): a
-// firmware line that times out is handed over later, once, and is never followed by the
-// reprogram request.
+// hidraw (link/fake_hidraw.cpp), whose kernel holds or refuses writes: a line the kernel
+// holds is waited for and arrives once; a line cut part-way is never joined to what follows.
 #include "device.h"
 #include "link/data_home.h"
 #include "link/fake_hidraw.h"
@@ -10,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,32 +123,63 @@ protected:
 
 } // namespace
 
-TEST_F(Upload_Hidraw, ALineTheKernelHoldsIsHandedOverOnceAndNeverReprogrammed) {
+// The kernel holds the second line's write 600 ms before the device takes it: the transfer
+// waits for the link's verdict and goes on; every line reaches the device once, in order,
+// and the upload goes on to the reprogram request.
+TEST_F(Upload_Hidraw, ALineTheKernelHoldsIsWaitedForAndEveryLineArrivesOnce) {
     ASSERT_NO_FATAL_FAILURE(connect());
-    // The kernel holds the second line's report past the post's time-out; the device takes
-    // it by the time anything more is posted.
     int posts = 0;
     port.before_post = [&](int16_t command, const uint8_t* data) {
-        if (command != 48 || data[0] != 0x44) return;
-        ++posts;
-        fake_hidraw::set_hold_writes(node, posts == 2);
+        if (command == 48 && data[0] == 0x44 && ++posts == 2)
+            fake_hidraw::hold_writes_for(node, 1, std::chrono::milliseconds(600), true);
     };
     machine.upload(file("S1070000AABBCCDDEA\nS1070004AABBCCDDE6\nS1070008AABBCCDDE2\n"
                         "S9030000FC\n"));
-    EXPECT_TRUE(port.logged(">Error: -29 Post :output queue overflow"));
-    EXPECT_TRUE(port.logged("ERROR: A firmware line may not have reached the instrument whole; "
-                            "the instrument may hold a partial image; upload again"));
-    EXPECT_TRUE(port.controls);
-    // The device takes the held report later: the second line arrives, once; nothing of the
-    // third line or the termination record was handed over.
-    fake_hidraw::set_hold_writes(node, false);
-    const Bytes second{12, 48, 0x44, 0, 1, 7, 0, 4};
-    ASSERT_TRUE(eventually([&] { return written_with(second) == 1; }));
-    EXPECT_EQ(written_with({12, 48, 0x44, 0, 1, 7, 0, 8}), 0);
-    EXPECT_EQ(written_with({8, 48, 0x44, 0, 9}), 0);
-    for (int i = 0; i < 40; ++i)
-        machine.tick();
-    EXPECT_EQ(written_with({2, 48, 0x45}), 0); // never the reprogram request
-    EXPECT_EQ(written_with(second), 1);
-    EXPECT_EQ(machine.Upd_State, 200);
+    EXPECT_TRUE(port.logged("* Step 1 is completed : (Host/LX)"));
+    EXPECT_EQ(posts, 4);
+    std::vector<Bytes> lines;
+    for (const Bytes& m : fake_hidraw::messages(node))
+        if (m.size() > 1 && m[0] == 48) lines.push_back(m);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i], (Bytes{48, 0x44, 0, 1, 7, 0, static_cast<uint8_t>(4 * i), 0xAA, 0xBB,
+                                   0xCC, 0xDD, static_cast<uint8_t>(0xEA - 4 * i)}))
+            << i;
+    EXPECT_EQ(lines[3], (Bytes{48, 0x44, 0, 9, 3, 0, 0, 0xFC}));
+    EXPECT_EQ(machine.Upd_State, 5);
+}
+
+// The device takes the first report of a two-report line and refuses everything after it:
+// the line is cut and the transfer ends. The Reconnect's handshake is not joined to the cut
+// line the device still holds: an empty report ends the line first, and the device answers.
+TEST_F(Upload_Hidraw, ACutLineIsNeverJoinedToTheHandshakeOfAReconnect) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // An S3 record of 64 data bytes at 0x00010000: its packet takes two reports.
+    Bytes record{69, 0x00, 0x01, 0x00, 0x00};
+    for (int i = 0; i < 64; ++i)
+        record.push_back(static_cast<uint8_t>(i));
+    unsigned sum = 0;
+    std::string line = "S3";
+    char hex[4];
+    for (uint8_t b : record) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+        sum += b;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFFu);
+    fake_hidraw::refuse_writes(node, -1, 1);
+    machine.upload(file(line + hex + "\nS70500000000FA\n"));
+    EXPECT_TRUE(port.logged("ERROR: Can not send SRE file"));
+    fake_hidraw::refuse_writes(node, 0);
+    machine.reconnect();
+    machine.tick(); // open
+    EXPECT_EQ(
+        std::count(port.lines.begin(), port.lines.end(), "* Quorvel - connected and initialized"),
+        2);
+    const std::vector<Bytes> got = fake_hidraw::messages(node);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got.back(), Bytes{12});
+    Bytes cut{48, 0x44, 0, 3};
+    cut.insert(cut.end(), record.begin(), record.begin() + 59);
+    EXPECT_EQ(got[got.size() - 2], cut);
 }

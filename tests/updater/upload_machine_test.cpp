@@ -423,44 +423,86 @@ TEST_F(Upload, AnAbortedTransferEndsAtItsNextPoll) {
     EXPECT_EQ(port.deregistered, 1);
 }
 
-// A post of a firmware line that fails or times out may have left part of the line with
-// the instrument, or the whole line to come later: the transfer ends there, the line is
-// never posted again and the instrument is never told to reprogram.
-TEST_F(Upload, AFirmwareLinePostThatFailsEndsTheTransferWithoutReprogramming) {
-    for (const int16_t code : {Busy, int16_t{-17}, int16_t{-23}}) {
+// A post that failed delivered nothing of the line (the link's verdict), so the line is
+// posted again, up to the limit, and every repetition is counted.
+TEST_F(Upload, AFailedPostOfALineIsPostedAgainAndCounted) {
+    struct Case {
+        int16_t code;
+        int failures;
+        const char* error; // the transfer's end, or none
+    };
+    const Case cases[] = {{Busy, 3, nullptr},
+                          {-17, 3, nullptr},
+                          {-17, Packet_Posts + 1, "ERROR: Can not send SRE file"},
+                          {-27, Packet_Posts + 1, "ERROR: Can not send SRE file"}};
+    for (const Case& c : cases) {
         Fake_Port p;
         Upload_Machine m{p};
         m.start();
         for (int i = 0; i < 4; ++i)
             m.tick();
-        int lines = 0;
+        int line2 = 0;
         p.on_post = [&](const Post& post) -> int16_t {
-            if (post.command != 48 || post.data[0] != 0x44) return 1;
-            ++lines;
-            return lines == 2 ? code : static_cast<int16_t>(lines);
+            if (post.command == 48 && post.data[0] == 0x44 && post.data[5] == 4 &&
+                line2++ < c.failures)
+                return c.code;
+            return static_cast<int16_t>(p.posts.size() % 64 + 1);
         };
-        // The library answers for an id it never gave out with -30.
-        p.on_out_query = [](int32_t id) -> int16_t { return id >= 1 && id <= 255 ? 1 : -30; };
-        m.upload(good_file(5));
-        EXPECT_EQ(p.posts_of(48, 0x44), 2) << code;
-        EXPECT_TRUE(p.logged(">Error: " + std::to_string(code) + " Post :" + p.LX_Error(code)))
-            << code;
-        EXPECT_TRUE(p.logged("ERROR: A firmware line may not have reached the instrument "
-                             "whole; the instrument may hold a partial image; upload again"))
-            << code;
-        EXPECT_FALSE(p.logged("* Step 1 is completed : (Host/LX)")) << code;
-        EXPECT_TRUE(p.controls) << code;
-        for (int i = 0; i < 40; ++i)
-            m.tick();
-        EXPECT_EQ(p.posts_of(48, 0x45), 0) << code;
-        EXPECT_EQ(m.Upd_State, 200) << code;
+        m.upload(good_file(3));
+        const std::string name = std::to_string(c.code) + " x" + std::to_string(c.failures);
+        if (c.error) {
+            EXPECT_EQ(line2, Packet_Posts + 1) << name;
+            EXPECT_TRUE(
+                p.logged(">Error: " + std::to_string(c.code) + " Post :" + p.LX_Error(c.code)))
+                << name;
+            EXPECT_TRUE(p.logged(c.error)) << name;
+            EXPECT_TRUE(p.controls) << name;
+            for (int i = 0; i < 40; ++i)
+                m.tick();
+            EXPECT_EQ(p.posts_of(48, 0x45), 0) << name;
+            continue;
+        }
+        EXPECT_EQ(p.posts_of(48, 0x44), 3 + c.failures) << name;
+        EXPECT_TRUE(p.logged("Retries = " + std::to_string(c.failures))) << name;
+        EXPECT_EQ(m.Upd_State, 5) << name;
     }
 }
 
-// Once the reprogram request may have reached the instrument it is never posted again: the
-// updater waits, opens the link again and lets the version comparison speak.
-TEST_F(Upload, AReprogramRequestThatMayHaveGoneOutEndsInTheVersionComparison) {
-    for (const int16_t code : {Busy, int16_t{-17}}) {
+// A line the system still holds reads 0 ("not yet sent"): the transfer waits for its
+// verdict and goes on without posting it again.
+TEST_F(Upload, ALineNotYetSentIsWaitedForNotPostedAgain) {
+    connect();
+    int polls = 0;
+    port.on_out_query = [&](int32_t) -> int16_t { return ++polls % 50 == 0 ? 1 : 0; };
+    machine.upload(good_file(3));
+    EXPECT_EQ(port.posts_of(48, 0x44), 3);
+    EXPECT_EQ(polls, 150);
+    EXPECT_EQ(machine.Upd_State, 5);
+    EXPECT_FALSE(port.logged("Retries = 0"));
+}
+
+// The reprogram request is posted once. A failed post delivered nothing of it: the upgrade
+// ends there. A posted one is waited for as if it arrived, unless its verdict turns negative.
+TEST_F(Upload, TheReprogramRequestFollowsItsVerdict) {
+    struct Case {
+        const char* name;
+        int16_t post;    // the request's post result
+        int16_t verdict; // LX_outQuery of its id
+        bool compared;   // the upgrade goes on to the version comparison
+        const char* error;
+    };
+    const char* const not_sent =
+        "ERROR: The reprogram request could not be sent; the instrument is not reprogrammed";
+    const Case cases[] = {
+        {"busy", Busy, 0, false, not_sent},
+        {"refused", -17, 0, false, not_sent},
+        {"unknown device", -27, 0, false, not_sent},
+        {"sent", 9, 1, true, nullptr},
+        {"still held", 9, 0, true, nullptr},
+        {"dropped later", 9, -17, false,
+         "ERROR: The reprogram request did not reach the instrument; it is not reprogrammed"},
+    };
+    for (const Case& c : cases) {
         Fake_Port p;
         Upload_Machine m{p};
         m.start();
@@ -468,38 +510,51 @@ TEST_F(Upload, AReprogramRequestThatMayHaveGoneOutEndsInTheVersionComparison) {
             m.tick();
         m.upload(good_file());
         p.on_post = [&](const Post& post) -> int16_t {
-            return post.command == 48 ? code : static_cast<int16_t>(p.posts.size() % 64 + 1);
+            return post.command == 48 ? c.post : static_cast<int16_t>(p.posts.size() % 64 + 1);
         };
-        for (int i = 0; i < 6; ++i)
-            m.tick();
-        EXPECT_EQ(p.posts_of(48, 0x45), 1) << code;
-        EXPECT_EQ(m.Upd_State, 6) << code;
-        EXPECT_FALSE(p.controls) << code;
+        p.on_out_query = [&](int32_t id) -> int16_t { return id == 9 ? c.verdict : 1; };
         p.version_reply = {'6', '1', '2', 's'};
-        for (int i = 0; i < 21 + 2; ++i)
+        for (int i = 0; i < 6 + 21 + 2; ++i)
             m.tick();
-        EXPECT_EQ(p.posts_of(48, 0x45), 1) << code;
-        EXPECT_EQ(p.closed, 1) << code;
-        EXPECT_FALSE(p.logged("ERROR: The reprogram request could not be sent; the instrument "
-                              "is not reprogrammed"))
-            << code;
-        EXPECT_TRUE(p.logged("Firmware - Upgraded")) << code;
-        EXPECT_TRUE(p.controls) << code;
+        EXPECT_EQ(p.posts_of(48, 0x45), 1) << c.name;
+        EXPECT_EQ(p.logged("Firmware - Upgraded"), c.compared) << c.name;
+        EXPECT_EQ(p.closed, c.compared ? 1 : 0) << c.name;
+        if (c.error) {
+            EXPECT_TRUE(p.logged(c.error)) << c.name;
+        }
+        if (c.post < 0) {
+            EXPECT_TRUE(
+                p.logged(">Error: " + std::to_string(c.post) + " Post :" + p.LX_Error(c.post)))
+                << c.name;
+        }
+        EXPECT_TRUE(p.controls) << c.name;
+        EXPECT_EQ(m.Upd_State, 200) << c.name;
     }
 }
 
-// A device id the library does not know: nothing was written, so nothing can be on its way.
-TEST_F(Upload, AReprogramRequestThatCannotBePostedEndsTheUpgrade) {
-    connect();
-    machine.upload(good_file());
-    port.on_post = [](const Post& p) -> int16_t { return p.command == 48 ? -27 : 1; };
-    ticks(6);
-    EXPECT_TRUE(port.logged(">Error: -27 Post :device is invalid"));
-    EXPECT_EQ(port.posts_of(48, 0x45), 1);
-    EXPECT_TRUE(port.controls);
-    EXPECT_EQ(machine.Upd_State, 200);
-    ticks(30);
-    EXPECT_EQ(port.closed, 0);
+// An open that fails while the system still holds a report of the last post: the
+// instrument is busy taking it, not missing.
+TEST_F(Upload, AnOpenThatFailsWhileALastReportIsHeldSaysTheInstrumentIsBusy) {
+    for (const int16_t verdict : {int16_t{0}, int16_t{1}, int16_t{-17}}) {
+        Fake_Port p;
+        Upload_Machine m{p};
+        m.start();
+        for (int i = 0; i < 4; ++i)
+            m.tick();
+        ASSERT_GT(m.Last_Post, 0);
+        p.on_out_query = [&](int32_t id) -> int16_t { return id == m.Last_Post ? verdict : 1; };
+        p.open_results = {-27};
+        m.reconnect();
+        m.tick();
+        const bool busy = verdict == 0;
+        EXPECT_EQ(p.logged(">> The instrument is still taking the last report; try again in a "
+                           "few seconds"),
+                  busy)
+            << verdict;
+        EXPECT_EQ(p.logged(">> Can NOT find Orvo - Quorvel (USB)"), !busy) << verdict;
+        EXPECT_EQ(m.Upd_State, 200) << verdict;
+        EXPECT_TRUE(p.controls) << verdict;
+    }
 }
 
 // An error the instrument sends in the last second before the reprogram request stops it.
