@@ -176,7 +176,7 @@ bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
 
 bool TSavePDFF::PDF_Tech_Graph() {
     document_.clear();
-    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    TChild_ExpF* w = Command_Window();
     if (!w) return false;
     const std::string name = reports::Report_File_Name(*w, w->Caption());
     setWindowTitle(To_Q(name));
@@ -285,6 +285,6 @@ bool TSavePDFF::Write_PDF_File() {
                                         "program and try again"));
         return false;
     }
-    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->Memo1->appendPlainText(path);
+    if (TChild_ExpF* w = Command_Window()) w->Memo1->appendPlainText(path);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
 #include "records/technique_table.h"
@@ -498,6 +499,7 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
 
     if (show_parameters) {
+        const Window_Hold hold(g, w);
         if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech)) {
             if (dialog->Values_to_Label) dialog->Values_to_Label();
             if (dialog->SBApplyClick) dialog->SBApplyClick();
@@ -673,6 +675,7 @@ void TMainForm::ChangeParameters1Click() {
     TChild_ExpF* w = active_window();
     if (!w) return;
     if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
+    const Window_Hold hold(G(), w);
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
         Ui().show_modal(*dialog->Form);
 }
@@ -752,7 +755,9 @@ void TMainForm::ZoomOut1Click() {
 
 void TMainForm::ManualZoom1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    if (!zoomable_window()) return;
+    TChild_ExpF* w = zoomable_window();
+    if (!w) return;
+    const Window_Hold hold(G(), w);
     if (QDialog* form = Forms().KBDZF.dialog()) Ui().show_modal(*form);
 }
 
@@ -852,6 +857,7 @@ void TMainForm::TextInfoRightColoum1Click() {
 
 void TMainForm::SelectColorsandFonts1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
+    const Window_Hold hold(G(), active_window());
     if (QDialog* dialog = Forms().CFLF.dialog()) Ui().show_modal(*dialog);
 }
 
