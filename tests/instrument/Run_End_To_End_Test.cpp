@@ -1176,6 +1176,37 @@ TEST_F(Run_End_To_End, ACaWindowInATransformedViewRunsItsOwnSteps) {
     EXPECT_FALSE(G().Run_Active);
 }
 
+// A dialog's RUN applies what was typed to the window the dialog was opened on and starts
+// that window, also when another window's series has made itself the active one meanwhile.
+TEST_F(Run_End_To_End, ADialogsRunStartsTheWindowTheDialogWasOpenedOn) {
+    connect_instrument();
+    TChild_ExpF* first = new_cv_window();
+    ASSERT_NE(first, nullptr);
+    first->EXParameters.Quiet_Time = 0;
+    TChild_ExpF* second = new_cv_window();
+    ASSERT_NE(second, nullptr);
+    main_->Activate_Window(first->Slot);
+    ui_.on_modal = [&](QDialog& d) {
+        d.show();
+        G().Active_Slot = second->Slot; // as the receiver does at a series' run
+        cv().EdCVE2->setText("400");
+        cv().RunStopBtn->click();
+        return 0;
+    };
+    main_->ChangeParameters1Click();
+    ui_.on_modal = nullptr;
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(G().Run_Slot, first->Slot);
+    EXPECT_EQ(first->CVParameters.E_Switch1, 400);
+    EXPECT_EQ(first->EXParameters.Points_Expected, 800);
+    EXPECT_EQ(second->CVParameters.E_Switch1, 800);
+    EXPECT_FALSE(cv().isVisible());
+    sequencer();
+    press_run();
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+}
+
 // Change Parameters on one window while another window's series goes on: the open dialog
 // keeps its own window's values (and the text typed into it), the series' next run runs its
 // own record, and the dialog's Apply goes to the dialog's window, never into the running one.

@@ -138,9 +138,8 @@ const Command_Case k_commands[] = {
          EXPECT_FALSE(own.Has_Data);
      }},
     {"FileSubtraction",
-     [](Which_Window&, Test_Main& main, Scripted_Ui_Services& ui,
-        std::function<void(QDialog&)>&, const std::function<void()>& move,
-        const QTemporaryDir& folder) {
+     [](Which_Window&, Test_Main& main, Scripted_Ui_Services& ui, std::function<void(QDialog&)>&,
+        const std::function<void()>& move, const QTemporaryDir& folder) {
          // The window's own run as the file to subtract: every point goes to 0.
          const QString blank = folder.filePath("blank.CV0");
          {
@@ -158,9 +157,8 @@ const Command_Case k_commands[] = {
      },
      [](const TChild_ExpF& own, const QTemporaryDir&) { EXPECT_EQ(own.Raw_Data[5], 0); }},
     {"Save",
-     [](Which_Window&, Test_Main& main, Scripted_Ui_Services& ui,
-        std::function<void(QDialog&)>&, const std::function<void()>& move,
-        const QTemporaryDir& folder) {
+     [](Which_Window&, Test_Main& main, Scripted_Ui_Services& ui, std::function<void(QDialog&)>&,
+        const std::function<void()>& move, const QTemporaryDir& folder) {
          ui.files.push_back(folder.filePath("mine.CV0"));
          ui.on_file_dialog = move;
          main.TMainForm::Save1Click();
@@ -200,7 +198,9 @@ const Command_Case k_commands[] = {
          });
          main.SelectColorsandFonts1Click();
      },
-     [](const TChild_ExpF& own, const QTemporaryDir&) { EXPECT_EQ(own.EXParameters.Title, "Mine"); }},
+     [](const TChild_ExpF& own, const QTemporaryDir&) {
+         EXPECT_EQ(own.EXParameters.Title, "Mine");
+     }},
     {"ManualZoom",
      [](Which_Window&, Test_Main& main, Scripted_Ui_Services&,
         std::function<void(QDialog&)>& in_dialog, const std::function<void()>& move,
@@ -228,8 +228,8 @@ const Command_Case k_commands[] = {
 TEST_F(Which_Window, ACommandActsOnTheWindowItWasStartedOn) {
     for (const Command_Case& c : k_commands) {
         for (const bool to_own : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (to_own ? ": series in its own window"
-                                                       : ": series in the other window"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (to_own ? ": series in its own window" : ": series in the other window"));
             // A fresh pair of windows for each case.
             TearDown();
             SetUp();

@@ -14,11 +14,11 @@ namespace {
 
 struct Hold_Case {
     std::string name;
-    int16_t active;                // Active_Slot when the command asks
-    std::vector<int> held;         // windows held, outermost first (-1: a hold of no window)
-    std::vector<int> closed;       // slots whose window has closed since
-    std::vector<int> taken_again;  // of those, slots where a new window has come
-    std::optional<int> expected;   // the window asked for, by the slot it was made in
+    int16_t active;               // Active_Slot when the command asks
+    std::vector<int> held;        // windows held, outermost first (-1: a hold of no window)
+    std::vector<int> closed;      // slots whose window has closed since
+    std::vector<int> taken_again; // of those, slots where a new window has come
+    std::optional<int> expected;  // the window asked for, by the slot it was made in
 };
 
 } // namespace
