@@ -4,6 +4,7 @@
 #include "datafiles/spare_window.h"
 #include "instrument/receiver.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <algorithm>
 #include <unistd.h>
@@ -62,8 +64,11 @@ void Discard_New_Window(int slot) {
 // Makes a window for the file and loads it; stops when the window could not be made.
 void Open_In_New_Window(int16_t tech, const std::string& path) {
     if (!main_hooks().create_new(tech, false, path)) return;
-    const int16_t slot = G().Active_Slot;
-    if (!Load_Data_File(path)) Discard_New_Window(slot);
+    // The window just made is the active one; from here on it is named.
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    if (!w) return;
+    const int16_t slot = w->Slot;
+    if (!Load_Data_File(*w, path)) Discard_New_Window(slot);
 }
 
 // The x array, segment bounds and scales from the file's records, for every technique
@@ -126,9 +131,16 @@ bool Data_File_In_Use(const std::string& path, int except_slot) {
 }
 
 bool Load_Data_File(const std::string& path) {
+    TChild_ExpF* w = Command_Window();
+    return w && Load_Data_File(*w, path);
+}
+
+bool Load_Data_File(TChild_ExpF& window, const std::string& path) {
     App_Globals& g = G();
-    TChild_ExpF* w = Exp_Window(g.Active_Slot);
-    if (!w) return false;
+    TChild_ExpF* w = &window;
+    // The technique dialog below fills from and applies to this window, whichever window a
+    // series run makes active while its messages show.
+    const Window_Hold hold(g, w);
     const int slot = w->Slot;
     // The spare window takes one file after another: each starts from a clean window.
     if (slot == App_Globals::Spare_Slot) spare_window::Reset_For_Load(*w, g, slot);
@@ -189,9 +201,14 @@ bool Load_Data_File(const std::string& path) {
 }
 
 bool SaveFile_and_Add_FN_to_the_Menu(const std::string& path, Error_Shown shown) {
+    TChild_ExpF* w = Command_Window();
+    return w && SaveFile_and_Add_FN_to_the_Menu(*w, path, shown);
+}
+
+bool SaveFile_and_Add_FN_to_the_Menu(TChild_ExpF& window, const std::string& path,
+                                     Error_Shown shown) {
     App_Globals& g = G();
-    TChild_ExpF* w = Exp_Window(g.Active_Slot);
-    if (!w) return false;
+    TChild_ExpF* w = &window;
     const ecfiles::WriteResult r = ecfiles::Write_Data_File(path, *w, g, w->Slot, true);
     if (!r.ok) {
         // The window stays unsaved under its old name; the old file is untouched.
@@ -260,9 +277,13 @@ void Open1Click() {
 void Save1Click() {
     App_Globals& g = G();
     g.Save_OK = false;
-    if (main_hooks().refuses_active_window_command()) return;
-    TChild_ExpF* w = Exp_Window(g.Active_Slot);
-    if (!w || !w->Has_Data) return;
+    // The window the command is given (a window closing saves itself), else the active one;
+    // it is held through the save dialog, under which a series run may make its own window
+    // the active one.
+    QPointer<TChild_ExpF> w = Command_Window();
+    if (!w || (g.Run_Active && w->Slot == g.Run_Slot)) return;
+    if (!w->Has_Data) return;
+    const Window_Hold hold(g, w);
     const int16_t tech = w->EXParameters.Tech;
     // A CA window in a transformed view saves its data like any other: the file holds the
     // data, never a view.
@@ -276,7 +297,7 @@ void Save1Click() {
     request.default_suffix = QString::fromLatin1(type.Extension.c_str());
     request.filters = {Save_Filter(tech)};
     request.overwrite_prompt = true;
-    if (!Ui().save_file(request)) return;
+    if (!Ui().save_file(request) || !w) return;
 
     const std::string path = Path_Of(request.file_name);
     Folders().WorkingDir = Folder_Of(path);
@@ -284,7 +305,7 @@ void Save1Click() {
         Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
         return;
     }
-    if (!SaveFile_and_Add_FN_to_the_Menu(path)) return;
+    if (!SaveFile_and_Add_FN_to_the_Menu(*w, path)) return;
     main_hooks().add_work_file(path, tech);
     g.Save_OK = true;
 }

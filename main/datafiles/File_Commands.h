@@ -1,7 +1,7 @@
 // The main window's commands that connect experiment windows with data files: File › Open
 // (F3), File › Save (F4), the recent-file items of the File menu, and the two routines every
-// other part uses to put a data file into the active window (Load_Data_File) and to write
-// the active window to a file (SaveFile_and_Add_FN_to_the_Menu).
+// other part uses to put a data file into a window (Load_Data_File) and to write a window to
+// a file (SaveFile_and_Add_FN_to_the_Menu), each given the window it works on.
 //
 // TMainForm's slots Open1Click, Save1Click and WFIle_Handler call these; what they ask of the
 // main window (a new window, the recent files, the Window menu) goes through main_hooks().
@@ -19,6 +19,7 @@
 #include <string>
 
 class QAction;
+class TChild_ExpF;
 
 namespace main_settings {
 struct Recent_Files;
@@ -49,18 +50,23 @@ bool Is_Read_Only(const std::string& path);
 // exactly, letter case included).
 bool Data_File_In_Use(const std::string& path, int except_slot = -1);
 
-// Puts the file into the active window: read (refused files leave the window as it was,
+// Puts the file into `window`: read (refused files leave the window as it was,
 // with the reader's message), caption, names, the technique dialog's values-to-controls and
 // Apply that rebuild the x array and axes, the plot, the log lines and peak lists, and the
-// recent files. False when there is no active window or the file was refused.
+// recent files. False when the file was refused. The window is held while its technique
+// dialog fills from it and applies (records/command_window.h). The form without a window
+// loads into the command's window (Command_Window(): the held one, else the active one).
+bool Load_Data_File(TChild_ExpF& window, const std::string& path);
 bool Load_Data_File(const std::string& path);
 
-// Writes the active window to path. Only once the file is safely written are Unsaved
-// cleared, File_Name, Data_Path and the caption set and the Window menu rebuilt; a failed
-// write shows its error and changes nothing. Returns whether the file was written.
-// Error_Shown::Without_Blocking shows the error without a modal loop (the receiver's timer
+// Writes `window` (without it: the command's window, Command_Window()) to path. Only once the file
+// is safely written are Unsaved cleared, File_Name, Data_Path and the caption set and the Window
+// menu rebuilt; a failed write shows its error and changes nothing. Returns whether the file was
+// written. Error_Shown::Without_Blocking shows the error without a modal loop (the receiver's timer
 // saves a series' runs and must not wait for the user).
 enum class Error_Shown { Blocking, Without_Blocking };
+bool SaveFile_and_Add_FN_to_the_Menu(TChild_ExpF& window, const std::string& path,
+                                     Error_Shown shown = Error_Shown::Blocking);
 bool SaveFile_and_Add_FN_to_the_Menu(const std::string& path,
                                      Error_Shown shown = Error_Shown::Blocking);
 
@@ -68,8 +74,9 @@ bool SaveFile_and_Add_FN_to_the_Menu(const std::string& path,
 // open in another window.
 void Open1Click();
 
-// File › Save: the save dialog for the active window; G().Save_OK tells whether the file
-// was written.
+// File › Save: the save dialog for the command's window (the window a closing or a run start
+// asks to save, else the active one), held until the file is written; G().Save_OK tells
+// whether it was. The running window is refused.
 void Save1Click();
 
 // A recent-file item of the File menu was clicked; recent: the main window's recent files,

@@ -359,7 +359,7 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
     spare->setWindowTitle(QStringLiteral("Orvo Quorvel - EC [") + name + QStringLiteral("]"));
     const std::string path = file_commands::Path_Of(QDir(folder_).filePath(name));
     // A file that cannot be read has said why; the others are still converted.
-    if (!file_commands::Load_Data_File(path)) return true;
+    if (!file_commands::Load_Data_File(*spare, path)) return true;
 
     const ec_convert::Options o = Options();
     ec_convert::Kinetra_Result kinetra;

@@ -425,8 +425,8 @@ void TOSetopF::ApplyBtClick() {
             Fill_Range_Boxes(s);
         }
     } else {
-        if (Forms().MainForm && G().Active_Slot == App_Globals::Spare_Slot)
-            file_commands::Load_Data_File(s.OL_Data_Files[1]);
+        TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
+        if (Forms().MainForm && spare) file_commands::Load_Data_File(*spare, s.OL_Data_Files[1]);
         Overlay.scale_from_file(s.OL_Files[1]);
     }
     Overlay.draw_axes();

@@ -255,8 +255,7 @@ void TOverlayF::TexInfo1Click() {
 void TOverlayF::ZoomOut1Click() {
     TOSetopF* setup = Setup();
     if (S.OL_Frozen || !setup || !setup->Has_Base()) return;
-    if (spare() && G().Active_Slot == App_Globals::Spare_Slot && Forms().MainForm)
-        file_commands::Load_Data_File(S.OL_Data_Files[1]);
+    if (spare() && Forms().MainForm) file_commands::Load_Data_File(*spare(), S.OL_Data_Files[1]);
     Scale_From_File(S.OL_Files[1]);
     Draw_Everything();
 }
@@ -271,10 +270,10 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
     dao.clear();
     bool ok = false;
     TChild_ExpF* w = spare();
-    if (w && Forms().MainForm && G().Active_Slot == App_Globals::Spare_Slot) {
+    if (w && Forms().MainForm) {
         w->EXParameters.File_Name = data_path;
         w->setWindowTitle(Path_Text(Name_Of(data_path)));
-        if (file_commands::Load_Data_File(data_path)) {
+        if (file_commands::Load_Data_File(*w, data_path)) {
             const Conversion c = Conversion_Of(*w);
             if (!c.ok) {
                 Ui().message(Msg_Kind::Error, To_Q(c.error));

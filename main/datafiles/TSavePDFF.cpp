@@ -176,7 +176,7 @@ bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
 
 bool TSavePDFF::PDF_Tech_Graph() {
     document_.clear();
-    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    TChild_ExpF* w = Command_Window();
     if (!w) return false;
     // The report is a file named after the caption's data file: the caption read as a path.
     const std::string name = reports::Report_File_Name(*w, Path_Of(w->windowTitle()));
@@ -286,6 +286,6 @@ bool TSavePDFF::Write_PDF_File() {
                                         "program and try again"));
         return false;
     }
-    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->Memo1->appendPlainText(path);
+    if (TChild_ExpF* w = Command_Window()) w->Memo1->appendPlainText(path);
     return true;
 }

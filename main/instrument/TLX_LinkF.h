@@ -169,7 +169,7 @@ public:
     virtual void Paint_Lamp(bool red);
     virtual void Set_Run_Caption(const QString& text);
     virtual void Show_Box(int kind, const QString& text); // instrument::BoxKind, not blocking
-    // TMainForm::SaveFile_and_Add_FN_to_the_Menu for the active window.
+    // TMainForm::SaveFile_and_Add_FN_to_the_Menu for the running window.
     virtual bool Save_Run_File(const std::string& path);
     virtual void Activate_Run_Window();
     // "Please Wait".

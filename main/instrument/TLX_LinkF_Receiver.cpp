@@ -230,7 +230,7 @@ void TLX_LinkF::Start_Next_Run() {
     QPointer<TLX_LinkF> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || G().Run_Active) return;
-        main_hooks().run_stop();
+        main_hooks().run_window(G().Run_Slot);
     });
 }
 
@@ -255,7 +255,8 @@ void TLX_LinkF::Show_Box(int kind, const QString& text) {
 
 bool TLX_LinkF::Save_Run_File(const std::string& path) {
     // From the receiver's timer: its error must not hold the timer in a modal loop.
-    return main_hooks().save_without_blocking(path);
+    // The running window's run, whichever window a dialog open meanwhile works on.
+    return main_hooks().save_without_blocking(G().Run_Slot, path);
 }
 
 void TLX_LinkF::Activate_Run_Window() {

@@ -57,7 +57,7 @@ public:
         main_hooks().activate_window(slot);
         if (G().Active_Slot != slot) return false;
         return file_commands::SaveFile_and_Add_FN_to_the_Menu(
-            path, file_commands::Error_Shown::Without_Blocking);
+            *Exp_Window(slot), path, file_commands::Error_Shown::Without_Blocking);
     }
     void Send(const std::string& name) override { link_hooks().send_file(name, false); }
     // The runner's lines are its own ASCII words, some with a step file's path.
@@ -75,7 +75,7 @@ public:
             if (!self || !self->Seq.Seq_Running || G().Run_Active) return;
             if (!Forms().MainForm || !Exp_Window(slot)) return;
             main_hooks().activate_window(slot);
-            main_hooks().run_stop();
+            main_hooks().run_window(slot);
         });
     }
     void Show_Delay(int16_t seconds) override { form_.Ed_Delay->setText(QString::number(seconds)); }

@@ -205,7 +205,7 @@ public:
     virtual void show_finished_run(bool find_peaks, int32_t count) = 0;
     // Active_Slot is the running window's: it gets the focus.
     virtual void focus_run_window() = 0;
-    // Saves the active window to path (the main window's save routine); true when written.
+    // Saves the running window to path (the main window's save routine); true when written.
     virtual bool save_run(const std::string& path) = 0;
     // The "Please Wait" dialog of the quiet and deposition waits.
     virtual bool please_wait_showing() = 0;

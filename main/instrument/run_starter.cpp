@@ -35,9 +35,11 @@ void RunStarter::start(int slot) {
         return end(Outcome::Cancelled);
     if (!(w = window())) return end(Outcome::Cancelled);
 
-    // Validation through the technique's dialog.
+    // Validation through the technique's dialog, filled from the window first: a run sends
+    // its window's record (what was last applied to it), never text typed into the shared
+    // dialog and abandoned there, nor another window's values.
     g_.Para_OK = true;
-    if (w->Apply_Pending) port_.values_to_label();
+    port_.values_to_label();
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
@@ -124,10 +126,8 @@ void RunStarter::after_open_circuit() {
     port_.set_data_range(slot_);
     port_.receiver_interval(receiver_run_ms);
 
-    if (w->Apply_Pending) {
-        port_.values_to_label();
-        w->Apply_Pending = false;
-    }
+    port_.values_to_label();
+    w->Apply_Pending = false;
     // Builds the run's axis array and Points_Expected.
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);

@@ -46,7 +46,8 @@ public:
     virtual bool sequence_showing() = 0;
     // Data that were never saved: the question whether to save them; false for Cancel.
     virtual bool confirm_data_loss(int slot) = 0;
-    // The technique dialog's values-to-controls operation and its Apply (SBApplyClick).
+    // The technique dialog's values-to-controls operation and its Apply (SBApplyClick), both
+    // on the start's window: the start fills the dialog from it before every Apply.
     virtual void values_to_label() = 0;
     virtual void apply() = 0;
     // The run-options dialog applies its values again (a run with Auto Save).

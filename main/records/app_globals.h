@@ -25,6 +25,12 @@ struct App_Globals {
     int16_t New_Slot = -1;    // the free slot found for it
     std::array<int16_t, Slot_Count> Slot_State; // the slot index while used, −1 free
     bool First_Activation = false; // the next activation is the one right after creation
+    // The windows held by the commands in hand, innermost last (records/command_window.h).
+    struct Held_Window {
+        int16_t Slot = -1;
+        const void* Window = nullptr; // the window's identity, never read through
+    };
+    std::vector<Held_Window> Held_Windows;
 
     // ---- run flags ----
     bool Run_Active = false;   // a run is in progress

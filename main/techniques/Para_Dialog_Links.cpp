@@ -4,6 +4,7 @@
 
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
@@ -24,7 +25,9 @@ TChild_ExpF* window_of(const Exp_Data& data) {
 
 void Connect_Para_Dialogs_to_Program() {
     Para_Dialog_Hooks& h = Para_Hooks();
-    h.Active_Window = []() -> Exp_Data* { return Exp_Window(G().Active_Slot); };
+    // The window of the command that showed the dialog (a series run may have moved
+    // Active_Slot meanwhile), else the active one.
+    h.Active_Window = []() -> Exp_Data* { return Command_Window(); };
     h.Set_Data_Range = [](Exp_Data& data) {
         if (TChild_ExpF* w = window_of(data))
             w->Set_Data_Range();
@@ -40,6 +43,7 @@ void Connect_Para_Dialogs_to_Program() {
     h.Sequence_Showing = [] { return main_hooks().sequence_showing(); };
     h.Instrument_Open = [] { return link_hooks().instrument_open(); };
     h.Run_Stop = [] { main_hooks().run_stop(); };
+    h.Run_In_Hand = [] { return instrument::run_in_hand(G()); };
     h.Save_Data = [](Exp_Data& data) {
         const TChild_ExpF* w = window_of(data);
         return w && main_hooks().save_window(w->Slot);

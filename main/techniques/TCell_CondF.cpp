@@ -171,8 +171,8 @@ void TCell_CondF::CB_KnockClick() {
 }
 
 void TCell_CondF::FormShow() {
-    const int slot = G().Active_Slot;
-    const TChild_ExpF* w = Exp_Window(slot);
+    const TChild_ExpF* w = Command_Window();
+    const int slot = w ? w->Slot : -1;
     if (!w || slot < 0 || slot >= App_Globals::Spare_Slot) return;
     const cc::Cell_Text t =
         cc::Cell_Text_of(w->EXParameters, G().Stand_Params[static_cast<size_t>(slot)]);
@@ -189,8 +189,8 @@ void TCell_CondF::FormShow() {
 
 void TCell_CondF::SBApplyClick() {
     G().Para_OK = true;
-    const int slot = G().Active_Slot;
-    TChild_ExpF* w = Exp_Window(slot);
+    TChild_ExpF* w = Command_Window();
+    const int slot = w ? w->Slot : -1;
     if (!w || slot < 0 || slot >= App_Globals::Spare_Slot) return;
     cc::Cell_Text t;
     t.End_E = To_S(EdExp_Any->text());

@@ -97,7 +97,7 @@ void TIRC_NewF::showEvent(QShowEvent* event) {
 
 void TIRC_NewF::FormShow() {
     CB_IRC_Type->setFocus();
-    if (const TChild_ExpF* w = Exp_Window(G().Active_Slot)) IRC_Block = w->EXParameters.IRC;
+    if (const TChild_ExpF* w = Command_Window()) IRC_Block = w->EXParameters.IRC;
     val_to_text();
     CB_IRC_TypeChange();
 }
@@ -149,7 +149,7 @@ void TIRC_NewF::SBApplyClick() {
         bad->setFocus();
         return;
     }
-    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->EXParameters.IRC = IRC_Block;
+    if (TChild_ExpF* w = Command_Window()) w->EXParameters.IRC = IRC_Block;
 }
 
 void TIRC_NewF::RunStopBtnClick() {
@@ -177,7 +177,7 @@ void TIRC_NewF::Show_Result(const IRCParameters& result) {
     Tx_2bC->setText(To_Q(r.To_Compensate));
     ED_IRC_R->setText(To_Q(r.User_R));
     CB_IRCap->setCurrentIndex(std::clamp<int>(IRC_Block.Cap_Index, 0, 2));
-    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->EXParameters.IRC = IRC_Block;
+    if (TChild_ExpF* w = Command_Window()) w->EXParameters.IRC = IRC_Block;
     StatusBar1->set_text(0, QString::fromLatin1(irc::Text_Test_Done));
 }
 

@@ -78,7 +78,7 @@ void TMulRunF::showEvent(QShowEvent* event) {
 }
 
 Exp_Data* TMulRunF::window() const {
-    return Exp_Window(G().Active_Slot);
+    return Command_Window();
 }
 
 void TMulRunF::Set_Folder(const std::string& folder) {
@@ -92,7 +92,8 @@ void TMulRunF::FormShow() {
 }
 
 void TMulRunF::Refresh() {
-    const int slot = G().Active_Slot;
+    const Exp_Data* held = window();
+    const int slot = held ? held->Slot : G().Active_Slot;
     setWindowTitle(QStringLiteral("CW") + QString::number(slot + 1) +
                    QStringLiteral(" - Run Options"));
     Set_Folder(golb::Folders().WorkingDir);

@@ -647,13 +647,30 @@ void TPara_Dialog::SBApply_Pressed() {
 // ---- buttons ----------------------------------------------------------------------------------
 
 void TPara_Dialog::RunStopBtnClick() {
+    // With no run in hand RUN is Apply and run: what the user typed is applied to the
+    // dialog's window first (asking before unsaved run data are hidden), and the run then
+    // sends that window's record. With a run in hand RUN is the stop.
+    const auto& in_hand = Para_Hooks().Run_In_Hand;
+    if (!(in_hand && in_hand())) {
+        Exp_Data* w = Window();
+        if (!w || !Confirm_Data_Loss(*w)) return;
+        SBApplyClick();
+        if (!G().Para_OK) return;
+    }
     const auto& run = Para_Hooks().Run_Stop;
     if (run) run();
     if (G().Para_OK) close();
 }
 
 void TPara_Dialog::SBExitClick() {
-    close();
+    reject();
+}
+
+void TPara_Dialog::reject() {
+    // Exit (and Escape, and the close box) abandons what was typed: the controls show the
+    // window's values again, so that nothing reads the abandoned text as the window's.
+    Values_to_Label();
+    QDialog::reject();
 }
 
 void TPara_Dialog::Filt_FSClick() {

@@ -1,7 +1,8 @@
 // The scheme every technique parameter dialog follows, written once.
 //
 // A dialog is created once at program start and never owns experiment data: whenever it acts
-// it works on the active experiment window (Para_Hooks().Active_Window). It shows the window's
+// it works on the window of the command in hand (Para_Hooks().Active_Window: the window the
+// command that showed it holds, else the active one). It shows the window's
 // technique record and common fields, checks what the user typed, stores it back and derives
 // the window's run data.
 //
@@ -58,7 +59,8 @@ class TPara_Dialog;
 // What the dialogs need from the rest of the program. Every hook may be empty: an empty hook
 // does nothing (or answers "no window", "sequence window hidden", "instrument closed").
 struct Para_Dialog_Hooks {
-    // The experiment window at Active_Slot, or null.
+    // The window the dialog works on: the one held by the command in hand (the command that
+    // showed it, a run start, a file load), else the one at Active_Slot; or null.
     std::function<Exp_Data*()> Active_Window;
     // TChild_ExpF::Set_Data_Range of the window (empty: the count-range step of the core).
     std::function<void(Exp_Data&)> Set_Data_Range;
@@ -82,6 +84,8 @@ struct Para_Dialog_Hooks {
     std::function<void()> Show_Gain_Filter_Dialog;
     // The instrument has the second analog board (what the set-all step of DA reads).
     std::function<bool()> Has_Ch2_Board;
+    // A run is in hand (active, or its start under way): the dialog's RUN is then the stop.
+    std::function<bool()> Run_In_Hand;
 };
 Para_Dialog_Hooks& Para_Hooks();
 
@@ -233,8 +237,14 @@ public slots:
     // returns.
     Run_Data_Result Set_All_on_Active();
 
+    // RUN: with no run in hand, Apply (after the unsaved-data question) and, when it passed,
+    // the run of the dialog's window; with a run in hand, the stop.
     void RunStopBtnClick();
+    // Exit: as reject().
     void SBExitClick();
+    // Closing without Apply: the controls are filled from the window again (typed text is
+    // abandoned), then the dialog closes.
+    void reject() override;
     void Filt_FSClick();
     void SBCellClick();
     void Button1Click();

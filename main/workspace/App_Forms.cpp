@@ -14,6 +14,7 @@
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "techniques/TCA_ParaF.h"
 #include "techniques/TCPE_ParaF.h"
 #include "techniques/TCP_ParaF.h"
@@ -216,6 +217,14 @@ TSavePDFF* Save_PDF_Form() {
 TChild_ExpF* Exp_Window(int slot) {
     if (slot < 0 || slot >= App_Forms::Slot_Count) return nullptr;
     return Forms().Exp_Windows[static_cast<size_t>(slot)];
+}
+
+TChild_ExpF* Command_Window() {
+    std::array<Exp_Data*, App_Globals::Slot_Count> windows{};
+    for (size_t slot = 0; slot < windows.size(); ++slot)
+        windows[slot] = Forms().Exp_Windows[slot];
+    // Every entry is an experiment window: the one found is one too.
+    return static_cast<TChild_ExpF*>(Command_Window(G(), windows));
 }
 
 const Technique_Dialog* Technique_Dialog_Of(int tech) {

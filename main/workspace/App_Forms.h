@@ -176,6 +176,11 @@ TSavePDFF* Save_PDF_Form();
 
 // The window of the slot, or null for a slot outside 0..6 or a free one.
 TChild_ExpF* Exp_Window(int slot);
+// The window the command in hand acts on (records/command_window.h): the window it holds
+// (null once that has closed), else the active one. A dialog opened by a command asks this,
+// never Active_Slot, so that a series run that moves Active_Slot meanwhile cannot turn the
+// command onto its window.
+TChild_ExpF* Command_Window();
 // The technique's dialog entry, or null when the code has no dialog registered. Finishes the
 // forms' creation first.
 const Technique_Dialog* Technique_Dialog_Of(int tech);

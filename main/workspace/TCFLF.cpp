@@ -24,7 +24,7 @@
 namespace {
 
 TChild_ExpF* active_window() {
-    return Exp_Window(G().Active_Slot);
+    return Command_Window();
 }
 
 QRadioButton* radio(QWidget* parent, QVBoxLayout* column, const char* name, const char* text) {

@@ -198,7 +198,12 @@ void TChild_ExpF::FormActivate() {
         const int16_t tech = EXParameters.Tech;
         const bool transformed = (tech == golb::Tech_CA && CAParameters.Reg_On != 0) ||
                                  (tech == golb::Tech_MCCA && MCCAParameters.Reg_On != 0);
-        if (!transformed)
+        // While a command holds its window (a dialog open on it), its dialog shows that
+        // window's values and what the user typed: a series run activating its own window
+        // meanwhile must not refill it. The refill is only a view: a run fills the dialog
+        // from its own window before it applies.
+        const bool held = !g.Held_Windows.empty();
+        if (!transformed && !held)
             if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech);
                 dialog && dialog->Values_to_Label)
                 dialog->Values_to_Label();

@@ -5,6 +5,7 @@
 
 #include "datafiles/File_Commands.h"
 #include "datafiles/export_path.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "techniques/semi_transform.h"
@@ -179,6 +180,7 @@ void TChild_ExpF::Forward1Click() {
             (tech == Tech_CV ? CVParameters.View : MCCVParameters.View) = 0;
             Auto_Zoom();
             Set_Graph_Menu();
+            const Window_Hold hold(G(), this);
             if (QDialog* segments = Forms().DisCVSegF.dialog()) Ui().show_modal(*segments);
         }
     }

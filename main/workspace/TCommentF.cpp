@@ -118,7 +118,7 @@ void TCommentF::showEvent(QShowEvent* event) {
 }
 
 void TCommentF::FormShow() {
-    if (const TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
+    if (const TChild_ExpF* w = Command_Window()) {
         Info_Copy = w->Notes_Info;
         Lines_Copy = w->Notes_Lines;
     }
@@ -146,7 +146,7 @@ void TCommentF::DialogText_to_Para() {
 
 void TCommentF::SBApplyClick() {
     DialogText_to_Para();
-    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    TChild_ExpF* w = Command_Window();
     if (!w) return;
     w->Notes_Info = Info_Copy;
     w->Notes_Lines = Lines_Copy;

@@ -22,7 +22,7 @@
 namespace {
 
 TChild_ExpF* active_window() {
-    return Exp_Window(G().Active_Slot);
+    return Command_Window();
 }
 
 QListWidget* make_list(QWidget* parent, const char* name) {

@@ -17,7 +17,7 @@
 namespace {
 
 TChild_ExpF* active_window() {
-    return Exp_Window(G().Active_Slot);
+    return Command_Window();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
 #include "records/technique_table.h"
@@ -524,6 +525,7 @@ bool TMainForm::Create_New(int16_t tech, bool show_parameters, const std::string
     if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
 
     if (show_parameters) {
+        const Window_Hold hold(g, w);
         if (const Technique_Dialog* dialog = Technique_Dialog_Of(tech)) {
             if (dialog->Values_to_Label) dialog->Values_to_Label();
             if (dialog->SBApplyClick) dialog->SBApplyClick();
@@ -715,6 +717,7 @@ void TMainForm::ChangeParameters1Click() {
     TChild_ExpF* w = active_window();
     if (!w) return;
     if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
+    const Window_Hold hold(G(), w);
     if (const Technique_Dialog* dialog = Technique_Dialog_Of(w->EXParameters.Tech))
         Ui().show_modal(*dialog->Form);
 }
@@ -789,7 +792,9 @@ void TMainForm::ZoomOut1Click() {
 
 void TMainForm::ManualZoom1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
-    if (!zoomable_window()) return;
+    TChild_ExpF* w = zoomable_window();
+    if (!w) return;
+    const Window_Hold hold(G(), w);
     if (QDialog* form = Forms().KBDZF.dialog()) Ui().show_modal(*form);
 }
 
@@ -889,6 +894,7 @@ void TMainForm::TextInfoRightColoum1Click() {
 
 void TMainForm::SelectColorsandFonts1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
+    const Window_Hold hold(G(), active_window());
     if (QDialog* dialog = Forms().CFLF.dialog()) Ui().show_modal(*dialog);
 }
 

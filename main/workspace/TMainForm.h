@@ -132,6 +132,9 @@ public slots:
     void PrintSetup1Click();
     void Exit1Click();
     void RunStopBtnClick();
+    // The same for the window of `slot` (a series' next run, a sequence step): code run from
+    // timers names its window, it never takes the one a command's dialog holds.
+    void Run_Stop_Window(int slot);
     void CellOffClick();
     void SelectNEWExperiment1Click();
     void ChangeParameters1Click();

@@ -2,8 +2,10 @@
 // registry's main window at the time of the call.
 #include "datafiles/File_Commands.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Main_Widgets.h"
+#include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 #include "workspace/main_hooks.h"
 
@@ -23,6 +25,9 @@ MainHooks program_hooks() {
     };
     h.abort_run_start = [] {
         if (TMainForm* m = main_window()) m->run_start_abort();
+    };
+    h.run_window = [](int slot) {
+        if (TMainForm* m = main_window()) m->Run_Stop_Window(slot);
     };
     h.set_run_caption = [](const QString& text) {
         TMainForm* m = main_window();
@@ -98,13 +103,17 @@ MainHooks program_hooks() {
         App_Globals& g = G();
         g.Active_Slot = static_cast<int16_t>(slot);
         g.Save_OK = false;
+        // The save holds this window, whatever window a dialog open meanwhile holds.
+        const Window_Hold hold(g, Exp_Window(slot));
         m->Save1Click();
         return g.Save_OK;
     };
-    h.save_without_blocking = [](const std::string& path) {
+    h.save_without_blocking = [](int slot, const std::string& path) {
         // Only while the program's main window stands.
-        return main_window() && file_commands::SaveFile_and_Add_FN_to_the_Menu(
-                                    path, file_commands::Error_Shown::Without_Blocking);
+        TChild_ExpF* w = Exp_Window(slot);
+        return main_window() && w &&
+               file_commands::SaveFile_and_Add_FN_to_the_Menu(
+                   *w, path, file_commands::Error_Shown::Without_Blocking);
     };
     h.add_work_file = [](const std::string& path, int16_t tech) {
         if (TMainForm* m = main_window()) m->Add_Work_Files(path, tech);

@@ -9,6 +9,7 @@
 #include "datafiles/report_texts.h"
 #include "instrument/link_hooks.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "workspace/App_Forms.h"
@@ -27,10 +28,13 @@ using namespace golb;
 
 namespace {
 
+// The command's window when it holds data and is not running (Save to PDF from the notes
+// dialog works on the notes' window).
 TChild_ExpF* active_data_window() {
-    if (TMainForm::Needs_A_Window() || TMainForm::Refused_While_Running()) return nullptr;
-    TChild_ExpF* w = Exp_Window(G().Active_Slot);
-    return w && w->Has_Data ? w : nullptr;
+    const App_Globals& g = G();
+    TChild_ExpF* w = Command_Window();
+    if (!w || (g.Run_Active && w->Slot == g.Run_Slot)) return nullptr;
+    return w->Has_Data ? w : nullptr;
 }
 
 std::string folder_of(const std::string& path) {
@@ -61,8 +65,9 @@ void TMainForm::FileSubtraction1Click() {
     if (Ui().open_file(request)) {
         const std::string path = file_commands::Path_Of(request.file_name);
         Folders().WorkingDir = folder_of(path);
+        // Into the spare window, whichever window a series run has made active meanwhile.
         TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
-        if (spare && file_commands::Load_Data_File(path)) {
+        if (spare && file_commands::Load_Data_File(*spare, path)) {
             const int16_t r = subtraction::Check_File_Compatibility(*kept, *spare);
             if (r != 0) {
                 Ui().message(Msg_Kind::Information,
@@ -147,6 +152,7 @@ void TMainForm::Notes2Click() {
 
 void TMainForm::Notes1Click() {
     if (Refused_While_Running() || Needs_A_Window()) return;
+    const Window_Hold hold(G(), Exp_Window(G().Active_Slot));
     if (TCommentF* notes = Forms().CommentF) Ui().show_modal(*notes);
 }
 

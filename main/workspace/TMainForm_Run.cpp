@@ -16,6 +16,7 @@
 #include "instrument/run_start.h"
 #include "instrument/run_starter.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "techniques/TPara_Dialog.h"
@@ -25,16 +26,24 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+
+#include <optional>
+#include <vector>
 
 using instrument::Instr;
 using instrument::receiver_state;
@@ -55,14 +64,87 @@ QString run_stamp_text() {
            locale.toString(QTime::currentTime(), time_format.trimmed());
 }
 
+// What a form's controls show, kept while a run start fills and applies a technique dialog
+// that is open on a window (another window, or the run's own with text typed and not yet
+// applied): afterwards the dialog shows exactly what it showed, its handlers not run.
+class Controls_Snapshot {
+public:
+    explicit Controls_Snapshot(QWidget& form) {
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            Entry e;
+            e.widget = w;
+            e.enabled = !w->testAttribute(Qt::WA_Disabled);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                e.text = edit->text();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                e.checked = button->isChecked();
+            } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+                for (int i = 0; i < list->count(); ++i)
+                    e.items << list->itemText(i);
+                e.index = list->currentIndex();
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                e.text = label->text();
+            }
+            entries_.push_back(e);
+        }
+        if (auto* dialog = qobject_cast<TPara_Dialog*>(&form)) {
+            dialog_ = dialog;
+            sample_choice_ = dialog->Sample_Choice;
+        }
+    }
+
+    void restore() const {
+        for (const Entry& e : entries_) {
+            QWidget* w = e.widget.data();
+            if (!w) continue;
+            const QSignalBlocker block(w);
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                edit->setText(e.text);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                if (button->isCheckable()) button->setChecked(e.checked);
+            } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+                QStringList items;
+                for (int i = 0; i < list->count(); ++i)
+                    items << list->itemText(i);
+                if (items != e.items) {
+                    list->clear();
+                    list->addItems(e.items);
+                }
+                list->setCurrentIndex(e.index);
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                label->setText(e.text);
+            }
+            w->setEnabled(e.enabled);
+        }
+        if (dialog_) dialog_->Sample_Choice = sample_choice_;
+    }
+
+private:
+    struct Entry {
+        QPointer<QWidget> widget;
+        bool enabled = true;
+        bool checked = false;
+        QString text;
+        QStringList items;
+        int index = -1;
+    };
+    std::vector<Entry> entries_;
+    QPointer<TPara_Dialog> dialog_;
+    int16_t sample_choice_ = -1;
+};
+
 } // namespace
 
 void TMainForm::RunStopBtnClick() {
+    // The command's window: a dialog's RUN runs the window the dialog was opened on.
+    TChild_ExpF* w = Command_Window();
+    Run_Stop_Window(w ? w->Slot : -1);
+}
+
+void TMainForm::Run_Stop_Window(int slot) {
     App_Globals& g = G();
     const auto& rx = receiver_state();
-    TChild_ExpF* active = g.Active_Slot >= 0 && g.Active_Slot < App_Globals::Spare_Slot
-                              ? Exp_Window(g.Active_Slot)
-                              : nullptr;
+    TChild_ExpF* active = slot >= 0 && slot < App_Globals::Spare_Slot ? Exp_Window(slot) : nullptr;
 
     instrument::RunRequestInput in;
     in.Run_Active = g.Run_Active;
@@ -124,10 +206,18 @@ public:
         if (starter_.phase() != instrument::RunStarter::Phase::Idle) return;
         window_ = &w;
         dialog_ = dialog;
+        kept_.reset();
         starter_.start(w.Slot);
+        settle_dialog();
     }
-    void tick() { starter_.tick(); }
-    void abort() { starter_.abort(); }
+    void tick() {
+        starter_.tick();
+        settle_dialog();
+    }
+    void abort() {
+        starter_.abort();
+        settle_dialog();
+    }
     bool waiting() const { return starter_.waiting(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -141,13 +231,23 @@ public:
     bool main_window_open() override { return main_.isVisible(); }
     bool sequence_showing() override { return main_.Sequence_Showing(); }
     bool confirm_data_loss(int) override { return window_ && Confirm_Data_Loss(*window_); }
+    // The dialog fills from and applies to the start's window, whichever window a dialog
+    // open meanwhile holds; a dialog that is open keeps what it shows.
     void values_to_label() override {
+        const Window_Hold hold(G(), window_.data());
+        keep_open_dialog();
         if (dialog_.Values_to_Label) dialog_.Values_to_Label();
     }
     void apply() override {
+        const Window_Hold hold(G(), window_.data());
+        keep_open_dialog();
         if (dialog_.SBApplyClick) dialog_.SBApplyClick();
+        give_back_open_dialog();
     }
-    void apply_run_options() override { main_.Apply_Run_Options(); }
+    void apply_run_options() override {
+        const Window_Hold hold(G(), window_.data());
+        main_.Apply_Run_Options();
+    }
     void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
     bool measure_open_circuit() override { return main_.Measure_Open_Circuit(); }
     void close_open_circuit() override {
@@ -217,12 +317,26 @@ public:
 private:
     static constexpr int wait_poll_ms = 10;
 
+    void keep_open_dialog() {
+        if (!kept_ && dialog_.Form && dialog_.Form->isVisible()) kept_.emplace(*dialog_.Form);
+    }
+    void give_back_open_dialog() {
+        if (!kept_) return;
+        kept_->restore();
+        kept_.reset();
+    }
+    // A start that ended between its fill and its Apply gives the dialog back too.
+    void settle_dialog() {
+        if (starter_.phase() == instrument::RunStarter::Phase::Idle) give_back_open_dialog();
+    }
+
     TMainForm& main_;
     instrument::RunStarter starter_;
     QTimer timer_;
     // The window may be closed by the user while the start waits (open circuit, trigger).
     QPointer<TChild_ExpF> window_;
     Technique_Dialog dialog_;
+    std::optional<Controls_Snapshot> kept_;
 };
 
 void TMainForm::start_run(TChild_ExpF& window) {

@@ -16,11 +16,14 @@ class QString;
 
 struct MainHooks {
     // ---- the run
-    // TMainForm::RunStopBtnClick.
+    // TMainForm::RunStopBtnClick: for the command's window (a dialog's RUN: the dialog's).
     std::function<void()> run_stop;
     // A run start that waits (its trigger, its open-circuit value) given up as Abort Run
     // gives it up; nothing when no start waits.
     std::function<void()> abort_run_start;
+    // TMainForm::Run_Stop_Window: for the window of the slot (a series' next run, a
+    // sequence step).
+    std::function<void(int slot)> run_window;
     // The RUN button's caption; the button enabled or disabled.
     std::function<void(const QString& text)> set_run_caption;
     std::function<void(bool on)> enable_run_button;
@@ -61,9 +64,9 @@ struct MainHooks {
     // which works on the active window: the slot is made active and only this save's verdict
     // counts); true when saved. False, and nothing changed, while there is no main window.
     std::function<bool(int slot)> save_window;
-    // Saves the active window to path with the main window's save routine, its error shown
+    // Saves the slot's window to path with the main window's save routine, its error shown
     // without blocking; true when written.
-    std::function<bool(const std::string& path)> save_without_blocking;
+    std::function<bool(int slot, const std::string& path)> save_without_blocking;
     // The file put at the top of the File menu's recent files.
     std::function<void(const std::string& path, int16_t tech)> add_work_file;
 

@@ -20,6 +20,7 @@
 #include "sim_run_fixture.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
+#include "techniques/TPara_Dialog.h"
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
@@ -1103,6 +1104,166 @@ TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing)
     // So closing the window still asks about them.
     w->close();
     EXPECT_EQ(ui_.texts(), (QStringList{question, question, question}));
+}
+
+// ---- RUN runs its window's record -----------------------------------------------------------
+
+// Text typed into a parameter dialog and left by Exit is not the window's: RUN sends what
+// the window holds, the parameters last applied to it.
+TEST_F(Run_End_To_End, RunSendsTheAppliedParametersNotTextLeftByExit) {
+    connect_instrument();
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Quiet_Time = 0;
+    TCV_ParaF& dialog = cv();
+    dialog.show();
+    dialog.SBApply->click(); // the new window's 0 -> 800 -> 0 mV at 100 mV/s
+    ASSERT_TRUE(G().Para_OK);
+    dialog.EdCVSR->setText("1000");
+    dialog.EdCVE2->setText("300");
+    dialog.SBExit->click();
+    ASSERT_FALSE(dialog.isVisible());
+
+    press_run();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(w->CVParameters.Scan_Rate, 100);
+    EXPECT_EQ(w->CVParameters.E_Switch1, 800);
+    EXPECT_EQ(w->EXParameters.Points_Expected, 1600);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    for (int i = 0; i < 8; ++i)
+        step();
+    EXPECT_EQ(sent_16bit_data(sim_->sent()).samples.size(), 1601u);
+    EXPECT_EQ(w->EXParameters.Points_Received, 1600);
+}
+
+// A CA window shown in a transformed view, reached from the Window menu after another CA
+// window was applied, runs its own steps.
+TEST_F(Run_End_To_End, ACaWindowInATransformedViewRunsItsOwnSteps) {
+    connect_instrument();
+    const auto apply_steps = [](const char* step1, const char* time1) {
+        TPara_Dialog* d = TPara_Dialog::Of(golb::Tech_CA);
+        d->Values_to_Label();
+        auto* e1 = d->findChild<QLineEdit*>("EdCAE1");
+        auto* t1 = d->findChild<QLineEdit*>("EdCAT1");
+        e1->setText(step1);
+        t1->setText(time1);
+        d->QuiteTime->setText("0");
+        d->SBApplyClick();
+    };
+    TChild_ExpF* first = new_window(golb::Tech_CA);
+    ASSERT_NE(first, nullptr);
+    apply_steps("600", "500");
+    ASSERT_TRUE(G().Para_OK);
+    const int32_t first_points = first->EXParameters.Points_Expected;
+    first->CAParameters.Reg_On = 1; // shown as Q vs T
+    TChild_ExpF* second = new_window(golb::Tech_CA);
+    ASSERT_NE(second, nullptr);
+    apply_steps("-300", "200");
+    ASSERT_TRUE(G().Para_OK);
+
+    main_->Activate_Window(first->Slot); // the Window menu's item
+    press_run();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(G().Run_Slot, first->Slot);
+    EXPECT_EQ(first->CAParameters.E_Step1, 600);
+    EXPECT_EQ(first->CAParameters.T1, 500);
+    EXPECT_EQ(first->EXParameters.Points_Expected, first_points);
+    EXPECT_EQ(second->CAParameters.E_Step1, -300);
+    sequencer();
+    press_run();
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+}
+
+// A dialog's RUN applies what was typed to the window the dialog was opened on and starts
+// that window, also when another window's series has made itself the active one meanwhile.
+TEST_F(Run_End_To_End, ADialogsRunStartsTheWindowTheDialogWasOpenedOn) {
+    connect_instrument();
+    TChild_ExpF* first = new_cv_window();
+    ASSERT_NE(first, nullptr);
+    first->EXParameters.Quiet_Time = 0;
+    TChild_ExpF* second = new_cv_window();
+    ASSERT_NE(second, nullptr);
+    main_->Activate_Window(first->Slot);
+    ui_.on_modal = [&](QDialog& d) {
+        d.show();
+        G().Active_Slot = second->Slot; // as the receiver does at a series' run
+        cv().EdCVE2->setText("400");
+        cv().RunStopBtn->click();
+        return 0;
+    };
+    main_->ChangeParameters1Click();
+    ui_.on_modal = nullptr;
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(G().Run_Slot, first->Slot);
+    EXPECT_EQ(first->CVParameters.E_Switch1, 400);
+    EXPECT_EQ(first->EXParameters.Points_Expected, 800);
+    EXPECT_EQ(second->CVParameters.E_Switch1, 800);
+    EXPECT_FALSE(cv().isVisible());
+    sequencer();
+    press_run();
+    sequencer();
+    EXPECT_FALSE(G().Run_Active);
+}
+
+// Change Parameters on one window while another window's series goes on: the open dialog
+// keeps its own window's values (and the text typed into it), the series' next run runs its
+// own record, and the dialog's Apply goes to the dialog's window, never into the running one.
+TEST_F(Run_End_To_End, AnOpenDialogKeepsItsWindowWhileAnotherWindowsSeriesGoesOn) {
+    connect_instrument();
+    TChild_ExpF* other = new_cv_window(); // finished, with its own switching potential
+    ASSERT_NE(other, nullptr);
+    cv().Values_to_Label();
+    cv().EdCVE2->setText("500");
+    cv().SBApplyClick();
+    ASSERT_TRUE(G().Para_OK);
+    TChild_ExpF* series = new_cv_window(); // a series of two runs without auto-save
+    ASSERT_NE(series, nullptr);
+    series->EXParameters.Quiet_Time = 0;
+    series->BetweenExp.Runs = 2;
+    series->BetweenExp.Delay = 2;
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    main_->Activate_Window(other->Slot);
+
+    bool second_started = false;
+    ui_.on_modal = [&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(cv().EdCVE2->text(), "500");
+        cv().EdCVSR->setText("200"); // typed, not applied yet
+        // The first run ends, the between-runs time passes, the second run starts.
+        EXPECT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+        second_started = run_until(
+            [] {
+                QCoreApplication::processEvents();
+                return G().Run_Active;
+            },
+            10 * k_second);
+        EXPECT_EQ(cv().EdCVE2->text(), "500") << "the dialog switched to the series' values";
+        EXPECT_EQ(cv().EdCVSR->text(), "200");
+        cv().SBApply->click();
+        d.hide();
+        return 0;
+    };
+    main_->ChangeParameters1Click();
+    ui_.on_modal = nullptr;
+    ASSERT_TRUE(second_started);
+    EXPECT_EQ(other->CVParameters.Scan_Rate, 200);
+    EXPECT_EQ(other->CVParameters.E_Switch1, 500);
+    EXPECT_EQ(series->CVParameters.Scan_Rate, 100);
+    EXPECT_EQ(series->CVParameters.E_Switch1, 800);
+    EXPECT_EQ(series->EXParameters.Points_Expected, 1600);
+    ASSERT_TRUE(G().Run_Active);
+    EXPECT_EQ(G().Run_Slot, series->Slot);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    for (int i = 0; i < 8; ++i)
+        step();
+    EXPECT_TRUE(series->Has_Data);
+    EXPECT_EQ(series->EXParameters.Points_Received, 1600);
+    EXPECT_EQ(series->Panel(1), "End of Run");
 }
 
 // ---- real timers

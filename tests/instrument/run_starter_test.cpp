@@ -198,8 +198,40 @@ TEST_F(Run_Starter, ARefusedApplyStartsNothing) {
     port.refuse_apply = true;
     starter.start(2);
     expect_nothing_left("refused Apply");
-    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "apply"}));
+    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "values to label", "apply"}));
     EXPECT_NE(g.Run_Slot, 2);
+}
+
+// A run sends its window's record: every Apply of the start follows a fill of the dialog from
+// the window, whether or not the window has been applied before (text typed into the shared
+// dialog and abandoned, or another window's values, must not be applied).
+TEST_F(Run_Starter, EveryApplyFollowsAFillFromTheWindow) {
+    for (const bool pending : {true, false}) {
+        for (const bool ocp : {false, true}) {
+            SCOPED_TRACE(std::string(pending ? "never applied" : "applied") +
+                         (ocp ? ", from the open-circuit potential" : ""));
+            fresh();
+            control = RunControlState{};
+            w().Apply_Pending = pending;
+            w().EXParameters.Use_OCP = ocp ? 1 : 0;
+            starter.start(2);
+            if (ocp) {
+                rx.OCP_Value = -50;
+                rx.OCP_Valid = true;
+                rx.OCP_Measuring = false;
+                starter.tick();
+            }
+            ASSERT_EQ(starter.outcome(), Outcome::Started);
+            int applies = 0;
+            for (size_t i = 0; i < port.events.size(); ++i) {
+                if (port.events[i] != "apply") continue;
+                ++applies;
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(port.events[i - 1], "values to label") << "apply number " << applies;
+            }
+            EXPECT_EQ(applies, 2);
+        }
+    }
 }
 
 TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
@@ -237,8 +269,11 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
     const auto at = [&](const char* e) {
         return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
     };
-    EXPECT_LT(at("send OpenC_Abort"), at("values to label"));
-    EXPECT_LT(at("values to label"), at("drain"));
+    // The measured potential is shown in the dialog once the measurement has ended.
+    const auto after_abort = std::find(port.events.begin() + at("send OpenC_Abort"),
+                                       port.events.end(), std::string("values to label")) -
+                             port.events.begin();
+    EXPECT_LT(after_abort, at("drain"));
     EXPECT_FALSE(port.timer_on);
     EXPECT_TRUE(g.Run_Active);
 }

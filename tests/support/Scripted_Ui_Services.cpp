@@ -43,6 +43,7 @@ void Scripted_Ui_Services::beep() {
 bool Scripted_Ui_Services::next_file(File_Dialog_Request& request, const QString& what) {
     shown.push_back({what, request.title, Msg_Kind::Information});
     file_requests.push_back(request);
+    if (on_file_dialog) on_file_dialog();
     if (files.empty()) return false;
     const QString name = files.front();
     files.pop_front();

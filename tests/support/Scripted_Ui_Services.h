@@ -31,6 +31,8 @@ public:
     QString print_to_file;
     // Called for show_modal; returns the dialog's result (default: rejected).
     std::function<int(QDialog&)> on_modal;
+    // Called while an open or save dialog is showing, before it answers.
+    std::function<void()> on_file_dialog;
 
     std::vector<Shown> shown;
     std::vector<File_Dialog_Request> file_requests;

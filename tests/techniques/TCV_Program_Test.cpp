@@ -46,6 +46,28 @@ TEST_F(CVInProgram, ActivationRefillsTheDialogFromTheWindow) {
     EXPECT_EQ(Forms().CV_ParaF->EdCVE1->text(), "-150");
 }
 
+// Exit, Escape and the close box abandon what was typed: the dialog shows the window's
+// values again, so nothing (a run, a later Apply) can take the abandoned text for them.
+TEST_F(CVInProgram, ExitAbandonsTypedText) {
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
+    TCV_ParaF& cv = *Forms().CV_ParaF;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Exit");
+        cv.show();
+        cv.EdCVSR->setText("1000");
+        cv.EdCVE2->setText("300");
+        if (escape)
+            cv.reject();
+        else
+            cv.SBExit->click();
+        EXPECT_FALSE(cv.isVisible());
+        EXPECT_EQ(cv.EdCVSR->text(), "100");
+        EXPECT_EQ(cv.EdCVE2->text(), "800");
+        EXPECT_EQ(window(0)->CVParameters.Scan_Rate, 100);
+        EXPECT_EQ(window(0)->CVParameters.E_Switch1, 800);
+    }
+}
+
 TEST_F(CVInProgram, ApplyOfUnsavedRunDataSavesThroughTheMainWindow) {
     ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
     give_unsaved_data(0);

@@ -620,7 +620,7 @@ TEST(Form_Hooks, WithoutTheirFormsDoNothingAndTheConnectionStillEnds) {
     link_hooks().stop_sequencer();
     link_hooks().close_instrument();
     EXPECT_FALSE(main_hooks().sequence_showing());
-    EXPECT_FALSE(main_hooks().save_without_blocking("/nonexistent/file.cv"));
+    EXPECT_FALSE(main_hooks().save_without_blocking(0, "/nonexistent/file.cv"));
     EXPECT_EQ(main_hooks().window_handle(), nullptr);
     main_hooks().run_stop();
     main_hooks().show_lamp();
