@@ -578,8 +578,27 @@ void write_peak_record(WordWriter& f, const Exp_Data& w, int e, int16_t shape) {
     if (shape == 2) f.Write_Str_Words(fixed_text(w.Peak_End_Slope[i]));
 }
 
-// The item of MCA's channel 2 as received: its last index, then the values 0..N as raw longs.
+// The item of MCA's channel 2 as received: its last index, then the values 0..N, as longs
+// whose words are escaped (mark_free_word).
 constexpr uint16_t Tag_MCA_Received_Ch2 = 1608;
+
+// Readers that do not know an item pass over its words by searching them for the next mark,
+// so an item with many values added to the format must hold no word equal to the mark: there
+// such a word is written as the escape word followed by 0, and the escape word itself as the
+// escape word followed by 1.
+constexpr uint16_t Mark_Escape = 0xFF23;
+
+void mark_free_word(WordWriter& f, uint16_t w) {
+    if (w != item_mark && w != Mark_Escape) return f.word(w);
+    f.word(Mark_Escape);
+    f.word(w == item_mark ? 0 : 1);
+}
+
+void mark_free_long(WordWriter& f, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    mark_free_word(f, static_cast<uint16_t>(u & 0xFFFFu));
+    mark_free_word(f, static_cast<uint16_t>(u >> 16));
+}
 
 bool received_channel2_differs(const std::vector<int32_t>& shown,
                                const std::vector<int32_t>& received, int32_t n) {
@@ -611,8 +630,11 @@ void write_data_section(WordWriter& f, const Exp_Data& w, const App_Globals& g, 
     // has changed it, channel 2 as received follows in an item of its own, so that the raw
     // view of the reopened file brings it back; an unchanged run's file stays as it was.
     if (n >= 0 && tech == Tech_MCA && received_channel2_differs(aux1, aux2, n)) {
-        f.long_item(Tag_MCA_Received_Ch2, n);
-        write_aux(f, aux2, n);
+        f.word(item_mark);
+        f.word(Tag_MCA_Received_Ch2);
+        mark_free_long(f, n);
+        for (int32_t i = 0; i <= n; ++i)
+            mark_free_long(f, aux_entry(aux2, i));
     }
 
     const int16_t shape = ex.Peak_Shape;
@@ -1256,13 +1278,27 @@ private:
     // A run too long for its received samples to be stored: rebuild them from what the file
     // holds, so that the raw view and a second save lose nothing.
     // Channel 2 of an MCA run as received, after the arrays of the same run.
+    // A word of an item written without marks (the writer's mark_free_word).
+    uint16_t mark_free_word() {
+        const uint16_t w = in_.word();
+        if (w != Mark_Escape) return w;
+        const uint16_t escaped = in_.word();
+        if (escaped > 1) refuse("an escaped word of item " + str(Tag_MCA_Received_Ch2) + " is bad");
+        return escaped == 0 ? item_mark : Mark_Escape;
+    }
+    int32_t mark_free_long() {
+        const uint16_t low = mark_free_word();
+        return Make_Long(low, mark_free_word());
+    }
+
     void read_mca_received_channel2() {
-        const int32_t n = in_.long_value();
+        const int32_t n = mark_free_long();
         if (s_.EXParameters.Tech != Tech_MCA || !aux_taken_ || n != data_last_ || n < 0)
             refuse("channel 2 as received does not match the data");
         if (2 * (static_cast<size_t>(n) + 1) > in_.words_left())
             refuse("the file ends inside an item");
-        read_longs(aux2_, n);
+        for (int32_t i = 0; i <= n; ++i)
+            aux2_[static_cast<size_t>(i)] = mark_free_long();
     }
 
     // A square-wave file's processed curve is the difference of its forward and reverse

@@ -752,6 +752,66 @@ TEST(DataFileLongRuns, McaSecondChannelSurvivesAReloadAndASecondSave) {
     }
 }
 
+// Readers that do not know the item of MCA's channel 2 as received (older versions, other
+// readers) pass over its words by searching them for the next item mark: no word of it after
+// its tag may be a mark. Counts of 35 (the mark), the escape word the writer uses in its place
+// and a point count of 35 each once made such a reader take a count for an item and refuse the
+// file ("35, 0" read as a version text whose length runs past the end).
+TEST(DataFileLongRuns, McaReceivedChannel2HoldsNoItemMarkForReadersWithoutIt) {
+    struct Case {
+        int32_t n;
+        std::vector<int32_t> received; // from entry 10 on
+    };
+    const std::vector<Case> cases = {
+        {500, {35, -100}},       // a mark, then a count read as a text length past the end
+        {500, {35, 35, 35}},     // marks in a row
+        {500, {0xFF23, 35, -1}}, // the escape word itself, then a mark
+        {500, {35 + 65536 * 35}}, {35, {7, -7}}, // the item's point count is a mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        App_Globals g;
+        auto a = Filled(g, Tech_MCA, 2, c.n);
+        a->EXParameters.Peak_Shape = -1; // the item is the file's last
+        for (int32_t i = 0; i <= c.n; ++i) {
+            g.Aux_Data_2[2][static_cast<size_t>(i)] = 100 + i;
+            g.Aux_Data_1[2][static_cast<size_t>(i)] = 90 - i;
+        }
+        for (size_t k = 0; k < c.received.size(); ++k)
+            g.Aux_Data_2[2][10 + k] = c.received[k];
+        auto bytes = Encode(*a, g, 2);
+
+        // This reader gets channel 2 as received back.
+        App_Globals g2;
+        auto b = New_Window(g2, Tech_MCA, 3);
+        ASSERT_TRUE(Decode(bytes, *b, g2, 3).ok);
+        for (int32_t i = 0; i <= c.n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            ASSERT_EQ(g2.Aux_Data_2[3][k], g.Aux_Data_2[2][k]) << i;
+            ASSERT_EQ(g2.Aux_Data_1[3][k], g.Aux_Data_1[2][k]) << i;
+        }
+        EXPECT_EQ(Encode(*b, g2, 3), bytes);
+
+        // A reader without the item: its tag made one no reader knows.
+        const auto words = Words_Of(bytes);
+        const size_t at = Find_Item(words, 1608);
+        ASSERT_LT(at, words.size());
+        for (size_t i = at + 2; i < words.size(); ++i)
+            ASSERT_NE(words[i], 35) << "word " << i - at << " of the item";
+        bytes[2 * at + 2] = 1699 & 0xFF;
+        bytes[2 * at + 3] = 1699 >> 8;
+        App_Globals g3;
+        auto o = New_Window(g3, Tech_MCA, 1);
+        const auto r = Decode(bytes, *o, g3, 1);
+        ASSERT_TRUE(r.ok) << r.error;
+        for (int32_t i = 0; i <= c.n; ++i) {
+            const auto k = static_cast<size_t>(i);
+            ASSERT_EQ(o->Raw_Data[k], a->Raw_Data[k]) << i;
+            ASSERT_EQ(g3.Aux_Data_1[1][k], g.Aux_Data_1[2][k]) << i;
+        }
+    }
+}
+
 // ---- older layouts and the reading rules ----------------------------------------------------
 
 TEST(DataFileReading, OlderVersionsShiftTheSampleChoicesExceptMca) {
