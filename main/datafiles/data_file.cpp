@@ -1275,9 +1275,6 @@ private:
                  "the channel-2 peak count");
     }
 
-    // A run too long for its received samples to be stored: rebuild them from what the file
-    // holds, so that the raw view and a second save lose nothing.
-    // Channel 2 of an MCA run as received, after the arrays of the same run.
     // A word of an item written without marks (the writer's mark_free_word).
     uint16_t mark_free_word() {
         const uint16_t w = in_.word();
@@ -1291,6 +1288,9 @@ private:
         return Make_Long(low, mark_free_word());
     }
 
+    // A run too long for its received samples to be stored: rebuild them from what the file
+    // holds, so that the raw view and a second save lose nothing.
+    // Channel 2 of an MCA run as received, after the arrays of the same run.
     void read_mca_received_channel2() {
         const int32_t n = mark_free_long();
         if (s_.EXParameters.Tech != Tech_MCA || !aux_taken_ || n != data_last_ || n < 0)
