@@ -383,6 +383,42 @@ TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
     EXPECT_FALSE(ir->isVisible());
 }
 
+// The IR test measures for the window its dialog was opened on (a technique dialog's
+// "IR-COMP" on the window that dialog holds): its result goes there, never into the window a
+// series made the active one meanwhile.
+TEST_F(Run_Windows, TheIRResultGoesToTheWindowTheTestWasStartedOn) {
+    connect_instrument();
+    TChild_ExpF* own = new_cv_window();
+    ASSERT_NE(own, nullptr);
+    TChild_ExpF* other = new_cv_window();
+    ASSERT_NE(other, nullptr);
+    other->EXParameters.IRC.R = 7;
+    other->EXParameters.IRC.User_R = 7;
+    const IRCParameters other_before = other->EXParameters.IRC;
+    TIRC_NewF* ir = IRC_NewF();
+    {
+        const Window_Hold hold(G(), own);
+        G().Active_Slot = other->Slot; // as the receiver does at a series' run
+        ir->FormShow();
+        ir->CB_IRC_Type->setCurrentIndex(0);
+        ir->Ed_TP->setText("0");
+        ir->Ed_PO->setText("10");
+        ir->Ed_PC->setText("80");
+        ir->RunStopBtn->click();
+        ASSERT_TRUE(receiver_state().Accessory_Busy);
+        sequencer();
+        ASSERT_TRUE(run_until([] { return !receiver_state().Accessory_Busy; }, 5 * k_second));
+        EXPECT_EQ(ir->Tx_R->text(), "100");
+        EXPECT_EQ(ir->Tx_2bC->text(), "80");
+        EXPECT_EQ(ir->ED_IRC_R->text(), "80");
+    }
+    EXPECT_EQ(own->EXParameters.IRC.R, 100);
+    EXPECT_EQ(own->EXParameters.IRC.User_R, 80);
+    EXPECT_EQ(other->EXParameters.IRC.R, other_before.R) << "the result went into another window";
+    EXPECT_EQ(other->EXParameters.IRC.User_R, other_before.User_R);
+    EXPECT_EQ(other->EXParameters.IRC.Comp_Percent, other_before.Comp_Percent);
+}
+
 // ---- the open-circuit potential ---------------------------------------------------------------
 
 // From the menu with no experiment window open: measured, shown, ended by Exit.
