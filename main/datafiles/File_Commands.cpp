@@ -61,14 +61,19 @@ void Discard_New_Window(int slot) {
     if (TChild_ExpF* w = Exp_Window(slot)) w->close();
 }
 
-// Makes a window for the file and loads it; stops when the window could not be made.
-void Open_In_New_Window(int16_t tech, const std::string& path) {
-    if (!main_hooks().create_new(tech, false, path)) return;
+// Makes a window for the file and loads it: the window, or null when it could not be made
+// or the file did not load (the window has gone again then).
+TChild_ExpF* Open_In_New_Window(int16_t tech, const std::string& path) {
+    if (!main_hooks().create_new(tech, false, path)) return nullptr;
     // The window just made is the active one; from here on it is named.
-    TChild_ExpF* w = Exp_Window(G().Active_Slot);
-    if (!w) return;
+    QPointer<TChild_ExpF> w = Exp_Window(G().Active_Slot);
+    if (!w) return nullptr;
     const int16_t slot = w->Slot;
-    if (!Load_Data_File(*w, path)) Discard_New_Window(slot);
+    if (!Load_Data_File(*w, path)) {
+        Discard_New_Window(slot);
+        return nullptr;
+    }
+    return w.data();
 }
 
 // The x array, segment bounds and scales from the file's records, for every technique
@@ -255,14 +260,15 @@ void Open1Click() {
     }
     if (Data_File_In_Use(path)) {
         Ui().message(Msg_Kind::Information, QStringLiteral("Data file in use"));
-    } else {
-        Folders().WorkingDir = Folder_Of(path);
-        const int position = std::clamp<int>(
-            request.filter_index, 0, static_cast<int>(technique::window_techniques().size()) - 1);
-        Open_In_New_Window(technique::window_techniques()[static_cast<size_t>(position)], path);
+        return;
     }
-
-    if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
+    Folders().WorkingDir = Folder_Of(path);
+    const int position = std::clamp<int>(
+        request.filter_index, 0, static_cast<int>(technique::window_techniques().size()) - 1);
+    // The window the file was loaded into, never one looked up again: a file that did not
+    // load leaves another window active (a series run may have made its own the active one).
+    if (TChild_ExpF* w = Open_In_New_Window(
+            technique::window_techniques()[static_cast<size_t>(position)], path)) {
         w->Set_Panel(1, QString());
         const int16_t t = w->EXParameters.Tech;
         if (technique::has(t, technique::Second_Channel)) {

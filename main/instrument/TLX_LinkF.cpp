@@ -284,6 +284,10 @@ instrument::Record_Sources TLX_LinkF::Sources() const {
     App_Globals& g = G();
     Exp_Data* running = Exp_Window(g.Run_Slot);
     Exp_Data* active = Exp_Window(g.Active_Slot);
+    // An IR test's records are its dialog's window's, whichever window a series has made
+    // the active one meanwhile.
+    if (const auto& r = instrument::receiver_state(); r.Accessory_Busy)
+        if (TChild_ExpF* ir = Exp_Window(r.IR_Slot); ir && ir == r.IR_Window) active = ir;
     return instrument::Record_Sources{running, active, g, Instr()};
 }
 

@@ -136,12 +136,15 @@ instrument::ReceiverContext receiver_context() {
     App_Globals& g = G();
     const std::string& series = instrument::run_control().series_dir;
     const std::string& folder = series.empty() ? golb::Folders().WorkingDir : series;
+    auto& r = instrument::receiver_state();
+    TChild_ExpF* ir = Exp_Window(r.IR_Slot);
     return instrument::ReceiverContext{Exp_Window(g.Run_Slot),
                                        Exp_Window(g.Active_Slot),
                                        g,
                                        Instr(),
-                                       instrument::receiver_state(),
-                                       folder};
+                                       r,
+                                       folder,
+                                       ir && ir == r.IR_Window ? ir : nullptr};
 }
 
 } // namespace

@@ -194,11 +194,11 @@ void TManual_IOF::showEvent(QShowEvent* event) {
 void TManual_IOF::FormShow() {
     const App_Globals& g = G();
     const auto& s = Instr();
-    const TChild_ExpF* w = Exp_Window(g.Active_Slot);
-    const bool dummy = w && w->EXParameters.Cell != 0;
-    if (dummy) CB_Cell_On->setChecked(false);
-    CB_Cell_On->setEnabled(!dummy);
-    SBApply1->setEnabled(!dummy);
+    const TChild_ExpF* w = Command_Window();
+    dummy_cell_ = w && w->EXParameters.Cell != 0;
+    if (dummy_cell_) CB_Cell_On->setChecked(false);
+    CB_Cell_On->setEnabled(!dummy_cell_);
+    SBApply1->setEnabled(!dummy_cell_);
     CB_Cell_OnClick();
     CB_50_Hz->setChecked(s.Exp_Cycle == 50);
     CB_60_Hz->setChecked(s.Exp_Cycle != 50);
@@ -216,10 +216,8 @@ void TManual_IOF::FormShow() {
 
 void TManual_IOF::Show_Run_State() {
     const bool idle = !manual_io::Run_In_Hand(G());
-    const TChild_ExpF* w = Exp_Window(G().Active_Slot);
-    const bool dummy = w && w->EXParameters.Cell != 0;
-    CB_Cell_On->setEnabled(idle && !dummy);
-    SBApply1->setEnabled(idle && !dummy);
+    CB_Cell_On->setEnabled(idle && !dummy_cell_);
+    SBApply1->setEnabled(idle && !dummy_cell_);
     EdExpCP->setEnabled(idle && CB_Cell_On->isChecked());
     for (QWidget* c :
          std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Ext, GB_Relays, GB_Stand})

@@ -92,6 +92,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The window the dialog was opened on holds an internal dummy cell: taken at the show,
+    // since a series run makes its own window the active one while the dialog shows.
+    bool dummy_cell_ = false;
+
     void choose_stand(int16_t stand);
     void show_counts();
     void failed(const manual_io::Apply_Failure& f);

@@ -81,9 +81,10 @@ void TRest_EF::Show_Measuring() {
 }
 
 void TRest_EF::FormShow() {
-    const int slot = G().Active_Slot;
     // There may be no window at all (a measurement from the menu): nothing is kept then.
-    saved_ = instrument::Save_Y_Range(Exp_Window(slot), slot);
+    TChild_ExpF* w = Command_Window();
+    kept_window_ = w;
+    saved_ = instrument::Save_Y_Range(w, w ? w->Slot : -1);
     watch_ = {};
     value_seen_ = false;
     instrument::receiver_state().OCP_Measuring = true;
@@ -113,12 +114,12 @@ void TRest_EF::Timer1Timer() {
 
 void TRest_EF::SBExitClick() {
     Timer1->stop();
-    const int slot = G().Active_Slot;
-    if (TChild_ExpF* w = Exp_Window(slot); w && saved_.Slot == slot) {
+    if (TChild_ExpF* w = kept_window_.data(); w && Exp_Window(saved_.Slot) == w) {
         w->Set_Data_Range();
-        instrument::Restore_Y_Range(saved_, w, slot);
+        instrument::Restore_Y_Range(saved_, w, saved_.Slot);
     }
     saved_ = {};
+    kept_window_ = nullptr;
     link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_End);
     main_hooks().set_panel(1, QString::fromLatin1(instrument::Text_OCP_End));
     if (Forms().LX_LinkF)

@@ -10,8 +10,10 @@
 #include "instrument/open_circuit.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
+class TChild_ExpF;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +50,9 @@ protected:
 
 private:
     instrument::Saved_Y_Range saved_;
+    // The window whose range was kept: the command's (the run start's window, or the active
+    // one from the menu), whichever window is active by the time the measurement ends.
+    QPointer<TChild_ExpF> kept_window_;
     instrument::OCP_Watch watch_;
     bool value_seen_ = false;
 };

@@ -532,10 +532,12 @@ void handle_ir_result(ReceiverContext& c, const ReceiverPorts& port, const Link_
             port.status.box(BoxKind::Information, "Warning:  Time constant less than 50 us.");
         else if (result->RC > 60000)
             port.status.box(BoxKind::Information, "Time constant greater than 60 ms.");
-        // The settings dialog copies its IR block into the active window; the results are
-        // the window's at once, so they are kept even while that dialog is not there.
-        if (c.active) {
-            IRCParameters& w = c.active->EXParameters.IRC;
+        // The settings dialog copies its IR block into its window; the results are that
+        // window's at once, so they are kept even while that dialog is not there. Only the
+        // window the test was started for takes them: a series may have made another window
+        // the active one meanwhile.
+        if (c.ir_window) {
+            IRCParameters& w = c.ir_window->EXParameters.IRC;
             w.R = irc.R;
             w.RC = irc.RC;
             w.To_Compensate = irc.To_Compensate;

@@ -60,6 +60,10 @@ struct ReceiverState {
     int16_t Trigger_State = 0;   // external trigger: 0 waiting, 1 "Start IN", 2 aborted
     bool Has_Ch2_Board = false;  // a second analog board (the firmware reply says)
     bool Accessory_Busy = false; // an IR-compensation test is under way
+    // The window the IR test measures for (its dialog's window) and its slot, as the test
+    // started: its result goes there, not into whichever window is active when it comes.
+    const Exp_Data* IR_Window = nullptr;
+    int16_t IR_Slot = -1;
 
     // ---- the receiver's watches (a run must never wait forever) ----
     bool run_seen = false;      // the tick has seen the current run active
@@ -301,7 +305,8 @@ struct ReceiverContext {
     App_Globals& globals;
     Instrument_Settings& settings;
     ReceiverState& state;
-    std::string working_dir; // the folder of a series' automatic saves
+    std::string working_dir;       // the folder of a series' automatic saves
+    Exp_Data* ir_window = nullptr; // the IR test's window while it is still in its slot
 };
 
 // ---- the dispatcher -------------------------------------------------------------------------

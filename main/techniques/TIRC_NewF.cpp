@@ -162,8 +162,12 @@ void TIRC_NewF::RunStopBtnClick() {
     // A test with settings that failed their checks would not be the test the user set up.
     if (!irc::Measure_Starts(instrument::run_in_hand(G()), G().Para_OK)) return;
     if (!Forms().LX_LinkF) return;
-    link_hooks().start_sequencer(instrument::lx::IR_Test);
+    // The result belongs to the dialog's window, whichever window is active when it comes.
+    const TChild_ExpF* w = Command_Window();
+    instrument::receiver_state().IR_Window = w;
+    instrument::receiver_state().IR_Slot = w ? w->Slot : int16_t{-1};
     instrument::receiver_state().Accessory_Busy = true;
+    link_hooks().start_sequencer(instrument::lx::IR_Test);
     main_hooks().animate(true);
     StatusBar1->set_text(0, QString::fromLatin1(irc::Text_Test_Running));
 }

@@ -1,5 +1,6 @@
 #include "techniques/TPara_Dialog.h"
 
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
@@ -649,9 +650,17 @@ void TPara_Dialog::SBApply_Pressed() {
 void TPara_Dialog::RunStopBtnClick() {
     // With no run in hand RUN is Apply and run: what the user typed is applied to the
     // dialog's window first (asking before unsaved run data are hidden), and the run then
-    // sends that window's record. With a run in hand RUN is the stop.
+    // sends that window's record. With a run running RUN is the stop. A run in hand that is
+    // not running (its start waiting for the trigger or the open-circuit value, a series
+    // between its runs, an open-circuit measurement) is neither: RUN applies nothing, starts
+    // nothing and says why, and the dialog keeps what the user typed.
     const auto& in_hand = Para_Hooks().Run_In_Hand;
-    if (!(in_hand && in_hand())) {
+    const bool held = in_hand && in_hand();
+    if (held && !G().Run_Active) {
+        Show_Message(instrument::text_run_in_hand);
+        return;
+    }
+    if (!held) {
         Exp_Data* w = Window();
         if (!w || !Confirm_Data_Loss(*w)) return;
         SBApplyClick();

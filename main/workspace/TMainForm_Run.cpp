@@ -249,7 +249,11 @@ public:
         main_.Apply_Run_Options();
     }
     void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
-    bool measure_open_circuit() override { return main_.Measure_Open_Circuit(); }
+    bool measure_open_circuit() override {
+        // The measurement keeps the range of the start's window, not of the active one.
+        const Window_Hold hold(G(), window_.data());
+        return main_.Measure_Open_Circuit();
+    }
     void close_open_circuit() override {
         if (TRest_EF* f = Rest_EF(); f && f->isVisible()) f->SBExitClick();
     }

@@ -126,6 +126,35 @@ TEST_F(Manual_IO_End_To_End, TheCellPotentialLeavesTheWindowAlone) {
     EXPECT_EQ(w->EXParameters.End_E, 250);
 }
 
+// The dialog decides "Cell On" by the window it was opened on: a series run that makes its
+// own window the active one while the dialog shows does not change it, also once the run is
+// no longer in hand.
+TEST_F(Manual_IO_End_To_End, CellOnFollowsTheWindowTheDialogWasOpenedOn) {
+    TChild_ExpF* series = new_cv_window(); // on the external cell
+    ASSERT_NE(series, nullptr);
+    series->EXParameters.Cell = 0;
+    TChild_ExpF* dummy = new_cv_window(); // on the internal dummy cell, active
+    ASSERT_NE(dummy, nullptr);
+    dummy->EXParameters.Cell = 1;
+    TManual_IOF& m = manual();
+    m.show();
+    EXPECT_FALSE(m.CB_Cell_On->isEnabled());
+    G().Active_Slot = series->Slot; // as the receiver does at a series' run
+    main().Main_TimerTimer();
+    EXPECT_FALSE(m.CB_Cell_On->isEnabled());
+    EXPECT_FALSE(m.SBApply1->isEnabled());
+    m.close();
+
+    // Opened again on the external cell's window, the other way round.
+    m.show();
+    EXPECT_TRUE(m.CB_Cell_On->isEnabled());
+    G().Active_Slot = dummy->Slot;
+    main().Main_TimerTimer();
+    EXPECT_TRUE(m.CB_Cell_On->isEnabled());
+    EXPECT_TRUE(m.SBApply1->isEnabled());
+    m.close();
+}
+
 // During a run the settings that would change it are disabled and refused; the run can
 // still be stopped.
 TEST_F(Manual_IO_End_To_End, ARunningExperimentIsLeftAlone) {

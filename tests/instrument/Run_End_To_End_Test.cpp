@@ -11,6 +11,7 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/list_records.h"
 #include "instrument/receiver.h"
+#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "instrument/run_start.h"
 #include "records/app_globals.h"
@@ -1264,6 +1265,94 @@ TEST_F(Run_End_To_End, AnOpenDialogKeepsItsWindowWhileAnotherWindowsSeriesGoesOn
     EXPECT_TRUE(series->Has_Data);
     EXPECT_EQ(series->EXParameters.Points_Received, 1600);
     EXPECT_EQ(series->Panel(1), "End of Run");
+}
+
+// A dialog's RUN while a run is in hand but not running (its start waiting for the trigger,
+// a series between its runs) is neither a start nor a stop: nothing is applied, nothing
+// starts, the user is told why, and the dialog keeps what was typed.
+TEST_F(Run_End_To_End, ADialogsRunStartsNothingWhileARunIsInHandButNotRunning) {
+    connect_instrument();
+    const QString refusal = QString::fromLatin1(instrument::text_run_in_hand);
+    // Opens Change Parameters on the active window, types a scan rate and presses RUN.
+    struct Pressed {
+        bool open = false;
+        QString typed;
+    };
+    // `meanwhile` runs while the dialog shows, before RUN.
+    const auto type_and_run = [&](const std::function<void()>& meanwhile) {
+        Pressed p;
+        ui_.on_modal = [&](QDialog& d) {
+            d.show();
+            cv().EdCVSR->setText("200");
+            if (meanwhile) meanwhile();
+            cv().RunStopBtn->click();
+            p.open = cv().isVisible();
+            p.typed = cv().EdCVSR->text();
+            d.hide();
+            return 0;
+        };
+        main_->ChangeParameters1Click();
+        ui_.on_modal = nullptr;
+        return p;
+    };
+
+    // The window's own start waits for its trigger.
+    TChild_ExpF* waiting = new_cv_window();
+    ASSERT_NE(waiting, nullptr);
+    waiting->EXParameters.Ext_Trigger = true;
+    waiting->EXParameters.Quiet_Time = 0;
+    press_run();
+    ASSERT_TRUE(instrument::run_control().Run_Busy);
+    ASSERT_TRUE(Abort_QT_DPTF()->isVisible());
+    const size_t sent = sim_->received().size();
+    ui_.clear();
+    Pressed p = type_and_run(nullptr);
+    EXPECT_TRUE(ui_.texts().contains(refusal)) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(p.open) << "RUN closed the dialog without a word";
+    EXPECT_EQ(p.typed, "200");
+    EXPECT_EQ(waiting->CVParameters.Scan_Rate, 100);
+    EXPECT_TRUE(instrument::run_control().Run_Busy) << "the waiting start was dropped";
+    EXPECT_FALSE(G().Run_Active);
+    Abort_QT_DPTF()->Button1->click();
+    finish_start();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_EQ(sim_->received().size(), sent);
+
+    // Another window's series between its two runs (the dialog was opened during its first).
+    TChild_ExpF* series = new_cv_window();
+    ASSERT_NE(series, nullptr);
+    series->EXParameters.Quiet_Time = 0;
+    series->BetweenExp.Runs = 2;
+    series->BetweenExp.Delay = 2;
+    press_run();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    main_->Activate_Window(waiting->Slot);
+    waiting->EXParameters.Ext_Trigger = false;
+    ui_.clear();
+    bool between_runs = false;
+    p = type_and_run([&] {
+        between_runs = run_until([] { return !G().Run_Active; }, 30 * k_second) &&
+                       instrument::run_in_hand(G());
+    });
+    ASSERT_TRUE(between_runs);
+    EXPECT_TRUE(ui_.texts().contains(refusal)) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(p.open);
+    EXPECT_EQ(p.typed, "200");
+    EXPECT_FALSE(G().Run_Active) << "a run started beside the series";
+    EXPECT_FALSE(instrument::run_control().Run_Busy);
+    EXPECT_EQ(G().Run_Slot, series->Slot);
+    EXPECT_EQ(waiting->CVParameters.Scan_Rate, 100);
+    // The series goes on with its own second run.
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    EXPECT_EQ(G().Run_Slot, series->Slot);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
 }
 
 // ---- real timers

@@ -14,6 +14,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "records/app_globals.h"
+#include "records/command_window.h"
 #include "records/golb_var.h"
 #include "sim_instrument.h"
 #include "sim_run_fixture.h"
@@ -382,6 +383,42 @@ TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
     EXPECT_FALSE(ir->isVisible());
 }
 
+// The IR test measures for the window its dialog was opened on (a technique dialog's
+// "IR-COMP" on the window that dialog holds): its result goes there, never into the window a
+// series made the active one meanwhile.
+TEST_F(Run_Windows, TheIRResultGoesToTheWindowTheTestWasStartedOn) {
+    connect_instrument();
+    TChild_ExpF* own = new_cv_window();
+    ASSERT_NE(own, nullptr);
+    TChild_ExpF* other = new_cv_window();
+    ASSERT_NE(other, nullptr);
+    other->EXParameters.IRC.R = 7;
+    other->EXParameters.IRC.User_R = 7;
+    const IRCParameters other_before = other->EXParameters.IRC;
+    TIRC_NewF* ir = IRC_NewF();
+    {
+        const Window_Hold hold(G(), own);
+        G().Active_Slot = other->Slot; // as the receiver does at a series' run
+        ir->FormShow();
+        ir->CB_IRC_Type->setCurrentIndex(0);
+        ir->Ed_TP->setText("0");
+        ir->Ed_PO->setText("10");
+        ir->Ed_PC->setText("80");
+        ir->RunStopBtn->click();
+        ASSERT_TRUE(receiver_state().Accessory_Busy);
+        sequencer();
+        ASSERT_TRUE(run_until([] { return !receiver_state().Accessory_Busy; }, 5 * k_second));
+        EXPECT_EQ(ir->Tx_R->text(), "100");
+        EXPECT_EQ(ir->Tx_2bC->text(), "80");
+        EXPECT_EQ(ir->ED_IRC_R->text(), "80");
+    }
+    EXPECT_EQ(own->EXParameters.IRC.R, 100);
+    EXPECT_EQ(own->EXParameters.IRC.User_R, 80);
+    EXPECT_EQ(other->EXParameters.IRC.R, other_before.R) << "the result went into another window";
+    EXPECT_EQ(other->EXParameters.IRC.User_R, other_before.User_R);
+    EXPECT_EQ(other->EXParameters.IRC.Comp_Percent, other_before.Comp_Percent);
+}
+
 // ---- the open-circuit potential ---------------------------------------------------------------
 
 // From the menu with no experiment window open: measured, shown, ended by Exit.
@@ -422,6 +459,45 @@ TEST_F(Run_Windows, ClosingTheOpenCircuitWindowPutsTheYRangeBack) {
     Rest_EF()->SBExit->click();
     EXPECT_EQ(w->Y_Min, -1234);
     EXPECT_EQ(w->Y_Max, 4321);
+}
+
+// A run started on a window that is not the active one (a dialog's RUN on the window it was
+// opened on, after a series made its own window the active one): the measurement keeps and
+// gives back the range of the run's window, and leaves the active window's view alone.
+TEST_F(Run_Windows, TheOpenCircuitWindowKeepsTheRangeOfTheRunsWindow) {
+    TChild_ExpF* run = connected_cv_window_from_open_circuit();
+    ASSERT_NE(run, nullptr);
+    TChild_ExpF* other = new_cv_window(); // the active window, zoomed
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(G().Active_Slot, other->Slot);
+    other->X_Min = -7;
+    other->X_Max = 7;
+    other->Y_Min = -5;
+    other->Y_Max = 5;
+    TRest_EF* rest = Rest_EF();
+    int32_t open_min = 0, open_max = 0; // the run window's range as the measurement opened
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(rest->isVisible());
+        open_min = run->Y_Min;
+        open_max = run->Y_Max;
+        run->Y_Min = 0;
+        run->Y_Max = 1;
+        rest->SBExit->click(); // before any value came: the run does not start
+        sequencer();
+    });
+    {
+        const Window_Hold hold(G(), run);
+        main_->RunStopBtnClick();
+    }
+    finish_start();
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_NE(open_max, 1);
+    EXPECT_EQ(run->Y_Min, open_min);
+    EXPECT_EQ(run->Y_Max, open_max);
+    EXPECT_EQ(other->X_Min, -7);
+    EXPECT_EQ(other->X_Max, 7);
+    EXPECT_EQ(other->Y_Min, -5);
+    EXPECT_EQ(other->Y_Max, 5);
 }
 
 // "Apply Open Circuit Potential for Initial E": the run starts from the measured potential.

@@ -254,3 +254,25 @@ TEST_F(Which_Window, ACommandActsOnTheWindowItWasStartedOn) {
         }
     }
 }
+
+// File › Open of a file that does not load: the window made for it goes again, and the
+// window that is then the active one (here the other window's running series) keeps its
+// status: the Open finishes on the window it made, or on none.
+TEST_F(Which_Window, AnOpenThatFailsLeavesTheOtherWindowsAlone) {
+    TChild_ExpF* running = Exp_Window(1);
+    ASSERT_NE(running, nullptr);
+    running->Set_Panel(1, QStringLiteral("Run in progress"));
+    main->Activate_Window(0);
+    const QString bad = folder.filePath("bad.CV0");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a data file\n");
+    }
+    ui.files.push_back(bad);
+    ui.on_file_dialog = [this] { series_moves_to(1); };
+    file_commands::Open1Click();
+    ui.on_file_dialog = nullptr;
+    EXPECT_EQ(Exp_Window(2), nullptr) << "the window made for the file stayed";
+    EXPECT_EQ(running->Panel(1), "Run in progress");
+}
