@@ -204,7 +204,7 @@ void TChild_ExpF::Reverse1Click() {
 
 bool TChild_ExpF::Save_Semi_Data() {
     // Only a transformed view is written: in the data view Alt_Y holds no such curve.
-    if (::Semi_View(*this) == 0) return false;
+    if (Semi_View_Shown(*this) == 0) return false;
     const std::string path = ecfiles::Export_Path(*this, ::Semi_Export_Suffix(*this));
     const std::string text = ::Semi_Export_Text(*this, path);
     if (!file_commands::Write_Export_File(path, text)) return false;

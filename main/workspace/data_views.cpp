@@ -149,19 +149,8 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
 
 // ---- export ----------------------------------------------------------------------------------
 
-int16_t Semi_View(const Exp_Data& w) {
-    switch (w.EXParameters.Tech) {
-    case Tech_CV:
-        return w.CVParameters.View;
-    case Tech_MCCV:
-        return w.MCCVParameters.View;
-    default:
-        return 0;
-    }
-}
-
 std::string Semi_Export_Suffix(const Exp_Data& w) {
-    return Semi_View(w) == 1 ? "_Semi_Integral.dat" : "_Semi_Derivative.dat";
+    return Semi_View_Shown(w) == 1 ? "_Semi_Integral.dat" : "_Semi_Derivative.dat";
 }
 
 std::string Semi_Export_Text(const Exp_Data& w, const std::string& full_name) {

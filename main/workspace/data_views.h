@@ -64,9 +64,6 @@ int32_t Last_View_Index(const Exp_Data& w);
 
 // ---- semi-integral / semi-derivative export -------------------------------------------------
 
-// The transformed view of a CV or MCCV window: its record's View (0 when another technique).
-int16_t Semi_View(const Exp_Data& w);
-
 // The export's file-name suffix for the window's view: "_Semi_Integral.dat" for view 1,
 // "_Semi_Derivative.dat" otherwise.
 std::string Semi_Export_Suffix(const Exp_Data& w);

@@ -1,4 +1,5 @@
 #include "workspace/data_views.h"
+#include "workspace/graph_geometry.h"
 
 #include "records/exp_data.h"
 #include "records/golb_var.h"
@@ -197,8 +198,12 @@ TEST(Semi_Export, Name_By_View) {
     auto m = run_window(g, Tech_MCCV, 2, 1);
     m->MCCVParameters.View = 1;
     m->CVParameters.View = 2;
-    EXPECT_EQ(Semi_View(*m), 1);
+    m->EXParameters.Channel_View = 0; // channel 1 shown
+    EXPECT_EQ(Semi_View_Shown(*m), 1);
     EXPECT_EQ(Semi_Export_Suffix(*m), "_Semi_Integral.dat");
+    // Both channels shown: no semi curve is computed, so there is none to export.
+    m->EXParameters.Channel_View = 2;
+    EXPECT_EQ(Semi_View_Shown(*m), 0);
 }
 
 // Its own name, 32 dashes, then points 1..N (point 0 left out) as "x, y" with y in the
