@@ -1,11 +1,11 @@
 #include "instrument/TEng_TestF.h"
 #include "datafiles/File_Commands.h"
 
+#include "instrument/Run_Gate_Refusal.h"
 #include "instrument/command_catalog.h"
 #include "instrument/link_hooks.h"
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
-#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/outside_file.h"
 #include "workspace/App_Forms.h"
@@ -214,10 +214,7 @@ void TEng_TestF::Bt_Save_DataClick() {
 void TEng_TestF::Bt_SendClick() {
     // A list may switch the cell on or load a waveform: never beside a run in hand (its
     // start waiting for the trigger included).
-    if (instrument::run_in_hand(G())) {
-        Ui().message(Msg_Kind::Warning, QString::fromLatin1(instrument::text_run_in_hand));
-        return;
-    }
+    if (Refused_While_Run_In_Hand(Msg_Kind::Warning)) return;
     Memo1->clear();
     const manual_io::Command_List list =
         manual_io::Read_Command_List_File(file_commands::Path_Of(Edit1->text()));

@@ -1,8 +1,8 @@
 #include "instrument/TSqn_RunF.h"
 
 #include "datafiles/File_Commands.h"
+#include "instrument/Run_Gate_Refusal.h"
 #include "instrument/link_hooks.h"
-#include "instrument/run_gate.h"
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
@@ -599,10 +599,7 @@ void TSqn_RunF::RunStopBtnClick() {
     if (Seq.Step_Index < 0 || Seq.Step_Index >= Seq.Count) return;
     // A run in hand outside the sequence (a start waiting for its trigger, a series between
     // its runs): the sequence would show "Stop" and run nothing.
-    if (instrument::run_in_hand(G())) {
-        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
-        return;
-    }
+    if (Refused_While_Run_In_Hand()) return;
     CB_CRunning->setChecked(Seq.Total_Sets > 1);
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     CB_CRunningClick();

@@ -1,8 +1,8 @@
 #include "techniques/TIRC_NewF.h"
 
+#include "instrument/Run_Gate_Refusal.h"
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
-#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
 #include "techniques/ir_compensation.h"
@@ -154,10 +154,7 @@ void TIRC_NewF::SBApplyClick() {
 
 void TIRC_NewF::RunStopBtnClick() {
     // The test sends to the instrument: never beside a run in hand (its waits included).
-    if (instrument::run_in_hand(G())) {
-        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
-        return;
-    }
+    if (Refused_While_Run_In_Hand()) return;
     SBApplyClick();
     // A test with settings that failed their checks would not be the test the user set up.
     if (!irc::Measure_Starts(instrument::run_in_hand(G()), G().Para_OK)) return;

@@ -3,6 +3,7 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/Mk7_Commands.h"
 #include "datafiles/TECConvertF.h"
+#include "instrument/Run_Gate_Refusal.h"
 #include "instrument/TEng_TestF.h"
 #include "instrument/TMR_WaitF.h"
 #include "instrument/TManual_IOF.h"
@@ -11,7 +12,6 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
 #include "instrument/receiver.h"
-#include "instrument/run_gate.h"
 #include "instrument/run_sequencer.h"
 #include "records/app_globals.h"
 #include "records/command_window.h"
@@ -625,9 +625,7 @@ bool TMainForm::Refused_While_Running() {
 }
 
 bool TMainForm::Refused_While_In_Hand() {
-    if (!instrument::run_in_hand(G())) return false;
-    Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
-    return true;
+    return Refused_While_Run_In_Hand();
 }
 
 bool TMainForm::Needs_A_Window() {
