@@ -85,6 +85,9 @@ public:
         else
             form_.Ti_Delay->stop();
     }
+    void Warn(const std::string& text) override {
+        Ui().message_nonblocking(Msg_Kind::Warning, Path_Text(text));
+    }
     void Show_Idle() override {
         form_.RunStopBtn->setText(QStringLiteral("Run"));
         form_.Panel_Step->setEnabled(true);
@@ -600,6 +603,14 @@ void TSqn_RunF::RunStopBtnClick() {
     // A run in hand outside the sequence (a start waiting for its trigger, a series between
     // its runs): the sequence would show "Stop" and run nothing.
     if (Refused_While_Run_In_Hand()) return;
+    // The file name and the step files are settled before anything runs: a name the file
+    // system cannot take is refused here, and no earlier file is replaced unasked (a
+    // sequence run again makes the same names).
+    const save_rule::Check files = sequence::Check_Start(Seq, context(), port);
+    if (!file_commands::Confirm_Saves(files)) {
+        if (files.first.empty()) ED_FN->setFocus();
+        return;
+    }
     CB_CRunning->setChecked(Seq.Total_Sets > 1);
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     CB_CRunningClick();
@@ -607,7 +618,7 @@ void TSqn_RunF::RunStopBtnClick() {
     Panel_Step->setEnabled(false);
     Bt_Save->setEnabled(false);
     Bt_Load->setEnabled(false);
-    sequence::Start(Seq, port);
+    sequence::Start(Seq, port, files.existing);
 }
 
 void TSqn_RunF::Reset_After_Abort() {

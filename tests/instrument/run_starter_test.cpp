@@ -51,6 +51,13 @@ struct Scripted_Port : RunStartPort {
         events.push_back("run options");
         if (!run_options_folder.empty()) golb::Folders().WorkingDir = run_options_folder;
     }
+    bool replace = true;                   // the answer to the question whether to replace
+    std::vector<save_rule::Check> checks; // what the saves' check asked
+    bool confirm_saves(const save_rule::Check& check) override {
+        checks.push_back(check);
+        return check.verdict == save_rule::Verdict::Write ||
+               (check.verdict == save_rule::Verdict::Ask && replace);
+    }
     void close_open_circuit() override { events.push_back("close open circuit"); }
     void hide_overload_lamp() override { events.push_back("lamp off"); }
     bool measure_open_circuit() override {

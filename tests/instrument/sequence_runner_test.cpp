@@ -50,6 +50,8 @@ struct Recording_Port : Runner_Port {
     void Show_Delay(int16_t) override {}
     void Delay_Timer(bool on) override { timer_on = on; }
     void Show_Idle() override { events.push_back("idle"); }
+    std::vector<std::string> warnings;
+    void Warn(const std::string& text) override { warnings.push_back(text); }
 };
 
 class Sequence_Runner : public testing::Test {
