@@ -6,6 +6,7 @@
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
+#include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/outside_file.h"
 #include "records/technique_table.h"
@@ -30,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -703,11 +703,10 @@ bool TSqn_RunF::Save_Setup(const QString& path) {
         setup.Steps.push_back(std::move(f));
     }
     const std::string text = sequence::Write_Setup(setup);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+    // The program's own writer: any name the file system takes is written, also over an
+    // earlier set-up of that name.
+    std::string why;
+    if (!file_io::replace_file(Path_Of(path), text.data(), text.size(), why)) {
         Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + path);
         return false;
     }

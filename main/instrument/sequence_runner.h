@@ -146,8 +146,7 @@ std::string Step_File_Name(const std::string& folder, const std::string& name, i
 // Every step file a sequence started now at the selected step will save, in order: the
 // saving steps of the current set from the selected one on, then all saving steps of each
 // later set.
-std::vector<std::string> Planned_Files(const State& st, const Runner_Context& c,
-                                       Runner_Port& port);
+std::vector<std::string> Planned_Files(const State& st, const Runner_Context& c, Runner_Port& port);
 // What RUN must settle before the sequence starts: the file name typed is refused as Run
 // Options refuses it (a folder separator, or step file names longer than the file system
 // takes); else the step files are checked by the rule of the program's own saves

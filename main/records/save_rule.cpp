@@ -72,7 +72,8 @@ std::optional<std::string> Stop_Before(const std::string& path,
     if (state == Name_State::Free) return std::nullopt;
     if (state != Name_State::Exists) return cannot_write(path, state);
     if (std::find(agreed.begin(), agreed.end(), path) != agreed.end()) return std::nullopt;
-    return "File " + path + "\nalready exists and is not replaced: the data stay in the window, unsaved.";
+    return "File " + path +
+           "\nalready exists and is not replaced: the data stay in the window, unsaved.";
 }
 
 size_t Name_Max(const std::string& folder) {
