@@ -132,7 +132,7 @@ enum class There { Nothing, File, Read_Only };
 // What a row did: the file it writes, and whether the user's word was asked for it.
 struct Outcome {
     QString path;
-    bool questioned = false; // the program's own question, naming the file
+    bool questioned = false;   // the program's own question, naming the file
     bool dialog_asked = false; // a save dialog that asks before overwriting chose it
     bool data_kept = true;     // the window that was to be saved still holds its data
 };
@@ -174,7 +174,8 @@ const Saver Savers[] = {
          t.ui_.files.push_back(path);
          t.main().Save1Click();
          Outcome o{path};
-         o.dialog_asked = !t.ui_.file_requests.empty() && t.ui_.file_requests.back().overwrite_prompt;
+         o.dialog_asked =
+             !t.ui_.file_requests.empty() && t.ui_.file_requests.back().overwrite_prompt;
          o.questioned = asked_about(t.ui_, path);
          o.data_kept = w && w->Has_Data && (G().Save_OK || w->EXParameters.Unsaved);
          return o;
@@ -215,7 +216,8 @@ const Saver Savers[] = {
          t.run_step();
          EXPECT_TRUE(QFileInfo::exists(path));
          // The first run's file, or what the row puts there, before RUN again.
-         if (there != There::File) prepare(path, there);
+         if (there != There::File)
+             prepare(path, there);
          else {
              // The first run's own file is the one at stake.
              QFile f(path);
@@ -288,7 +290,7 @@ TEST_F(Own_Saves, NoFileIsReplacedWithoutTheUsersWord) {
     for (const Saver& saver : Savers) {
         for (There there : {There::Nothing, There::File, There::Read_Only}) {
             const char* what = there == There::Nothing ? "nothing there"
-                                : there == There::File ? "a file there"
+                               : there == There::File  ? "a file there"
                                                        : "a read-only file there";
             SCOPED_TRACE(std::string(saver.name) + ", " + what);
             const QString folder = new_folder(QString::number(++row));

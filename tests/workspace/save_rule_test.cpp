@@ -75,9 +75,9 @@ TEST(SaveRule, WhatIsThereUnderAName) {
         const char* name;
         Name_State state;
     } cases[] = {
-        {"none", Name_State::Free},           {"file", Name_State::Exists},
-        {"locked", Name_State::Read_Only},    {"folder", Name_State::Not_A_File},
-        {"link", Name_State::Exists},         {"dangling", Name_State::Not_A_File},
+        {"none", Name_State::Free},        {"file", Name_State::Exists},
+        {"locked", Name_State::Read_Only}, {"folder", Name_State::Not_A_File},
+        {"link", Name_State::Exists},      {"dangling", Name_State::Not_A_File},
     };
     for (const auto& c : cases)
         EXPECT_EQ(save_rule::State_Of(dir.at(c.name)), c.state) << c.name;
@@ -163,8 +163,7 @@ TEST(SaveRule, ANameFitsUpToTheFileSystemsLimit) {
 TEST(SaveRule, TheWriterWritesAnyNameTheFileSystemTakes) {
     Temp_Folder dir;
     const std::string names[] = {
-        std::string(250, 'a'),
-        std::string(255, 'b'),
+        std::string(250, 'a'), std::string(255, 'b'),
         repeat("\xe4\xba\x9c", 83) + "x", // 250 bytes of CJK letters in UTF-8
         repeat("\xe4\xba\x9c", 85),       // 255
     };
