@@ -112,7 +112,25 @@ QString Save_Filter(int tech) {
            Pattern_Pair(type.Extension.c_str()) + QStringLiteral(")");
 }
 
+bool Confirm_Saves(const save_rule::Check& check) {
+    switch (check.verdict) {
+    case save_rule::Verdict::Write:
+        return true;
+    case save_rule::Verdict::Refuse:
+        Ui().message(Msg_Kind::Error, Path_Text(check.text));
+        return false;
+    case save_rule::Verdict::Ask:
+        break;
+    }
+    return Ui().question(Path_Text(check.text), false, QStringLiteral("Replace")) == Answer::Yes;
+}
+
+bool May_Replace(const std::string& path) {
+    return Confirm_Saves(save_rule::Check_Names({path}));
+}
+
 bool Write_Export_File(const std::string& path, const std::string& text) {
+    if (!May_Replace(path)) return false;
     std::string why;
     if (file_io::replace_file(path, text.data(), text.size(), why)) return true;
     Ui().message(Msg_Kind::Error, Path_Text("Cannot write the file " + path + ": " + why));

@@ -12,6 +12,7 @@
 // path with "&" or any other character opens the file it names.
 #pragma once
 
+#include "records/save_rule.h"
 #include "workspace/Qt_Text.h"
 
 #include <QString>
@@ -40,8 +41,17 @@ QString Save_Filter(int tech);
 using ::Path_Of;
 using ::Path_Text;
 
+// What the rule for the program's own saves decided (records/save_rule.h), carried out: a
+// refusal is shown, a question (Yes: replace, No: write nothing) asked. True when the saves
+// may go ahead.
+bool Confirm_Saves(const save_rule::Check& check);
+// The same for one file the program names itself (an export, an overlay file).
+bool May_Replace(const std::string& path);
+
 // Writes an exported text file whole through a temporary file (a failure leaves the old file,
-// or none, never a part); on failure shows "Cannot write the file <path>: <reason>".
+// or none, never a part); on failure shows "Cannot write the file <path>: <reason>". The
+// program names exports itself: an existing file is replaced only after the user's "yes"
+// (May_Replace); false when it was not.
 bool Write_Export_File(const std::string& path, const std::string& text);
 
 // The file has no write permission for anyone, or the program may not write it.

@@ -296,7 +296,11 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
                         taken.insert(S.OL_Files[static_cast<size_t>(m)]);
                 const std::string path =
                     ec_convert::Unique_Path(Dao_Path(w->Data_Path, last_tech_), taken);
-                if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)))) {
+                // The ".dao" is named after the data file: one that is there already
+                // (another program's, or an earlier overlay's) is replaced only after a "yes".
+                if (!file_commands::May_Replace(path)) {
+                    // kept as it is; this file is not converted
+                } else if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)))) {
                     dao = path;
                     ok = true;
                 } else {

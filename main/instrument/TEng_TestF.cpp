@@ -7,6 +7,7 @@
 #include "instrument/manual_io.h"
 #include "instrument/receiver.h"
 #include "records/app_globals.h"
+#include "records/file_io.h"
 #include "records/outside_file.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Form_Parts.h"
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -36,11 +36,13 @@ TEng_TestF* Eng_TestF() {
 
 namespace {
 
+// Through the program's own writer (a temporary file with a short name of its own, renamed
+// over the file), so that any name the file system takes is written again.
 bool write_text(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(text.toLatin1());
-    return file.commit();
+    const QByteArray bytes = text.toLatin1();
+    std::string why;
+    return file_io::replace_file(Path_Of(path), bytes.constData(),
+                                 static_cast<size_t>(bytes.size()), why);
 }
 
 } // namespace

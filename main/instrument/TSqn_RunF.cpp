@@ -6,6 +6,7 @@
 #include "instrument/run_start.h"
 #include "instrument/sequence_file.h"
 #include "records/app_globals.h"
+#include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/outside_file.h"
 #include "records/technique_table.h"
@@ -30,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +84,9 @@ public:
             form_.Ti_Delay->start();
         else
             form_.Ti_Delay->stop();
+    }
+    void Warn(const std::string& text) override {
+        Ui().message_nonblocking(Msg_Kind::Warning, Path_Text(text));
     }
     void Show_Idle() override {
         form_.RunStopBtn->setText(QStringLiteral("Run"));
@@ -600,6 +603,14 @@ void TSqn_RunF::RunStopBtnClick() {
     // A run in hand outside the sequence (a start waiting for its trigger, a series between
     // its runs): the sequence would show "Stop" and run nothing.
     if (Refused_While_Run_In_Hand()) return;
+    // The file name and the step files are settled before anything runs: a name the file
+    // system cannot take is refused here, and no earlier file is replaced unasked (a
+    // sequence run again makes the same names).
+    const save_rule::Check files = sequence::Check_Start(Seq, context(), port);
+    if (!file_commands::Confirm_Saves(files)) {
+        if (files.first.empty()) ED_FN->setFocus();
+        return;
+    }
     CB_CRunning->setChecked(Seq.Total_Sets > 1);
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     CB_CRunningClick();
@@ -607,7 +618,7 @@ void TSqn_RunF::RunStopBtnClick() {
     Panel_Step->setEnabled(false);
     Bt_Save->setEnabled(false);
     Bt_Load->setEnabled(false);
-    sequence::Start(Seq, port);
+    sequence::Start(Seq, port, files.existing);
 }
 
 void TSqn_RunF::Reset_After_Abort() {
@@ -692,11 +703,10 @@ bool TSqn_RunF::Save_Setup(const QString& path) {
         setup.Steps.push_back(std::move(f));
     }
     const std::string text = sequence::Write_Setup(setup);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
+    // The program's own writer: any name the file system takes is written, also over an
+    // earlier set-up of that name.
+    std::string why;
+    if (!file_io::replace_file(Path_Of(path), text.data(), text.size(), why)) {
         Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + path);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "instrument/run_start.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
+#include "records/save_rule.h"
 #include "records/technique_table.h"
 #include "techniques/run_options.h"
 
@@ -235,12 +236,6 @@ const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
         break;
     }
     return nullptr;
-}
-
-std::string four_digits(int number) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d", number);
-    return text;
 }
 
 } // namespace
@@ -910,12 +905,16 @@ CellReport cell_report_of(const Exp_Data& w) {
 }
 
 std::string series_file_name(const std::string& folder, const BetweenExp& b, int number, int tech) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    // The file stays in the folder whatever the name holds.
-    path += run_options::Safe_Base_Name(b.Base_Name) + four_digits(number);
-    if (Valid_Tech(tech)) path += std::string(".") + technique::row(tech).extension;
-    return path;
+    return run_options::Series_File_Name(folder, b.Base_Name, number, tech);
+}
+
+std::vector<std::string> series_file_names(const std::string& folder, const BetweenExp& b,
+                                           int tech) {
+    std::vector<std::string> names;
+    const int runs = std::max<int>(b.Runs, 1);
+    for (int k = 0; k < runs; ++k)
+        names.push_back(series_file_name(folder, b, b.Start_Run_Number + k, tech));
+    return names;
 }
 
 void Copy_Raw_Data(Exp_Data& w, App_Globals& g, int slot, int32_t n) {
@@ -1009,7 +1008,12 @@ void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
     port.run.focus_run_window();
     if (b.Auto_Save) {
         const std::string path = series_file_name(c.working_dir, b, number, tech);
-        if (!port.run.save_run(path)) {
+        // A file of that name that the user was not asked about (written since the series
+        // started, or a number the start did not foresee) is not replaced: the series stops
+        // before writing, the data stay in the window.
+        const auto stop = save_rule::Stop_Before(path, r.series_replace);
+        if (stop) port.status.box(BoxKind::Warning, *stop);
+        if (stop || !port.run.save_run(path)) {
             // The next run would replace this run's data: the series stops here and the
             // window keeps the data, unsaved. The save has told the user why.
             const std::string text = "* Auto save failed: " + path + " - series stopped";

@@ -48,6 +48,10 @@ struct ReceiverState {
     bool Quiet_Counting = false;
     bool Multi_Run_Gate = false; // the run start found more than one run asked for
     bool CPE_Cond_Stop = false;  // a CPE or CP run of a series ended by its own condition
+    // The series' file names that existed at its start and that the user agreed to replace
+    // (the run start asks, records/save_rule.h); any other existing name stops the series
+    // before its save.
+    std::vector<std::string> series_replace;
 
     // ---- open-circuit measurement ----
     bool OCP_Measuring = false; // packets are averaged, not stored
@@ -376,6 +380,10 @@ std::optional<int16_t> report_final_potential(const Exp_Data& w);
 // The file a series run is saved to: folder + "/" + Base_Name + the number in four digits
 // (leading zeros below 1000) + "." + the technique's extension.
 std::string series_file_name(const std::string& folder, const BetweenExp& b, int number, int tech);
+// Every file a series about to start will save, in order: its runs from Start_Run_Number on
+// (at least one).
+std::vector<std::string> series_file_names(const std::string& folder, const BetweenExp& b,
+                                           int tech);
 
 // Copy_Raw_Data (MCA and MCCA windows): for indices 1..n, Raw_Data into Recv_Data and the
 // slot's Aux_Data_1 into Aux_Data_2. Nothing for other techniques; n is kept within the

@@ -47,6 +47,14 @@ void RunStarter::start(int slot) {
     if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
     // Run Options' Apply sets the working folder: the series' folder is taken after it.
     if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
+    // A series that saves its runs replaces no file without the user's word: its names are
+    // checked before its first run, and a "yes" covers the names that exist now.
+    if (w->BetweenExp.Run_Counter == 0 && w->BetweenExp.Auto_Save) {
+        const save_rule::Check check = save_rule::Check_Names(
+            series_file_names(control_.series_dir, w->BetweenExp, w->EXParameters.Tech));
+        if (!port_.confirm_saves(check) || !(w = window())) return end(Outcome::Cancelled);
+        rx_.series_replace = check.existing;
+    }
 
     if (rx_.Overload_On) {
         port_.hide_overload_lamp();

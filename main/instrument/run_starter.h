@@ -21,6 +21,7 @@
 #include "instrument/run_start.h"
 #include "records/app_globals.h"
 #include "records/exp_data.h"
+#include "records/save_rule.h"
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,10 @@ public:
     virtual void apply() = 0;
     // The run-options dialog applies its values again (a run with Auto Save).
     virtual void apply_run_options() = 0;
+    // The files a series will save, checked before its first run (records/save_rule.h):
+    // the refusal said, or the question whether to replace the existing ones asked. True to
+    // go on (nothing in the way, or the user's "yes").
+    virtual bool confirm_saves(const save_rule::Check& check) = 0;
     // The overload lamp hidden.
     virtual void hide_overload_lamp() = 0;
     // The open-circuit measurement started and its window shown; false when there is none.

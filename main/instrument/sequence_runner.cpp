@@ -4,6 +4,7 @@
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "techniques/para_check.h"
+#include "techniques/run_options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -351,8 +352,38 @@ std::string Step_File_Name(const std::string& folder, const std::string& name, i
     return path + name + "_" + std::to_string(slot + 1) + "_" + number + "." + ext;
 }
 
-void Start(State& st, Runner_Port& port) {
+std::vector<std::string> Planned_Files(const State& st, const Runner_Context& c,
+                                       Runner_Port& port) {
+    std::vector<std::string> files;
+    if (st.Step_Index < 0 || st.Step_Index >= st.Count) return files;
+    for (int set = st.Set_No; set <= st.Total_Sets; ++set) {
+        for (int i = set == st.Set_No ? st.Step_Index : 0; i < st.Count; ++i) {
+            const Step& s = st.Steps[static_cast<size_t>(i)];
+            const Exp_Data* w = port.Window(s.Slot);
+            if (s.Values.Save != 1 || !w) continue;
+            files.push_back(Step_File_Name(c.Folder, c.Name, s.Slot, static_cast<int16_t>(set),
+                                           w->EXParameters.Tech));
+        }
+    }
+    return files;
+}
+
+save_rule::Check Check_Start(const State& st, const Runner_Context& c, Runner_Port& port) {
+    const std::vector<std::string> files = Planned_Files(st, c, port);
+    // The name is refused whether or not a step saves: it is checked where it is typed, as
+    // Run Options checks its own.
+    if (auto refusal = run_options::File_Name_Refusal(c.Name, files)) {
+        save_rule::Check refused;
+        refused.verdict = save_rule::Verdict::Refuse;
+        refused.text = *refusal;
+        return refused;
+    }
+    return save_rule::Check_Names(files);
+}
+
+void Start(State& st, Runner_Port& port, std::vector<std::string> agreed) {
     if (!selected(st)) return;
+    st.Replace_Agreed = std::move(agreed);
     st.Seq_Running = true;
     st.Delay_Running = false;
     st.Switched_Purge_Stir = false;
@@ -396,7 +427,11 @@ void Step_Done(State& st, const Runner_Context& c, Runner_Port& port) {
     if (v.Save == 1 && w) {
         const std::string path =
             Step_File_Name(c.Folder, c.Name, s.Slot, st.Set_No, w->EXParameters.Tech);
-        const bool saved = port.Save_Step(s.Slot, path);
+        // A file of that name the user was not asked about at RUN is not replaced: the
+        // sequence stops before writing, the window keeps the data.
+        const auto stop = save_rule::Stop_Before(path, st.Replace_Agreed);
+        if (stop) port.Warn(*stop);
+        const bool saved = !stop && port.Save_Step(s.Slot, path);
         port.Log("Save data");
         if (!saved) {
             // The next run would start over the unsaved data: the sequence stops here and

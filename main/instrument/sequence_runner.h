@@ -11,11 +11,13 @@
 
 #include "instrument/instrument_settings.h"
 #include "instrument/sequence_file.h"
+#include "records/save_rule.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Exp_Data;
 
@@ -46,6 +48,9 @@ struct State {
     bool Switched_Purge_Stir = false; // the finishing step switched purge or stir on
     int16_t Count = 0;                // steps in the list
     std::array<Step, Max_Steps> Steps{};
+    // The step files that existed when the sequence started and that the user agreed to
+    // replace; any other existing name stops the sequence before its save.
+    std::vector<std::string> Replace_Agreed;
 };
 
 // The world of the runner: the windows, the commands, the log and the form.
@@ -68,6 +73,8 @@ public:
     virtual void Delay_Timer(bool on) = 0;
     // The sequence is idle again: RUN caption "Run", step panel, Save and Load enabled.
     virtual void Show_Idle() = 0;
+    // A message that does not block (the runner works from timer ticks).
+    virtual void Warn(const std::string& text) = 0;
 };
 
 // What Step_Done reads besides the state.
@@ -136,8 +143,19 @@ int16_t* E_Applied_Of(Exp_Data& w);
 std::string Step_File_Name(const std::string& folder, const std::string& name, int16_t slot,
                            int16_t set_no, int16_t tech);
 
-// RUN pressed while no run is active: the sequence starts at the selected step.
-void Start(State& st, Runner_Port& port);
+// Every step file a sequence started now at the selected step will save, in order: the
+// saving steps of the current set from the selected one on, then all saving steps of each
+// later set.
+std::vector<std::string> Planned_Files(const State& st, const Runner_Context& c, Runner_Port& port);
+// What RUN must settle before the sequence starts: the file name typed is refused as Run
+// Options refuses it (a folder separator, or step file names longer than the file system
+// takes); else the step files are checked by the rule of the program's own saves
+// (records/save_rule.h): an existing one is asked about once, a read-only one refused.
+save_rule::Check Check_Start(const State& st, const Runner_Context& c, Runner_Port& port);
+
+// RUN pressed while no run is active: the sequence starts at the selected step. `agreed`:
+// the existing step files the user agreed to replace (Check_Start's existing names).
+void Start(State& st, Runner_Port& port, std::vector<std::string> agreed = {});
 // Stop pressed, or Exit, while the sequence runs but no run is active (between two steps):
 // the sequence ends there; a delay's purge and stir go off; nothing is started.
 void Stop_Between_Runs(State& st, const Runner_Context& c, Runner_Port& port);

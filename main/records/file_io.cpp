@@ -71,13 +71,24 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) return fail("no file name");
 
+    // An existing file the save may not write (its "read-only" property, whoever runs the
+    // program) is never replaced: the rename would replace it all the same.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return fail(errno_text(EISDIR));
+    if (exists && S_ISREG(old.st_mode) &&
+        ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0))
+        return fail("the file is read-only");
+
     // The temporary file sits in the same folder so that the rename cannot cross devices.
+    // Its name is short and its own, not the target's with more added: any name the file
+    // system takes (up to its NAME_MAX) can be saved.
     TempGuard temp;
     FdGuard fd;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd.fd < 0; ++attempt) {
-        const std::string candidate = (slash == std::string::npos ? std::string() : folder) + "." +
-                                      name + "." + std::to_string(::getpid()) + "." +
+        const std::string candidate = (slash == std::string::npos ? std::string() : folder) +
+                                      ".qv" + std::to_string(::getpid()) + "-" +
                                       std::to_string(++counter) + ".tmp";
         fd.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd.fd >= 0)
@@ -88,9 +99,7 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     if (fd.fd < 0) return fail("no temporary file could be made beside it");
 
     // An existing file keeps its permissions.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd.fd, old.st_mode & 07777);
+    if (exists && S_ISREG(old.st_mode)) ::fchmod(fd.fd, old.st_mode & 07777);
 
     if (!write_all(fd.fd, static_cast<const uint8_t*>(data), size)) return fail(errno_text(errno));
     if (::fsync(fd.fd) != 0) return fail(errno_text(errno));

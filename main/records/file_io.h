@@ -9,10 +9,13 @@
 
 namespace file_io {
 
-// Writes size bytes to path: a temporary file beside it, flushed and renamed over it, then
-// the folder flushed so that the rename itself lasts. An existing file keeps its
-// permissions; a path that is a symbolic link writes the file it names. False with the
-// reason in why; an existing file at path is then untouched and the temporary file removed.
+// Writes size bytes to path: a temporary file beside it (a short name of its own, so any
+// name the file system takes can be written), flushed and renamed over it, then the folder
+// flushed so that the rename itself lasts. An existing file keeps its permissions; a file
+// without write permission ("read-only") is refused, never replaced; a path that is a
+// symbolic link writes the file it names. False with the reason in why; an existing file at
+// path is then untouched and the temporary file removed. Whether an existing file may be
+// replaced at all is the caller's question (records/save_rule.h).
 bool replace_file(const std::string& path, const void* data, size_t size, std::string& why);
 
 } // namespace file_io

@@ -121,6 +121,8 @@ void TMulRunF::apply_checked() {
     t.Stir = CB_Stir->isChecked();
     t.Purge = CB_Purge->isChecked();
     t.Auto_Save = CB_AutoSave->isChecked();
+    t.Folder = folder_;
+    t.Tech = w->EXParameters.Tech;
     const run_options::Apply_Outcome out = run_options::Apply_Run_Options(t, w->BetweenExp);
     if (out.Failed != run_options::Field::None) {
         Ui().message(Msg_Kind::Information, To_Q(out.Message));

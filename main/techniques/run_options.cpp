@@ -1,8 +1,12 @@
 #include "techniques/run_options.h"
 
+#include "records/golb_var.h"
+#include "records/save_rule.h"
+#include "records/technique_table.h"
 #include "techniques/para_check.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace run_options {
 
@@ -11,6 +15,9 @@ const char* const Text_Runs_Range = "Error: ,Number of Runs, range: 0 to 9999";
 const char* const Text_Start_Range = "Error: ,Start Run Number, range: 0 to 30000";
 const char* const Text_Base_Name =
     "Error: FileName must not contain a folder separator (\"/\" or \"\\\")";
+const char* const Text_Name_Long =
+    "Error: FileName is too long: the saved file names would be longer than the file system "
+    "takes (255 bytes)";
 
 namespace {
 
@@ -39,16 +46,18 @@ Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b) {
             return out;
         }
     }
-    if (!Base_Name_Is_Safe(in.Base_Name)) {
+    long runs = values[1];
+    const bool runs_set_to_one = in.Auto_Save && runs == 0;
+    if (runs_set_to_one) runs = 1;
+    // The name of the last run's file, the longest: its number has the most digits.
+    const std::string made = Series_File_Name(
+        in.Folder, in.Base_Name, static_cast<int>(values[2] + std::max(runs, 1L) - 1), in.Tech);
+    if (auto refusal = File_Name_Refusal(in.Base_Name, {made})) {
         out.Failed = Field::Base_Name;
-        out.Message = Text_Base_Name;
+        out.Message = *refusal;
         return out;
     }
-    long runs = values[1];
-    if (in.Auto_Save && runs == 0) {
-        runs = 1;
-        out.Runs_Set_To_One = true;
-    }
+    out.Runs_Set_To_One = runs_set_to_one;
     b.Auto_Save = in.Auto_Save;
     b.Stir = in.Stir ? 1 : 0;
     b.Purge = in.Purge ? 1 : 0;
@@ -75,6 +84,26 @@ Run_Options_Text Run_Options_of(const BetweenExp& b) {
 
 bool Base_Name_Is_Safe(const std::string& name) {
     return name.find_first_of("/\\") == std::string::npos;
+}
+
+std::string Series_File_Name(const std::string& folder, const std::string& base, int number,
+                             int tech) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", number);
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    // The file stays in the folder whatever the name holds.
+    path += Safe_Base_Name(base) + digits;
+    if (golb::Valid_Tech(tech)) path += std::string(".") + technique::row(tech).extension;
+    return path;
+}
+
+std::optional<std::string> File_Name_Refusal(const std::string& name,
+                                             const std::vector<std::string>& made) {
+    if (!Base_Name_Is_Safe(name)) return std::string(Text_Base_Name);
+    for (const std::string& path : made)
+        if (!save_rule::Name_Fits(path)) return std::string(Text_Name_Long);
+    return std::nullopt;
 }
 
 std::string Safe_Base_Name(const std::string& name) {

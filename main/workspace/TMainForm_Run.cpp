@@ -5,6 +5,7 @@
 // event loop); this file carries it out on the forms.
 #include "workspace/TMainForm.h"
 
+#include "datafiles/File_Commands.h"
 #include "instrument/TAbort_QT_DPTF.h"
 #include "instrument/TRest_EF.h"
 #include "instrument/TSqn_RunF.h"
@@ -247,6 +248,9 @@ public:
     void apply_run_options() override {
         const Window_Hold hold(G(), window_.data());
         main_.Apply_Run_Options();
+    }
+    bool confirm_saves(const save_rule::Check& check) override {
+        return file_commands::Confirm_Saves(check);
     }
     void hide_overload_lamp() override { main_.COL_LED->setVisible(false); }
     bool measure_open_circuit() override {

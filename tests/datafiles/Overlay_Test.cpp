@@ -407,6 +407,8 @@ TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
 
         // Back to a new overlay of one file, then the saved list brings the three again.
         Select({"a.LSV0"});
+        // Its ".dao" is there from the first overlay: replaced after the user's "yes".
+        ui.answers.push_back(Answer::Yes);
         setup->NewBtClick();
         ASSERT_EQ(o->S.OL_Count, 1);
         QFile::remove(QString::fromStdString(Path("c_LSV.dao")));

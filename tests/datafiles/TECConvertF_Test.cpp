@@ -234,7 +234,11 @@ TEST_F(TECConvertF_Test, SkipValueCountsOnlyWithItsBoxChecked) {
         unchecked = data_lines();
         f.CB_skip->setChecked(true);
         EXPECT_TRUE(f.SE_Skip->isEnabled());
+        // The first conversion's file is there: it is replaced after the user's "yes".
+        ui.clear();
+        ui.answers.push_back(Answer::Yes);
         f.BBTOConvertClick();
+        EXPECT_EQ(ui.count(QStringLiteral("question")), 1);
         checked = data_lines();
     });
     EXPECT_EQ(unchecked, 50u);

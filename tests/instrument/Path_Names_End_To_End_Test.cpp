@@ -46,7 +46,10 @@ using sim::k_second;
 namespace {
 
 const QString Folder_Name = QStringLiteral("L\u00f6sung");
-const QString Name = QStringLiteral("Zn-\u00df");
+const QString Short_Name = QStringLiteral("Zn-\u00df");
+// The name the places are given: Short_Name, or a long name made for the place (see
+// Long_Name below).
+QString Name = Short_Name;
 
 // The bytes the file system names a path by.
 std::string bytes(const QString& path) {
@@ -144,8 +147,12 @@ public:
     QStringList log() const { return ui_.texts(); }
 
     void reopen(const QString& path);
+    // Every place in turn, with Short_Name (letter empty) or names of 250 bytes made of
+    // `letter`.
+    void every_place(const QString& letter);
 
     QTemporaryDir dir_;
+    int row_ = 0;
 };
 
 // What a row leaves: the file it wrote, and whether that is a data file the File menu opens.
@@ -156,13 +163,16 @@ struct Written {
 
 struct Place {
     const char* name;
+    // Bytes the place adds to the name in the longest file name it writes ("_1_0001.CV0":
+    // 11): a long name is made so that this file name is 250 bytes.
+    int added;
     // Writes through the place into `folder` (which it makes its own) and checks what the
     // place itself shows; returns what it wrote.
     std::function<Written(Path_Names& t, const QString& folder)> write;
 };
 
 const Place Places[] = {
-    {"File › Save, then Open and the recent files",
+    {"File › Save, then Open and the recent files", 4,
      [](Path_Names& t, const QString& folder) {
          const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".CV0");
          t.cv_file(path);
@@ -170,7 +180,7 @@ const Place Places[] = {
          EXPECT_EQ(golb::Folders().WorkingDir, bytes(folder));
          return Written{path, true};
      }},
-    {"Run Options: folder and base name of a series saved automatically",
+    {"Run Options: folder and base name of a series saved automatically", 8,
      [](Path_Names& t, const QString& folder) {
          TChild_ExpF* w = t.cv_window();
          TMulRunF& options = *MulRunF();
@@ -192,7 +202,7 @@ const Place Places[] = {
          EXPECT_EQ(options.ED_FileName->text(), Name);
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("0001.CV0"), true};
      }},
-    {"Sequence window: folder and file name of the steps",
+    {"Sequence window: folder and file name of the steps", 11,
      [](Path_Names& t, const QString& folder) {
          t.cv_window();
          t.show_sequence();
@@ -207,7 +217,7 @@ const Place Places[] = {
          t.seq().close();
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_1_0001.CV0"), true};
      }},
-    {"Sequence window: Save and Load of the set-up, then its steps",
+    {"Sequence window: Save and Load of the set-up, then its steps", 11,
      [](Path_Names& t, const QString& folder) {
          t.cv_window();
          t.show_sequence();
@@ -242,7 +252,7 @@ const Place Places[] = {
          t.seq().close();
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_1_0001.CV0"), true};
      }},
-    {"Engineering window: the command-file list",
+    {"Engineering window: the command-file list", 6,
      [](Path_Names& t, const QString& folder) {
          const QString command = folder + QLatin1Char('/') + Name + QStringLiteral(".cmd");
          const QString list = folder + QLatin1Char('/') + Name + QStringLiteral(".pelmo");
@@ -268,7 +278,7 @@ const Place Places[] = {
          EXPECT_TRUE(written.readAll().startsWith("2"));
          return Written{command, false};
      }},
-    {"File › Convert to Text File",
+    {"File › Convert to Text File", 7,
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
@@ -291,7 +301,7 @@ const Place Places[] = {
          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dat"), false};
      }},
-    {"File › Read ORV Mk7 File, then File › Save",
+    {"File › Read ORV Mk7 File, then File › Save", 4,
      [](Path_Names& t, const QString& folder) {
          const QString text = folder + QLatin1Char('/') + Name + QStringLiteral(".txt");
          std::ofstream(bytes(text), std::ios::binary)
@@ -314,7 +324,7 @@ const Place Places[] = {
          EXPECT_EQ(t.ui_.file_requests.back().folder, folder);
          return Written{path, true};
      }},
-    {"Graph-Display › File Overlay: the .dao and the .ovl",
+    {"Graph-Display › File Overlay: the .dao and the .ovl", 7,
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
@@ -350,7 +360,7 @@ const Place Places[] = {
          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          return Written{list, false};
      }},
-    {"File › Print › Save to PDF",
+    {"File › Print › Save to PDF", 8,
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          TSavePDFF* report = Save_PDF_Form();
@@ -358,7 +368,7 @@ const Place Places[] = {
          EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV0.pdf"), false};
      }},
-    {"The window's pop-up: a semi-integral saved to a file",
+    {"The window's pop-up: a semi-integral saved to a file", 18,
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          TChild_ExpF* w = Exp_Window(G().Active_Slot);
@@ -407,11 +417,25 @@ void Path_Names::reopen(const QString& path) {
     close_windows();
 }
 
-TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
-    int row = 0;
+// A name whose longest file at a place is 250 bytes: the letter repeated as often as it fits
+// (a CJK letter is three bytes in UTF-8), then "x" up to the length.
+QString Long_Name(const QString& letter, int added) {
+    const int letter_bytes = int(letter.toUtf8().size());
+    const int bytes = 250 - added;
+    QString name = QStringLiteral("Zn");
+    while (int(name.toUtf8().size()) + letter_bytes <= bytes)
+        name += letter;
+    while (int(name.toUtf8().size()) < bytes)
+        name += QLatin1Char('x');
+    return name;
+}
+
+void Path_Names::every_place(const QString& letter) {
     for (const Place& place : Places) {
-        SCOPED_TRACE(place.name);
-        const QString folder = new_folder(++row);
+        Name = letter.isEmpty() ? Short_Name : Long_Name(letter, place.added);
+        SCOPED_TRACE(std::string(place.name) + ", a name of " +
+                     std::to_string(Name.toUtf8().size()) + " bytes");
+        const QString folder = new_folder(++row_);
         ui_.clear();
         const Written written = place.write(*this, folder);
         EXPECT_FALSE(G().Run_Active);
@@ -424,4 +448,16 @@ TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
         close_windows();
         if (written.data_file) reopen(written.path);
     }
+    Name = Short_Name;
+}
+
+TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
+    every_place({});
+}
+
+// Names up to the file system's limit: each place's longest file name is 250 bytes, in
+// ASCII and in CJK letters, and every place writes and reads it back.
+TEST_F(Path_Names, EveryPlaceTakesNamesOf250Bytes) {
+    every_place(QStringLiteral("a"));
+    every_place(QStringLiteral("\u4e9c"));
 }

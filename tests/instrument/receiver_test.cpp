@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -183,7 +185,8 @@ protected:
     Exp_Data w;
     Recording_Port port{g};
 
-    ReceiverContext ctx() { return ReceiverContext{&w, &w, g, s, r, "/data"}; }
+    std::string folder = "/data"; // the series' folder
+    ReceiverContext ctx() { return ReceiverContext{&w, &w, g, s, r, folder}; }
 
     // The window of slot 0 running `tech` with N = n, as the run start leaves it.
     void start(int16_t tech, int32_t n) {
@@ -1095,6 +1098,52 @@ TEST_F(Receiver, AFailedAutoSaveStopsTheSeriesAndKeepsTheData) {
     EXPECT_EQ(w.BetweenExp.Start_Run_Number, 8);
     EXPECT_EQ(w.BetweenExp.Run_Counter, 0);
     EXPECT_EQ(port.count("send Set_Purge_and_Stir"), 1);
+}
+
+// A series' file that is there although the user was not asked about it (written since the
+// series started) is not replaced: the series stops before writing, with a message, the data
+// stay in the window. A file the user agreed to replace at the start is written.
+TEST_F(Receiver, ASeriesStopsBeforeAFileItWasNotAllowedToReplace) {
+    char name[] = "/tmp/quorvel_rx_XXXXXX";
+    folder = ::mkdtemp(name);
+    const std::string second = folder + "/Fe0008.CV0", third = folder + "/Fe0009.CV0";
+    for (const std::string& path : {second, third})
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fputs("earlier", f);
+            std::fclose(f);
+        }
+    start(Tech_CV, 1);
+    auto_saved_series(3, 7, "Fe");
+    r.series_replace = {third}; // only the third was there when the series started
+    for (int run = 0; run < 2; ++run) {
+        g.Run_Active = true;
+        begin_run_receiver(r, w);
+        w.EXParameters.Unsaved = true;
+        r.Multi_Run_Gate = w.BetweenExp.Runs > 1;
+        feed(packet16(0, {1, 2}));
+    }
+    EXPECT_EQ(port.saved, (std::vector<std::string>{folder + "/Fe0007.CV0"}));
+    EXPECT_TRUE(port.has("box File " + second +
+                         "\nalready exists and is not replaced: the data stay in the window, "
+                         "unsaved."));
+    EXPECT_TRUE(port.has("run * Auto save failed: " + second + " - series stopped"));
+    EXPECT_TRUE(w.Has_Data);
+    EXPECT_TRUE(w.EXParameters.Unsaved);
+    EXPECT_FALSE(w.BetweenExp.Series_Armed);
+    EXPECT_FALSE(port.has("between 9"));
+
+    // The series started again from there, with the user's word for both files.
+    auto_saved_series(2, 8, "Fe");
+    r.series_replace = {second, third};
+    port.saved.clear();
+    for (int run = 0; run < 2; ++run) {
+        g.Run_Active = true;
+        begin_run_receiver(r, w);
+        r.Multi_Run_Gate = w.BetweenExp.Runs > 1;
+        feed(packet16(0, {1, 2}));
+    }
+    EXPECT_EQ(port.saved, (std::vector<std::string>{second, third}));
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST_F(Receiver, ASeriesWithoutAutoSaveStillCountsItsRunsDown) {

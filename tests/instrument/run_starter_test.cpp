@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace instrument;
 using Phase = RunStarter::Phase;
@@ -50,6 +54,13 @@ struct Scripted_Port : RunStartPort {
     void apply_run_options() override {
         events.push_back("run options");
         if (!run_options_folder.empty()) golb::Folders().WorkingDir = run_options_folder;
+    }
+    bool replace = true;                  // the answer to the question whether to replace
+    std::vector<save_rule::Check> checks; // what the saves' check asked
+    bool confirm_saves(const save_rule::Check& check) override {
+        checks.push_back(check);
+        return check.verdict == save_rule::Verdict::Write ||
+               (check.verdict == save_rule::Verdict::Ask && replace);
     }
     void close_open_circuit() override { events.push_back("close open circuit"); }
     void hide_overload_lamp() override { events.push_back("lamp off"); }
@@ -466,6 +477,70 @@ TEST_F(Run_Starter, TheSeriesFolderIsTakenAfterRunOptionsAreApplied) {
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_TRUE(port.saw("run options"));
     EXPECT_EQ(control.series_dir, "/run/options/A");
+    golb::Folders().WorkingDir.clear();
+}
+
+// A series that saves its runs checks all its files before its first run: over nothing it
+// starts without a word; over an earlier run's file it asks once, naming the first, and a
+// "no" starts nothing while a "yes" lets exactly the files there now be replaced; a
+// read-only file refuses the series. The runs after the first are not asked again.
+TEST_F(Run_Starter, ASeriesChecksItsFilesBeforeItsFirstRun) {
+    char name[] = "/tmp/quorvel_rs_XXXXXX";
+    const std::string dir = ::mkdtemp(name);
+    auto put = [&](const std::string& file) {
+        FILE* f = std::fopen((dir + "/" + file).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    };
+    auto series = [&]() {
+        fresh();
+        port.run_options_folder = dir;
+        w().BetweenExp.Auto_Save = true;
+        w().BetweenExp.Series_Armed = true;
+        w().BetweenExp.Runs = 3;
+        w().BetweenExp.Start_Run_Number = 1;
+        w().BetweenExp.Base_Name = "Zn";
+    };
+
+    series();
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    ASSERT_EQ(port.checks.size(), 1u);
+    EXPECT_EQ(port.checks[0].verdict, save_rule::Verdict::Write);
+    EXPECT_TRUE(rx.series_replace.empty());
+
+    put("Zn0003.CV0");
+    put("Zn0002.CV0");
+    series();
+    port.replace = false;
+    starter.start(2);
+    expect_nothing_left("a series over earlier files, not replaced");
+    ASSERT_EQ(port.checks.size(), 1u);
+    EXPECT_EQ(port.checks[0].verdict, save_rule::Verdict::Ask);
+    EXPECT_EQ(port.checks[0].first, dir + "/Zn0002.CV0");
+
+    series();
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_EQ(rx.series_replace,
+              (std::vector<std::string>{dir + "/Zn0002.CV0", dir + "/Zn0003.CV0"}));
+    // The second run of the series is not asked about again.
+    w().BetweenExp.Run_Counter = 1;
+    port.checks.clear();
+    g.Run_Active = false;
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_TRUE(port.checks.empty());
+
+    ::chmod((dir + "/Zn0003.CV0").c_str(), 0444);
+    series();
+    starter.start(2);
+    expect_nothing_left("a series over a read-only file");
+    ASSERT_EQ(port.checks.size(), 1u);
+    EXPECT_EQ(port.checks[0].verdict, save_rule::Verdict::Refuse);
+    EXPECT_EQ(port.checks[0].first, dir + "/Zn0003.CV0");
+
+    std::system(("rm -rf '" + dir + "'").c_str());
     golb::Folders().WorkingDir.clear();
 }
 

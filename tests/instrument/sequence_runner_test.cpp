@@ -3,12 +3,16 @@
 // the next step), including a stop between two runs.
 #include "instrument/sequence_runner.h"
 
+#include "techniques/run_options.h"
+
 #include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +54,8 @@ struct Recording_Port : Runner_Port {
     void Show_Delay(int16_t) override {}
     void Delay_Timer(bool on) override { timer_on = on; }
     void Show_Idle() override { events.push_back("idle"); }
+    std::vector<std::string> warnings;
+    void Warn(const std::string& text) override { warnings.push_back(text); }
 };
 
 class Sequence_Runner : public testing::Test {
@@ -377,6 +383,84 @@ TEST_F(Sequence_Runner, AFailedStepSaveStopsTheSequence) {
     EXPECT_EQ(starts(), 2);
     EXPECT_FALSE(st.Seq_Running);
     EXPECT_EQ(port.events.back(), "idle");
+}
+
+// What RUN settles before a sequence starts: the step files it will write (the saving steps
+// of this set from the selected one on, then every set after it), the file name refused as
+// Run Options refuses it, and the files there already asked about once. A sequence run
+// again makes the same names (the set number starts at 1 again), so its earlier files are
+// asked about; a file there that was not agreed to stops the sequence before writing.
+TEST_F(Sequence_Runner, RunChecksTheStepFilesBeforeTheSequenceStarts) {
+    char made[] = "/tmp/quorvel_sq_XXXXXX";
+    const std::string dir = ::mkdtemp(made);
+    add_window(0, golb::Tech_CV);
+    add_window(2, golb::Tech_CA);
+    add_window(3, golb::Tech_CV);
+    fill();
+    st.Total_Sets = 2;
+    st.Steps[1].Values.Save = 0;
+    st.Step_Index = 2;
+    Runner_Context c{settings, stands, -1, dir, "Zn"};
+    EXPECT_EQ(Planned_Files(st, c, port),
+              (std::vector<std::string>{dir + "/Zn_4_0001.CV0", dir + "/Zn_1_0002.CV0",
+                                        dir + "/Zn_4_0002.CV0"}));
+
+    // The name typed: a folder separator, or a name whose step files are too long.
+    const struct {
+        std::string name;
+        const char* refusal;
+    } names[] = {
+        {"a/b", run_options::Text_Base_Name},
+        {"a\\b", run_options::Text_Base_Name},
+        {std::string(244, 'n'), nullptr}, // "_4_0001.CV0" makes 255 bytes
+        {std::string(245, 'n'), run_options::Text_Name_Long},
+    };
+    for (const auto& n : names) {
+        Runner_Context named{settings, stands, -1, dir, n.name};
+        const save_rule::Check check = Check_Start(st, named, port);
+        if (n.refusal) {
+            EXPECT_EQ(check.verdict, save_rule::Verdict::Refuse) << n.name;
+            EXPECT_EQ(check.text, n.refusal);
+        } else {
+            EXPECT_EQ(check.verdict, save_rule::Verdict::Write) << n.name;
+        }
+    }
+
+    // Over nothing the sequence starts without a question and saves.
+    st.Step_Index = 0;
+    EXPECT_EQ(Check_Start(st, c, port).verdict, save_rule::Verdict::Write);
+    auto write = [](const std::string& path) {
+        if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+    };
+    write(dir + "/Zn_4_0002.CV0");
+    write(dir + "/Zn_1_0001.CV0");
+    const save_rule::Check again = Check_Start(st, c, port);
+    EXPECT_EQ(again.verdict, save_rule::Verdict::Ask);
+    EXPECT_EQ(again.first, dir + "/Zn_1_0001.CV0");
+    EXPECT_EQ(again.existing,
+              (std::vector<std::string>{dir + "/Zn_1_0001.CV0", dir + "/Zn_4_0002.CV0"}));
+
+    // Started with the word for Zn_1_0001 only: the step over it saves; a step file that
+    // turned up since then stops the sequence before its save.
+    Start(st, port, {dir + "/Zn_1_0001.CV0"});
+    write(dir + "/Zn_4_0001.CV0");
+    port.events.clear();
+    Run_Ended(st);
+    for (int i = 0; i < 4; ++i)
+        Timer2_Tick(st, c, port, false);
+    EXPECT_EQ(port.events.front(), "save 0 " + dir + "/Zn_1_0001.CV0");
+    EXPECT_TRUE(st.Seq_Running);
+    port.events.clear();
+    st.Step_Index = 2;
+    Run_Ended(st);
+    for (int i = 0; i < 4; ++i)
+        Timer2_Tick(st, c, port, false);
+    EXPECT_EQ(port.events, std::vector<std::string>{"idle"});
+    EXPECT_FALSE(st.Seq_Running);
+    ASSERT_EQ(port.warnings.size(), 1u);
+    EXPECT_NE(port.warnings[0].find(dir + "/Zn_4_0001.CV0"), std::string::npos);
+    EXPECT_EQ(port.log.back(), "* Save failed: " + dir + "/Zn_4_0001.CV0 - sequence stopped");
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Stop or Exit during a step's delay leaves the instrument as the end of the delay would:

@@ -115,3 +115,54 @@ TEST(RunOptions, ASeriesFileStaysInItsFolderWhateverTheBaseName) {
     EXPECT_EQ(instrument::series_file_name("/data/runs/", b, 12345, golb::Tech_CV),
               "/data/runs/Zn12345.CV0");
 }
+
+// The file name is refused at Apply when the last run's file (name + number + "." +
+// extension) would be longer than the file system takes (255 bytes), counted in bytes, so a
+// name of three-byte letters is refused at a third of the letters; a name that fits is
+// stored. Nothing is stored on a refusal.
+TEST(RunOptions, ANameTheFileSystemCannotTakeIsRefusedAtApply) {
+    const std::string cjk = "\xe4\xba\x9c"; // one letter, three bytes in UTF-8
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        const char *start, *runs;
+        bool fits;
+    };
+    // "0001.CV0" is 8 bytes; "10000.CV0" 9.
+    const Case cases[] = {
+        {std::string(247, 'a'), "1", "1", true},     // 255 bytes
+        {std::string(248, 'a'), "1", "1", false},    // 256
+        {std::string(246, 'a'), "9999", "2", true},  // the second run's number has 5 digits
+        {std::string(247, 'a'), "9999", "2", false}, // 256 with that number
+        {std::string(247, 'a'), "9999", "1", true},  // a single run stays at 4 digits
+        {repeat(cjk, 82), "1", "3", true},           // 246 + 8
+        {repeat(cjk, 83), "1", "3", false},          // 249 + 8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " bytes, start " + c.start);
+        run_options::Run_Options_Text t = good();
+        t.Base_Name = c.name;
+        t.Start_Run_Number = c.start;
+        t.Runs = c.runs;
+        t.Auto_Save = true;
+        t.Folder = "/tmp";
+        t.Tech = golb::Tech_CV;
+        BetweenExp b;
+        b.Base_Name = "kept";
+        const auto out = run_options::Apply_Run_Options(t, b);
+        if (c.fits) {
+            EXPECT_EQ(out.Failed, Field::None) << out.Message;
+            EXPECT_EQ(b.Base_Name, c.name);
+        } else {
+            EXPECT_EQ(out.Failed, Field::Base_Name);
+            EXPECT_EQ(out.Message, run_options::Text_Name_Long);
+            EXPECT_EQ(b.Base_Name, "kept");
+            EXPECT_FALSE(b.Series_Armed);
+        }
+    }
+}

@@ -1,0 +1,194 @@
+// The rule for the files the program names and writes on its own, and the writer under it:
+// what is there decides (nothing, a file, a read-only file, a folder), the user's word is
+// asked once, a file without write permission is never replaced, and any name the file
+// system takes can be written.
+#include "records/file_io.h"
+#include "records/save_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using save_rule::Name_State;
+using save_rule::Verdict;
+
+namespace {
+
+struct Temp_Folder {
+    std::string path;
+    Temp_Folder() {
+        char name[] = "/tmp/quorvel_sr_XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~Temp_Folder() { std::system(("chmod -R u+w '" + path + "'; rm -rf '" + path + "'").c_str()); }
+    std::string at(const std::string& name) const { return path + "/" + name; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(path.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+};
+
+void put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string repeat(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+} // namespace
+
+// What is there under a name, as the rule sees it; the file's own write bits count whoever
+// runs the program (the tests may run as root, who may write anything).
+TEST(SaveRule, WhatIsThereUnderAName) {
+    Temp_Folder dir;
+    put(dir.at("file"), "x");
+    put(dir.at("locked"), "x");
+    ::chmod(dir.at("locked").c_str(), 0444);
+    ::mkdir(dir.at("folder").c_str(), 0755);
+    ASSERT_EQ(::symlink(dir.at("file").c_str(), dir.at("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.at("none").c_str(), dir.at("dangling").c_str()), 0);
+    const struct {
+        const char* name;
+        Name_State state;
+    } cases[] = {
+        {"none", Name_State::Free},        {"file", Name_State::Exists},
+        {"locked", Name_State::Read_Only}, {"folder", Name_State::Not_A_File},
+        {"link", Name_State::Exists},      {"dangling", Name_State::Not_A_File},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(save_rule::State_Of(dir.at(c.name)), c.state) << c.name;
+}
+
+// One check over all the names a run of saves will write: nothing there, write; a file there,
+// ask once naming the first that exists (and the "yes" covers those); a read-only file or a
+// folder anywhere, refuse, naming it, whatever else exists.
+TEST(SaveRule, TheNamesOfARunOfSavesAreCheckedTogether) {
+    Temp_Folder dir;
+    put(dir.at("b"), "x");
+    put(dir.at("d"), "x");
+    put(dir.at("ro"), "x");
+    ::chmod(dir.at("ro").c_str(), 0444);
+    ::mkdir(dir.at("sub").c_str(), 0755);
+
+    auto names = [&](std::vector<std::string> n) {
+        for (auto& s : n)
+            s = dir.at(s);
+        return n;
+    };
+    const auto none = save_rule::Check_Names(names({"a", "c"}));
+    EXPECT_EQ(none.verdict, Verdict::Write);
+    EXPECT_TRUE(none.existing.empty());
+
+    const auto one = save_rule::Check_Names(names({"a", "b", "c"}));
+    EXPECT_EQ(one.verdict, Verdict::Ask);
+    EXPECT_EQ(one.first, dir.at("b"));
+    EXPECT_EQ(one.existing, names({"b"}));
+    EXPECT_EQ(one.text, "File " + dir.at("b") + "\nalready exists.\nReplace it?");
+
+    const auto two = save_rule::Check_Names(names({"a", "d", "c", "b"}));
+    EXPECT_EQ(two.verdict, Verdict::Ask);
+    EXPECT_EQ(two.first, dir.at("d"));
+    EXPECT_EQ(two.existing, names({"d", "b"}));
+    EXPECT_NE(two.text.find("1 more"), std::string::npos) << two.text;
+
+    const auto locked = save_rule::Check_Names(names({"b", "ro", "c"}));
+    EXPECT_EQ(locked.verdict, Verdict::Refuse);
+    EXPECT_EQ(locked.first, dir.at("ro"));
+    EXPECT_TRUE(locked.existing.empty());
+    EXPECT_EQ(locked.text, "Cannot write the file " + dir.at("ro") + ": it is read-only");
+
+    const auto folder = save_rule::Check_Names(names({"sub"}));
+    EXPECT_EQ(folder.verdict, Verdict::Refuse);
+    EXPECT_EQ(folder.text, "Cannot write the file " + dir.at("sub") + ": it is not a file");
+}
+
+// A save that was not asked about by name goes ahead only over nothing, or over a file the
+// user agreed to replace that may still be written.
+TEST(SaveRule, ASaveNotAskedAboutStopsBeforeAFileThatIsThere) {
+    Temp_Folder dir;
+    put(dir.at("agreed"), "x");
+    put(dir.at("new"), "x");
+    const std::vector<std::string> agreed = {dir.at("agreed")};
+    EXPECT_FALSE(save_rule::Stop_Before(dir.at("free"), agreed));
+    EXPECT_FALSE(save_rule::Stop_Before(dir.at("agreed"), agreed));
+    const auto stop = save_rule::Stop_Before(dir.at("new"), agreed);
+    ASSERT_TRUE(stop);
+    EXPECT_NE(stop->find(dir.at("new")), std::string::npos);
+    EXPECT_NE(stop->find("already exists"), std::string::npos);
+    ::chmod(dir.at("agreed").c_str(), 0444);
+    const auto locked = save_rule::Stop_Before(dir.at("agreed"), agreed);
+    ASSERT_TRUE(locked);
+    EXPECT_NE(locked->find("read-only"), std::string::npos);
+}
+
+// Names are counted in bytes against the file system's limit, 255 on Linux file systems.
+TEST(SaveRule, ANameFitsUpToTheFileSystemsLimit) {
+    Temp_Folder dir;
+    EXPECT_EQ(save_rule::Name_Max(dir.path), 255u);
+    EXPECT_TRUE(save_rule::Name_Fits(dir.at(std::string(255, 'a'))));
+    EXPECT_FALSE(save_rule::Name_Fits(dir.at(std::string(256, 'a'))));
+    EXPECT_TRUE(save_rule::Name_Fits(dir.at(repeat("\xe4\xba\x9c", 85))));  // 255 bytes
+    EXPECT_FALSE(save_rule::Name_Fits(dir.at(repeat("\xe4\xba\x9c", 86)))); // 258 bytes
+    // A folder that is not there yet: its nearest existing folder is asked.
+    EXPECT_TRUE(save_rule::Name_Fits(dir.at("new/sub/") + std::string(200, 'a')));
+    EXPECT_FALSE(save_rule::Name_Fits(dir.at("new/")));
+}
+
+// The writer takes every name the file system takes: its temporary file has a short name of
+// its own, so a name of 250 or 255 bytes is written and nothing else stays in the folder.
+TEST(SaveRule, TheWriterWritesAnyNameTheFileSystemTakes) {
+    Temp_Folder dir;
+    const std::string names[] = {
+        std::string(250, 'a'), std::string(255, 'b'),
+        repeat("\xe4\xba\x9c", 83) + "x", // 250 bytes of CJK letters in UTF-8
+        repeat("\xe4\xba\x9c", 85),       // 255
+    };
+    for (const std::string& name : names) {
+        std::string why;
+        EXPECT_TRUE(file_io::replace_file(dir.at(name), "data", 4, why))
+            << name.size() << " bytes: " << why;
+        EXPECT_EQ(read(dir.at(name)), "data");
+        // Written again over itself.
+        EXPECT_TRUE(file_io::replace_file(dir.at(name), "more", 4, why)) << why;
+        EXPECT_EQ(read(dir.at(name)), "more");
+    }
+    EXPECT_EQ(dir.Names().size(), 4u);
+}
+
+// A file without write permission is refused, never replaced (the rename would replace it
+// all the same); nothing else is left in the folder.
+TEST(SaveRule, TheWriterNeverReplacesAReadOnlyFile) {
+    Temp_Folder dir;
+    const std::string path = dir.at("kept.CV0");
+    put(path, "old");
+    ::chmod(path.c_str(), 0444);
+    std::string why;
+    EXPECT_FALSE(file_io::replace_file(path, "new", 3, why));
+    EXPECT_EQ(why, "the file is read-only");
+    EXPECT_EQ(read(path), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.CV0"});
+}
