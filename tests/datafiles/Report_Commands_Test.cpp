@@ -157,10 +157,8 @@ TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
     ASSERT_TRUE(report->PDF_Tech_Graph());
     EXPECT_FALSE(report->Write_PDF_File());
     // The message gives the system's own reason.
-    EXPECT_EQ(ui.texts(),
-              QStringList{QStringLiteral("Cannot write the file ") +
-                          QString::fromStdString(Path("busy_CV0.pdf")) + QStringLiteral(": ") +
-                          QString::fromLocal8Bit(std::strerror(EISDIR))});
+    EXPECT_EQ(ui.texts().join(" | ").toStdString(),
+              "Cannot write the file " + Path("busy_CV0.pdf") + ": " + std::strerror(EISDIR));
     EXPECT_TRUE(QDir(data_dir.path() + QStringLiteral("/busy_CV0.pdf/kept")).exists());
     EXPECT_EQ(QDir(data_dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("run_CV0.pdf")});
@@ -196,10 +194,8 @@ TEST_F(Report_Commands_Test, SaveToPdfFailureGivesTheSystemsReason) {
         ui.clear();
         EXPECT_FALSE(report->Write_PDF_File());
         ASSERT_EQ(ui.texts().size(), 1);
-        EXPECT_EQ(ui.texts()[0], QStringLiteral("Cannot write the file ") +
-                                     QString::fromStdString(report->PDF_Path) +
-                                     QStringLiteral(": ") +
-                                     QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(ui.texts()[0].toStdString(),
+                  "Cannot write the file " + report->PDF_Path + ": " + std::strerror(c.error));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QString& folder :

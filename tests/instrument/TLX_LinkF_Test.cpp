@@ -491,7 +491,8 @@ TEST_F(Link_With_Main_Window, NamesShowAsTypedInTheLogsPanelsAndBoxes) {
     link.Register_Client();
     link.Open_Device();
     ASSERT_TRUE(link.Send_File(path, false));
-    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0), QStringLiteral(">>") + name);
+    // (Shown text compared in UTF-8, which the name's bytes are.)
+    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0).toStdString(), ">>" + path);
 
     ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
     TChild_ExpF* w = Exp_Window(G().Active_Slot);
@@ -500,13 +501,12 @@ TEST_F(Link_With_Main_Window, NamesShowAsTypedInTheLogsPanelsAndBoxes) {
     G().Run_Active = true;
     ui.clear();
     link.End_Failed_Run(path);
-    const QString said = QStringLiteral("Error: Can NOT send \"") + name +
-                         QStringLiteral("\" to Quorvel - the run is ended");
-    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0), said);
-    EXPECT_TRUE(w->Memo1->toPlainText().split('\n').contains(QStringLiteral("* ") + said))
+    const std::string said = "Error: Can NOT send \"" + path + "\" to Quorvel - the run is ended";
+    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0).toStdString(), said);
+    EXPECT_TRUE(w->Memo1->toPlainText().split('\n').contains(QString::fromStdString("* " + said)))
         << w->Memo1->toPlainText().toStdString();
-    EXPECT_EQ(w->Panel(1), said);
-    EXPECT_EQ(ui.texts(), QStringList{said});
+    EXPECT_EQ(w->Panel(1).toStdString(), said);
+    EXPECT_EQ(ui.texts().join(" | ").toStdString(), said);
     EXPECT_FALSE(G().Run_Active);
 
     std::remove(path.c_str());
