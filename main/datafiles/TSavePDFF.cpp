@@ -4,6 +4,7 @@
 #include "datafiles/Overlay_Painter.h"
 #include "instrument/instrument_settings.h"
 #include "records/app_globals.h"
+#include "records/file_io.h"
 #include "records/platform_paths.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
@@ -23,7 +24,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <unistd.h>
 
 using reports::Placed_Text;
@@ -85,7 +85,8 @@ void TSavePDFF::Erase_Blocks() {
 bool TSavePDFF::Write_Report_Parameters(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
     reports::Parameter_Context c;
-    c.caption = w.Caption();
+    // The caption names the data file: read as a path, so its name keeps every letter.
+    c.caption = Path_Of(w.windowTitle());
     c.printed = printed_text();
     if (w.Slot >= 0 && w.Slot < App_Globals::Slot_Count)
         c.stand = G().Stand_Params[static_cast<size_t>(w.Slot)];
@@ -106,7 +107,7 @@ bool TSavePDFF::Write_Results_Text(TChild_ExpF& w) {
 bool TSavePDFF::Write_Report_Notes(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
     return reports::Write_Lines(Block_Path(reports::Notes_Block),
-                                reports::Notes_Lines(w, w.Caption()));
+                                reports::Notes_Lines(w, Path_Of(w.windowTitle())));
 }
 
 void TSavePDFF::Paint_Block(QPainter& painter, const std::vector<Placed_Text>& lines) {
@@ -119,7 +120,10 @@ void TSavePDFF::Paint_Block(QPainter& painter, const std::vector<Placed_Text>& l
     painter.setPen(Qt::black);
     for (const Placed_Text& line : lines) {
         painter.setFont(line.heading ? heading : regular);
-        painter.drawText(line.x, line.y + painter.fontMetrics().ascent(), To_Q(line.text));
+        // The data file's name is a path's bytes, shown as it was typed; every other text is
+        // the program's 8-bit text.
+        const QString text = line.path ? Path_Text(line.text) : To_Q(line.text);
+        painter.drawText(line.x, line.y + painter.fontMetrics().ascent(), text);
     }
     painter.restore();
 }
@@ -274,16 +278,14 @@ bool TSavePDFF::Write_PDF_File() {
                      QStringLiteral("The report could not be made; no PDF file was written."));
         return false;
     }
-    // A temporary file beside the PDF, renamed over it only once it is complete: a failure
-    // leaves the earlier PDF as it was.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(document_) == document_.size() && file.commit();
-    if (!written) {
+    // Written as the data files are: a temporary file beside the PDF, renamed over it only
+    // once it is complete, so a failure leaves the earlier PDF as it was; the message names
+    // the system's reason (a name too long, a folder that cannot be written, ...).
+    std::string why;
+    if (!file_io::replace_file(PDF_Path, document_.constData(),
+                               static_cast<size_t>(document_.size()), why)) {
         Ui().message(Msg_Kind::Warning,
-                     QStringLiteral("File ") + path +
-                         QStringLiteral("\nis in use by another program. Please close that "
-                                        "program and try again"));
+                     file_commands::Path_Text("Cannot write the file " + PDF_Path + ": " + why));
         return false;
     }
     if (TChild_ExpF* w = Command_Window()) w->Memo1->appendPlainText(path);

@@ -3,8 +3,8 @@
 // two-page Letter document in tenths of a millimetre with QPdfWriter (page 1 the plot drawn
 // by the screen's drawing routines, the parameters and results; page 2 the notes) and
 // writes it beside the data file, or in the per-user data folder when that folder cannot
-// be written. The file appears only once it is complete: it is written to a temporary file
-// and renamed over the old one.
+// be written. The file appears only once it is complete: it is written as the program's
+// other files are (file_io::replace_file), to a temporary file renamed over the old one.
 #pragma once
 
 #include "datafiles/overlay_plot.h"
@@ -42,7 +42,8 @@ public:
     // there is no active window or the document could not be built.
     bool PDF_Tech_Graph();
     // Writes the built document to PDF_Path. Nothing is written when the last build failed;
-    // a file that cannot be replaced gets the in-use message and keeps its old contents.
+    // a file that cannot be written keeps its old contents, and the message gives the
+    // system's reason.
     bool Write_PDF_File();
     // Names the overlay's report after its base ".dao" file (first "." of the name turned
     // into "_", then "_OL.pdf") and builds the one-page document of its plot. False when the
@@ -68,7 +69,8 @@ public:
     // Page 2: the notes block.
     void Paint_Notes_Page(QPainter& painter, TChild_ExpF& w, const reports::Report_Page& page);
 
-    // Paints placed block lines in "Arial": 8 points regular, headings 12 points bold.
+    // Paints placed block lines in "Arial": 8 points regular, headings 12 points bold. A
+    // line that holds a path (the data file's name) shows the name as it was typed.
     static void Paint_Block(QPainter& painter, const std::vector<reports::Placed_Text>& lines);
 
     // The folder the report of this data file goes to: the data file's own folder when it

@@ -409,11 +409,13 @@ Overlay_Frame Frame_Of(const Overlay_State& s, Surface surface, int image_left, 
         if (page) {
             y += 50;
             e.text = {std::to_string(n) + ", " + data_file, x, y, Text_Anchor::Top_Left};
+            e.text.path = true;
             if (s.OL_Symbols) e.symbol = Pixel{x - 40, y + 20};
         } else if (printer) {
             y += 60;
             e.text = {std::to_string(n) + " : " + Name_Part(data_file), x, y,
                       Text_Anchor::Top_Left};
+            e.text.path = true;
             if (s.OL_Symbols) e.symbol = Pixel{x, y};
         } else {
             x += 15;

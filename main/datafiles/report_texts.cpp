@@ -407,7 +407,7 @@ std::vector<std::string> Notes_Lines(const Exp_Data& w, const std::string& capti
         out.push_back(std::string(label) + ": " + info[i]);
     };
     add("Analyst", 1);
-    out.push_back("Data File Name: " + Caption_Name(caption));
+    out.push_back(std::string(Data_File_Label) + ": " + Caption_Name(caption));
     out.insert(out.end(), {"", "#Solution:", ""});
     add("Analyte", 3);
     add("Analyte Conc.", 4);
@@ -433,7 +433,7 @@ std::vector<std::string> Notes_Lines(const Exp_Data& w, const std::string& capti
 std::vector<std::string> Parameter_Lines(const Exp_Data& w, const Parameter_Context& c) {
     const auto& ex = w.EXParameters;
     std::vector<std::string> out;
-    out.push_back("Data File Name: " + Caption_Name(c.caption));
+    out.push_back(std::string(Data_File_Label) + ": " + Caption_Name(c.caption));
     out.push_back("Title: " + ex.Title);
     out.push_back(std::string("Experiment Type: ") + technique::row(ex.Tech).name);
     out.push_back("Printed: " + c.printed);
@@ -556,8 +556,9 @@ std::vector<Placed_Text> Two_Column_Block(const std::vector<std::string>& lines,
         } else if (const size_t colon = line.find(':'); colon == std::string::npos) {
             out.push_back({line, x2, y, false});
         } else {
-            if (colon > 0) out.push_back({line.substr(0, colon), x1, y, false});
-            out.push_back({line.substr(colon), x2, y, false});
+            const std::string label = line.substr(0, colon);
+            if (colon > 0) out.push_back({label, x1, y, false});
+            out.push_back({line.substr(colon), x2, y, false, label == Data_File_Label});
         }
     }
     return out;

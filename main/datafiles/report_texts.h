@@ -26,12 +26,18 @@ constexpr const char* Results_Block = "c.gsg";
 // The window caption's part after "CW" + slot + " - " (from its 7th character on).
 std::string Caption_Name(const std::string& caption);
 
+// The label of the line that names the data file, in the notes and the parameters. Its
+// value is the caption's name: a path's bytes (the caption read as a path), not 8-bit text,
+// so it is shown as the name was typed.
+constexpr const char* Data_File_Label = "Data File Name";
+
 // "a.gsg": analyst, data file name, solution, electrodes and the non-empty note lines.
+// caption: the window's caption read as a path.
 std::vector<std::string> Notes_Lines(const Exp_Data& w, const std::string& caption);
 
 // What the parameter block reads from outside the window.
 struct Parameter_Context {
-    std::string caption;
+    std::string caption;   // read as a path
     std::string printed;   // the date and time of printing, as the system shows them
     StandParameters stand; // the window slot's cell-stand record
     int16_t cell_stand_type = 0;
@@ -111,11 +117,13 @@ struct Placed_Text {
     std::string text;
     int x = 0, y = 0;
     bool heading = false; // 12 points bold instead of 8 points regular
+    bool path = false;    // the text holds a path's bytes (the data file name's value)
 };
 
 // Two columns: every line moves y down by step; an empty line moves it once more and
 // shows nothing; "#heading" shows as a heading at x1; "label: value" shows the label at x1
-// and ": value" at x2; a line without ":" shows whole at x2.
+// and ": value" at x2; a line without ":" shows whole at x2. The value of the data file
+// name's line is marked as a path.
 std::vector<Placed_Text> Two_Column_Block(const std::vector<std::string>& lines, int x1, int x2,
                                           int y, int step);
 // One column: every non-empty line moves y down by step and shows at x; empty lines are

@@ -202,7 +202,8 @@ void TLX_LinkF::Add_Log_Line(const QString& text) {
 }
 
 void TLX_LinkF::Add_Log_Line(const std::string& text) {
-    Add_Log_Line(To_Q(text));
+    // The link's own ASCII words, some with a command file's name: the file system's bytes.
+    Add_Log_Line(Path_Text(text));
 }
 
 // ---- connection steps ---------------------------------------------------------------------

@@ -68,6 +68,8 @@ public:
     // ---- operations ----
     void FormCreate();
     void Add_Log_Line(const QString& text);
+    // The program's ASCII words and a name the file system knows (a command file), shown as
+    // the name was typed.
     void Add_Log_Line(const std::string& text);
     void Register_Client();
     void Open_Device();

@@ -38,13 +38,14 @@ public:
     bool send(const std::string& name, bool need_reply) override {
         return link_.Send_File(name, need_reply);
     }
-    // The receiver's lines and boxes are its own ASCII words, a few with the path of a
-    // series' file (whose name is the file system's bytes).
+    // The receiver's lines, panels and boxes are its own ASCII words, a few with a name that
+    // is the file system's bytes: the path of a series' file, or a command file that could
+    // not be sent.
     void link_log(const std::string& text) override { link_.Add_Log_Line(Path_Text(text)); }
     void link_log_append(const std::string& text) override { link_.Append_Log_Line(To_Q(text)); }
     void run_log(const std::string& text) override { link_.Add_Run_Log_Line(Path_Text(text)); }
     void run_panel(int index, const std::string& text) override {
-        if (TChild_ExpF* w = Exp_Window(G().Run_Slot)) w->Set_Panel(index, To_Q(text));
+        if (TChild_ExpF* w = Exp_Window(G().Run_Slot)) w->Set_Panel(index, Path_Text(text));
     }
     void active_panel(int index, const std::string& text) override {
         if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) w->Set_Panel(index, To_Q(text));

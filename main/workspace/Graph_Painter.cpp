@@ -106,7 +106,7 @@ void Graph_Painter::set_font(const Font_Spec& font_spec, int size) {
 }
 
 void Draw_Text_Item(QPainter& p, const Text_Item& item) {
-    const QString text = To_Q(item.text);
+    const QString text = item.path ? Path_Text(item.text) : To_Q(item.text);
     const QFontMetrics fm = p.fontMetrics();
     const int width = fm.horizontalAdvance(text);
     if (item.rotated) {

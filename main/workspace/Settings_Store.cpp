@@ -1,10 +1,12 @@
 #include "workspace/Settings_Store.h"
 
 #include "records/platform_paths.h"
+#include "workspace/Qt_Text.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVariant>
 
 namespace {
 
@@ -43,6 +45,24 @@ bool Settings_Store::contains(const QString& name) const {
 
 void Settings_Store::write(const QString& name, const QString& value) {
     settings_->setValue(group_ + QLatin1Char('/') + name, value);
+}
+
+void Settings_Store::write_path(const QString& name, const std::string& bytes) {
+    const QString text = Path_Text(bytes);
+    const QString key = group_ + QLatin1Char('/') + name;
+    if (Path_Of(text) == bytes)
+        settings_->setValue(key, text);
+    else
+        settings_->setValue(key, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::optional<std::string> Settings_Store::read_path_bytes(const QString& name) const {
+    const QString key = group_ + QLatin1Char('/') + name;
+    if (!settings_->contains(key)) return std::nullopt;
+    const QVariant value = settings_->value(key);
+    if (value.typeId() != QMetaType::QByteArray) return std::nullopt;
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 bool Settings_Store::flush() {

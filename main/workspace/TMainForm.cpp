@@ -404,6 +404,8 @@ void TMainForm::Load_Settings_from_Registry() {
             const QString value = store.read(To_Q(name));
             if (value.isNull()) return std::nullopt;
             if (!main_settings::Is_Path_Value(name)) return To_S(value);
+            // A path whose bytes are not UTF-8 was kept as those bytes.
+            if (auto bytes = store.read_path_bytes(To_Q(name))) return bytes;
             // Earlier builds kept a path as its bytes read as Latin-1: such a value is taken
             // that way when only that reading names something that exists.
             const std::string path = Path_Of(value);
@@ -431,9 +433,12 @@ void TMainForm::Save_Settings_to_Registry() {
     const auto values = main_settings::Save(s);
     instrument::Instr().PortNumber = s.PortNumber;
     Settings_Store store;
-    for (const auto& [name, value] : values)
-        store.write(To_Q(name),
-                    main_settings::Is_Path_Value(name) ? Path_Text(value) : To_Q(value));
+    for (const auto& [name, value] : values) {
+        if (main_settings::Is_Path_Value(name))
+            store.write_path(To_Q(name), value); // the file system's bytes, exactly
+        else
+            store.write(To_Q(name), To_Q(value));
+    }
     store.flush();
     Settings_Saving = false;
 }

@@ -162,6 +162,9 @@ struct Text_Item {
     // Above zero: the text is centred vertically in a box this high whose top is y, and a
     // text taller than the box starts at its top (never above it).
     int box_height = 0;
+    // The text holds a path's bytes (with the program's ASCII words): shown as the name was
+    // typed, not as 8-bit text.
+    bool path = false;
 };
 
 // Multiplier from x data units to the units of the x tick labels, by technique: 1 for the

@@ -73,8 +73,8 @@ void Load(Main_Settings& s, const Value_Reader& read, const File_Test& file_exis
 // outside 1..4 is first set to 1 in s.
 std::vector<std::pair<std::string, std::string>> Save(Main_Settings& s);
 
-// The values that hold a path ("Web_Path", "WorkingDir", "W_Files"n): the store keeps them as
-// the names they are, not as the bytes' Latin-1 reading.
+// The values that hold a path ("Web_Path", "WorkingDir", "W_Files"n): the store keeps their
+// bytes exactly (as text when they are valid UTF-8), not as the bytes' Latin-1 reading.
 bool Is_Path_Value(const std::string& name);
 // A whole decimal number in 16 bits (blanks around it allowed).
 std::optional<int16_t> Parse_I16(const std::string& text);

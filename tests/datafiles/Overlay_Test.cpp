@@ -232,6 +232,21 @@ TEST_F(Overlay_Test, ANonAsciiBaseLoadsAndSameStemFilesKeepTheirOwnCurves) {
     });
 }
 
+// The PDF's legend names a file as typed ("bése"), not as the bytes' Latin-1 reading.
+TEST_F(Overlay_Test, PdfLegendShowsANonAsciiNameAsTyped) {
+    const std::string base = Lsv_File("b\xc3\xa9se.LSV0", 2);
+    With_Overlay([&] {
+        Select({"b\xc3\xa9se.LSV0"});
+        setup->NewBtClick();
+        ASSERT_EQ(o->S.OL_Count, 1);
+        ui.clear();
+        o->SavetoPDF1Click();
+        EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    });
+    const QString text = Pdf_Text(QString::fromStdString(Path("b\xc3\xa9se_LSV_dao_OL.pdf")));
+    EXPECT_TRUE(text.contains(QString::fromStdString("1, " + base))) << text.toStdString();
+}
+
 TEST_F(Overlay_Test, AFlatBaseTakesItsScaleFromTheFirstFileWithARange) {
     Lsv_File("flat.LSV0", 0);
     Lsv_File("real.LSV0", 4);

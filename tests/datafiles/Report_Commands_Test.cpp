@@ -33,7 +33,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 using namespace golb;
 
@@ -153,11 +156,78 @@ TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
     ui.clear();
     ASSERT_TRUE(report->PDF_Tech_Graph());
     EXPECT_FALSE(report->Write_PDF_File());
-    EXPECT_TRUE(
-        ui.texts().join(QString()).contains(QStringLiteral("is in use by another program")));
+    // The message gives the system's own reason.
+    EXPECT_EQ(ui.texts().join(" | ").toStdString(),
+              "Cannot write the file " + Path("busy_CV0.pdf") + ": " + std::strerror(EISDIR));
     EXPECT_TRUE(QDir(data_dir.path() + QStringLiteral("/busy_CV0.pdf/kept")).exists());
     EXPECT_EQ(QDir(data_dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("run_CV0.pdf")});
+}
+
+// A PDF that cannot be written says why, in the system's words, as a data file does: not
+// "in use by another program" whatever happened.
+TEST_F(Report_Commands_Test, SaveToPdfFailureGivesTheSystemsReason) {
+    struct Case {
+        const char* what;
+        std::string data_name;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        // The report's name is the data file's and 4 bytes more.
+        {"a name too long for the file system", std::string(252, 'n') + ".CV0", ENAMETOOLONG},
+        {"a folder that cannot be written", "locked.CV0", EACCES},
+    };
+    TSavePDFF* report = Save_PDF_Form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.error == EACCES) {
+            if (::geteuid() == 0) continue; // the superuser writes anywhere
+            // Neither the data file's folder nor the per-user data folder can be written.
+            const QString data = data_dir.path();
+            const QString user = user_data.path() + QStringLiteral("/Orvo/Quorvel");
+            ASSERT_TRUE(QDir().mkpath(user));
+            for (const QString& folder : {data, user})
+                ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        TChild_ExpF* w = Cv_Window(c.data_name);
+        ASSERT_TRUE(report->PDF_Tech_Graph());
+        ui.clear();
+        EXPECT_FALSE(report->Write_PDF_File());
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_EQ(ui.texts()[0].toStdString(),
+                  "Cannot write the file " + report->PDF_Path + ": " + std::strerror(c.error));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString& folder :
+             {data_dir.path(), user_data.path() + QStringLiteral("/Orvo/Quorvel")})
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// The data file's name shows in the report as it was typed, Cyrillic letters and all, on the
+// parameter page and the notes page, in the PDF and printed.
+TEST_F(Report_Commands_Test, ReportShowsTheDataFileNameAsTyped) {
+    const QString name = QStringLiteral("\u041f\u0440\u043e\u0431\u0430.CV0"); // "Проба.CV0"
+    TChild_ExpF* w = Cv_Window(QFile::encodeName(name).toStdString());
+    w->Has_Data = true;
+    w->EXParameters.Points_Expected = 50;
+    const QString shown = QStringLiteral(": ") + data_dir.path() + QLatin1Char('/') + name;
+    TSavePDFF* report = Save_PDF_Form();
+    ASSERT_TRUE(report->PDF_Tech_Graph());
+    ASSERT_TRUE(report->Write_PDF_File()) << ui.texts().join(" | ").toStdString();
+    const QString text =
+        Pdf_Text(data_dir.path() + QStringLiteral("/\u041f\u0440\u043e\u0431\u0430_CV0.pdf"));
+    ASSERT_EQ(text.count(QLatin1Char('\f')), 2) << text.toStdString();
+    EXPECT_TRUE(text.section(QLatin1Char('\f'), 0, 0).contains(shown)) << text.toStdString();
+    EXPECT_TRUE(text.section(QLatin1Char('\f'), 1, 1).contains(shown)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("??"))) << text.toStdString();
+
+    ui.accept_dialogs = true;
+    const QString out = data_dir.path() + QStringLiteral("/printed.pdf");
+    ui.print_to_file = out;
+    main->All1Click();
+    const QString printed = Pdf_Text(out);
+    EXPECT_EQ(printed.count(shown), 2) << printed.toStdString();
 }
 
 TEST_F(Report_Commands_Test, SaveToPdfNeedsDataButNoPrinter) {

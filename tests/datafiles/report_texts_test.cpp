@@ -197,6 +197,32 @@ TEST(Report_Blocks, TwoColumnAndPlainPlacement) {
     EXPECT_FALSE(plain[1].heading);
 }
 
+// The data file's name is a path's bytes (a Cyrillic name here, in UTF-8): its line keeps
+// them unchanged and marks them as a path, so that the painter shows the name as typed; every
+// other text is the program's 8-bit text.
+TEST(Report_Blocks, OnlyTheDataFileNameIsMarkedAsAPath) {
+    const std::string name = "/d/\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb1\xd0\xb0: 1.CV0"; // "Проба: 1"
+    auto w = window(Tech_CV);
+    w->Notes_Info[1] = "Ann";
+    Parameter_Context c;
+    c.caption = "CW1 - " + name;
+    for (const auto& lines : {Notes_Lines(*w, c.caption), Parameter_Lines(*w, c)}) {
+        int paths = 0;
+        for (const Placed_Text& t : Two_Column_Block(lines, 350, 900, 0, 50)) {
+            if (!t.path) continue;
+            ++paths;
+            EXPECT_EQ(t.text, ": " + name);
+            EXPECT_EQ(t.x, 900);
+        }
+        EXPECT_EQ(paths, 1);
+    }
+    for (const Placed_Text& t :
+         Two_Column_Block({"Title: /d/x.CV0", "Data File Name", "#Data File Name: x"}, 1, 2, 0, 5))
+        EXPECT_FALSE(t.path) << t.text;
+    for (const Placed_Text& t : Plain_Block({"Data File Name: x"}, 1, 0, 5, false))
+        EXPECT_FALSE(t.path);
+}
+
 TEST(Report_Layout, PageAndPrinterRectangles) {
     const Page_Rect page = Page_Plot_Rect(Page_Width, Page_Height);
     EXPECT_EQ(page.left, 350);

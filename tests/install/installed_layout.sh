@@ -55,7 +55,9 @@ esac
 for file in "$bindir/Quorvel" "$bindir/Firmlift" "$libdir/libtunvex.so" \
     "$includedir/tunvex.h" "$datadir/quorvel/Help_Orvo_Update.html" \
     "$datadir/quorvel/html/index.html" lib/udev/rules.d/70-quorvel.rules \
-    "$datadir/applications/quorvel.desktop" "$datadir/applications/firmlift.desktop"; do
+    "$datadir/applications/quorvel.desktop" "$datadir/applications/firmlift.desktop" \
+    "$datadir/icons/hicolor/scalable/apps/quorvel.svg" \
+    "$datadir/icons/hicolor/scalable/apps/firmlift.svg"; do
     [ -e "$tree/$file" ] || fail "the tree has no $file"
 done
 # The installed library is the real one (the simulated instrument's is for tests only).
@@ -72,6 +74,24 @@ for entry in "$tree/$datadir"/applications/*.desktop; do
     fi
     exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
     [ -x "$tree/$bindir/$exec_name" ] || fail "$entry starts '$exec_name', not an installed program"
+    # The icon it names is installed with it, in the hicolor theme, as an SVG image or a PNG.
+    icon_name=$(sed -n 's/^Icon=//p' "$entry")
+    [ -n "$icon_name" ] || fail "$entry names no icon"
+    icons=$(find "$tree/$datadir/icons/hicolor" -path "*/apps/$icon_name.svg" -o \
+        -path "*/apps/$icon_name.png" 2>/dev/null)
+    [ -n "$icons" ] || fail "$entry names the icon '$icon_name', which is not installed"
+    for icon in $icons; do
+        case $icon in
+        *.svg)
+            grep -q '<svg[ >]' "$icon" || fail "$icon is not an SVG image"
+            if command -v xmllint >/dev/null; then
+                xmllint --noout "$icon" || fail "$icon is not well-formed"
+            fi
+            ;;
+        *.png) [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+            fail "$icon is not a PNG image" ;;
+        esac
+    done
 done
 
 canonical() { realpath -e "$1" 2>/dev/null || echo "(none: $1)"; }

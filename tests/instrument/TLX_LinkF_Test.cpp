@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -473,6 +474,43 @@ TEST_F(Link_With_Main_Window, CellOffSendsCellOffNew) {
     EXPECT_EQ(commands(*unit), (std::vector<Message>{{48, 49, 68, 0, 93, 0, 1, 93, 1, 1}}));
     EXPECT_EQ(main->Panel(1), "Cell is OFF");
     EXPECT_EQ(main->CellOff->shortcut(), QKeySequence(Qt::Key_F9));
+}
+
+// Names the file system knows (a command file named in Cyrillic here) show as typed in the
+// link's log, and in what the receiver says when a run's set-up could not send one: the link
+// log, the running window's log and panel, and the message box.
+TEST_F(Link_With_Main_Window, NamesShowAsTypedInTheLogsPanelsAndBoxes) {
+    char dir_template[] = "/tmp/quorvel_link_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const QString name = QString::fromUtf8(dir_template) +
+                         QStringLiteral("/\u041a\u043e\u043c\u0430\u043d\u0434\u0430"); // "Команда"
+    const std::string path = QFile::encodeName(name).toStdString();
+    std::ofstream(path) << "1\n2\n3\n4\n5\n6\n7\n48\n49 K9 K10 #\n1 2 #\n";
+    auto unit = add_instrument();
+    TLX_LinkF& link = form_link();
+    link.Register_Client();
+    link.Open_Device();
+    ASSERT_TRUE(link.Send_File(path, false));
+    // (Shown text compared in UTF-8, which the name's bytes are.)
+    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0).toStdString(), ">>" + path);
+
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, ""));
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    ASSERT_NE(w, nullptr);
+    G().Run_Slot = G().Active_Slot;
+    G().Run_Active = true;
+    ui.clear();
+    link.End_Failed_Run(path);
+    const std::string said = "Error: Can NOT send \"" + path + "\" to Quorvel - the run is ended";
+    EXPECT_EQ(link.Memo1->toPlainText().split('\n').value(0).toStdString(), said);
+    EXPECT_TRUE(w->Memo1->toPlainText().split('\n').contains(QString::fromStdString("* " + said)))
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->Panel(1).toStdString(), said);
+    EXPECT_EQ(ui.texts().join(" | ").toStdString(), said);
+    EXPECT_FALSE(G().Run_Active);
+
+    std::remove(path.c_str());
+    rmdir(dir_template);
 }
 
 // The main window's "ShowSendFiles" item: while it is checked every send is logged.

@@ -22,6 +22,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <fstream>
+#include <sys/stat.h>
+
 namespace {
 
 const QString Six_Windows = QStringLiteral("Only 6 data windows can be open at one time.");
@@ -277,6 +280,44 @@ TEST_F(MainForm, PathSettingsHoldNamesAsTypedAndEarlierValuesStillRead) {
         EXPECT_EQ(s.read(QStringLiteral("W_Files0")), file);
         Destroy_App_Forms();
     }
+}
+
+// A folder whose name is not valid UTF-8 (here Latin-1 "café" and a lone 0xff byte), the
+// program started inside it: the working folder, a recent file in it and the help browser
+// keep their bytes across a restart, so the next auto-save still goes there.
+TEST_F(MainForm, PathSettingsKeepBytesThatAreNotUtf8AcrossARestart) {
+    QTemporaryDir data;
+    const std::string folder = QFile::encodeName(data.path()).toStdString() + "/caf\xe9-\xff";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string file = folder + "/run\xff.CV0";
+    const std::string browser = folder + "/browser\xfe";
+    ASSERT_TRUE(std::ofstream(file).good());
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+
+    auto* main = make_main(); // no settings yet: the working folder is the start folder
+    ASSERT_EQ(golb::Folders().WorkingDir, folder);
+    main->Add_Work_Files(file, 0);
+    golb::Folders().Web_Path = browser;
+    main->Save_Settings_to_Registry();
+    Destroy_App_Forms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Started again from elsewhere.
+    ASSERT_EQ(::chdir(start_folder.c_str()), 0);
+    Reset_Globals();
+    main = make_main();
+    EXPECT_EQ(golb::Folders().WorkingDir, folder);
+    EXPECT_EQ(platform::Current_Folder(), folder + "/");
+    EXPECT_EQ(main->Recent.Entries(), std::vector<std::string>{file});
+    EXPECT_EQ(golb::Folders().Web_Path, browser);
+
+    // The INI file holds them in a form a user can read and edit: the valid parts as they
+    // are, the other bytes escaped.
+    QFile ini(store().file_path());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("\\xe9-\\xff")) << text.toStdString();
+    EXPECT_FALSE(text.contains('\xff'));
 }
 
 TEST_F(MainForm, ShutdownAsksFromSlotFiveDownAndCancelKeepsTheProgramOpen) {
