@@ -281,6 +281,9 @@ bool TSavePDFF::Write_PDF_File() {
     // Written as the data files are: a temporary file beside the PDF, renamed over it only
     // once it is complete, so a failure leaves the earlier PDF as it was; the message names
     // the system's reason (a name too long, a folder that cannot be written, ...).
+    // The report's name is the program's, not one the user chose: an earlier report of that
+    // name is replaced only on the user's word.
+    if (!file_commands::May_Replace(PDF_Path)) return false;
     std::string why;
     if (!file_io::replace_file(PDF_Path, document_.constData(),
                                static_cast<size_t>(document_.size()), why)) {

@@ -156,12 +156,38 @@ TEST_F(Report_Commands_Test, FailedBuildOrUnwritablePdfKeepsTheEarlierReport) {
     ui.clear();
     ASSERT_TRUE(report->PDF_Tech_Graph());
     EXPECT_FALSE(report->Write_PDF_File());
-    // The message gives the system's own reason.
+    // The message says why.
     EXPECT_EQ(ui.texts().join(" | ").toStdString(),
-              "Cannot write the file " + Path("busy_CV0.pdf") + ": " + std::strerror(EISDIR));
+              "Cannot write the file " + Path("busy_CV0.pdf") + ": it is not a file");
     EXPECT_TRUE(QDir(data_dir.path() + QStringLiteral("/busy_CV0.pdf/kept")).exists());
     EXPECT_EQ(QDir(data_dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("run_CV0.pdf")});
+}
+
+// The report's file name is the program's: an earlier report of that name is replaced only
+// when the user says so, and kept as it was when not.
+TEST_F(Report_Commands_Test, AnEarlierReportIsReplacedOnlyOnTheUsersWord) {
+    Cv_Window("run.CV0");
+    const QString pdf = QString::fromStdString(Path("run_CV0.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier report");
+    }
+    TSavePDFF* report = Save_PDF_Form();
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "no");
+        ui.clear();
+        ui.answers = {answer};
+        ASSERT_TRUE(report->PDF_Tech_Graph());
+        EXPECT_EQ(report->Write_PDF_File(), answer == Answer::Yes);
+        ASSERT_EQ(ui.texts().size(), 1);
+        EXPECT_EQ(ui.texts().front().toStdString(),
+                  "File " + Path("run_CV0.pdf") + "\nalready exists.\nReplace it?");
+        QFile now(pdf);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readAll().startsWith("%PDF"), answer == Answer::Yes);
+    }
 }
 
 // A PDF that cannot be written says why, in the system's words, as a data file does: not
