@@ -95,7 +95,7 @@ void SimUnit::fail_reads() {
 }
 
 void SimUnit::set_write_fault(WriteFault fault, int after_reports,
-                              std::chrono::milliseconds hold_time) {
+                              std::chrono::milliseconds hold_time, int count) {
     std::lock_guard<std::mutex> hold(lock_);
     // A hold until this call is over: the report reaches the unit now, or is gone.
     if (held_) held_->fate->settle(held_->then);
@@ -103,6 +103,7 @@ void SimUnit::set_write_fault(WriteFault fault, int after_reports,
     write_fault_ = fault;
     write_fault_after_ = after_reports;
     write_fault_hold_ = hold_time;
+    write_fault_count_ = count;
     changed_.notify_all();
 }
 
@@ -246,7 +247,9 @@ public:
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
-                            u.reports_written_ >= u.write_fault_after_;
+                            u.reports_written_ >= u.write_fault_after_ &&
+                            u.write_fault_count_ != 0;
+        if (faulty && u.write_fault_count_ > 0) --u.write_fault_count_;
         if (faulty && u.write_fault_ == SimUnit::WriteFault::Refuse) return WriteResult::Failed;
         if (faulty) {
             SimUnit::Held h;

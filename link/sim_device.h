@@ -59,8 +59,10 @@ public:
     // time; the unit takes it then by itself, whatever the host does meanwhile), or, when
     // `hold` is negative, at the next call of this function. Closing the device does not end
     // it, and while it lasts the unit cannot be opened (it is busy).
+    // `count` writes get the fault (every one when negative).
     void set_write_fault(WriteFault fault, int after_reports = 0,
-                         std::chrono::milliseconds hold = std::chrono::milliseconds(-1));
+                         std::chrono::milliseconds hold = std::chrono::milliseconds(-1),
+                         int count = -1);
     // Whether the system holds a report to the unit (a hold whose time has passed ends now:
     // the report reaches the unit, or is gone).
     bool holds_report();
@@ -101,6 +103,7 @@ private:
     bool read_fails_ = false;
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
+    int write_fault_count_ = -1;
     std::chrono::milliseconds write_fault_hold_{-1};
     int reports_written_ = 0;
     struct Held {
