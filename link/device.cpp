@@ -264,8 +264,8 @@ void settle_failed(Writer::Pending& p) {
 
 // The end of a message the instrument has whole but for its closing empty report, to be
 // written (again) at `when`: the message's verdict stays Waiting until it is taken.
-Writer::Pending end_to_send(std::shared_ptr<Post_Outcome> outcome,
-                            std::shared_ptr<Report_Fate> end, Clock::time_point when) {
+Writer::Pending end_to_send(std::shared_ptr<Post_Outcome> outcome, std::shared_ptr<Report_Fate> end,
+                            Clock::time_point when) {
     Writer::Pending p;
     p.reports = {Link_Report{}};
     p.outcome = std::move(outcome);
@@ -341,6 +341,7 @@ void finisher_loop(Writer& w) {
             if (state == State::Taken) {
                 log_printf(w.log, p.completes() ? "the message's end was taken: message sent\n"
                                                 : "cut message ended by an empty report\n");
+                w.cut = false;
                 settle_sent(p);
                 w.pending.reset();
             } else if (p.completes()) {
@@ -568,7 +569,9 @@ int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_
     std::unique_lock<std::mutex> hold(writer.lock);
     if (!writer.device) return Write_Failed;
     // Free to write unless the system holds a report, or the finisher is writing an end.
-    auto free = [&] { return !writer.pending || (!writer.pending->fate && !writer.pending->writing); };
+    auto free = [&] {
+        return !writer.pending || (!writer.pending->fate && !writer.pending->writing);
+    };
     if (!free()) {
         writer.changed.wait_for(hold, std::chrono::milliseconds(k_write_timeout_ms), free);
         if (!free()) {

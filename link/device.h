@@ -129,9 +129,9 @@ struct Writer {
     struct Pending {
         std::vector<Link_Report> reports;
         size_t held = 0; // the report the system holds (or, without `fate`, to be written)
-        std::shared_ptr<Report_Fate> fate; // none: not with the system, written at `retry_at`
+        std::shared_ptr<Report_Fate> fate;     // none: not with the system, written at `retry_at`
         std::shared_ptr<Post_Outcome> outcome; // when the poster asked for one
-        bool ending = false; // the one empty report that ends an earlier message
+        bool ending = false;                   // the one empty report that ends an earlier message
         // Of an ending: settled Taken when it completes a message noted at an earlier close.
         std::shared_ptr<Report_Fate> end;
         std::chrono::steady_clock::time_point retry_at{};

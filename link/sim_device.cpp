@@ -247,8 +247,7 @@ public:
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
-                            u.reports_written_ >= u.write_fault_after_ &&
-                            u.write_fault_count_ != 0;
+                            u.reports_written_ >= u.write_fault_after_ && u.write_fault_count_ != 0;
         if (faulty && u.write_fault_count_ > 0) --u.write_fault_count_;
         if (faulty && u.write_fault_ == SimUnit::WriteFault::Refuse) return WriteResult::Failed;
         if (faulty) {

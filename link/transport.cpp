@@ -103,9 +103,10 @@ Unfinished_Write Unfinished_Writes::take(const std::string& path, const std::str
 void Unfinished_Writes::forget_absent(const std::vector<HidDeviceInfo>& present) {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = notes_.begin(); it != notes_.end();) {
-        const bool listed = std::any_of(present.begin(), present.end(), [&](const HidDeviceInfo& d) {
-            return d.path == it->first && d.unit == it->second.unit;
-        });
+        const bool listed =
+            std::any_of(present.begin(), present.end(), [&](const HidDeviceInfo& d) {
+                return d.path == it->first && d.unit == it->second.unit;
+            });
         if (listed) {
             ++it;
             continue;

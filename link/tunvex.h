@@ -150,12 +150,13 @@ TUNVEX_API int16_t LX_priority(int16_t client, int32_t priority);
  * Returns the packet id once the message is with the kernel: every report taken (its
  * verdict 1), or one held past 250 ms with the rest to follow it, or every report but a
  * refused closing empty one taken, which the library sends again (its verdict 0; see What
- * became of a post and The closing empty report). Otherwise -27 unknown device id (checked first), -18 length negative
- * or above 1024 (or data null with a positive length), -29 nothing of the message was
- * handed over because the kernel still holds an earlier report (or the empty report that
- * ends a cut message) after 250 ms, -17 a report was refused (at once once the device's
- * reads failed: it is gone), -23 out of memory. After -29 or -17 nothing of the message
- * will reach the instrument whole: posting it again cannot deliver it twice. */
+ * became of a post and The closing empty report). Otherwise -27 unknown device id (checked
+ * first), -18 length negative or above 1024 (or data null with a positive length), -29 nothing
+ * of the message was handed over because the kernel still holds an earlier report (or the
+ * empty report that ends an earlier message) after 250 ms, -17 a report was refused (the
+ * empty report that ends an earlier message included; at once once the device's reads
+ * failed: it is gone), -23 out of memory. After -29 or -17 nothing of the message will reach
+ * the instrument whole: posting it again cannot deliver it twice. */
 TUNVEX_API int16_t LX_post(int32_t device_id, int16_t command, int16_t length, const uint8_t* data,
                            int32_t need_reply, int32_t no_yield);
 

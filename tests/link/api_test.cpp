@@ -477,7 +477,8 @@ const char* name_of(Report_Fault fault) {
 // How many times `message` arrived, whole, among the messages the unit got since `before`.
 int arrivals(const SimUnit& unit, size_t before, const Message& message) {
     const std::vector<Message> got = unit.received_messages();
-    return static_cast<int>(std::count(got.begin() + static_cast<long>(before), got.end(), message));
+    return static_cast<int>(
+        std::count(got.begin() + static_cast<long>(before), got.end(), message));
 }
 
 } // namespace
@@ -512,7 +513,7 @@ TEST_F(LinkLibrary, EveryMessageArrivesWholeOnceWhateverBecomesOfOneReport) {
                 const int16_t verdict = fault == Report_Fault::Held || closing ? 1 : -17;
 
                 const size_t before = unit->received_messages().size();
-                const SimUnit::WriteFault kind = fault == Report_Fault::Held ? Fault::Stall
+                const SimUnit::WriteFault kind = fault == Report_Fault::Held      ? Fault::Stall
                                                  : fault == Report_Fault::Refused ? Fault::Refuse
                                                                                   : Fault::Drop;
                 unit->set_write_fault(kind,
@@ -520,9 +521,8 @@ TEST_F(LinkLibrary, EveryMessageArrivesWholeOnceWhateverBecomesOfOneReport) {
                                       std::chrono::milliseconds(400), 1);
                 int posts = 0;
                 for (bool done = false; !done && posts < 4;) {
-                    const int16_t id =
-                        LX_post(device, message[0], static_cast<int16_t>(length - 1),
-                                message.data() + 1, 1, 0);
+                    const int16_t id = LX_post(device, message[0], static_cast<int16_t>(length - 1),
+                                               message.data() + 1, 1, 0);
                     ++posts;
                     if (posts == 1) {
                         EXPECT_EQ(id > 0, posted) << name << ": " << id;
@@ -559,9 +559,9 @@ TEST_F(LinkLibrary, EveryMessageArrivesWholeOnceWhateverBecomesOfOneReport) {
 
 struct CloseCase {
     const char* name;
-    int length;  // message bytes: one report, or 63 (a full report and the closing empty one)
-    int report;  // the report held until after the close
-    bool taken;  // ... then taken, or dropped
+    int length;        // message bytes: one report, or 63 (a full report and the closing empty one)
+    int report;        // the report held until after the close
+    bool taken;        // ... then taken, or dropped
     bool at_next_open; // then the instrument has the message but its end, sent at the next open
     int16_t verdict;   // at last
 };
@@ -588,8 +588,8 @@ TEST_P(LinkVerdictAfterClose, TheHeldReportDecides) {
     unit->set_write_fault(c.taken ? Fault::Stall : Fault::Drop,
                           static_cast<int>(unit->written_reports().size()) + c.report,
                           std::chrono::milliseconds(-1), 1);
-    const int16_t id = LX_post(device, message[0], static_cast<int16_t>(c.length - 1),
-                               message.data() + 1, 1, 0);
+    const int16_t id =
+        LX_post(device, message[0], static_cast<int16_t>(c.length - 1), message.data() + 1, 1, 0);
     ASSERT_GT(id, 0);
     EXPECT_EQ(LX_closeDev(device), 0);
     EXPECT_EQ(LX_outQuery(id), 0);
@@ -609,13 +609,13 @@ TEST_P(LinkVerdictAfterClose, TheHeldReportDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkVerdictAfterClose,
-    testing::Values(
-        CloseCase{"OnlyReportTaken", 10, 0, true, false, 1},
-        CloseCase{"OnlyReportDropped", 10, 0, false, false, -17},
-        CloseCase{"ClosingEmptyReportTaken", 63, 1, true, false, 1},
-        CloseCase{"ClosingEmptyReportDroppedIsSentAtTheNextOpen", 63, 1, false, true, 1},
-        CloseCase{"FullReportTakenThenTheEndAtTheNextOpen", 63, 0, true, true, 1},
-        CloseCase{"FullReportDropped", 63, 0, false, false, -17}),
+    testing::Values(CloseCase{"OnlyReportTaken", 10, 0, true, false, 1},
+                    CloseCase{"OnlyReportDropped", 10, 0, false, false, -17},
+                    CloseCase{"ClosingEmptyReportTaken", 63, 1, true, false, 1},
+                    CloseCase{"ClosingEmptyReportDroppedIsSentAtTheNextOpen", 63, 1, false, true,
+                              1},
+                    CloseCase{"FullReportTakenThenTheEndAtTheNextOpen", 63, 0, true, true, 1},
+                    CloseCase{"FullReportDropped", 63, 0, false, false, -17}),
     [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 struct UnitCase {
@@ -674,12 +674,13 @@ TEST_P(LinkUnfinishedNote, BelongsToTheUnit) {
     EXPECT_EQ(arrivals(*unit, 0, message), ended ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, LinkUnfinishedNote,
-    testing::Values(UnitCase{"SameUnit", false, false, 1},
-                    UnitCase{"AnotherUnitAtThePath", false, true, -17},
-                    UnitCase{"UnpluggedWhileOpen", true, false, -17}),
-    [](const testing::TestParamInfo<UnitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Units, LinkUnfinishedNote,
+                         testing::Values(UnitCase{"SameUnit", false, false, 1},
+                                         UnitCase{"AnotherUnitAtThePath", false, true, -17},
+                                         UnitCase{"UnpluggedWhileOpen", true, false, -17}),
+                         [](const testing::TestParamInfo<UnitCase>& info) {
+                             return info.param.name;
+                         });
 
 // An instrument that is there but open elsewhere is busy, not missing: -25, and the library
 // log says so.

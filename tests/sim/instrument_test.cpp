@@ -592,8 +592,7 @@ TEST_F(SimLink, RefusedAndStalledWritesFailAsTheLinkReportsThem) {
 TEST_F(SimLink, AHeldVersionRequestIsAnsweredWithoutALaterWrite) {
     instrument->set_write_fault(WriteFault::Stall, 1, 0, std::chrono::milliseconds(400));
     auto outcome = std::make_shared<tunvex::Post_Outcome>();
-    EXPECT_EQ(tunvex::write_packet(device->writer, 1, nullptr, 0, outcome),
-              tunvex::Write_Waiting);
+    EXPECT_EQ(tunvex::write_packet(device->writer, 1, nullptr, 0, outcome), tunvex::Write_Waiting);
     ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() > 0; }));
     EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
     EXPECT_EQ(outcome->verdict(), tunvex::Post_Outcome::Verdict::Sent);
