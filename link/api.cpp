@@ -34,6 +34,7 @@ constexpr int16_t ERR_NOMEM = -23;
 constexpr int16_t ERR_BADHWND = -20;
 constexpr int16_t ERR_DUPHWND = -21;
 constexpr int16_t ERR_BADCLID = -24;
+constexpr int16_t ERR_DEVOPEN = -25;
 constexpr int16_t ERR_BADPORT = -26;
 constexpr int16_t ERR_BADDEV = -27;
 constexpr int16_t ERR_OUTQ = -29;
@@ -253,12 +254,19 @@ int32_t LX_openDev(int16_t client, int16_t port, int32_t device_type, int32_t de
     const DeviceWanted wanted = map_device_type(device_type, device_number);
     std::shared_ptr<Transport> transport = current_transport();
     std::unique_ptr<Device> device;
+    Open_Miss miss = Open_Miss::Other;
     const auto first_attempt = std::chrono::steady_clock::now();
     for (;;) {
-        if (transport) device = device_create(*transport, wanted.product_id, wanted.device_number);
+        if (transport)
+            device = device_create(*transport, wanted.product_id, wanted.device_number, &miss);
         if (device) break;
         std::this_thread::sleep_for(k_open_retry_pause);
         if (std::chrono::steady_clock::now() - first_attempt >= k_open_retry_time) break;
+    }
+    if (!device && miss == Open_Miss::Busy) {
+        // There, but open elsewhere or still taking a report written to it: busy, not missing.
+        trace("LX_openDev(): ERR_DEVOPEN");
+        return ERR_DEVOPEN;
     }
     if (!device) {
         trace("LX_openDev(): ERR_BADDEV");

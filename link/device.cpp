@@ -29,10 +29,13 @@ namespace {
 // Ends the reader after a failed read: the device is gone, nothing more comes, and a
 // waiting taker is released.
 void reader_fail(Reader& r) {
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.Stop = true;
-    r.exit_code = -1;
-    r.Msg_Ready.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(r.lock);
+        r.Stop = true;
+        r.exit_code = -1;
+        r.Msg_Ready.notify_all();
+    }
+    if (r.on_failure) r.on_failure();
 }
 
 void reader_loop(Reader& r) {
@@ -147,26 +150,55 @@ Post_Outcome::Verdict Post_Outcome::verdict() const {
     return wait_for(std::chrono::milliseconds(0));
 }
 
+namespace {
+
+Post_Outcome::Verdict verdict_of(Report_Fate::State state) {
+    switch (state) {
+    case Report_Fate::State::Taken:
+        return Post_Outcome::Verdict::Sent;
+    case Report_Fate::State::Dropped:
+        return Post_Outcome::Verdict::Failed;
+    case Report_Fate::State::Held:
+        break;
+    }
+    return Post_Outcome::Verdict::Waiting;
+}
+
+} // namespace
+
 Post_Outcome::Verdict Post_Outcome::wait_for(std::chrono::milliseconds timeout) const {
-    std::shared_ptr<Report_Fate> last;
+    std::shared_ptr<Report_Fate> held;
+    std::shared_ptr<Report_Fate> end;
+    Then if_taken = Then::Sent;
+    Then if_dropped = Then::Failed;
     {
         std::unique_lock<std::mutex> hold(lock_);
-        if (!last_report_) {
+        if (!following_) {
             changed_.wait_for(hold, timeout, [&] { return verdict_ != Verdict::Waiting; });
             return verdict_;
         }
         if (verdict_ != Verdict::Waiting) return verdict_;
-        last = last_report_;
+        held = held_;
+        end = end_;
+        if_taken = if_taken_;
+        if_dropped = if_dropped_;
     }
-    switch (last->wait_for(timeout)) {
-    case Report_Fate::State::Taken:
+    Then then = Then::End;
+    if (held) {
+        const Report_Fate::State state = held->wait_for(timeout);
+        if (state == Report_Fate::State::Held) return Verdict::Waiting;
+        then = state == Report_Fate::State::Taken ? if_taken : if_dropped;
+        timeout = std::chrono::milliseconds(0);
+    }
+    switch (then) {
+    case Then::Sent:
         return Verdict::Sent;
-    case Report_Fate::State::Dropped:
+    case Then::Failed:
         return Verdict::Failed;
-    case Report_Fate::State::Held:
+    case Then::End:
         break;
     }
-    return Verdict::Waiting;
+    return end ? verdict_of(end->wait_for(timeout)) : Verdict::Failed;
 }
 
 void Post_Outcome::set(Verdict verdict) {
@@ -177,14 +209,20 @@ void Post_Outcome::set(Verdict verdict) {
     changed_.notify_all();
 }
 
-void Post_Outcome::follow(std::shared_ptr<Report_Fate> last_report) {
+void Post_Outcome::follow(std::shared_ptr<Report_Fate> held, Then if_taken, Then if_dropped,
+                          std::shared_ptr<Report_Fate> end) {
     std::lock_guard<std::mutex> hold(lock_);
-    last_report_ = std::move(last_report);
+    following_ = true;
+    held_ = std::move(held);
+    if_taken_ = if_taken;
+    if_dropped_ = if_dropped;
+    end_ = std::move(end);
 }
 
 namespace {
 
 using State = Report_Fate::State;
+using Clock = std::chrono::steady_clock;
 
 // What the system did with a write: the report's fate when it holds it. A report that was
 // never handed over counts as refused.
@@ -208,13 +246,88 @@ Write_Try try_write(HidDevice& device, const Link_Report& report) {
     return t;
 }
 
+// Whether report `index` is the closing empty report of a message of several reports: once
+// every report before it was taken, the instrument has the whole message but its end.
+bool closing_empty(const std::vector<Link_Report>& reports, size_t index) {
+    return index > 0 && index + 1 == reports.size() && reports[index][1] == 0;
+}
+
+void settle_sent(Writer::Pending& p) {
+    if (p.outcome) p.outcome->set(Post_Outcome::Verdict::Sent);
+    if (p.end) p.end->settle(State::Taken);
+}
+
+void settle_failed(Writer::Pending& p) {
+    if (p.outcome) p.outcome->set(Post_Outcome::Verdict::Failed);
+    if (p.end) p.end->settle(State::Dropped);
+}
+
+// The end of a message the instrument has whole but for its closing empty report, to be
+// written (again) at `when`: the message's verdict stays Waiting until it is taken.
+Writer::Pending end_to_send(std::shared_ptr<Post_Outcome> outcome, std::shared_ptr<Report_Fate> end,
+                            Clock::time_point when) {
+    Writer::Pending p;
+    p.reports = {Link_Report{}};
+    p.outcome = std::move(outcome);
+    p.end = std::move(end);
+    p.ending = true;
+    p.retry_at = when;
+    return p;
+}
+
+// A refused end is written again after this pause (a dropped one at once).
+constexpr auto k_end_retry = std::chrono::milliseconds(20);
+
+// The finisher, for an end to be written (again): writes it when due. Called and returns with
+// the lock held.
+void finisher_write_end(Writer& w, std::unique_lock<std::mutex>& hold) {
+    if (w.gone) {
+        log_printf(w.log, "the device is gone: the message's end is never sent\n");
+        settle_failed(*w.pending);
+        w.pending.reset();
+        w.changed.notify_all();
+        return;
+    }
+    if (Clock::now() < w.pending->retry_at) {
+        w.changed.wait_until(hold, w.pending->retry_at);
+        return;
+    }
+    // While it writes, the caller's write_packet leaves the pending end alone.
+    w.pending->writing = true;
+    const Link_Report end = w.pending->reports[0];
+    hold.unlock();
+    const Write_Try t = try_write(*w.device, end);
+    hold.lock();
+    Writer::Pending& p = *w.pending;
+    p.writing = false;
+    w.changed.notify_all();
+    switch (t.result) {
+    case WriteResult::Ok:
+        log_printf(w.log, "the message's end was sent again: message sent\n");
+        settle_sent(p);
+        w.pending.reset();
+        return;
+    case WriteResult::TimedOut:
+        p.fate = t.fate;
+        return;
+    case WriteResult::Failed:
+        p.retry_at = Clock::now() + k_end_retry;
+        return;
+    }
+}
+
 // The finisher: while the system holds a report of a message, it waits for that report's
-// fate and then hands over the rest, one report at a time.
+// fate and then hands over the rest, one report at a time; a message's end that is to be
+// sent again it writes until the system takes it.
 void finisher_loop(Writer& w) {
     std::unique_lock<std::mutex> hold(w.lock);
     for (;;) {
         w.changed.wait(hold, [&] { return w.stop || w.pending; });
         if (w.stop) return;
+        if (!w.pending->fate) {
+            finisher_write_end(w, hold);
+            continue;
+        }
         const std::shared_ptr<Report_Fate> fate = w.pending->fate;
         hold.unlock();
         const State state = fate->wait_for(k_finisher_slice);
@@ -224,15 +337,32 @@ void finisher_loop(Writer& w) {
         Writer::Pending& p = *w.pending;
         const int count = static_cast<int>(p.reports.size());
         if (p.ending) {
-            // The empty report that ends a cut message.
-            w.cut = state == State::Dropped;
-            log_printf(w.log, w.cut ? "the empty report was dropped: the cut message stays open\n"
-                                    : "cut message ended by an empty report\n");
-            w.pending.reset();
+            // The empty report that ends an earlier message.
+            if (state == State::Taken) {
+                log_printf(w.log, p.completes() ? "the message's end was taken: message sent\n"
+                                                : "cut message ended by an empty report\n");
+                w.cut = false;
+                settle_sent(p);
+                w.pending.reset();
+            } else if (p.completes()) {
+                log_printf(w.log, "the message's end was dropped: it is sent again\n");
+                p.fate.reset();
+                p.retry_at = Clock::now();
+            } else {
+                w.cut = true;
+                log_printf(w.log, "the empty report was dropped: the cut message stays open\n");
+                w.pending.reset();
+            }
             w.changed.notify_all();
             continue;
         }
         if (state == State::Dropped) {
+            if (closing_empty(p.reports, p.held)) {
+                log_printf(w.log, "the message's end was dropped: it is sent again\n");
+                w.pending = end_to_send(p.outcome, nullptr, Clock::now());
+                w.changed.notify_all();
+                continue;
+            }
             log_printf(w.log, "report %d of %d was dropped by the system: not sent\n",
                        static_cast<int>(p.held) + 1, count);
             if (p.held > 0) {
@@ -258,6 +388,12 @@ void finisher_loop(Writer& w) {
             if (t.result == WriteResult::TimedOut) {
                 p.held = next;
                 p.fate = t.fate;
+                waiting = true;
+                break;
+            }
+            if (closing_empty(p.reports, next)) {
+                log_printf(w.log, "the message's end was refused: it is sent again\n");
+                w.pending = end_to_send(p.outcome, nullptr, Clock::now() + k_end_retry);
                 waiting = true;
                 break;
             }
@@ -292,6 +428,66 @@ void finisher_run(Writer& w) {
     }
 }
 
+using Open = Unfinished_Write::Open;
+using Then = Post_Outcome::Then;
+
+Then then_of(Open open) {
+    switch (open) {
+    case Open::None:
+        return Then::Sent;
+    case Open::Whole:
+        return Then::End;
+    case Open::Cut:
+        break;
+    }
+    return Then::Failed;
+}
+
+// What a close leaves of a pending message or end: the note for the next open of the unit,
+// and what the message's verdict follows meanwhile.
+void note_pending(Writer::Pending& p, Unfinished_Write& left) {
+    auto end = p.end ? p.end : std::make_shared<Report_Fate>();
+    if (p.ending) {
+        const Open open = p.completes() ? Open::Whole : Open::Cut;
+        if (p.fate) {
+            left.held = p.fate;
+            left.if_taken = Open::None;
+            left.if_dropped = open;
+        } else {
+            left.now = open;
+        }
+        if (open == Open::Whole) left.end = end;
+        if (p.outcome) p.outcome->follow(p.fate, Then::Sent, Then::End, end);
+        return;
+    }
+    // Of a message: the reports before the held one were taken, the ones after it not written.
+    const size_t last = p.reports.size() - 1;
+    left.held = p.fate;
+    const Open before = p.held > 0 ? Open::Cut : Open::None; // when the held one is dropped
+    if (closing_empty(p.reports, p.held)) {
+        // The held report is the message's end: the instrument has the rest.
+        left.if_taken = Open::None;
+        left.if_dropped = Open::Whole;
+    } else if (p.held == last) {
+        left.if_taken = Open::None;
+        left.if_dropped = before;
+    } else if (closing_empty(p.reports, p.held + 1)) {
+        // Only the end would be missing once the held report is taken.
+        left.if_taken = Open::Whole;
+        left.if_dropped = before;
+    } else {
+        left.if_taken = Open::Cut;
+        left.if_dropped = before;
+    }
+    if (left.if_taken == Open::Whole || left.if_dropped == Open::Whole) left.end = end;
+    if (!p.outcome) return;
+    if (left.if_taken == Open::Cut && left.if_dropped != Open::Whole)
+        p.outcome->set(Post_Outcome::Verdict::Failed); // never whole, whatever the fate
+    else
+        p.outcome->follow(p.fate, then_of(left.if_taken),
+                          left.if_dropped == Open::Whole ? Then::End : Then::Failed, end);
+}
+
 } // namespace
 
 Writer::~Writer() {
@@ -299,17 +495,28 @@ Writer::~Writer() {
 }
 
 void writer_init(Writer& writer, HidDevice* device, std::FILE* log,
-                 std::shared_ptr<Unfinished_Writes> unfinished, const std::string& path) {
+                 std::shared_ptr<Unfinished_Writes> unfinished, const std::string& path,
+                 const std::string& unit) {
     writer_stop(writer);
     Unfinished_Write left;
-    if (unfinished) left = unfinished->take(path);
+    if (unfinished) left = unfinished->take(path, unit);
     writer.device = device;
     writer.log = log;
     writer.unfinished = std::move(unfinished);
     writer.path = path;
+    writer.unit = unit;
     writer.stop = false;
-    writer.cut = left.cut_now();
+    writer.gone = false;
     writer.pending.reset();
+    const Open open = left.open();
+    writer.cut = open == Open::Cut;
+    if (open == Open::Whole) {
+        // The instrument has a message whole but for its end, which goes out first.
+        writer.pending = end_to_send(nullptr, left.end, Clock::now());
+        log_printf(log, "a message left without its end at the last close is ended first\n");
+    } else {
+        left.abandon(); // nothing waits for an end
+    }
     if (writer.cut) log_printf(log, "a message cut before the last close is ended first\n");
     if (device) writer.finisher = std::thread(finisher_run, std::ref(writer));
 }
@@ -323,34 +530,30 @@ void writer_stop(Writer& writer) {
     if (writer.finisher.joinable()) writer.finisher.join();
 
     Unfinished_Write left;
-    left.cut = writer.cut;
+    left.unit = writer.unit;
+    left.now = writer.cut ? Open::Cut : Open::None;
     if (writer.pending) {
-        Writer::Pending& p = *writer.pending;
-        const size_t last = p.reports.size() - 1;
-        left.cut = false;
-        left.held = p.fate;
-        if (p.ending) {
-            left.cut_if_taken = false; // the empty report ends the cut message
-            left.cut_if_dropped = true;
-        } else {
-            left.cut_if_taken = p.held < last;
-            left.cut_if_dropped = p.held > 0;
-            // The rest is never handed over: only a held last report can still make it whole.
-            if (p.outcome && p.held == last)
-                p.outcome->follow(p.fate);
-            else if (p.outcome)
-                p.outcome->set(Post_Outcome::Verdict::Failed);
-        }
-        if (p.fate->state() == State::Taken && p.held < last) {
-            left.held.reset();
-            left.cut = true;
-        }
+        note_pending(*writer.pending, left);
         writer.pending.reset();
     }
-    if (writer.unfinished) writer.unfinished->keep(writer.path, left);
+    if (writer.gone)
+        left.abandon(); // the unit is gone: nothing it held is ever ended
+    else if (writer.unfinished)
+        writer.unfinished->keep(writer.path, left);
+    else
+        left.abandon();
     writer.unfinished.reset();
     writer.device = nullptr;
     writer.cut = false;
+    writer.gone = false;
+}
+
+void writer_device_gone(Writer& writer) {
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.gone = true;
+    }
+    writer.changed.notify_all();
 }
 
 int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_length,
@@ -365,37 +568,67 @@ int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_
 
     std::unique_lock<std::mutex> hold(writer.lock);
     if (!writer.device) return Write_Failed;
-    if (writer.pending) {
-        writer.changed.wait_for(hold, std::chrono::milliseconds(k_write_timeout_ms),
-                                [&] { return !writer.pending; });
-        if (writer.pending) {
+    // Free to write unless the system holds a report, or the finisher is writing an end.
+    auto free = [&] {
+        return !writer.pending || (!writer.pending->fate && !writer.pending->writing);
+    };
+    if (!free()) {
+        writer.changed.wait_for(hold, std::chrono::milliseconds(k_write_timeout_ms), free);
+        if (!free()) {
             log_printf(writer.log, "the system still holds an earlier report: nothing sent\n");
             return Write_Busy;
         }
     }
+    // An earlier message's end still to be sent: this write sends it first.
+    std::optional<Writer::Pending> owed;
+    if (writer.pending) {
+        owed = std::move(writer.pending);
+        writer.pending.reset();
+    }
     // Only this thread starts work for the finisher, and it has none now: the writes need
     // no lock until one is held.
     hold.unlock();
-    if (writer.cut) {
-        // The instrument holds the first part of an earlier message that never ended: an
-        // empty report ends it there, so the instrument sees it cut short, never joined to
-        // this one. Until that report is taken, nothing of this message is written.
+    if (owed || writer.cut) {
+        // The instrument holds an earlier message that never ended: an empty report ends it
+        // there (cut short, or whole when only its end was missing), so it is never joined
+        // to this one. Until that report is taken, nothing of this message is written.
         const Link_Report end{};
         const Write_Try t = try_write(*writer.device, end);
         if (t.result == WriteResult::Failed) {
-            log_printf(writer.log, "the cut message could not be ended: nothing sent\n");
+            if (owed) {
+                hold.lock();
+                owed->retry_at = Clock::now() + k_end_retry;
+                writer.pending = std::move(owed);
+                writer.changed.notify_all();
+                hold.unlock();
+            }
+            log_printf(writer.log, "the earlier message could not be ended: nothing sent\n");
             return Write_Failed;
         }
         if (t.result == WriteResult::TimedOut) {
             hold.lock();
-            writer.pending = Writer::Pending{{end}, 0, t.fate, nullptr, true};
+            if (owed) {
+                owed->fate = t.fate;
+                writer.pending = std::move(owed);
+            } else {
+                Writer::Pending ending;
+                ending.reports = {end};
+                ending.fate = t.fate;
+                ending.ending = true;
+                writer.pending = std::move(ending);
+            }
             writer.changed.notify_all();
-            log_printf(writer.log, "the empty report that ends a cut message is held: "
+            log_printf(writer.log, "the empty report that ends an earlier message is held: "
                                    "nothing sent\n");
             return Write_Busy;
         }
+        if (owed) {
+            settle_sent(*owed);
+            log_printf(writer.log, "the earlier message's end was sent: message sent\n");
+        } else {
+            log_printf(writer.log, "cut message ended by an empty report\n");
+        }
         writer.cut = false;
-        log_printf(writer.log, "cut message ended by an empty report\n");
     }
     for (int i = 0; i < count; ++i) {
         const Write_Try t = try_write(*writer.device, reports[static_cast<size_t>(i)]);
@@ -403,11 +636,24 @@ int write_packet(Writer& writer, uint8_t command, const uint8_t* data, int data_
         if (t.result == WriteResult::TimedOut) {
             // The system holds it and cannot take it back: the finisher goes on.
             hold.lock();
-            writer.pending =
-                Writer::Pending{std::move(reports), static_cast<size_t>(i), t.fate, outcome};
+            Writer::Pending held;
+            held.reports = std::move(reports);
+            held.held = static_cast<size_t>(i);
+            held.fate = t.fate;
+            held.outcome = outcome;
+            writer.pending = std::move(held);
             writer.changed.notify_all();
             log_printf(writer.log, "report %d of %d held by the system: the rest follows it\n",
                        i + 1, count);
+            return Write_Waiting;
+        }
+        if (closing_empty(reports, static_cast<size_t>(i))) {
+            // The instrument has the whole message but its end: that is sent again, and the
+            // message is not cut (posting it again would deliver it twice).
+            hold.lock();
+            writer.pending = end_to_send(outcome, nullptr, Clock::now() + k_end_retry);
+            writer.changed.notify_all();
+            log_printf(writer.log, "the message's end was refused: it is sent again\n");
             return Write_Waiting;
         }
         // Refused: the instrument never got this report.
@@ -511,16 +757,24 @@ void set_handshake_clock(HandshakeClock clock) {
 }
 
 std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int device_number,
-                                    Reader& reader, Writer& writer, std::FILE* log) {
+                                    Reader& reader, Writer& writer, std::FILE* log,
+                                    Open_Miss* miss) {
+    Open_Miss why = Open_Miss::Other;
     log_printf(log, "dev_open(%d, %d)\n", product_id, device_number);
     std::vector<HidDeviceInfo> devices;
     if (!transport.enumerate(devices)) {
         log_printf(log, "SetupDiGetClassDevs() failed\n");
+        if (miss) *miss = why;
         return nullptr;
     }
+    // What was left unended at a unit no longer plugged in is gone with it.
+    if (const auto unfinished = transport.unfinished_writes()) unfinished->forget_absent(devices);
+    bool found = false;
+    bool busy = false;
     for (const HidDeviceInfo& info : devices) {
         // The list already carries every device's ids, so only candidates are opened.
         if (info.vendor_id != k_vendor_id || info.product_id != product_id) continue;
+        found = true;
         std::unique_ptr<HidDevice> handle;
         OpenFailure failure;
         for (int attempt = 0; attempt < k_open_attempts && !handle; ++attempt) {
@@ -530,6 +784,7 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
         }
         if (!handle) {
             log_open_failure(log, info.path, failure);
+            busy = busy || failure.kind == OpenFailure::Kind::Busy;
             continue;
         }
 
@@ -539,8 +794,9 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
         }
         const int granted = handle->input_buffers();
         log_printf(log, "number of buffers: %x\n", static_cast<unsigned>(granted));
+        writer_init(writer, handle.get(), log, transport.unfinished_writes(), info.path, info.unit);
+        reader.on_failure = [&writer] { writer_device_gone(writer); };
         reader_start(reader, handle.get(), log, granted);
-        writer_init(writer, handle.get(), log, transport.unfinished_writes(), info.path);
 
         if (handshake(reader, writer, device_number, log) == Handshake::Found) {
             log_printf(log, "Found device: (%x, %x)\n", static_cast<unsigned>(product_id),
@@ -550,6 +806,15 @@ std::unique_ptr<HidDevice> dev_open(Transport& transport, int product_id, int de
         reader_stop(reader);
         writer_stop(writer);
     }
+    if (!found) {
+        // Told apart from an instrument that is there but may not be opened (the udev rule).
+        log_printf(log, "no instrument found: no USB HID device %04x:%04x is plugged in\n",
+                   static_cast<unsigned>(k_vendor_id), static_cast<unsigned>(product_id));
+        why = Open_Miss::None_Found;
+    } else if (busy) {
+        why = Open_Miss::Busy;
+    }
+    if (miss) *miss = why;
     return nullptr;
 }
 
@@ -561,13 +826,14 @@ Device::~Device() {
     handle.reset();
 }
 
-int device_init(Device& device, Transport& transport, int product_id, int device_number) {
+int device_init(Device& device, Transport& transport, int product_id, int device_number,
+                Open_Miss* miss) {
     char name[64];
     std::snprintf(name, sizeof name, "%04x-%02x.txt", static_cast<unsigned>(product_id),
                   static_cast<unsigned>(device_number));
     device.log = open_log(name);
     device.handle = dev_open(transport, product_id, device_number, device.reader, device.writer,
-                             device.log.get());
+                             device.log.get(), miss);
     if (!device.handle) {
         device.log.reset();
         return -1;
@@ -575,9 +841,10 @@ int device_init(Device& device, Transport& transport, int product_id, int device
     return 0;
 }
 
-std::unique_ptr<Device> device_create(Transport& transport, int product_id, int device_number) {
+std::unique_ptr<Device> device_create(Transport& transport, int product_id, int device_number,
+                                      Open_Miss* miss) {
     auto device = std::make_unique<Device>();
-    if (device_init(*device, transport, product_id, device_number) != 0) return nullptr;
+    if (device_init(*device, transport, product_id, device_number, miss) != 0) return nullptr;
     return device;
 }
 

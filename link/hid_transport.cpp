@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,27 @@ std::string narrow(const wchar_t* text) {
     for (; text && *text; ++text)
         out.push_back(*text > 0 && *text < 0x80 ? static_cast<char>(*text) : '?');
     return out;
+}
+
+// Which unit is plugged in at a hidraw node: the kernel's name of the HID device behind it
+// ("0003:3A5C:001A.0007", its last part new at every plug-in), else the node file's own
+// identity (a node made anew has another), with the unit's serial number in front.
+std::string unit_at(const std::string& path, const wchar_t* serial) {
+    std::string unit = narrow(serial) + "@";
+    const size_t slash = path.rfind('/');
+    const std::string link =
+        "/sys/class/hidraw/" + path.substr(slash == std::string::npos ? 0 : slash + 1) + "/device";
+    char target[512];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        const std::string t(target, static_cast<size_t>(n));
+        const size_t last = t.rfind('/');
+        return unit + (last == std::string::npos ? t : t.substr(last + 1));
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return unit;
+    return unit + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
 // What an open device's threads share. The pump and the writer hold it too, so a writer
@@ -331,7 +353,9 @@ bool HidapiTransport::enumerate(std::vector<HidDeviceInfo>& devices) {
     if (!ready_) return false;
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next)
-        if (d->path) devices.push_back(HidDeviceInfo{d->path, d->vendor_id, d->product_id});
+        if (d->path)
+            devices.push_back(HidDeviceInfo{d->path, d->vendor_id, d->product_id,
+                                            unit_at(d->path, d->serial_number)});
     hid_free_enumeration(list);
     return true;
 }

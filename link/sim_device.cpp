@@ -14,6 +14,27 @@ SimUnit::SimUnit(std::string path, uint16_t vendor_id, uint16_t product_id, int 
     handshake_answer_ = {Message{k_handshake_command, static_cast<uint8_t>(device_number)}};
 }
 
+SimUnit::~SimUnit() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    if (hold_watch_.joinable()) hold_watch_.join();
+}
+
+void SimUnit::watch_holds() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!closing_) {
+        if (held_ && held_->until) {
+            changed_.wait_until(hold, *held_->until);
+            settle_held_locked();
+        } else {
+            changed_.wait(hold);
+        }
+    }
+}
+
 void SimUnit::set_handshake_answer(std::vector<Message> messages) {
     std::lock_guard<std::mutex> hold(lock_);
     handshake_answer_ = std::move(messages);
@@ -74,7 +95,7 @@ void SimUnit::fail_reads() {
 }
 
 void SimUnit::set_write_fault(WriteFault fault, int after_reports,
-                              std::chrono::milliseconds hold_time) {
+                              std::chrono::milliseconds hold_time, int count) {
     std::lock_guard<std::mutex> hold(lock_);
     // A hold until this call is over: the report reaches the unit now, or is gone.
     if (held_) held_->fate->settle(held_->then);
@@ -82,6 +103,7 @@ void SimUnit::set_write_fault(WriteFault fault, int after_reports,
     write_fault_ = fault;
     write_fault_after_ = after_reports;
     write_fault_hold_ = hold_time;
+    write_fault_count_ = count;
     changed_.notify_all();
 }
 
@@ -225,18 +247,25 @@ public:
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
-                            u.reports_written_ >= u.write_fault_after_;
+                            u.reports_written_ >= u.write_fault_after_ && u.write_fault_count_ != 0;
+        if (faulty && u.write_fault_count_ > 0) --u.write_fault_count_;
         if (faulty && u.write_fault_ == SimUnit::WriteFault::Refuse) return WriteResult::Failed;
         if (faulty) {
             SimUnit::Held h;
             std::memcpy(h.report.data(), report, k_report_size);
             h.then = u.write_fault_ == SimUnit::WriteFault::Stall ? State::Taken : State::Dropped;
-            h.fate = u.write_fault_hold_.count() < 0
-                         ? std::make_shared<Report_Fate>()
-                         : std::make_shared<Report_Fate>(
-                               std::chrono::steady_clock::now() + u.write_fault_hold_, h.then);
+            if (u.write_fault_hold_.count() < 0) {
+                h.fate = std::make_shared<Report_Fate>();
+            } else {
+                h.until = std::chrono::steady_clock::now() + u.write_fault_hold_;
+                h.fate = std::make_shared<Report_Fate>(*h.until, h.then);
+                // The unit takes the report when the hold ends, whatever the host does.
+                if (!u.hold_watch_.joinable())
+                    u.hold_watch_ = std::thread([unit = &u] { unit->watch_holds(); });
+            }
             u.last_held_ = h.fate;
             u.held_ = std::move(h);
+            u.changed_.notify_all();
             wait_for_hold();
             if (u.held_) return WriteResult::TimedOut;
             return u.last_held_->state() == State::Taken ? WriteResult::Ok : WriteResult::Failed;
@@ -269,6 +298,7 @@ std::shared_ptr<SimUnit> SimTransport::add_unit(uint16_t vendor_id, uint16_t pro
     std::lock_guard<std::mutex> hold(lock_);
     auto unit = std::make_shared<SimUnit>("sim:" + std::to_string(units_.size()), vendor_id,
                                           product_id, device_number);
+    unit->unit_ = std::to_string(units_made_++);
     units_.push_back(unit);
     return unit;
 }
@@ -277,16 +307,43 @@ std::shared_ptr<SimUnit> SimTransport::add_instrument() {
     return add_unit(k_vendor_id, 26, 0);
 }
 
+void SimTransport::remove_unit(const std::shared_ptr<SimUnit>& unit) {
+    std::lock_guard<std::mutex> hold(lock_);
+    units_.erase(std::remove(units_.begin(), units_.end(), unit), units_.end());
+    unit->fail_reads();
+}
+
+std::shared_ptr<SimUnit> SimTransport::replace_unit(const std::shared_ptr<SimUnit>& unit) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto other = std::make_shared<SimUnit>(unit->path(), unit->vendor_id(), unit->product_id(), 0);
+    {
+        std::lock_guard<std::mutex> unit_hold(unit->lock_);
+        other->handshake_answer_ = unit->handshake_answer_;
+    }
+    other->unit_ = std::to_string(units_made_++);
+    std::replace(units_.begin(), units_.end(), unit, other);
+    if (std::find(units_.begin(), units_.end(), other) == units_.end()) units_.push_back(other);
+    return other;
+}
+
 bool SimTransport::enumerate(std::vector<HidDeviceInfo>& devices) {
     std::lock_guard<std::mutex> hold(lock_);
     devices.clear();
     if (enumeration_fails_) return false;
     for (const auto& unit : units_)
-        devices.push_back(HidDeviceInfo{unit->path(), unit->vendor_id(), unit->product_id()});
+        devices.push_back(
+            HidDeviceInfo{unit->path(), unit->vendor_id(), unit->product_id(), unit->unit_});
     return true;
 }
 
 std::unique_ptr<HidDevice> SimTransport::open(const std::string& path) {
+    OpenFailure ignored;
+    return open_checked(path, ignored);
+}
+
+std::unique_ptr<HidDevice> SimTransport::open_checked(const std::string& path,
+                                                      OpenFailure& failure) {
+    failure = OpenFailure{};
     std::shared_ptr<SimUnit> unit;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -303,7 +360,12 @@ std::unique_ptr<HidDevice> SimTransport::open(const std::string& path) {
         // Opened exclusively, like the instrument on its own system; busy while the system
         // still holds a report to it.
         unit->settle_held_locked();
-        if (unit->open_ || unit->held_) return nullptr;
+        if (unit->open_ || unit->held_) {
+            failure.kind = OpenFailure::Kind::Busy;
+            failure.text = unit->open_ ? "open elsewhere" : "a report is still held";
+            failure.report_held = !unit->open_;
+            return nullptr;
+        }
         unit->open_ = true;
         ++unit->open_count_;
     }

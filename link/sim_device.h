@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace tunvex {
@@ -22,6 +23,9 @@ using Message = std::vector<uint8_t>; // command byte, then data
 class SimUnit {
 public:
     SimUnit(std::string path, uint16_t vendor_id, uint16_t product_id, int device_number);
+    ~SimUnit();
+    SimUnit(const SimUnit&) = delete;
+    SimUnit& operator=(const SimUnit&) = delete;
 
     const std::string& path() const { return path_; }
     uint16_t vendor_id() const { return vendor_id_; }
@@ -52,10 +56,13 @@ public:
     enum class WriteFault { None, Refuse, Stall, Drop };
     // From the write of report number `after_reports` on (counting every report the unit
     // took since it was made), writes are refused or held. A hold ends after `hold` (real
-    // time), or, when `hold` is negative, at the next call of this function. Closing the
-    // device does not end it, and while it lasts the unit cannot be opened (it is busy).
+    // time; the unit takes it then by itself, whatever the host does meanwhile), or, when
+    // `hold` is negative, at the next call of this function. Closing the device does not end
+    // it, and while it lasts the unit cannot be opened (it is busy).
+    // `count` writes get the fault (every one when negative).
     void set_write_fault(WriteFault fault, int after_reports = 0,
-                         std::chrono::milliseconds hold = std::chrono::milliseconds(-1));
+                         std::chrono::milliseconds hold = std::chrono::milliseconds(-1),
+                         int count = -1);
     // Whether the system holds a report to the unit (a hold whose time has passed ends now:
     // the report reaches the unit, or is gone).
     bool holds_report();
@@ -64,6 +71,7 @@ public:
     std::vector<Link_Report> written_reports() const;
 
     // The next `count` opens fail.
+    // (An open refused because the unit is open, or the system holds a report to it, is busy.)
     void set_open_failures(int count);
     // The answer to a request for input buffers: refused with `error` when it is not 0,
     // else `granted` buffers (0: as many as asked).
@@ -79,8 +87,11 @@ private:
     void received_locked(const Message& message);
     void accept_locked(const uint8_t* report);
     void settle_held_locked();
+    // Ends timed holds when their time is up (a thread of its own, started with the first).
+    void watch_holds();
 
     const std::string path_;
+    std::string unit_; // which unit it is (set by the transport)
     const uint16_t vendor_id_;
     const uint16_t product_id_;
 
@@ -92,14 +103,18 @@ private:
     bool read_fails_ = false;
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
+    int write_fault_count_ = -1;
     std::chrono::milliseconds write_fault_hold_{-1};
     int reports_written_ = 0;
     struct Held {
         Link_Report report{};
         std::shared_ptr<Report_Fate> fate;
         Report_Fate::State then = Report_Fate::State::Taken;
+        std::optional<std::chrono::steady_clock::time_point> until; // a timed hold's end
     };
     std::optional<Held> held_;
+    std::thread hold_watch_;
+    bool closing_ = false;
     std::shared_ptr<Report_Fate> last_held_;
     std::vector<Link_Report> written_;
     Message assembling_;
@@ -119,12 +134,20 @@ public:
     std::shared_ptr<SimUnit> add_instrument();
     void fail_enumeration(bool fail) { enumeration_fails_ = fail; }
 
+    // Unplugs a unit: it is no longer listed (an open device of it stays open, its reads
+    // fail once its queued reports are read).
+    void remove_unit(const std::shared_ptr<SimUnit>& unit);
+    // Another unit, plugged in at the path of `unit` (which must be removed or closed).
+    std::shared_ptr<SimUnit> replace_unit(const std::shared_ptr<SimUnit>& unit);
+
     bool enumerate(std::vector<HidDeviceInfo>& devices) override;
     std::unique_ptr<HidDevice> open(const std::string& path) override;
+    std::unique_ptr<HidDevice> open_checked(const std::string& path, OpenFailure& failure) override;
 
 private:
     std::mutex lock_;
     std::vector<std::shared_ptr<SimUnit>> units_;
+    int units_made_ = 0;
     bool enumeration_fails_ = false;
 };
 

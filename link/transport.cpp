@@ -58,35 +58,62 @@ std::shared_ptr<Report_Fate> HidDevice::held_report() {
     return std::make_shared<Report_Fate>(Report_Fate::State::Dropped);
 }
 
-bool Unfinished_Write::cut_now() const {
-    if (!held) return cut;
+Unfinished_Write::Open Unfinished_Write::open() const {
+    if (!held) return now;
     switch (held->state()) {
     case Report_Fate::State::Taken:
-        return cut_if_taken;
+        return if_taken;
     case Report_Fate::State::Dropped:
-        return cut_if_dropped;
+        return if_dropped;
     case Report_Fate::State::Held:
         break;
     }
-    // Not known yet: never risk joining the next message to a cut one.
-    return cut_if_taken || cut_if_dropped;
+    // Not known yet: an end completes a whole message and only ends a cut one, and the next
+    // message is never joined to either.
+    if (if_taken == Open::Whole || if_dropped == Open::Whole) return Open::Whole;
+    if (if_taken == Open::Cut || if_dropped == Open::Cut) return Open::Cut;
+    return Open::None;
+}
+
+void Unfinished_Write::abandon() const {
+    if (end) end->settle(Report_Fate::State::Dropped);
 }
 
 void Unfinished_Writes::keep(const std::string& path, const Unfinished_Write& unfinished) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (unfinished.cut || unfinished.held)
+    auto it = notes_.find(path);
+    if (it != notes_.end() && it->second.end != unfinished.end) it->second.abandon();
+    if (unfinished.now != Unfinished_Write::Open::None || unfinished.held)
         notes_[path] = unfinished;
     else
         notes_.erase(path);
 }
 
-Unfinished_Write Unfinished_Writes::take(const std::string& path) {
+Unfinished_Write Unfinished_Writes::take(const std::string& path, const std::string& unit) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = notes_.find(path);
     if (it == notes_.end()) return {};
     Unfinished_Write unfinished = it->second;
     notes_.erase(it);
-    return unfinished;
+    if (unfinished.unit == unit) return unfinished;
+    unfinished.abandon(); // another unit: what the first one held is gone with it
+    return {};
+}
+
+void Unfinished_Writes::forget_absent(const std::vector<HidDeviceInfo>& present) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = notes_.begin(); it != notes_.end();) {
+        const bool listed =
+            std::any_of(present.begin(), present.end(), [&](const HidDeviceInfo& d) {
+                return d.path == it->first && d.unit == it->second.unit;
+            });
+        if (listed) {
+            ++it;
+            continue;
+        }
+        it->second.abandon();
+        it = notes_.erase(it);
+    }
 }
 
 std::unique_ptr<HidDevice> Transport::open_checked(const std::string& path, OpenFailure& failure) {

@@ -25,6 +25,9 @@ struct HidDeviceInfo {
     std::string path;
     uint16_t vendor_id = 0;
     uint16_t product_id = 0;
+    // Which unit is plugged in at the path: it changes when the device is unplugged and
+    // plugged in again, or another unit takes the path ("" when the transport cannot tell).
+    std::string unit;
 };
 
 enum class WriteResult { Ok, TimedOut, Failed };
@@ -132,29 +135,44 @@ public:
     virtual void cancel() = 0;
 };
 
-// What the link left unfinished at a device when it closed it, kept for the next open of the
-// same device: the instrument may hold the first reports of a message that never ended, or
-// the system may still hold a report that would leave it so.
+// What the link left unfinished at a unit when it closed it, kept for the next open of the
+// same unit: the instrument may hold a message that never ended (cut part-way, or whole but
+// for its closing empty report), or the system may still hold a report that would leave one.
 struct Unfinished_Write {
-    // A message was cut: the instrument holds its first reports.
-    bool cut = false;
-    // A report the system still held at the close, and whether the instrument holds a cut
-    // message once that report is taken, or once the system drops it.
-    std::shared_ptr<Report_Fate> held;
-    bool cut_if_taken = false;
-    bool cut_if_dropped = false;
+    // What the instrument holds unended: nothing, the first part of a cut message (an empty
+    // report ends it, short), or a whole message but for its closing empty report (an empty
+    // report completes it).
+    enum class Open { None, Cut, Whole };
 
-    // Whether the instrument may hold a cut message now (while the held report's fate is not
-    // known: when either fate would leave one).
-    bool cut_now() const;
+    std::string unit; // the unit it belongs to (HidDeviceInfo::unit)
+    Open now = Open::None;
+    // A report the system still held at the close, and what the instrument holds once that
+    // report is taken, or once the system drops it.
+    std::shared_ptr<Report_Fate> held;
+    Open if_taken = Open::None;
+    Open if_dropped = Open::None;
+    // The end of a Whole message: settled Taken once an empty report completes it at the
+    // next open of the unit, Dropped once it never will (the note is dropped). The message's
+    // verdict follows it.
+    std::shared_ptr<Report_Fate> end;
+
+    // What the instrument holds unended now. While the held report's fate is not known: Whole
+    // when either fate would leave the message whole, else Cut when either would leave a
+    // cut, so the next message is never joined to one.
+    Open open() const;
+    // The unit is gone (unplugged, or another one at the path): nothing ends the message.
+    void abandon() const;
 };
 
-// The device layer's notes of what it left unfinished at devices (by path), kept from a
-// device's close to its next open. Any thread may use it.
+// The device layer's notes of what it left unfinished at units (by path), kept from a
+// device's close to the next open of the same unit. Any thread may use it.
 class Unfinished_Writes {
 public:
     void keep(const std::string& path, const Unfinished_Write& unfinished);
-    Unfinished_Write take(const std::string& path);
+    // The note of the unit at `path`; a note of another unit at that path is dropped.
+    Unfinished_Write take(const std::string& path, const std::string& unit);
+    // Drops the notes of units no longer listed (unplugged).
+    void forget_absent(const std::vector<HidDeviceInfo>& present);
 
 private:
     std::mutex lock_;

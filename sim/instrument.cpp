@@ -54,7 +54,26 @@ Instrument::Instrument(const Options& options) : options_(options), clock_(optio
     rebuild_cells_locked();
 }
 
-Instrument::~Instrument() = default;
+Instrument::~Instrument() {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    if (hold_watch_.joinable()) hold_watch_.join();
+}
+
+void Instrument::watch_holds() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    while (!closing_) {
+        if (held_ && held_->until) {
+            changed_.wait_until(hold, *held_->until);
+            settle_held_locked();
+        } else {
+            changed_.wait(hold);
+        }
+    }
+}
 
 void Instrument::reset_locked() {
     for (int c = 0; c < 2; ++c) {
@@ -346,6 +365,7 @@ void Instrument::vanish_after_data_packets(int count) {
 }
 
 void Instrument::vanish_locked(bool drop_queued) {
+    if (!vanished_) ++plug_ins_; // what comes back is a new plug-in
     vanished_ = true;
     vanish_at_packet_ = -1;
     if (drop_queued) out_.clear();
@@ -1262,11 +1282,17 @@ bool Instrument::link_present() {
     return !vanished_;
 }
 
-bool Instrument::link_open() {
+std::string Instrument::link_unit() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return "quorvel plug-in " + std::to_string(plug_ins_);
+}
+
+bool Instrument::link_open(bool* busy) {
     std::lock_guard<std::mutex> hold(mutex_);
     catch_up_locked();
     settle_held_locked();
     // While the system still holds a report to the instrument, the device is busy.
+    if (busy) *busy = !vanished_ && (open_ || held_);
     if (vanished_ || open_ || held_) return false;
     open_ = true;
     cancelled_ = false;
@@ -1347,12 +1373,17 @@ tunvex::WriteResult Instrument::link_write(const uint8_t* report, int timeout_ms
         Held h;
         std::copy(report, report + tunvex::k_report_size, h.report.begin());
         h.then = write_fault_ == WriteFault::Stall ? State::Taken : State::Dropped;
-        h.fate = write_fault_hold_.count() < 0
-                     ? std::make_shared<tunvex::Report_Fate>()
-                     : std::make_shared<tunvex::Report_Fate>(
-                           std::chrono::steady_clock::now() + write_fault_hold_, h.then);
+        if (write_fault_hold_.count() < 0) {
+            h.fate = std::make_shared<tunvex::Report_Fate>();
+        } else {
+            h.until = std::chrono::steady_clock::now() + write_fault_hold_;
+            h.fate = std::make_shared<tunvex::Report_Fate>(*h.until, h.then);
+            // The instrument takes it when the hold ends, whatever the link does meanwhile.
+            if (!hold_watch_.joinable()) hold_watch_ = std::thread([this] { watch_holds(); });
+        }
         last_held_ = h.fate;
         held_ = std::move(h);
+        changed_.notify_all();
         wait_for_hold();
         if (held_) return tunvex::WriteResult::TimedOut;
         return last_held_->state() == State::Taken ? tunvex::WriteResult::Ok

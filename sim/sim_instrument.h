@@ -59,6 +59,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sim {
@@ -220,7 +221,8 @@ public:
     void set_handshake_fault(HandshakeFault fault);
     // From the report after the next `after_reports` on, `reports` reports written by the
     // link (all when negative) are refused, or held for `hold` each (real time, as the
-    // system's USB time-out is) and then taken (Stall) or dropped (Drop). While the system
+    // system's USB time-out is) and then taken (Stall) or dropped (Drop), when the time is up
+    // whatever the link does meanwhile. While the system
     // holds a report, later writes wait behind it and are not taken, and the instrument
     // cannot be opened (it is busy); closing the link does not take the report back.
     void set_write_fault(WriteFault fault, int reports = -1, int after_reports = 0,
@@ -263,7 +265,12 @@ public:
     uint16_t vendor_id() const { return options_.vendor_id; }
     uint16_t product_id() const { return options_.product_id; }
     bool link_present();
-    bool link_open();
+    // Which plug-in of the instrument is on the bus: a new one after every time it left the
+    // bus (vanished, reprogrammed).
+    std::string link_unit();
+    // False when it cannot be opened; `busy` then says whether it is there but open, or the
+    // system still holds a report to it.
+    bool link_open(bool* busy = nullptr);
     void link_close();
     int link_set_buffers(int count);
     int link_read(uint8_t* reports, int max_reports, int timeout_ms);
@@ -322,6 +329,9 @@ private:
     // A held report whose fate is settled reaches the instrument now, or is gone.
     void settle_held_locked();
     void end_hold_locked(); // a hold until cleared ends: the report is taken or dropped
+    // Ends timed holds when their time is up, whatever the host does meanwhile (a thread of
+    // its own, started with the first timed hold).
+    void watch_holds();
     void schedule(Nanos time, std::function<void()> action);
     void run_until_locked(Nanos time);
     // cell and channels
@@ -443,8 +453,12 @@ private:
         std::array<uint8_t, tunvex::k_report_size> report{};
         std::shared_ptr<tunvex::Report_Fate> fate;
         tunvex::Report_Fate::State then = tunvex::Report_Fate::State::Taken;
+        std::optional<std::chrono::steady_clock::time_point> until; // a timed hold's end
     };
     std::optional<Held> held_;
+    std::thread hold_watch_;
+    bool closing_ = false;
+    int plug_ins_ = 0;
     // The fate of the last write that timed out.
     std::shared_ptr<tunvex::Report_Fate> last_held_;
     struct PacketFaultAt {

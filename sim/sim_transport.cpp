@@ -48,13 +48,26 @@ public:
     bool enumerate(std::vector<tunvex::HidDeviceInfo>& devices) override {
         devices.clear();
         if (instrument_->link_present())
-            devices.push_back(
-                tunvex::HidDeviceInfo{k_path, instrument_->vendor_id(), instrument_->product_id()});
+            devices.push_back(tunvex::HidDeviceInfo{k_path, instrument_->vendor_id(),
+                                                    instrument_->product_id(),
+                                                    instrument_->link_unit()});
         return true;
     }
 
     std::unique_ptr<tunvex::HidDevice> open(const std::string& path) override {
-        if (path != k_path || !instrument_->link_open()) return nullptr;
+        tunvex::OpenFailure ignored;
+        return open_checked(path, ignored);
+    }
+
+    std::unique_ptr<tunvex::HidDevice> open_checked(const std::string& path,
+                                                    tunvex::OpenFailure& failure) override {
+        failure = tunvex::OpenFailure{};
+        bool busy = false;
+        if (path != k_path || !instrument_->link_open(&busy)) {
+            // Open elsewhere, or the system still holds a report written to it.
+            if (busy) failure.kind = tunvex::OpenFailure::Kind::Busy;
+            return nullptr;
+        }
         return std::make_unique<InstrumentDevice>(instrument_);
     }
 

@@ -185,6 +185,11 @@ void Upload_Machine::open_device() {
         if (Last_Post > 0 && port_.LX_outQuery(Last_Post) == 0)
             port_.log(">> The instrument is still taking the last report; try again in a few "
                       "seconds");
+        else if (d == Device_Busy)
+            // Another program's last report (Quorvel's, say) may still be held, or that
+            // program still has the instrument open.
+            port_.log(">> The instrument is busy: another program has it open, or it is still "
+                      "taking the last report written to it; try again in a few seconds");
         else
             port_.log(">> Can NOT find Orvo - Quorvel (USB)");
         if (Upd_Reprogrammed)

@@ -22,8 +22,10 @@
 // while its post failed (nothing of it reached the instrument whole, so it cannot arrive
 // twice), waited for while the system still holds it, and followed by the next line once it
 // was sent. The reprogram request is posted once and waited for as if it arrived, unless its
-// post failed or its verdict turns negative. An instrument that cannot be opened while the
-// system still holds a report of the last post is said to be busy, not missing.
+// post failed or its verdict turns negative. An instrument that cannot be opened because it
+// is busy (the link's open says so: another program has it open, or the system still holds
+// a report written to it by any program, this one's last post included) is said to be
+// busy, not missing.
 //
 // Everything runs on the user-interface thread.
 #pragma once
@@ -36,6 +38,7 @@
 namespace firmlift {
 
 constexpr int16_t Busy = -29;              // the link library's "output queue overflow"
+constexpr int16_t Device_Busy = -25;       // LX_openDev: "device already open" (see tunvex.h)
 constexpr int Busy_Retries = 500;          // busy results in a row before a request is dropped
 constexpr int Packet_Posts = 100;          // posts of one packet before the transfer ends
 constexpr long Packet_Idle_Polls = 100000; // "not yet sent" answers before the transfer ends

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace tunvex;
 
 namespace {
+
+using Fault = SimUnit::WriteFault;
 
 int window_stand_in;
 void* const k_window = &window_stand_in;
@@ -453,4 +456,242 @@ TEST_F(LinkLibraryWithoutLogFolder, WritesNoFiles) {
     LX_closeDev(id);
     LX_deregister(1, 0);
     EXPECT_TRUE(home.files().empty());
+}
+
+namespace {
+
+enum class Report_Fault { Held, Refused, Dropped };
+
+const char* name_of(Report_Fault fault) {
+    switch (fault) {
+    case Report_Fault::Held:
+        return "held";
+    case Report_Fault::Refused:
+        return "refused";
+    case Report_Fault::Dropped:
+        return "dropped";
+    }
+    return "";
+}
+
+// How many times `message` arrived, whole, among the messages the unit got since `before`.
+int arrivals(const SimUnit& unit, size_t before, const Message& message) {
+    const std::vector<Message> got = unit.received_messages();
+    return static_cast<int>(
+        std::count(got.begin() + static_cast<long>(before), got.end(), message));
+}
+
+} // namespace
+
+// Messages of lengths around the report size, with one of their reports held (then taken),
+// refused or dropped (after a hold): the first, a middle and the ending report. The caller
+// does what tunvex.h tells it: it posts a message again only after a failed post or a
+// negative verdict. Every message reaches the instrument whole exactly once, never joined
+// to the next one, and its verdict is the one the header states: a closing empty report
+// refused or dropped is sent again by the library (verdict 0, then 1); any other report
+// refused or dropped leaves nothing of the message whole (a failed post, or -17).
+TEST_F(LinkLibrary, EveryMessageArrivesWholeOnceWhateverBecomesOfOneReport) {
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    uint8_t tag = 0;
+    for (const int length : {1, 62, 63, 64, 126, 127}) {
+        const int count = length / 63 + 1;
+        for (const Report_Fault fault :
+             {Report_Fault::Held, Report_Fault::Refused, Report_Fault::Dropped}) {
+            for (const int report : std::set<int>{0, count / 2, count - 1}) {
+                const std::string name = std::to_string(length) + " bytes, report " +
+                                         std::to_string(report + 1) + " of " +
+                                         std::to_string(count) + " " + name_of(fault);
+                Message message{0x30};
+                for (int i = 1; i < length; ++i)
+                    message.push_back(static_cast<uint8_t>(tag + i));
+                ++tag;
+                // The header's rule: only the closing empty report is sent again.
+                const bool closing = length % 63 == 0 && report == count - 1;
+                const bool posted = fault != Report_Fault::Refused || closing;
+                const int16_t verdict = fault == Report_Fault::Held || closing ? 1 : -17;
+
+                const size_t before = unit->received_messages().size();
+                const SimUnit::WriteFault kind = fault == Report_Fault::Held      ? Fault::Stall
+                                                 : fault == Report_Fault::Refused ? Fault::Refuse
+                                                                                  : Fault::Drop;
+                unit->set_write_fault(kind,
+                                      static_cast<int>(unit->written_reports().size()) + report,
+                                      std::chrono::milliseconds(400), 1);
+                int posts = 0;
+                for (bool done = false; !done && posts < 4;) {
+                    const int16_t id = LX_post(device, message[0], static_cast<int16_t>(length - 1),
+                                               message.data() + 1, 1, 0);
+                    ++posts;
+                    if (posts == 1) {
+                        EXPECT_EQ(id > 0, posted) << name << ": " << id;
+                    }
+                    if (id <= 0) {
+                        EXPECT_EQ(id, -17) << name;
+                        continue; // nothing of it arrives whole: post it again
+                    }
+                    const int16_t at_first = LX_outQuery(id);
+                    if (posts == 1 && fault != Report_Fault::Refused) {
+                        EXPECT_EQ(at_first, 0) << name;
+                    }
+                    EXPECT_GE(at_first, 0) << name; // never negative while its end may come
+                    ASSERT_TRUE(eventually([&] { return LX_outQuery(id) != 0; })) << name;
+                    const int16_t at_last = LX_outQuery(id);
+                    if (posts == 1) {
+                        EXPECT_EQ(at_last, verdict) << name;
+                    }
+                    done = at_last > 0;
+                }
+                EXPECT_EQ(posts, posted && verdict > 0 ? 1 : 2) << name;
+                unit->set_write_fault(Fault::None);
+                // The next message is one of its own, never joined to this one.
+                const int16_t next = LX_post(device, 9, 0, nullptr, 0, 0);
+                ASSERT_GT(next, 0) << name;
+                ASSERT_TRUE(eventually([&] { return LX_outQuery(next) == 1; })) << name;
+                EXPECT_EQ(arrivals(*unit, before, message), 1) << name;
+                const std::vector<Message> got = unit->received_messages();
+                EXPECT_EQ(got.back(), Message{9}) << name;
+            }
+        }
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    int length;        // message bytes: one report, or 63 (a full report and the closing empty one)
+    int report;        // the report held until after the close
+    bool taken;        // ... then taken, or dropped
+    bool at_next_open; // then the instrument has the message but its end, sent at the next open
+    int16_t verdict;   // at last
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkVerdictAfterClose : public LinkLibrary, public testing::WithParamInterface<CloseCase> {};
+
+// The system still holds a post's report when the device is closed: the verdict stays
+// readable, 0 while the report is held, then the report's fate; the close itself never
+// fails it. A closing empty report dropped after the close goes out at the next open of
+// the unit, and only then is the message sent.
+TEST_P(LinkVerdictAfterClose, TheHeldReportDecides) {
+    const CloseCase& c = GetParam();
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    Message message{0x31};
+    for (int i = 1; i < c.length; ++i)
+        message.push_back(static_cast<uint8_t>(i));
+    const size_t before = unit->received_messages().size();
+    unit->set_write_fault(c.taken ? Fault::Stall : Fault::Drop,
+                          static_cast<int>(unit->written_reports().size()) + c.report,
+                          std::chrono::milliseconds(-1), 1);
+    const int16_t id =
+        LX_post(device, message[0], static_cast<int16_t>(c.length - 1), message.data() + 1, 1, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(LX_closeDev(device), 0);
+    EXPECT_EQ(LX_outQuery(id), 0);
+    EXPECT_TRUE(stays([&] { return LX_outQuery(id) == 0; }));
+    unit->set_write_fault(Fault::None); // the hold ends: taken, or dropped
+    if (!c.at_next_open) {
+        ASSERT_TRUE(eventually([&] { return LX_outQuery(id) != 0; }));
+        EXPECT_EQ(LX_outQuery(id), c.verdict);
+    } else {
+        EXPECT_TRUE(stays([&] { return LX_outQuery(id) == 0; }));
+        EXPECT_EQ(arrivals(*unit, before, message), 0);
+        ASSERT_GT(open_instrument(), 0);
+        EXPECT_EQ(LX_outQuery(id), 1);
+    }
+    EXPECT_EQ(arrivals(*unit, before, message), c.verdict > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkVerdictAfterClose,
+    testing::Values(CloseCase{"OnlyReportTaken", 10, 0, true, false, 1},
+                    CloseCase{"OnlyReportDropped", 10, 0, false, false, -17},
+                    CloseCase{"ClosingEmptyReportTaken", 63, 1, true, false, 1},
+                    CloseCase{"ClosingEmptyReportDroppedIsSentAtTheNextOpen", 63, 1, false, true,
+                              1},
+                    CloseCase{"FullReportTakenThenTheEndAtTheNextOpen", 63, 0, true, true, 1},
+                    CloseCase{"FullReportDropped", 63, 0, false, false, -17}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+struct UnitCase {
+    const char* name;
+    bool unplug_while_open; // the unit is unplugged before the close
+    bool replace;           // after the close, another unit is at the path
+    int16_t verdict;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkUnfinishedNote : public LinkLibrary, public testing::WithParamInterface<UnitCase> {};
+
+// A 63-byte message whose closing empty report is refused until after the close: the
+// instrument has it whole but for its end. The note of it belongs to the unit: the same
+// unit gets the end at the next open (before the handshake) and the message is sent; an
+// unplug, or another unit at the same path, drops it: nothing ends the message, its verdict
+// is -17, and the new unit gets no empty report.
+TEST_P(LinkUnfinishedNote, BelongsToTheUnit) {
+    const UnitCase& c = GetParam();
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    Message message{0x32};
+    for (int i = 1; i < 63; ++i)
+        message.push_back(static_cast<uint8_t>(0x80 + i));
+    unit->set_write_fault(Fault::Refuse, static_cast<int>(unit->written_reports().size()) + 1);
+    const int16_t id = LX_post(device, message[0], 62, message.data() + 1, 1, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(LX_outQuery(id), 0);
+    if (c.unplug_while_open) {
+        transport->remove_unit(unit);
+        ASSERT_TRUE(eventually([&] { return LX_outQuery(id) != 0; }));
+        EXPECT_EQ(LX_outQuery(id), -17);
+    }
+    EXPECT_EQ(LX_closeDev(device), 0);
+    if (!c.unplug_while_open) {
+        EXPECT_EQ(LX_outQuery(id), 0);
+    }
+    unit->set_write_fault(Fault::None);
+    std::shared_ptr<SimUnit> next = unit;
+    if (c.replace) next = transport->replace_unit(unit);
+    if (c.unplug_while_open) next = transport->replace_unit(unit);
+    const size_t reports = next->written_reports().size();
+    ASSERT_GT(open_instrument(), 0);
+    EXPECT_EQ(LX_outQuery(id), c.verdict);
+    const std::vector<Link_Report> written = next->written_reports();
+    const bool ended = c.verdict > 0;
+    ASSERT_EQ(written.size(), reports + (ended ? 2 : 1));
+    EXPECT_EQ(written.back()[2], k_handshake_command);
+    if (ended) {
+        EXPECT_EQ(written[reports][1], 0);
+    }
+    EXPECT_EQ(arrivals(*unit, 0, message), ended ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, LinkUnfinishedNote,
+                         testing::Values(UnitCase{"SameUnit", false, false, 1},
+                                         UnitCase{"AnotherUnitAtThePath", false, true, -17},
+                                         UnitCase{"UnpluggedWhileOpen", true, false, -17}),
+                         [](const testing::TestParamInfo<UnitCase>& info) {
+                             return info.param.name;
+                         });
+
+// An instrument that is there but open elsewhere is busy, not missing: -25, and the library
+// log says so.
+TEST_F(LinkLibrary, AnOpenOfABusyInstrumentSaysBusy) {
+    transport->add_instrument();
+    ASSERT_EQ(LX_register(k_window, 0), 1);
+    ASSERT_GT(open_instrument(), 0);
+    EXPECT_EQ(open_instrument(), -25);
+    const std::string log = home.read_log("travic.txt");
+    EXPECT_NE(log.find("LX_openDev()\nLX_openDev(): ERR_DEVOPEN\n"), std::string::npos) << log;
+    char text[64];
+    LX_Error(-25, sizeof text, text);
+    EXPECT_EQ(std::string(text), "device already open");
 }

@@ -159,6 +159,49 @@ TEST_F(LinkDevice, DiscoveryOpensOnlyTheInstrument) {
     EXPECT_TRUE(contains(device_log(), "error: HidD_SetNumInputBuffers() (13)\n"));
 }
 
+struct MissCase {
+    const char* name;
+    int units; // 0 none; 1 another vendor's; 2 another product; 3 the instrument, open elsewhere
+    Open_Miss miss;
+    bool none_found_line;
+};
+
+void PrintTo(const MissCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LinkOpenMiss : public LinkDevice, public testing::WithParamInterface<MissCase> {};
+
+// Why no device was opened: with no USB HID device of the instrument's ids plugged in, the
+// device log says "no instrument found" (so it is told apart from an instrument that may not
+// be opened); an instrument open elsewhere is busy.
+TEST_P(LinkOpenMiss, TheLogAndTheReasonTellWhy) {
+    const MissCase& c = GetParam();
+    std::unique_ptr<Device> elsewhere;
+    if (c.units == 1) transport.add_unit(0x1234, 26, 0);
+    if (c.units == 2) transport.add_unit(k_vendor_id, 30, 0);
+    if (c.units == 3) {
+        transport.add_instrument();
+        elsewhere = open_instrument();
+        ASSERT_NE(elsewhere, nullptr);
+    }
+    Open_Miss miss = Open_Miss::Other;
+    EXPECT_EQ(device_create(transport, 26, 0, &miss), nullptr);
+    EXPECT_EQ(miss, c.miss);
+    EXPECT_EQ(contains(device_log(), "no instrument found: no USB HID device 3a5c:001a is "
+                                     "plugged in\n"),
+              c.none_found_line)
+        << device_log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misses, LinkOpenMiss,
+    testing::Values(MissCase{"NothingPluggedIn", 0, Open_Miss::None_Found, true},
+                    MissCase{"AnotherVendor", 1, Open_Miss::None_Found, true},
+                    MissCase{"AnotherProduct", 2, Open_Miss::None_Found, true},
+                    MissCase{"OpenElsewhere", 3, Open_Miss::Busy, false}),
+    [](const testing::TestParamInfo<MissCase>& info) { return info.param.name; });
+
 TEST_F(LinkDevice, NoListNoDevice) {
     transport.add_instrument();
     transport.fail_enumeration(true);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 using namespace fake_hidraw;
 
@@ -176,6 +177,7 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
         info->path = strdup(node->path.c_str());
         info->vendor_id = node->vendor_id;
         info->product_id = node->product_id;
+        info->serial_number = wcsdup(node->serial.c_str());
         *next = info;
         next = &info->next;
     }
@@ -186,6 +188,7 @@ void hid_free_enumeration(hid_device_info* devices) {
     while (devices) {
         hid_device_info* next = devices->next;
         std::free(devices->path);
+        std::free(devices->serial_number);
         delete devices;
         devices = next;
     }

@@ -34,6 +34,7 @@ struct Node {
     uint16_t vendor_id = 0;
     uint16_t product_id = 0;
     int device_number = 0;
+    std::wstring serial; // the unit's serial number (another unit at the node has another)
     // errno of every open of the node; 0 opens it.
     int open_error = 0;
     int open_calls = 0;

@@ -326,6 +326,42 @@ TEST_F(HidTransport, AnOpenIsNotHeldUpByAHandshakeTheKernelHolds) {
     EXPECT_FALSE(node->closed_under_write);
 }
 
+// The kernel holds the handshake 400 ms, then the device takes it by itself and answers
+// while the link only reads: the open finds the instrument without writing again.
+TEST_F(HidTransport, AHeldHandshakeIsAnsweredWithoutALaterWrite) {
+    Node* node = add_instrument();
+    fake_hidraw::hold_writes_for(node, 1, std::chrono::milliseconds(400), true);
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr) << device_log();
+    EXPECT_EQ(fake_hidraw::writes(node), 1);
+    EXPECT_TRUE(contains(device_log(), "Found device: (1a, 0)\n")) << device_log();
+}
+
+// The note of a line cut part-way belongs to the unit: another unit at the same node (its
+// serial number differs) gets no empty report before its handshake.
+TEST_F(HidTransport, ANewUnitAtTheNodeGetsNoEmptyReport) {
+    Node* node = add_instrument();
+    auto device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> data(100, 7);
+    fake_hidraw::refuse_writes(node, -1, 1);
+    EXPECT_EQ(write_packet(device->writer, 3, data.data(), 100), Write_Failed);
+    device.reset();
+    fake_hidraw::refuse_writes(node, 0);
+    {
+        std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+        node->serial = L"another unit";
+        node->assembling.clear(); // it holds nothing of the first one's line
+    }
+    const int before = fake_hidraw::writes(node);
+    device = open_instrument();
+    ASSERT_NE(device, nullptr);
+    std::lock_guard<std::mutex> hold(fake_hidraw::state().lock);
+    ASSERT_EQ(node->written.size(), static_cast<size_t>(before + 1));
+    EXPECT_EQ(node->written.back()[1], 1); // the handshake alone
+    EXPECT_EQ(node->written.back()[2], k_handshake_command);
+}
+
 TEST_F(HidTransport, AWriteTheKernelHoldsTimesOutAndHoldsBackTheNext) {
     Node* node = add_instrument();
     auto device = open_instrument();
@@ -457,6 +493,8 @@ TEST_P(HidOpenError, TheDeviceLogSaysWhy) {
                                   "': " + std::strerror(c.error) + "\n"))
         << log;
     EXPECT_EQ(contains(log, "the udev rule for the instrument is missing"), c.rule_line) << log;
+    // There, but not opened: not to be mistaken for a missing instrument.
+    EXPECT_FALSE(contains(log, "no instrument found")) << log;
     EXPECT_EQ(node->open_calls, c.open_calls);
 }
 

@@ -586,6 +586,25 @@ TEST_F(SimLink, RefusedAndStalledWritesFailAsTheLinkReportsThem) {
     EXPECT_NE(errors[0].what.find("stored list"), std::string::npos);
 }
 
+// The system holds a version request 400 ms: the instrument takes it when the hold ends,
+// by itself, and answers while the link only reads (it writes nothing more). Held past a
+// close, a report reaches the instrument at its time too, with nobody reading or writing.
+TEST_F(SimLink, AHeldVersionRequestIsAnsweredWithoutALaterWrite) {
+    instrument->set_write_fault(WriteFault::Stall, 1, 0, std::chrono::milliseconds(400));
+    auto outcome = std::make_shared<tunvex::Post_Outcome>();
+    EXPECT_EQ(tunvex::write_packet(device->writer, 1, nullptr, 0, outcome), tunvex::Write_Waiting);
+    ASSERT_TRUE(eventually([&] { return device->reader.Msgs_Waiting.load() > 0; }));
+    EXPECT_EQ(take(), (std::vector<Message>{{1, '5', '1', '2', 's', 2}}));
+    EXPECT_EQ(outcome->verdict(), tunvex::Post_Outcome::Verdict::Sent);
+
+    instrument->set_write_fault(WriteFault::Stall, 1, 0, std::chrono::milliseconds(400));
+    EXPECT_EQ(post({1}), tunvex::Write_Waiting);
+    const size_t before = instrument->received().size();
+    device.reset();
+    EXPECT_TRUE(eventually([&] { return instrument->received().size() == before + 1; }));
+    EXPECT_EQ(instrument->received().back().kind, RecordKind::FirmwareRequest);
+}
+
 // The instrument's side of the link outlives the host's handle: a message it was assembling
 // is still open when the host opens the device again (so what comes next is joined to it),
 // and a report the host's system still holds keeps the device busy until it is taken.

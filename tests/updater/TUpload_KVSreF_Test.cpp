@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -237,6 +238,95 @@ TEST_F(Firmlift, AReprogramRequestTheSystemStillHoldsMakesTheInstrumentBusyNotMi
     EXPECT_EQ(reprogram_requests(), 1);
     EXPECT_EQ(instrument->state().reprograms, 1);
     EXPECT_TRUE(usable());
+}
+
+// S1 records of 55 data bytes from `address` on, 55 bytes apart, and an S9 record: each
+// line's packet is 62 bytes, its message 63, so it goes out as a full report and a closing
+// empty report.
+std::string s1_lines(int lines, unsigned address) {
+    std::string text;
+    char hex[4];
+    for (int l = 0; l < lines; ++l, address += 55) {
+        std::vector<uint8_t> bytes{58, static_cast<uint8_t>(address >> 8),
+                                   static_cast<uint8_t>(address & 0xFF)};
+        for (int i = 0; i < 55; ++i)
+            bytes.push_back(static_cast<uint8_t>(l * 55 + i));
+        unsigned sum = 0;
+        std::string line = "S1";
+        for (uint8_t b : bytes) {
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            line += hex;
+            sum += b;
+        }
+        std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFFu);
+        text += line + hex + "\n";
+    }
+    return text + "S9030000FC\n";
+}
+
+// Line 2's closing empty report is refused once: the instrument already has the whole line
+// and needs only its end, which the link sends again; the line is not posted a second time.
+// Every line arrives once, in order (0x1000, 0x1037, 0x106E, 0x10A5), and the upgrade ends
+// as usual.
+TEST_F(Firmlift, ALineWhoseEndIsRefusedArrivesOnceAndTheUpgradeGoesOn) {
+    instrument->set_version_after_reprogram("2.16s");
+    ASSERT_NO_FATAL_FAILURE(connect());
+    // Line 1 takes reports 1 and 2, line 2 reports 3 and 4: the fourth is refused once.
+    instrument->set_write_fault(sim::WriteFault::Refuse, 1, 3);
+    ui.files = {write(QStringLiteral("kv.sre"), s1_lines(4, 0x1000).c_str())};
+    main->SBt_Upgrade_SREClick();
+    EXPECT_TRUE(logged(QStringLiteral("* Step 1 is completed : (Host/LX)")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Retries")));
+    const std::vector<sim::FirmwareLine> lines = instrument->firmware_lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(lines[i].type, 1) << i;
+        ASSERT_EQ(lines[i].bytes.size(), 59u) << i;
+        EXPECT_EQ(lines[i].bytes[1] * 256 + lines[i].bytes[2], 0x1000 + 55 * static_cast<int>(i))
+            << i;
+    }
+    EXPECT_EQ(lines[4].type, 9);
+    seconds(6 + 21);
+    EXPECT_EQ(reprogram_requests(), 1);
+    tick(); // open again
+    tick(); // ask for the new version
+    tick_until([&] { return machine().Upd_Version_Check == -1; });
+    EXPECT_TRUE(logged(QStringLiteral("Firmware - Upgraded")));
+    EXPECT_TRUE(instrument->protocol_errors().empty());
+    EXPECT_TRUE(usable());
+}
+
+// Another program (Quorvel, say) has the instrument open, then closes it while the system
+// still holds its last report: Firmlift's open says the instrument is busy both times, not
+// missing, and connects once the report is taken.
+TEST_F(Firmlift, AnInstrumentAnotherProgramHoldsIsBusyNotMissing) {
+    const QString busy = QStringLiteral(
+        ">> The instrument is busy: another program has it open, or it is still taking the last "
+        "report written to it; try again in a few seconds");
+    auto other = sim::make_transport(instrument);
+    std::vector<tunvex::HidDeviceInfo> listed;
+    ASSERT_TRUE(other->enumerate(listed));
+    ASSERT_EQ(listed.size(), 1u);
+    auto theirs = other->open(listed[0].path);
+    ASSERT_NE(theirs, nullptr);
+    tick(); // register
+    tick(); // open
+    EXPECT_EQ(log().count(busy), 1);
+    // Their last report stays with the system after they close.
+    instrument->set_write_fault(sim::WriteFault::Stall, 1);
+    std::array<uint8_t, tunvex::k_report_size> version{};
+    version[1] = 1;
+    version[2] = 1;
+    EXPECT_EQ(theirs->write_report(version.data(), 10), tunvex::WriteResult::TimedOut);
+    theirs.reset();
+    main->Reconnect1Click();
+    tick(); // open
+    EXPECT_EQ(log().count(busy), 2);
+    EXPECT_FALSE(logged(QStringLiteral(">> Can NOT find Orvo - Quorvel (USB)")));
+    instrument->clear_faults();
+    main->Reconnect1Click();
+    tick(); // open
+    EXPECT_TRUE(logged(QStringLiteral("* Quorvel - connected and initialized")));
 }
 
 // An S3 record of 64 data bytes: its packet takes two reports.

@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace firmlift;
 
 namespace {
@@ -182,4 +186,24 @@ TEST_F(Upload_Hidraw, ACutLineIsNeverJoinedToTheHandshakeOfAReconnect) {
     Bytes cut{48, 0x44, 0, 3};
     cut.insert(cut.end(), record.begin(), record.begin() + 59);
     EXPECT_EQ(got[got.size() - 2], cut);
+}
+
+// Another program has the instrument open, or its last report is still in the kernel's hands
+// (either way the node is locked, the link's open says busy): the updater says the instrument
+// is busy, not missing, and connects once the other program lets go.
+TEST_F(Upload_Hidraw, AnInstrumentAnotherProgramHoldsIsBusyNotMissing) {
+    const int fd = ::open(node->path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    machine.start();
+    machine.tick(); // register
+    machine.tick(); // open
+    EXPECT_TRUE(port.logged(">> The instrument is busy: another program has it open, or it is "
+                            "still taking the last report written to it; try again in a few "
+                            "seconds"));
+    EXPECT_FALSE(port.logged(">> Can NOT find Orvo - Quorvel (USB)"));
+    ::close(fd);
+    machine.reconnect();
+    machine.tick(); // open
+    EXPECT_TRUE(port.logged("* Quorvel - connected and initialized"));
 }

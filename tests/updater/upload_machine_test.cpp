@@ -557,6 +557,36 @@ TEST_F(Upload, AnOpenThatFailsWhileALastReportIsHeldSaysTheInstrumentIsBusy) {
     }
 }
 
+// The link's open says the instrument is busy (another program has it open, or the system
+// still holds a report some program wrote to it): the updater says busy, not missing, also
+// when its own last post was sent or it has posted nothing yet.
+TEST_F(Upload, AnOpenTheLinkCallsBusySaysTheInstrumentIsBusy) {
+    const std::string busy = ">> The instrument is busy: another program has it open, or it is "
+                             "still taking the last report written to it; try again in a few "
+                             "seconds";
+    for (const bool posted_before : {false, true}) {
+        Fake_Port p;
+        Upload_Machine m{p};
+        m.start();
+        if (posted_before) {
+            for (int i = 0; i < 4; ++i)
+                m.tick();
+            ASSERT_GT(m.Last_Post, 0);
+            m.reconnect();
+        }
+        p.open_results = {Device_Busy};
+        m.tick(); // register, when not yet
+        if (!posted_before) m.tick();
+        EXPECT_TRUE(p.logged(busy)) << posted_before;
+        EXPECT_FALSE(p.logged(">> Can NOT find Orvo - Quorvel (USB)")) << posted_before;
+        EXPECT_EQ(m.Upd_State, 200) << posted_before;
+        EXPECT_TRUE(p.controls) << posted_before;
+        m.reconnect();
+        m.tick();
+        EXPECT_GT(m.Upd_Device, 0) << posted_before;
+    }
+}
+
 // An error the instrument sends in the last second before the reprogram request stops it.
 TEST_F(Upload, AnErrorJustBeforeTheReprogramRequestStopsIt) {
     connect();
