@@ -46,11 +46,11 @@ public:
     virtual bool sequence_showing() = 0;
     // Data that were never saved: the question whether to save them; false for Cancel.
     virtual bool confirm_data_loss(int slot) = 0;
-    // The technique dialog's values-to-controls operation and its Apply (SBApplyClick), both
-    // on the start's window: the start fills the dialog from it before every Apply.
-    virtual void values_to_label() = 0;
+    // The technique's Apply on the start's window, computed from its record alone (no
+    // dialog's controls are read or changed).
     virtual void apply() = 0;
-    // The run-options dialog applies its values again (a run with Auto Save).
+    // The window's run options checked and taken again from its record (a run with Auto
+    // Save), as Run Options' Apply would take them.
     virtual void apply_run_options() = 0;
     // The overload lamp hidden.
     virtual void hide_overload_lamp() = 0;

@@ -20,6 +20,12 @@ public:
 public slots:
     void FormShow() override;
     void SBApplyClick() override;
+
+public:
+    void Apply_Record(Exp_Data& w) override;
+
+protected:
+    void Record_Derivations(Exp_Data& w) override;
     void from_DA_Values_to_Label() { Values_to_Label(); }
     // Throws para_check::Conversion_Error as Label_to_Values does.
     void from_DA_Label_to_Values() { Label_to_Values(); }

@@ -61,6 +61,10 @@ Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b) {
     return out;
 }
 
+Apply_Outcome Apply_For_Run(BetweenExp& b) {
+    return Apply_Run_Options(Run_Options_of(b), b);
+}
+
 Run_Options_Text Run_Options_of(const BetweenExp& b) {
     Run_Options_Text t;
     t.Delay = std::to_string(b.Delay);

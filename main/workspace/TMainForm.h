@@ -25,6 +25,7 @@ class QUrl;
 class QToolBar;
 class QToolButton;
 class Help_Viewer;
+struct Exp_Data;
 class Led_Lamp;
 class Panel_Bar;
 class RunStartDriver;
@@ -223,8 +224,9 @@ public:
     // own; the run start then waits until the measurement has ended. False when that window
     // does not exist yet: nothing is measured, and the run is not started.
     virtual bool Measure_Open_Circuit();
-    // The run-options dialog applies its values again (a run with Auto Save).
-    virtual void Apply_Run_Options();
+    // The window's run options applied again from its record (a run with Auto Save): never
+    // from Run Options' controls, which may be open on another window or hold typed text.
+    virtual void Apply_Run_Options(Exp_Data& w);
     // The run-options dialog's start-number and run-count edits show these values.
     virtual void Show_Run_Option_Numbers(int16_t start_run_number, int16_t runs);
     // The CPE runtime-data window: shown without a modal loop at a CPE run's start, closed

@@ -41,7 +41,6 @@ struct Scripted_Port : RunStartPort {
         events.push_back("question");
         return confirm;
     }
-    void values_to_label() override { events.push_back("values to label"); }
     void apply() override {
         events.push_back("apply");
         if (refuse_apply) g->Para_OK = false;
@@ -151,8 +150,8 @@ TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_EQ(starter.phase(), Phase::Idle);
     EXPECT_EQ(port.events, (std::vector<std::string>{
-                               "question", "values to label", "apply", "lamp off", "drain",
-                               "data range", "values to label", "apply", "frame", "running",
+                               "question", "apply", "lamp off", "drain", "data range",
+                               "apply", "frame", "running",
                                "sequencer", "test names", "caption CW3 - Test3.CV0"}));
     EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
     EXPECT_EQ(w().EXParameters.Run_Stamp, "14.12.2026 05:30:00");
@@ -198,14 +197,13 @@ TEST_F(Run_Starter, ARefusedApplyStartsNothing) {
     port.refuse_apply = true;
     starter.start(2);
     expect_nothing_left("refused Apply");
-    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "values to label", "apply"}));
+    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "apply"}));
     EXPECT_NE(g.Run_Slot, 2);
 }
 
-// A run sends its window's record: every Apply of the start follows a fill of the dialog from
-// the window, whether or not the window has been applied before (text typed into the shared
-// dialog and abandoned, or another window's values, must not be applied).
-TEST_F(Run_Starter, EveryApplyFollowsAFillFromTheWindow) {
+// A run sends its window's record: the start applies it twice (the check, and the rebuild
+// after the open-circuit measurement), never filling a dialog from it.
+TEST_F(Run_Starter, TheStartAppliesTheWindowsRecordTwice) {
     for (const bool pending : {true, false}) {
         for (const bool ocp : {false, true}) {
             SCOPED_TRACE(std::string(pending ? "never applied" : "applied") +
@@ -222,14 +220,7 @@ TEST_F(Run_Starter, EveryApplyFollowsAFillFromTheWindow) {
                 starter.tick();
             }
             ASSERT_EQ(starter.outcome(), Outcome::Started);
-            int applies = 0;
-            for (size_t i = 0; i < port.events.size(); ++i) {
-                if (port.events[i] != "apply") continue;
-                ++applies;
-                ASSERT_GT(i, 0u);
-                EXPECT_EQ(port.events[i - 1], "values to label") << "apply number " << applies;
-            }
-            EXPECT_EQ(applies, 2);
+            EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "apply"), 2);
         }
     }
 }
@@ -266,14 +257,6 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
     // the run's data.
     EXPECT_TRUE(g.Run_Starting);
     EXPECT_EQ(w().CVParameters.E_Initial, -123);
-    const auto at = [&](const char* e) {
-        return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
-    };
-    // The measured potential is shown in the dialog once the measurement has ended.
-    const auto after_abort = std::find(port.events.begin() + at("send OpenC_Abort"),
-                                       port.events.end(), std::string("values to label")) -
-                             port.events.begin();
-    EXPECT_LT(after_abort, at("drain"));
     EXPECT_FALSE(port.timer_on);
     EXPECT_TRUE(g.Run_Active);
 }
