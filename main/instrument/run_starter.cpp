@@ -23,6 +23,7 @@ void RunStarter::start(int slot) {
     outcome_ = Outcome::None;
     phase_ = Phase::Working;
     control_.Run_Busy = true;
+    port_.finish_pending_stop();
 
     Exp_Data* w = window();
     if (!w) return end(Outcome::Cancelled);

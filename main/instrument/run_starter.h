@@ -66,6 +66,9 @@ public:
     virtual void reset_sequence_after_abort() = 0;
     // A warning that does not block.
     virtual void warn(const std::string& text) = 0;
+    // The abort of a run stopped just before this start, when the sequencer has not sent it
+    // yet, is sent now: the old run is stopped before anything of the new one goes out.
+    virtual void finish_pending_stop() = 0;
     // What the instrument sent before this run is pulled and handled by the receiver.
     virtual void drain_input() = 0;
     // The window's data range for its technique, and its empty graph frame.

@@ -35,6 +35,16 @@ struct Step {
     std::string Path;
 };
 
+// A window's repeated-run options while the sequence runs it: a step's run is one run, never
+// a series of its own, so the sequence takes them over (cleared) and gives them back as they
+// were when it ends.
+struct Taken_Options {
+    const Exp_Data* Window = nullptr; // null: nothing taken from this slot
+    bool Series_Armed = false;
+    bool Auto_Save = false;
+    int16_t Run_Counter = 0;
+};
+
 struct State {
     int16_t Total_Sets = 1;
     int16_t Set_No = 1;
@@ -46,6 +56,8 @@ struct State {
     bool Switched_Purge_Stir = false; // the finishing step switched purge or stir on
     int16_t Count = 0;                // steps in the list
     std::array<Step, Max_Steps> Steps{};
+    // By slot: what the running sequence has taken from the window.
+    std::array<Taken_Options, Max_Steps> Taken{};
 };
 
 // The world of the runner: the windows, the commands, the log and the form.
@@ -136,8 +148,13 @@ int16_t* E_Applied_Of(Exp_Data& w);
 std::string Step_File_Name(const std::string& folder, const std::string& name, int16_t slot,
                            int16_t set_no, int16_t tech);
 
-// RUN pressed while no run is active: the sequence starts at the selected step.
+// RUN pressed while no run is active: the sequence takes over the repeated-run options of
+// the windows it runs (and of no other) and starts at the selected step.
 void Start(State& st, Runner_Port& port);
+// The windows' repeated-run options given back as they were before the sequence ran (a
+// window that has closed meanwhile is left alone); nothing is taken after this. Called
+// wherever a sequence ends: its last step, a stop, an abort, its window closing.
+void Give_Back_Options(State& st, Runner_Port& port);
 // Stop pressed, or Exit, while the sequence runs but no run is active (between two steps):
 // the sequence ends there; a delay's purge and stir go off; nothing is started.
 void Stop_Between_Runs(State& st, const Runner_Context& c, Runner_Port& port);

@@ -97,7 +97,7 @@ void TMulRunF::FormShow() {
 
 bool TMulRunF::shows_run_window() const {
     const Exp_Data* w = window();
-    return isVisible() && w && w == Exp_Window(G().Run_Slot);
+    return w && w == Exp_Window(G().Run_Slot);
 }
 
 void TMulRunF::Refresh() {

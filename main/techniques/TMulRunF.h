@@ -39,7 +39,7 @@ public:
     void Set_Folder(const std::string& folder);
 
     // After a series' run: the controls filled again from the window (Para_OK untouched),
-    // and the start-number and run-count edits. Each acts only while the dialog shows the
+    // and the start-number and run-count edits. Each acts only when the dialog holds the
     // running window; a dialog open on another window keeps what it shows.
     void Refresh();
     void Show_Numbers(int16_t start_run_number, int16_t runs);

@@ -655,6 +655,16 @@ bool TPara_Dialog::Record_Opening_Steps(Exp_Data& w) {
     }
     Clear_Window_Data(w);
     store_gains(w, true);
+    // "Use  Initial E as Deposition E": the deposition potential is the initial one.
+    if (CB_IPDE && deposition_edit_ && initial_edit_ && w.EXParameters.Ei_As_Dep_E) {
+        const auto entry = [this](QLineEdit* edit) {
+            return std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                                [edit](const Edit_Entry& e) { return e.Edit == edit; });
+        };
+        const auto dep = entry(deposition_edit_), initial = entry(initial_edit_);
+        if (dep != table_.Edits.end() && initial != table_.Edits.end())
+            dep->Value.Store(w, initial->Value.Load(w));
+    }
     Record_Derivations(w);
     return true;
 }

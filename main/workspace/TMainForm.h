@@ -93,6 +93,12 @@ public:
     // A run is in hand (instrument::run_in_hand): the refusal is said; true then. Every
     // command that sends to the instrument asks it.
     static bool Refused_While_In_Hand();
+    // The active window's own run is in hand (running, starting, between the runs of its
+    // series): the refusal is said in the words of Refused_While_In_Hand; true then. A series
+    // armed on one window never blocks the commands of another.
+    static bool Refused_Own_Run_In_Hand();
+    // Refused_While_Running, said in the same words (the editing commands: Notes, Manual I/O).
+    static bool Refused_While_Running_Said();
     static bool Needs_A_Window(); // no active window
 
 public slots:

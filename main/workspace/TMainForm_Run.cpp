@@ -175,6 +175,9 @@ public:
     void warn(const std::string& text) override {
         Ui().message_nonblocking(Msg_Kind::Warning, To_Q(text));
     }
+    void finish_pending_stop() override {
+        if (link_hooks().finish_pending_abort) link_hooks().finish_pending_abort();
+    }
     void drain_input() override { link_hooks().drain_input(); }
     void set_data_range(int) override {
         if (window_) window_->Set_Data_Range();

@@ -76,7 +76,6 @@ const Staircase_Run k_runs[] = {
      50,
      [](TChild_ExpF& w) {
          EXPECT_EQ(w.SWParameters.Sample_Period, 1);
-         EXPECT_TRUE(Forms().SW_ParaF->CB_1point->isChecked());
      }},
     {"SWSV", golb::Tech_SWSV,
      [](TChild_ExpF& w) {

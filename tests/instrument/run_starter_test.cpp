@@ -61,6 +61,7 @@ struct Scripted_Port : RunStartPort {
     void sequence_log(const std::string& line) override { events.push_back("seq log " + line); }
     void reset_sequence_after_abort() override { events.push_back("seq reset"); }
     void warn(const std::string& text) override { warnings.push_back(text); }
+    void finish_pending_stop() override { events.push_back("finish stop"); }
     void drain_input() override { events.push_back("drain"); }
     void set_data_range(int) override { events.push_back("data range"); }
     void draw_graph_frame(int) override { events.push_back("frame"); }
@@ -150,7 +151,7 @@ TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_EQ(starter.phase(), Phase::Idle);
     EXPECT_EQ(port.events, (std::vector<std::string>{
-                               "question", "apply", "lamp off", "drain", "data range",
+                               "finish stop", "question", "apply", "lamp off", "drain", "data range",
                                "apply", "frame", "running",
                                "sequencer", "test names", "caption CW3 - Test3.CV0"}));
     EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
@@ -189,7 +190,7 @@ TEST_F(Run_Starter, TheUnsavedDataQuestionAnsweredCancelStartsNothing) {
     port.confirm = false;
     starter.start(2);
     expect_nothing_left("Cancel");
-    EXPECT_EQ(port.events, std::vector<std::string>{"question"});
+    EXPECT_EQ(port.events, (std::vector<std::string>{"finish stop", "question"}));
     EXPECT_FALSE(w().EXParameters.Unsaved);
 }
 
@@ -197,7 +198,7 @@ TEST_F(Run_Starter, ARefusedApplyStartsNothing) {
     port.refuse_apply = true;
     starter.start(2);
     expect_nothing_left("refused Apply");
-    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "apply"}));
+    EXPECT_EQ(port.events, (std::vector<std::string>{"finish stop", "question", "apply"}));
     EXPECT_NE(g.Run_Slot, 2);
 }
 

@@ -365,12 +365,11 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     EXPECT_EQ(window(0)->EXParameters.Sign, 1);
 
     G().Run_Active = false;
-    window(0)->BetweenExp.Series_Armed = true; // the run window's auto-save series
-    main->ChangeParameters1Click();
-    EXPECT_TRUE(tree->isVisible());
-    window(0)->BetweenExp.Series_Armed = false;
+    // An auto-save series armed by Run Options' Apply, with no run in hand, blocks nothing.
+    window(0)->BetweenExp.Series_Armed = true;
     main->ChangeParameters1Click();
     EXPECT_FALSE(tree->isVisible());
+    window(0)->BetweenExp.Series_Armed = false;
     EXPECT_EQ(ui.count(QStringLiteral("modal")), 2);
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("CV_ParaF"));
 }
