@@ -47,6 +47,25 @@ Shown shown_by(const QDialog& d, const QStringList& left_out = {}) {
     return out;
 }
 
+// Counts every change signal of a dialog's controls (a change made and put back counts too:
+// it has run the dialog's handlers).
+class Change_Counter {
+public:
+    Change_Counter(const QDialog& d, const QStringList& left_out = {}) {
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (!left_out.contains(e->objectName()))
+                QObject::connect(e, &QLineEdit::textChanged, &context_, [this] { ++count; });
+        for (QCheckBox* b : d.findChildren<QCheckBox*>())
+            QObject::connect(b, &QCheckBox::toggled, &context_, [this] { ++count; });
+        for (QComboBox* c : d.findChildren<QComboBox*>())
+            QObject::connect(c, &QComboBox::currentIndexChanged, &context_, [this] { ++count; });
+    }
+    int count = 0;
+
+private:
+    QObject context_;
+};
+
 enum class Event { Other_Series_Next_Run, Sequence_Step_Starts, Window_Closes, Own_Run_Ends };
 
 const char* event_name(Event e) {
@@ -152,6 +171,11 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
     ASSERT_NE(x, nullptr);
     x->BetweenExp.Base_Name = "Zn";
     x->BetweenExp.Start_Run_Number = 7;
+    // X's own run applies its run options again (Auto Save).
+    if (event == Event::Own_Run_Ends && run_options) {
+        x->BetweenExp.Auto_Save = true;
+        x->BetweenExp.Runs = 1;
+    }
     const int16_t x_quiet = x->EXParameters.Quiet_Time;
     const std::string s_name = s->BetweenExp.Base_Name;
 
@@ -222,8 +246,10 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
         d.ED_FileName->setText("Pb");
         d.Ed_DelayT->setText("9");
         before = shown_by(d, numbers);
+        const Change_Counter changes(d, numbers);
         happen();
         after = shown_by(d, numbers);
+        EXPECT_EQ(changes.count, 0) << "the editor's controls were changed meanwhile";
         caption_after = d.windowTitle();
         d.SBApply->click();
         d.hide();
@@ -233,8 +259,10 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
             d.show();
             d.QuiteTime->setText("3");
             before = shown_by(d);
+            const Change_Counter changes(d);
             happen();
             after = shown_by(d);
+            EXPECT_EQ(changes.count, 0) << "the editor's controls were changed meanwhile";
             d.SBApply->click();
             d.hide();
             return 0;
