@@ -275,8 +275,9 @@ bool TCPE_ParaF::Record_Checks(const Edit_Entry& e, const Exp_Data& w) const {
 void TCPE_ParaF::Record_Derivations(Exp_Data& w) {
     CPEParameters& r = w.CPEParameters;
     if (r.End_Flags == 1) {
-        const double v = CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit,
-                                                r.Gain_Filter.FS_Index, G().HCB9_Setting, w.Count_Max);
+        const double v =
+            CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit, r.Gain_Filter.FS_Index,
+                                   G().HCB9_Setting, w.Count_Max);
         r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
     }
     w.EXParameters.Use_OCP = 0;

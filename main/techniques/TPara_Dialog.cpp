@@ -55,9 +55,9 @@ TPara_Dialog* TPara_Dialog::Of(int tech) {
 void TPara_Dialog::Register() {
     // A code without a set-all derivation (17) has no dialog.
     if (!golb::Valid_Tech(table_.Tech) || !Set_All_Of(table_.Tech)) return;
-    Register_Technique_Dialog(table_.Tech, {this, [this] { Values_to_Label(); },
-                                            [this] { SBApplyClick(); },
-                                            [this](Exp_Data& w) { Apply_Record(w); }});
+    Register_Technique_Dialog(table_.Tech,
+                              {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); },
+                               [this](Exp_Data& w) { Apply_Record(w); }});
     registered_ = true;
 }
 

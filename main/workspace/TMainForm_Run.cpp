@@ -37,7 +37,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-
 using instrument::Instr;
 using instrument::receiver_state;
 

@@ -276,10 +276,10 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
 
     // The Apply went to X, or nowhere once X had closed; never into another window.
     if (x && run_options) {
-    EXPECT_EQ(x->BetweenExp.Base_Name, "Pb");
+        EXPECT_EQ(x->BetweenExp.Base_Name, "Pb");
     }
     if (x && !run_options) {
-    EXPECT_EQ(x->EXParameters.Quiet_Time, 3);
+        EXPECT_EQ(x->EXParameters.Quiet_Time, 3);
     }
     for (TChild_ExpF* other : {s, t}) {
         if (!other) continue;
@@ -288,10 +288,10 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
     }
     // The run that started meanwhile ran its own window's record.
     if (event == Event::Other_Series_Next_Run) {
-    EXPECT_EQ(s->EXParameters.Points_Expected, 600);
+        EXPECT_EQ(s->EXParameters.Points_Expected, 600);
     }
     if (event == Event::Sequence_Step_Starts) {
-    EXPECT_EQ(t->EXParameters.Points_Expected, 400);
+        EXPECT_EQ(t->EXParameters.Points_Expected, 400);
     }
 
     // Whatever runs is stopped.
@@ -301,13 +301,13 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
     EXPECT_FALSE(G().Run_Active);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editors, Editor_Keeps_Its_Window,
-    testing::Combine(testing::ValuesIn(k_editors), testing::ValuesIn(k_events)),
-    [](const testing::TestParamInfo<std::tuple<Editor_Case, Event>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               event_name(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Editors, Editor_Keeps_Its_Window,
+                         testing::Combine(testing::ValuesIn(k_editors),
+                                          testing::ValuesIn(k_events)),
+                         [](const testing::TestParamInfo<std::tuple<Editor_Case, Event>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    event_name(std::get<1>(info.param));
+                         });
 
 // Exit in Run Options abandons the typed text: the run takes what was applied.
 TEST_F(Editor_End_To_End, ExitInRunOptionsAbandonsTypedText) {

@@ -150,10 +150,10 @@ TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
 
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_EQ(starter.phase(), Phase::Idle);
-    EXPECT_EQ(port.events, (std::vector<std::string>{
-                               "finish stop", "question", "apply", "lamp off", "drain", "data range",
-                               "apply", "frame", "running",
-                               "sequencer", "test names", "caption CW3 - Test3.CV0"}));
+    EXPECT_EQ(port.events,
+              (std::vector<std::string>{"finish stop", "question", "apply", "lamp off", "drain",
+                                        "data range", "apply", "frame", "running", "sequencer",
+                                        "test names", "caption CW3 - Test3.CV0"}));
     EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
     EXPECT_EQ(w().EXParameters.Run_Stamp, "14.12.2026 05:30:00");
     EXPECT_TRUE(g.Run_Active);
