@@ -338,7 +338,8 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     cv_dialog.setObjectName(QStringLiteral("CV_ParaF"));
     int filled = 0, applied = 0;
     Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
-    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }});
+    Register_Technique_Dialog(golb::Tech_CV,
+                              {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }, {}});
     auto* tree = Forms().Get_Exp_TypeF.get();
 
     tree->show();
@@ -573,7 +574,7 @@ TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
     int refills = 0;
     QDialog cv_dialog;
     Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
-    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++refills; }, {}});
+    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++refills; }, {}, {}});
     ASSERT_EQ(G().Active_Slot, 1);
     main->Window_Items[0]->trigger();
     EXPECT_EQ(G().Active_Slot, 0);
