@@ -3,6 +3,7 @@
 #include "instrument/TLX_LinkF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "instrument/run_sequencer.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
@@ -75,6 +76,10 @@ LinkHooks program_hooks() {
     };
     h.choose_state = [](int kind) {
         if (TLX_LinkF* l = link()) l->LX_State = l->Get_LX_State(kind);
+    };
+    h.finish_pending_abort = [] {
+        TLX_LinkF* l = link();
+        if (l && l->Timer1->isActive() && instrument::Is_Abort_State(l->LX_State)) l->Timer1Timer();
     };
     h.drain_input = [] {
         TLX_LinkF* l = link();

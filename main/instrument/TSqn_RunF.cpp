@@ -345,11 +345,9 @@ int TSqn_RunF::Fill_Step_List() {
         Ui().message(Msg_Kind::Information, QString::fromLatin1(sequence::Text_No_Window));
         return 0;
     }
+    // The windows' repeated-run options stay theirs: a running sequence takes over only
+    // those of the windows it runs, and only while it runs (sequence::Start).
     for (int i = 0; i < Seq.Count; ++i) {
-        TChild_ExpF* w = Exp_Window(Seq.Steps[static_cast<size_t>(i)].Slot);
-        w->BetweenExp.Series_Armed = false;
-        w->BetweenExp.Auto_Save = false;
-        w->BetweenExp.Run_Counter = 0;
         ListBox1->addItem(QString());
         Set_Step_Text(i);
     }
@@ -581,6 +579,8 @@ void TSqn_RunF::RunStopBtnClick() {
     if (G().Run_Active) {
         Seq.Seq_Running = false;
         main_hooks().run_stop();
+        // After the stop, which must not take the step's run for a series of its window.
+        sequence::Give_Back_Options(Seq, port);
         RunStopBtn->setText(QStringLiteral("Run"));
         Add_Log(QStringLiteral("# Abort #"));
         show_idle();
@@ -627,6 +627,8 @@ void TSqn_RunF::Reset_After_Abort() {
     Seq.Seq_Running = false;
     Seq.Delay_Running = false;
     Seq.Set_No = 1;
+    Form_Runner_Port port(*this);
+    sequence::Give_Back_Options(Seq, port);
     RunStopBtn->setText(QStringLiteral("Run"));
     Add_Log(QStringLiteral("# Abort #"));
     show_idle();

@@ -46,6 +46,9 @@ struct LinkHooks {
     // LX_State := Get_LX_State(kind): a phase's first state and its accessory commands, the
     // sequencer's timer on (instrument::State_Kind).
     std::function<void(int kind)> choose_state;
+    // A stop's abort that the sequencer has not sent yet (its state waits for the next tick)
+    // is sent now, so that a new run's set-up never overwrites it.
+    std::function<void()> finish_pending_abort;
     // Every message waiting in the link library taken and handled now.
     std::function<void()> drain_input;
     // The receiver's timer interval; set only when it differs, since setting it restarts

@@ -344,6 +344,11 @@ std::optional<int16_t> Drop_Potential(const Exp_Data& w) {
     return *e;
 }
 
+bool Is_Abort_State(int16_t state) {
+    return state == lx::EC_Abort || state == lx::CPE_Abort || state == lx::DA_Abort ||
+           state == lx::Gal_Abort || state == lx::OpenC_Abort;
+}
+
 std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Port& port) {
     const bool is_rde = c.Settings.Cell_Stand_Type == Stand_RDE9;
     switch (kind) {

@@ -192,6 +192,9 @@ bool Switches_Cell_On(const std::string& name);
 // between-runs phase starts after a run has ended.
 std::optional<int16_t> Choose_State(int kind, Sequencer_Context& c, Sequencer_Port& port);
 
+// One of the states that send a technique family's abort (EC_Abort .. OpenC_Abort).
+bool Is_Abort_State(int16_t state);
+
 // Whether the window runs MCCA waiting for the fast external trigger.
 bool Is_MCCA_Fast(const Exp_Data& w);
 

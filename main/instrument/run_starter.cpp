@@ -23,6 +23,7 @@ void RunStarter::start(int slot) {
     outcome_ = Outcome::None;
     phase_ = Phase::Working;
     control_.Run_Busy = true;
+    port_.finish_pending_stop();
 
     Exp_Data* w = window();
     if (!w) return end(Outcome::Cancelled);
@@ -35,11 +36,9 @@ void RunStarter::start(int slot) {
         return end(Outcome::Cancelled);
     if (!(w = window())) return end(Outcome::Cancelled);
 
-    // Validation through the technique's dialog, filled from the window first: a run sends
-    // its window's record (what was last applied to it), never text typed into the shared
-    // dialog and abandoned there, nor another window's values.
+    // Validation of the window's own record (what was last applied to it): never text typed
+    // into a dialog and not applied, nor another window's values.
     g_.Para_OK = true;
-    port_.values_to_label();
     port_.apply();
     if (!(w = window())) return end(Outcome::Cancelled);
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
@@ -118,7 +117,7 @@ void RunStarter::measured() {
         port_.warn(text_ocp_failed);
         return end(Outcome::Cancelled);
     }
-    if (set_start_potential(*w, rx_.OCP_Value)) port_.values_to_label();
+    set_start_potential(*w, rx_.OCP_Value);
     after_open_circuit();
 }
 
@@ -134,7 +133,6 @@ void RunStarter::after_open_circuit() {
     port_.set_data_range(slot_);
     port_.receiver_interval(receiver_run_ms);
 
-    port_.values_to_label();
     w->Apply_Pending = false;
     // Builds the run's axis array and Points_Expected.
     port_.apply();

@@ -47,11 +47,11 @@ public:
     virtual bool sequence_showing() = 0;
     // Data that were never saved: the question whether to save them; false for Cancel.
     virtual bool confirm_data_loss(int slot) = 0;
-    // The technique dialog's values-to-controls operation and its Apply (SBApplyClick), both
-    // on the start's window: the start fills the dialog from it before every Apply.
-    virtual void values_to_label() = 0;
+    // The technique's Apply on the start's window, computed from its record alone (no
+    // dialog's controls are read or changed).
     virtual void apply() = 0;
-    // The run-options dialog applies its values again (a run with Auto Save).
+    // The window's run options checked and taken again from its record (a run with Auto
+    // Save), as Run Options' Apply would take them.
     virtual void apply_run_options() = 0;
     // The files a series will save, checked before its first run (records/save_rule.h):
     // the refusal said, or the question whether to replace the existing ones asked. True to
@@ -71,6 +71,9 @@ public:
     virtual void reset_sequence_after_abort() = 0;
     // A warning that does not block.
     virtual void warn(const std::string& text) = 0;
+    // The abort of a run stopped just before this start, when the sequencer has not sent it
+    // yet, is sent now: the old run is stopped before anything of the new one goes out.
+    virtual void finish_pending_stop() = 0;
     // What the instrument sent before this run is pulled and handled by the receiver.
     virtual void drain_input() = 0;
     // The window's data range for its technique, and its empty graph frame.

@@ -116,6 +116,7 @@ void end_delay_work(State& st, const Runner_Context& c, Runner_Port& port) {
 void end_sequence(State& st, Runner_Port& port) {
     st.Seq_Running = false;
     st.Set_No = 1;
+    Give_Back_Options(st, port);
     port.Show_Idle();
 }
 
@@ -381,9 +382,34 @@ save_rule::Check Check_Start(const State& st, const Runner_Context& c, Runner_Po
     return save_rule::Check_Names(files);
 }
 
+void Give_Back_Options(State& st, Runner_Port& port) {
+    for (size_t slot = 0; slot < st.Taken.size(); ++slot) {
+        Taken_Options& t = st.Taken[slot];
+        if (!t.Window) continue;
+        Exp_Data* w = port.Window(static_cast<int>(slot));
+        if (w && w == t.Window) {
+            w->BetweenExp.Series_Armed = t.Series_Armed;
+            w->BetweenExp.Auto_Save = t.Auto_Save;
+            w->BetweenExp.Run_Counter = t.Run_Counter;
+        }
+        t = Taken_Options{};
+    }
+}
+
 void Start(State& st, Runner_Port& port, std::vector<std::string> agreed) {
     if (!selected(st)) return;
     st.Replace_Agreed = std::move(agreed);
+    Give_Back_Options(st, port); // nothing is left taken from an earlier run
+    for (int i = 0; i < st.Count; ++i) {
+        const int16_t slot = st.Steps[static_cast<size_t>(i)].Slot;
+        Exp_Data* w = slot >= 0 && slot < Max_Steps ? port.Window(slot) : nullptr;
+        Taken_Options& t = st.Taken[static_cast<size_t>(slot < 0 ? 0 : slot)];
+        if (!w || t.Window) continue;
+        t = {w, w->BetweenExp.Series_Armed, w->BetweenExp.Auto_Save, w->BetweenExp.Run_Counter};
+        w->BetweenExp.Series_Armed = false;
+        w->BetweenExp.Auto_Save = false;
+        w->BetweenExp.Run_Counter = 0;
+    }
     st.Seq_Running = true;
     st.Delay_Running = false;
     st.Switched_Purge_Stir = false;

@@ -37,6 +37,16 @@ struct Step {
     std::string Path;
 };
 
+// A window's repeated-run options while the sequence runs it: a step's run is one run, never
+// a series of its own, so the sequence takes them over (cleared) and gives them back as they
+// were when it ends.
+struct Taken_Options {
+    const Exp_Data* Window = nullptr; // null: nothing taken from this slot
+    bool Series_Armed = false;
+    bool Auto_Save = false;
+    int16_t Run_Counter = 0;
+};
+
 struct State {
     int16_t Total_Sets = 1;
     int16_t Set_No = 1;
@@ -51,6 +61,8 @@ struct State {
     // The step files that existed when the sequence started and that the user agreed to
     // replace; any other existing name stops the sequence before its save.
     std::vector<std::string> Replace_Agreed;
+    // By slot: what the running sequence has taken from the window.
+    std::array<Taken_Options, Max_Steps> Taken{};
 };
 
 // The world of the runner: the windows, the commands, the log and the form.
@@ -153,9 +165,15 @@ std::vector<std::string> Planned_Files(const State& st, const Runner_Context& c,
 // (records/save_rule.h): an existing one is asked about once, a read-only one refused.
 save_rule::Check Check_Start(const State& st, const Runner_Context& c, Runner_Port& port);
 
-// RUN pressed while no run is active: the sequence starts at the selected step. `agreed`:
-// the existing step files the user agreed to replace (Check_Start's existing names).
+// RUN pressed while no run is active: the sequence takes over the repeated-run options of
+// the windows it runs (and of no other) and starts at the selected step.
+// `agreed`: the existing step files the user agreed to replace (Check_Start's existing
+// names).
 void Start(State& st, Runner_Port& port, std::vector<std::string> agreed = {});
+// The windows' repeated-run options given back as they were before the sequence ran (a
+// window that has closed meanwhile is left alone); nothing is taken after this. Called
+// wherever a sequence ends: its last step, a stop, an abort, its window closing.
+void Give_Back_Options(State& st, Runner_Port& port);
 // Stop pressed, or Exit, while the sequence runs but no run is active (between two steps):
 // the sequence ends there; a delay's purge and stir go off; nothing is started.
 void Stop_Between_Runs(State& st, const Runner_Context& c, Runner_Port& port);

@@ -85,3 +85,7 @@ void TCA_ParaF::Set_CA_Ylabel() {
         w->Y_Label =
             CV_Current_Label(w->EXParameters.HCB9_Flag, w->CAParameters.Gain_Filter.FS_Index);
 }
+
+void TCA_ParaF::Record_Derivations(Exp_Data& w) {
+    w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.CAParameters.Gain_Filter.FS_Index);
+}

@@ -30,4 +30,5 @@ protected:
     Step_Time_Fields Step_Times_Of(Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
+    void Record_Derivations(Exp_Data& w) override;
 };

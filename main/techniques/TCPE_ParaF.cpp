@@ -262,3 +262,23 @@ void TCPE_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     r.Stab_Cap = static_cast<int16_t>(CB_Cap->currentIndex());
     r.Cap_Auto = CB_CAPAuto->isChecked() ? 1 : 0;
 }
+
+bool TCPE_ParaF::Record_Checks(const Edit_Entry& e, const Exp_Data& w) const {
+    // An end condition's value is checked only while its condition is on, as Apply does.
+    const int16_t flags = w.CPEParameters.End_Flags;
+    if (e.Edit == EdMCL) return (flags & 1) != 0;
+    if (e.Edit == EdRio) return (flags & 2) != 0;
+    if (e.Edit == EdClim) return (flags & 4) != 0;
+    return true;
+}
+
+void TCPE_ParaF::Record_Derivations(Exp_Data& w) {
+    CPEParameters& r = w.CPEParameters;
+    if (r.End_Flags == 1) {
+        const double v =
+            CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit, r.Gain_Filter.FS_Index,
+                                   G().HCB9_Setting, w.Count_Max);
+        r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
+    }
+    w.EXParameters.Use_OCP = 0;
+}

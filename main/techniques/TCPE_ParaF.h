@@ -47,6 +47,8 @@ public:
 protected:
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
+    bool Record_Checks(const Edit_Entry& e, const Exp_Data& w) const override;
+    void Record_Derivations(Exp_Data& w) override;
 
 private:
     // The ticked box excludes the other two.

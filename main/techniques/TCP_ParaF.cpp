@@ -134,3 +134,10 @@ void TCP_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     r.E_Lower_Counts = CP_Limit_Counts(r.E_Lower, r.E_Range, w.Count_Span);
     w.EXParameters.Sign = Index_Of(CB_IUPAC) == 0 ? -1 : 1;
 }
+
+void TCP_ParaF::Record_Derivations(Exp_Data& w) {
+    CPParameters& r = w.CPParameters;
+    r.Sample_Copy = r.Sample_Index;
+    r.E_Upper_Counts = CP_Limit_Counts(r.E_Upper, r.E_Range, w.Count_Span);
+    r.E_Lower_Counts = CP_Limit_Counts(r.E_Lower, r.E_Range, w.Count_Span);
+}

@@ -28,4 +28,5 @@ public slots:
 protected:
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
+    void Record_Derivations(Exp_Data& w) override;
 };

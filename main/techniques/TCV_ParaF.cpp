@@ -91,3 +91,7 @@ void TCV_ParaF::Set_Current_Label() {
 void TCV_ParaF::Cal_XY(int view) {
     if (Exp_Data* w = Window()) ::Cal_XY(*w, view);
 }
+
+void TCV_ParaF::Record_Derivations(Exp_Data& w) {
+    ::Set_Current_Label(w);
+}

@@ -183,3 +183,23 @@ void TDA_ParaF::SBApplyClick() {
     Point_Limit_Step(*w, r);
     Frame_Step(*w);
 }
+
+void TDA_ParaF::Record_Derivations(Exp_Data& w) {
+    DAParameters& r = w.DAParameters;
+    r.Run_Interval = DA_Interval_Of(r.Sample_Index);
+    r.Sample_Period = DA_Allowed_Sample_Period(r.Sample_Index, r.Sample_Period);
+}
+
+void TDA_ParaF::Apply_Record(Exp_Data& w) {
+    if (!Record_Opening_Steps(w)) return;
+    if (DA_Point_Count(w.DAParameters) <= 9) {
+        Show_Message(Too_Few_Points);
+        G().Para_OK = false;
+        return;
+    }
+    Run_Data_Result r;
+    if (!Record_Set_All(w, r)) return;
+    Data_Range_Step(w);
+    Point_Limit_Step(w, r);
+    Frame_Step(w);
+}

@@ -62,3 +62,7 @@ void TDCPA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     w.DCPAParameters.Sample_Index = Interval_Choice();
     w.EXParameters.Use_OCP = 0;
 }
+
+void TDCPA_ParaF::Record_Derivations(Exp_Data& w) {
+    w.EXParameters.Use_OCP = 0;
+}

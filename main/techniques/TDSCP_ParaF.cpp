@@ -129,3 +129,8 @@ void TDSCP_ParaF::Label_to_Values_Extra(Exp_Data& w) {
         ED_Time2->setText(QString::number(r.T2));
     }
 }
+
+void TDSCP_ParaF::Record_Derivations(Exp_Data& w) {
+    DSCPParameters& r = w.DSCPParameters;
+    Round_Step_Times(r.T1, r.T2, r.Time_Unit);
+}

@@ -33,4 +33,5 @@ protected:
     Run_Data_Result Set_All(Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
+    void Record_Derivations(Exp_Data& w) override;
 };

@@ -1,4 +1,5 @@
 #include "techniques/TLSSV_ParaF.h"
+#include "techniques/sweep_run_data.h"
 
 #include "records/golb_var.h"
 #include "techniques/cv_run_data.h"
@@ -78,4 +79,9 @@ std::optional<std::string> TLSSV_ParaF::Consistency_Error(const Exp_Data& w) {
 
 void TLSSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = golb::Current_Label(w.LSSVParameters.Gain_Filter.FS_Index);
+}
+
+void TLSSV_ParaF::Record_Derivations(Exp_Data& w) {
+    w.LSSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSSVParameters.Scan_Rate);
+    Values_to_Label_Extra(w); // the y label only
 }

@@ -76,3 +76,8 @@ std::optional<std::string> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
 void TLSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.LSVParameters.Gain_Filter.FS_Index);
 }
+
+void TLSV_ParaF::Record_Derivations(Exp_Data& w) {
+    w.LSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSVParameters.Scan_Rate);
+    Values_to_Label_Extra(w); // the y label only
+}

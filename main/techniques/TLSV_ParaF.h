@@ -22,4 +22,5 @@ public slots:
 protected:
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
+    void Record_Derivations(Exp_Data& w) override;
 };

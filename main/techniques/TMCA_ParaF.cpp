@@ -107,3 +107,7 @@ void TMCA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     r.Sample_Index = Index_Of(CbDR);
     w.EXParameters.Use_OCP = 0;
 }
+
+void TMCA_ParaF::Record_Derivations(Exp_Data& w) {
+    w.EXParameters.Use_OCP = 0;
+}

@@ -158,3 +158,7 @@ void TMCCA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
 void TMCCA_ParaF::Set_Ylabels_and_FSR1() {
     if (Exp_Data* w = Window()) ::Set_Ylabels_and_FSR1(*w);
 }
+
+void TMCCA_ParaF::Record_Derivations(Exp_Data& w) {
+    ::Set_Ylabels_and_FSR1(w);
+}

@@ -135,3 +135,10 @@ Run_Data_Result TMCCV_ParaF::Set_All(Exp_Data& w) {
 void TMCCV_ParaF::Set_Ylabels_and_FSR() {
     if (Exp_Data* w = Window()) ::Set_Ylabels_and_FSR(*w);
 }
+
+void TMCCV_ParaF::Record_Derivations(Exp_Data& w) {
+    ::Set_Ylabels_and_FSR(w);
+    w.EXParameters.Use_OCP = 0;
+    // The both-channels view, the view a new run is drawn in (as the Apply's derivation).
+    w.EXParameters.Channel_View = 2;
+}

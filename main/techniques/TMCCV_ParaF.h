@@ -38,6 +38,7 @@ protected:
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
+    void Record_Derivations(Exp_Data& w) override;
     // Sets the both-channels view before the derivation.
     Run_Data_Result Set_All(Exp_Data& w) override;
 };

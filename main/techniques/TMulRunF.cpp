@@ -78,7 +78,9 @@ void TMulRunF::showEvent(QShowEvent* event) {
 }
 
 Exp_Data* TMulRunF::window() const {
-    return Command_Window();
+    // The window the dialog was opened on, for as long as it stays in its slot.
+    Exp_Data* now = Exp_Window(held_slot_);
+    return now && now == held_ ? now : nullptr;
 }
 
 void TMulRunF::Set_Folder(const std::string& folder) {
@@ -88,17 +90,26 @@ void TMulRunF::Set_Folder(const std::string& folder) {
 
 void TMulRunF::FormShow() {
     G().Para_OK = true;
-    Refresh();
+    held_ = Command_Window();
+    held_slot_ = held_ ? held_->Slot : int16_t{-1};
+    fill();
+}
+
+bool TMulRunF::shows_run_window() const {
+    const Exp_Data* w = window();
+    return w && w == Exp_Window(G().Run_Slot);
 }
 
 void TMulRunF::Refresh() {
-    const Exp_Data* held = window();
-    const int slot = held ? held->Slot : G().Active_Slot;
+    if (shows_run_window()) fill();
+}
+
+void TMulRunF::fill() {
+    const int slot = held_ ? held_slot_ : G().Active_Slot;
     setWindowTitle(QStringLiteral("CW") + QString::number(slot + 1) +
                    QStringLiteral(" - Run Options"));
     Set_Folder(golb::Folders().WorkingDir);
     const Exp_Data* w = window();
-    filled_for_ = w;
     if (!w) return;
     const run_options::Run_Options_Text t = run_options::Run_Options_of(w->BetweenExp);
     Ed_DelayT->setText(To_Q(t.Delay));
@@ -145,26 +156,24 @@ void TMulRunF::SBApplyClick() {
     apply_checked();
 }
 
-void TMulRunF::Apply_For_Run() {
-    if (!G().Para_OK) {
-        Ed_DelayT->setFocus();
-        return;
-    }
-    if (filled_for_ != window() || !filled_for_) FormShow();
-    apply_checked();
-}
-
 void TMulRunF::Show_Numbers(int16_t start_run_number, int16_t runs) {
+    if (!shows_run_window()) return;
     ED_SRNum->setText(QString::number(start_run_number));
     ED_NRuns->setText(QString::number(runs));
 }
 
 void TMulRunF::Show_Run_Count(int16_t runs) {
-    ED_NRuns->setText(QString::number(runs));
+    if (shows_run_window()) ED_NRuns->setText(QString::number(runs));
 }
 
 void TMulRunF::SBExitClick() {
-    close();
+    reject();
+}
+
+void TMulRunF::reject() {
+    // Exit abandons what was typed: the controls show the window's options again.
+    fill();
+    QDialog::reject();
 }
 
 void TMulRunF::DirectoryListBox1Click() {

@@ -38,23 +38,23 @@ public:
     std::string Folder() const { return folder_; }
     void Set_Folder(const std::string& folder);
 
-    // The run start's Apply (after the technique's): stops at once, with nothing stored,
-    // when an earlier check failed (Para_OK clear). Controls that were filled for another
-    // window are filled from the active one first, so a run never takes another window's
-    // options.
-    void Apply_For_Run();
-    // The controls filled again from the active window (after a series, Para_OK untouched).
+    // After a series' run: the controls filled again from the window (Para_OK untouched),
+    // and the start-number and run-count edits. Each acts only when the dialog holds the
+    // running window; a dialog open on another window keeps what it shows.
     void Refresh();
-    // The start-number and run-count edits.
     void Show_Numbers(int16_t start_run_number, int16_t runs);
     void Show_Run_Count(int16_t runs);
 
 public slots:
-    // Para_OK := 1; caption, folder and controls from the active window.
+    // Para_OK := 1; the dialog takes the command's window (Command_Window) as its own for as
+    // long as it shows; caption, folder and controls from that window.
     void FormShow();
-    // The Apply button: a fresh check of every edit (Para_OK := 1 first), then the store.
+    // The Apply button: a fresh check of every edit (Para_OK := 1 first), then the store
+    // into the dialog's own window.
     void SBApplyClick();
+    // Exit (and Escape, the close box): what was typed is abandoned.
     void SBExitClick();
+    void reject() override;
     void DirectoryListBox1Click();
 
 protected:
@@ -63,10 +63,15 @@ protected:
 private:
     // The checks and the store; Para_OK cleared and the focus in the bad edit on failure.
     void apply_checked();
+    // The dialog's window; null once it has closed.
     Exp_Data* window() const;
+    // Caption, folder and controls from the dialog's window.
+    void fill();
+    bool shows_run_window() const;
 
     std::string folder_;
-    const Exp_Data* filled_for_ = nullptr; // the window the controls were filled from
+    Exp_Data* held_ = nullptr; // the window the dialog was opened on
+    int16_t held_slot_ = -1;
 };
 
 // The one instance of the program (the form registry's), or null.

@@ -69,3 +69,7 @@ void TOP_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     r.E_Range = Index_Of(CB_ADR);
     r.Filter_Index = Index_Of(CB_Fi);
 }
+
+void TOP_ParaF::Record_Derivations(Exp_Data& w) {
+    w.OPParameters.Sample_Copy = w.OPParameters.Sample_Index;
+}

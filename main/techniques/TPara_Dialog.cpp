@@ -56,7 +56,8 @@ void TPara_Dialog::Register() {
     // A code without a set-all derivation (17) has no dialog.
     if (!golb::Valid_Tech(table_.Tech) || !Set_All_Of(table_.Tech)) return;
     Register_Technique_Dialog(table_.Tech,
-                              {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); }});
+                              {this, [this] { Values_to_Label(); }, [this] { SBApplyClick(); },
+                               [this](Exp_Data& w) { Apply_Record(w); }});
     registered_ = true;
 }
 
@@ -466,8 +467,9 @@ void TPara_Dialog::store_step(Step step, Exp_Data& w) {
 // program uses the accessor), else the gains of the chosen full scale when automatic; then
 // the automatic filter. With two channels the larger full scale (lower index) is set last,
 // channel 2 last on equal indexes.
-void TPara_Dialog::store_gains(Exp_Data& w) {
+void TPara_Dialog::store_gains(Exp_Data& w, bool from_record) {
     const auto list_index = [&](int channel, const Gain_Filter_Cap& r) {
+        if (from_record) return static_cast<int>(std::max<int16_t>(r.FS_Index, 0));
         const QComboBox* list = channel == 0 ? CB_CR : CB_C2CR;
         return list ? std::max(list->currentIndex(), 0) : static_cast<int>(r.FS_Index);
     };
@@ -496,6 +498,12 @@ void TPara_Dialog::store_gains(Exp_Data& w) {
 }
 
 void TPara_Dialog::Label_to_Values_Extra(Exp_Data&) {}
+
+void TPara_Dialog::Record_Derivations(Exp_Data&) {}
+
+bool TPara_Dialog::Record_Checks(const Edit_Entry&, const Exp_Data&) const {
+    return true;
+}
 
 std::optional<std::string> TPara_Dialog::Consistency_Error(const Exp_Data&) {
     return std::nullopt;
@@ -616,6 +624,76 @@ void TPara_Dialog::SBApplyClick() {
     Data_Range_Step(*w);     // 8.
     Point_Limit_Step(*w, r); // 9.
     Frame_Step(*w);          // 10.
+}
+
+// ---- the run start's Apply, from the record -----------------------------------------------------
+
+bool TPara_Dialog::Record_Opening_Steps(Exp_Data& w) {
+    G().Para_OK = true;
+    for (QLineEdit* edit : table_.Check_Order) {
+        long value = 0;
+        int kind = 0;
+        if (edit == QuiteTime) {
+            kind = table_.Quiet_Time_Kind;
+            value = w.EXParameters.Quiet_Time;
+        } else {
+            const auto it = std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                                         [edit](const Edit_Entry& e) { return e.Edit == edit; });
+            if (it == table_.Edits.end() || !it->Value.Load || !Record_Checks(*it, w)) continue;
+            kind = it->Kind;
+            value = it->Value.Load(w);
+        }
+        // A range that other controls decide was checked when the value was applied.
+        if (table_.Current_Kinds.count(kind)) continue;
+        const auto range = table_.Kinds.find(kind);
+        if (range == table_.Kinds.end()) continue;
+        if (const auto message = para_check::Range_Message(range->second, value)) {
+            Show_Message(*message);
+            G().Para_OK = false;
+            return false;
+        }
+    }
+    Clear_Window_Data(w);
+    store_gains(w, true);
+    // "Use  Initial E as Deposition E": the deposition potential is the initial one.
+    if (CB_IPDE && deposition_edit_ && initial_edit_ && w.EXParameters.Ei_As_Dep_E) {
+        const auto entry = [this](QLineEdit* edit) {
+            return std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                                [edit](const Edit_Entry& e) { return e.Edit == edit; });
+        };
+        const auto dep = entry(deposition_edit_), initial = entry(initial_edit_);
+        if (dep != table_.Edits.end() && initial != table_.Edits.end())
+            dep->Value.Store(w, initial->Value.Load(w));
+    }
+    Record_Derivations(w);
+    return true;
+}
+
+void TPara_Dialog::Record_Sweep_Step(Exp_Data& w) {
+    if (!table_.Scan_Rate) return;
+    int16_t& rate = table_.Scan_Rate(w);
+    rate = Check_dt(w.EXParameters, rate);
+}
+
+bool TPara_Dialog::Record_Set_All(Exp_Data& w, Run_Data_Result& result) {
+    result = TPara_Dialog::Set_All(w);
+    const auto& panel = Para_Hooks().Set_Panel;
+    if (result.Sign_Panel && panel) panel(w, 2, *result.Sign_Panel);
+    if (!result.Error) return true;
+    Show_Message(*result.Error);
+    G().Para_OK = false;
+    return false;
+}
+
+void TPara_Dialog::Apply_Record(Exp_Data& w) {
+    if (!Record_Opening_Steps(w)) return; // 1. to 4.
+    if (!Consistency_Step(w)) return;     // 5.
+    Record_Sweep_Step(w);                 // 6.
+    Run_Data_Result r;
+    if (!Record_Set_All(w, r)) return; // 7.
+    Data_Range_Step(w);                // 8.
+    Point_Limit_Step(w, r);            // 9.
+    Frame_Step(w);                     // 10.
 }
 
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but

@@ -233,6 +233,12 @@ public slots:
     // Controls -> active window; throws para_check::Conversion_Error at an edit whose text
     // does not convert (the fields before it hold their new values).
     void Label_to_Values();
+    // The run start's Apply: the checks and the derivation of Apply, computed from the
+    // window's record alone (what was last applied to it, loaded or changed by a sequence's
+    // increments). No control of the dialog is read or written, so a dialog that is open
+    // meanwhile (on this window or another) keeps its window and what was typed into it.
+    // Messages, Para_OK and the window's run data as Apply leaves them.
+    virtual void Apply_Record(Exp_Data& w);
     // The set-all step on the active window, showing the sign panel and interval caption it
     // returns.
     Run_Data_Result Set_All_on_Active();
@@ -279,6 +285,13 @@ protected:
     // controls to values after the gains and filter and before the common fields.
     virtual void Values_to_Label_Extra(Exp_Data& w);
     virtual void Label_to_Values_Extra(Exp_Data& w);
+    // What the copy of the controls derives beyond the values they show (counts, rounded
+    // times, a corrected sample period, the run's view), done on the record for the run
+    // start's Apply. Default: nothing.
+    virtual void Record_Derivations(Exp_Data& w);
+    // Whether the run start's Apply checks an edit's stored value against its kind's fixed
+    // range (default: every edit of Check_Order whose range no other control decides).
+    virtual bool Record_Checks(const Edit_Entry& e, const Exp_Data& w) const;
 
     // ---- building the form ----
     QLineEdit* Add_Edit(QGridLayout* grid, int row, const char* name, const QString& caption,
@@ -337,6 +350,15 @@ protected:
     bool Run_Range_Checks();
     // Step 3.
     static void Clear_Window_Data(Exp_Data& w);
+    // The run start's steps 1 to 4: Para_OK set, the record's values checked against their
+    // fixed ranges, the window's data cleared, the gains and filter set from the record's
+    // full-scale choice and the record's derivations made. False when a check failed.
+    bool Record_Opening_Steps(Exp_Data& w);
+    // Step 6 on the record alone.
+    void Record_Sweep_Step(Exp_Data& w);
+    // Step 7 on the record alone: the derivation (the dialog's own additions left out), the
+    // sign panel, a refusal's message. False when the derivation refused the record.
+    bool Record_Set_All(Exp_Data& w, Run_Data_Result& result);
     // Step 4: false after showing the conversion message.
     bool Copy_Controls();
     // Step 5: false after the beep, the message and Para_OK cleared.
@@ -371,7 +393,8 @@ private:
     void sample_box_clicked(QCheckBox* box, int16_t code);
     void load_step(Step step, Exp_Data& w);
     void store_step(Step step, Exp_Data& w);
-    void store_gains(Exp_Data& w);
+    // from_record: each channel's full-scale choice is the record's, not its list's.
+    void store_gains(Exp_Data& w, bool from_record = false);
 
     QLineEdit* deposition_edit_ = nullptr;
     QLabel* deposition_label_ = nullptr;

@@ -110,3 +110,15 @@ std::optional<std::string> TStaircase_Dialog::Consistency_Error(const Exp_Data& 
         return std::string(Pulse_Period_Rule_Message);
     return std::nullopt;
 }
+
+void TStaircase_Dialog::Record_Derivations(Exp_Data& w) {
+    if (const Gain_Filter_Cap* gains = Gain_Filter_of_Channel(w, 0))
+        w.Y_Label = golb::Current_Label(std::min<int16_t>(gains->FS_Index, 8));
+    int16_t& period = staircase_.Sample_Period(w);
+    const int16_t timing = staircase_.Timing(w);
+    const Sample_Boxes boxes =
+        staircase_.Timing_Family == Family::Square_Wave
+            ? Square_Wave_Sample_Boxes(timing, period, Sample_Codes())
+            : Pulse_Sample_Boxes(timing, instrument::Instr().Exp_Cycle, period, Sample_Codes());
+    period = boxes.Choice;
+}

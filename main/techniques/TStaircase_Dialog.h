@@ -69,6 +69,8 @@ protected:
     // for the new timing and the corrected choice stored as well, so a run never sends a
     // period the dialog has just refused; then the scan-rate label.
     void Label_to_Values_Extra(Exp_Data& w) override;
+    // The y label and the sample period corrected by the family's rule, on the record.
+    void Record_Derivations(Exp_Data& w) override;
     // "Error: in Potential(s)" for equal potentials (or a zero step where the family checks
     // it); NP: the period rule.
     std::optional<std::string> Consistency_Error(const Exp_Data& w) override;

@@ -99,3 +99,20 @@ void TStep_Para_Dialog::SBApplyClick() {
     Point_Limit_Step(*w, r);
     Frame_Step(*w);
 }
+
+void TStep_Para_Dialog::Apply_Record(Exp_Data& w) {
+    if (!Record_Opening_Steps(w)) return;
+    Data_Range_Step(w);
+    const Step_Time_Fields t = Step_Times_Of(w);
+    Round_Step_Times(*t.T1, *t.T2, t.Time_Unit);
+    if (!Step_Times_OK({*t.T1, *t.T2, t.Time_Unit})) {
+        Ui().beep();
+        G().Para_OK = false;
+        Show_Message(Zero_Step_Time_Message);
+        return;
+    }
+    Run_Data_Result r;
+    if (!Record_Set_All(w, r)) return;
+    Point_Limit_Step(w, r);
+    Frame_Step(w);
+}

@@ -27,6 +27,10 @@ public slots:
     // zero-time refusal, the set-all step and the point limit, the frame.
     void SBApplyClick() override;
 
+public:
+    // The same order on the record alone.
+    void Apply_Record(Exp_Data& w) override;
+
 protected:
     // The step-time edits and their fields: the rounding writes both.
     struct Step_Time_Fields {

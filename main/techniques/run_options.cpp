@@ -70,6 +70,13 @@ Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b) {
     return out;
 }
 
+Apply_Outcome Apply_For_Run(BetweenExp& b, const std::string& folder, int tech) {
+    Run_Options_Text t = Run_Options_of(b);
+    t.Folder = folder;
+    t.Tech = tech;
+    return Apply_Run_Options(t, b);
+}
+
 Run_Options_Text Run_Options_of(const BetweenExp& b) {
     Run_Options_Text t;
     t.Delay = std::to_string(b.Delay);

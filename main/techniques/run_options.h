@@ -48,6 +48,12 @@ struct Apply_Outcome {
 // Nothing is stored when a check fails.
 Apply_Outcome Apply_Run_Options(const Run_Options_Text& in, BetweenExp& b);
 
+// The run start's Apply: the window's stored options checked and stored again as the
+// dialog's Apply would take them, from the record alone (Runs 1 for an automatic save of 0
+// runs, Series_Armed := Auto_Save), the file names checked in the run's folder for the
+// window's technique. Nothing is stored when a check fails.
+Apply_Outcome Apply_For_Run(BetweenExp& b, const std::string& folder, int tech);
+
 // The window's run options as the dialog shows them.
 Run_Options_Text Run_Options_of(const BetweenExp& b);
 

@@ -12,6 +12,7 @@
 #include "records/golb_var.h"
 
 class QDialog;
+struct Exp_Data;
 class TMainForm;
 class TLX_LinkF;
 class TGet_Exp_TypeF;
@@ -67,6 +68,9 @@ struct Technique_Dialog {
     QDialog* Form = nullptr;
     std::function<void()> Values_to_Label;
     std::function<void()> SBApplyClick;
+    // The run start's Apply: the same checks and derivation from the window's record alone,
+    // never reading or writing the dialog's controls.
+    std::function<void(Exp_Data&)> Apply_Record;
 };
 
 // Finishes the creation of the application-wide forms (App_Forms.cpp); nothing while none

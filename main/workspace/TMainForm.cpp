@@ -633,6 +633,20 @@ bool TMainForm::Refused_While_In_Hand() {
     return Refused_While_Run_In_Hand();
 }
 
+bool TMainForm::Refused_Own_Run_In_Hand() {
+    const App_Globals& g = G();
+    if (g.Active_Slot < 0 || g.Active_Slot != g.Run_Slot || !instrument::run_in_hand(g))
+        return false;
+    Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+    return true;
+}
+
+bool TMainForm::Refused_While_Running_Said() {
+    if (!Refused_While_Running()) return false;
+    Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+    return true;
+}
+
 bool TMainForm::Needs_A_Window() {
     return G().Active_Slot < 0;
 }
@@ -713,10 +727,7 @@ void TMainForm::CellOffClick() {
 }
 
 void TMainForm::ChangeParameters1Click() {
-    const App_Globals& g = G();
-    if (Refused_While_Running()) return;
-    if (TChild_ExpF* run = Exp_Window(g.Run_Slot); run && run->BetweenExp.Series_Armed) return;
-    if (Needs_A_Window()) return;
+    if (Needs_A_Window() || Refused_Own_Run_In_Hand()) return;
     TChild_ExpF* w = active_window();
     if (!w) return;
     if (auto* tree = Forms().Get_Exp_TypeF.dialog(); tree && tree->isVisible()) tree->hide();
@@ -726,7 +737,7 @@ void TMainForm::ChangeParameters1Click() {
 }
 
 void TMainForm::ManualSettings1Click() {
-    if (Refused_While_Running()) return;
+    if (Refused_While_Running_Said()) return;
     if (TManual_IOF* f = Manual_IOF()) Ui().show_modal(*f);
 }
 

@@ -25,6 +25,7 @@ class QUrl;
 class QToolBar;
 class QToolButton;
 class Help_Viewer;
+struct Exp_Data;
 class Led_Lamp;
 class Panel_Bar;
 class RunStartDriver;
@@ -92,6 +93,12 @@ public:
     // A run is in hand (instrument::run_in_hand): the refusal is said; true then. Every
     // command that sends to the instrument asks it.
     static bool Refused_While_In_Hand();
+    // The active window's own run is in hand (running, starting, between the runs of its
+    // series): the refusal is said in the words of Refused_While_In_Hand; true then. A series
+    // armed on one window never blocks the commands of another.
+    static bool Refused_Own_Run_In_Hand();
+    // Refused_While_Running, said in the same words (the editing commands: Notes, Manual I/O).
+    static bool Refused_While_Running_Said();
     static bool Needs_A_Window(); // no active window
 
 public slots:
@@ -223,8 +230,9 @@ public:
     // own; the run start then waits until the measurement has ended. False when that window
     // does not exist yet: nothing is measured, and the run is not started.
     virtual bool Measure_Open_Circuit();
-    // The run-options dialog applies its values again (a run with Auto Save).
-    virtual void Apply_Run_Options();
+    // The window's run options applied again from its record (a run with Auto Save): never
+    // from Run Options' controls, which may be open on another window or hold typed text.
+    virtual void Apply_Run_Options(Exp_Data& w);
     // The run-options dialog's start-number and run-count edits show these values.
     virtual void Show_Run_Option_Numbers(int16_t start_run_number, int16_t runs);
     // The CPE runtime-data window: shown without a modal loop at a CPE run's start, closed

@@ -151,7 +151,7 @@ void TMainForm::Notes2Click() {
 }
 
 void TMainForm::Notes1Click() {
-    if (Refused_While_Running() || Needs_A_Window()) return;
+    if (Needs_A_Window() || Refused_While_Running_Said()) return;
     const Window_Hold hold(G(), Exp_Window(G().Active_Slot));
     if (TCommentF* notes = Forms().CommentF) Ui().show_modal(*notes);
 }

@@ -27,24 +27,16 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
 #include <QDate>
 #include <QEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
-
-#include <optional>
-#include <vector>
 
 using instrument::Instr;
 using instrument::receiver_state;
@@ -64,75 +56,6 @@ QString run_stamp_text() {
     return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(QTime::currentTime(), time_format.trimmed());
 }
-
-// What a form's controls show, kept while a run start fills and applies a technique dialog
-// that is open on a window (another window, or the run's own with text typed and not yet
-// applied): afterwards the dialog shows exactly what it showed, its handlers not run.
-class Controls_Snapshot {
-public:
-    explicit Controls_Snapshot(QWidget& form) {
-        for (QWidget* w : form.findChildren<QWidget*>()) {
-            Entry e;
-            e.widget = w;
-            e.enabled = !w->testAttribute(Qt::WA_Disabled);
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-                e.text = edit->text();
-            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                e.checked = button->isChecked();
-            } else if (auto* list = qobject_cast<QComboBox*>(w)) {
-                for (int i = 0; i < list->count(); ++i)
-                    e.items << list->itemText(i);
-                e.index = list->currentIndex();
-            } else if (auto* label = qobject_cast<QLabel*>(w)) {
-                e.text = label->text();
-            }
-            entries_.push_back(e);
-        }
-        if (auto* dialog = qobject_cast<TPara_Dialog*>(&form)) {
-            dialog_ = dialog;
-            sample_choice_ = dialog->Sample_Choice;
-        }
-    }
-
-    void restore() const {
-        for (const Entry& e : entries_) {
-            QWidget* w = e.widget.data();
-            if (!w) continue;
-            const QSignalBlocker block(w);
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-                edit->setText(e.text);
-            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                if (button->isCheckable()) button->setChecked(e.checked);
-            } else if (auto* list = qobject_cast<QComboBox*>(w)) {
-                QStringList items;
-                for (int i = 0; i < list->count(); ++i)
-                    items << list->itemText(i);
-                if (items != e.items) {
-                    list->clear();
-                    list->addItems(e.items);
-                }
-                list->setCurrentIndex(e.index);
-            } else if (auto* label = qobject_cast<QLabel*>(w)) {
-                label->setText(e.text);
-            }
-            w->setEnabled(e.enabled);
-        }
-        if (dialog_) dialog_->Sample_Choice = sample_choice_;
-    }
-
-private:
-    struct Entry {
-        QPointer<QWidget> widget;
-        bool enabled = true;
-        bool checked = false;
-        QString text;
-        QStringList items;
-        int index = -1;
-    };
-    std::vector<Entry> entries_;
-    QPointer<TPara_Dialog> dialog_;
-    int16_t sample_choice_ = -1;
-};
 
 } // namespace
 
@@ -207,18 +130,10 @@ public:
         if (starter_.phase() != instrument::RunStarter::Phase::Idle) return;
         window_ = &w;
         dialog_ = dialog;
-        kept_.reset();
         starter_.start(w.Slot);
-        settle_dialog();
     }
-    void tick() {
-        starter_.tick();
-        settle_dialog();
-    }
-    void abort() {
-        starter_.abort();
-        settle_dialog();
-    }
+    void tick() { starter_.tick(); }
+    void abort() { starter_.abort(); }
     bool waiting() const { return starter_.waiting(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -232,22 +147,15 @@ public:
     bool main_window_open() override { return main_.isVisible(); }
     bool sequence_showing() override { return main_.Sequence_Showing(); }
     bool confirm_data_loss(int) override { return window_ && Confirm_Data_Loss(*window_); }
-    // The dialog fills from and applies to the start's window, whichever window a dialog
-    // open meanwhile holds; a dialog that is open keeps what it shows.
-    void values_to_label() override {
-        const Window_Hold hold(G(), window_.data());
-        keep_open_dialog();
-        if (dialog_.Values_to_Label) dialog_.Values_to_Label();
-    }
+    // The checks and the derivation from the start's window's record alone: a technique
+    // dialog or Run Options open meanwhile (on this window or another) is not touched.
     void apply() override {
+        if (!window_) return;
         const Window_Hold hold(G(), window_.data());
-        keep_open_dialog();
-        if (dialog_.SBApplyClick) dialog_.SBApplyClick();
-        give_back_open_dialog();
+        if (dialog_.Apply_Record) dialog_.Apply_Record(*window_);
     }
     void apply_run_options() override {
-        const Window_Hold hold(G(), window_.data());
-        main_.Apply_Run_Options();
+        if (window_) main_.Apply_Run_Options(*window_);
     }
     bool confirm_saves(const save_rule::Check& check) override {
         return file_commands::Confirm_Saves(check);
@@ -269,6 +177,9 @@ public:
     void reset_sequence_after_abort() override { main_.Reset_Sequence_After_Abort(); }
     void warn(const std::string& text) override {
         Ui().message_nonblocking(Msg_Kind::Warning, To_Q(text));
+    }
+    void finish_pending_stop() override {
+        if (link_hooks().finish_pending_abort) link_hooks().finish_pending_abort();
     }
     void drain_input() override { link_hooks().drain_input(); }
     void set_data_range(int) override {
@@ -325,33 +236,19 @@ public:
 private:
     static constexpr int wait_poll_ms = 10;
 
-    void keep_open_dialog() {
-        if (!kept_ && dialog_.Form && dialog_.Form->isVisible()) kept_.emplace(*dialog_.Form);
-    }
-    void give_back_open_dialog() {
-        if (!kept_) return;
-        kept_->restore();
-        kept_.reset();
-    }
-    // A start that ended between its fill and its Apply gives the dialog back too.
-    void settle_dialog() {
-        if (starter_.phase() == instrument::RunStarter::Phase::Idle) give_back_open_dialog();
-    }
-
     TMainForm& main_;
     instrument::RunStarter starter_;
     QTimer timer_;
     // The window may be closed by the user while the start waits (open circuit, trigger).
     QPointer<TChild_ExpF> window_;
     Technique_Dialog dialog_;
-    std::optional<Controls_Snapshot> kept_;
 };
 
 void TMainForm::start_run(TChild_ExpF& window) {
     if (!Forms().LX_LinkF) return;
     const Technique_Dialog* dialog = Technique_Dialog_Of(window.EXParameters.Tech);
     // Without its parameter dialog a technique's run data cannot be derived: nothing starts.
-    if (!dialog || !dialog->SBApplyClick) return;
+    if (!dialog || !dialog->Apply_Record) return;
     if (!run_start_) run_start_ = new RunStartDriver(*this);
     run_start_->start(window, *dialog);
 }

@@ -971,6 +971,8 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_TRUE(receiver_state().OCP_Valid);
     EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
+    // The dialog shows it when it is opened on the window next.
+    cv().Values_to_Label();
     EXPECT_EQ(cv().EdCVE1->text(), QString::number(receiver_state().OCP_Value));
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 40 * k_second));
@@ -1296,22 +1298,29 @@ TEST_F(Run_End_To_End, ADialogsRunStartsNothingWhileARunIsInHandButNotRunning) {
         return p;
     };
 
-    // The window's own start waits for its trigger.
+    // The window's own start waits for its trigger (started while its dialog was open).
     TChild_ExpF* waiting = new_cv_window();
     ASSERT_NE(waiting, nullptr);
     waiting->EXParameters.Ext_Trigger = true;
     waiting->EXParameters.Quiet_Time = 0;
-    press_run();
-    ASSERT_TRUE(instrument::run_control().Run_Busy);
-    ASSERT_TRUE(Abort_QT_DPTF()->isVisible());
-    const size_t sent = sim_->received().size();
-    ui_.clear();
-    Pressed p = type_and_run(nullptr);
+    size_t sent = 0;
+    Pressed p = type_and_run([&] {
+        press_run();
+        EXPECT_TRUE(instrument::run_control().Run_Busy);
+        EXPECT_TRUE(Abort_QT_DPTF()->isVisible());
+        sent = sim_->received().size();
+        ui_.clear();
+    });
     EXPECT_TRUE(ui_.texts().contains(refusal)) << ui_.texts().join(" | ").toStdString();
     EXPECT_TRUE(p.open) << "RUN closed the dialog without a word";
     EXPECT_EQ(p.typed, "200");
     EXPECT_EQ(waiting->CVParameters.Scan_Rate, 100);
     EXPECT_TRUE(instrument::run_control().Run_Busy) << "the waiting start was dropped";
+    // Change Parameters on the window whose start waits is refused, in the same words.
+    ui_.clear();
+    main_->ChangeParameters1Click();
+    EXPECT_TRUE(ui_.texts().contains(refusal)) << ui_.texts().join(" | ").toStdString();
+    EXPECT_FALSE(cv().isVisible());
     EXPECT_FALSE(G().Run_Active);
     Abort_QT_DPTF()->Button1->click();
     finish_start();

@@ -311,14 +311,22 @@ TEST_F(Run_Windows, RunOptionsApplyTakesACorrectedValue) {
     EXPECT_TRUE(ui_.texts().contains(QString::fromLatin1(run_options::Text_Base_Name)));
     EXPECT_EQ(w->BetweenExp.Delay, 25);
 
-    // The run start's Apply stops at once after a failure of the technique's Apply.
+    // The run start's Apply stops at once after a failure of the technique's Apply, and
+    // otherwise takes the window's stored options, never the text left in the dialog.
     options->ED_FileName->setText("ok");
+    w->BetweenExp.Auto_Save = true;
+    w->BetweenExp.Runs = 0;
     G().Para_OK = false;
-    options->Apply_For_Run();
-    EXPECT_EQ(w->BetweenExp.Delay, 25);
+    main_->Apply_Run_Options(*w);
+    EXPECT_EQ(w->BetweenExp.Runs, 0);
     G().Para_OK = true;
-    options->Apply_For_Run();
-    EXPECT_EQ(w->BetweenExp.Delay, 30);
+    main_->Apply_Run_Options(*w);
+    EXPECT_TRUE(G().Para_OK);
+    EXPECT_EQ(w->BetweenExp.Runs, 1);
+    EXPECT_EQ(w->BetweenExp.Delay, 25);
+    EXPECT_EQ(w->BetweenExp.Base_Name, "Test");
+    EXPECT_EQ(options->Ed_DelayT->text(), "30");
+    w->BetweenExp.Auto_Save = false;
 
     // Auto save with no runs: one run.
     options->ED_NRuns->setText("0");
@@ -519,6 +527,8 @@ TEST_F(Run_Windows, TheOpenCircuitPotentialBecomesTheInitialPotential) {
     finish_start();
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(w->CVParameters.E_Initial, receiver_state().OCP_Value);
+    // The dialog shows it when it is opened on the window next.
+    cv.Values_to_Label();
     EXPECT_EQ(cv.EdCVE1->text(), QString::number(receiver_state().OCP_Value));
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));

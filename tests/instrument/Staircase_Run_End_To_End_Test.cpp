@@ -73,11 +73,7 @@ const Staircase_Run k_runs[] = {
          w.SWParameters.SW_Frequency = 200;
          w.SWParameters.Sample_Period = 50;
      },
-     50,
-     [](TChild_ExpF& w) {
-         EXPECT_EQ(w.SWParameters.Sample_Period, 1);
-         EXPECT_TRUE(Forms().SW_ParaF->CB_1point->isChecked());
-     }},
+     50, [](TChild_ExpF& w) { EXPECT_EQ(w.SWParameters.Sample_Period, 1); }},
     {"SWSV", golb::Tech_SWSV,
      [](TChild_ExpF& w) {
          short_staircase(w.SWSVParameters, -100, 0);

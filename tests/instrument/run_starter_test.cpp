@@ -45,7 +45,6 @@ struct Scripted_Port : RunStartPort {
         events.push_back("question");
         return confirm;
     }
-    void values_to_label() override { events.push_back("values to label"); }
     void apply() override {
         events.push_back("apply");
         if (refuse_apply) g->Para_OK = false;
@@ -73,6 +72,7 @@ struct Scripted_Port : RunStartPort {
     void sequence_log(const std::string& line) override { events.push_back("seq log " + line); }
     void reset_sequence_after_abort() override { events.push_back("seq reset"); }
     void warn(const std::string& text) override { warnings.push_back(text); }
+    void finish_pending_stop() override { events.push_back("finish stop"); }
     void drain_input() override { events.push_back("drain"); }
     void set_data_range(int) override { events.push_back("data range"); }
     void draw_graph_frame(int) override { events.push_back("frame"); }
@@ -161,10 +161,10 @@ TEST_F(Run_Starter, APlainStartHandsTheRunToTheSequencer) {
 
     EXPECT_EQ(starter.outcome(), Outcome::Started);
     EXPECT_EQ(starter.phase(), Phase::Idle);
-    EXPECT_EQ(port.events, (std::vector<std::string>{
-                               "question", "values to label", "apply", "lamp off", "drain",
-                               "data range", "values to label", "apply", "frame", "running",
-                               "sequencer", "test names", "caption CW3 - Test3.CV0"}));
+    EXPECT_EQ(port.events,
+              (std::vector<std::string>{"finish stop", "question", "apply", "lamp off", "drain",
+                                        "data range", "apply", "frame", "running", "sequencer",
+                                        "test names", "caption CW3 - Test3.CV0"}));
     EXPECT_EQ(port.lines, std::vector<std::string>{"Start Run [ 14.12.2026 05:30:00 ]"});
     EXPECT_EQ(w().EXParameters.Run_Stamp, "14.12.2026 05:30:00");
     EXPECT_TRUE(g.Run_Active);
@@ -201,7 +201,7 @@ TEST_F(Run_Starter, TheUnsavedDataQuestionAnsweredCancelStartsNothing) {
     port.confirm = false;
     starter.start(2);
     expect_nothing_left("Cancel");
-    EXPECT_EQ(port.events, std::vector<std::string>{"question"});
+    EXPECT_EQ(port.events, (std::vector<std::string>{"finish stop", "question"}));
     EXPECT_FALSE(w().EXParameters.Unsaved);
 }
 
@@ -209,14 +209,13 @@ TEST_F(Run_Starter, ARefusedApplyStartsNothing) {
     port.refuse_apply = true;
     starter.start(2);
     expect_nothing_left("refused Apply");
-    EXPECT_EQ(port.events, (std::vector<std::string>{"question", "values to label", "apply"}));
+    EXPECT_EQ(port.events, (std::vector<std::string>{"finish stop", "question", "apply"}));
     EXPECT_NE(g.Run_Slot, 2);
 }
 
-// A run sends its window's record: every Apply of the start follows a fill of the dialog from
-// the window, whether or not the window has been applied before (text typed into the shared
-// dialog and abandoned, or another window's values, must not be applied).
-TEST_F(Run_Starter, EveryApplyFollowsAFillFromTheWindow) {
+// A run sends its window's record: the start applies it twice (the check, and the rebuild
+// after the open-circuit measurement), never filling a dialog from it.
+TEST_F(Run_Starter, TheStartAppliesTheWindowsRecordTwice) {
     for (const bool pending : {true, false}) {
         for (const bool ocp : {false, true}) {
             SCOPED_TRACE(std::string(pending ? "never applied" : "applied") +
@@ -233,14 +232,7 @@ TEST_F(Run_Starter, EveryApplyFollowsAFillFromTheWindow) {
                 starter.tick();
             }
             ASSERT_EQ(starter.outcome(), Outcome::Started);
-            int applies = 0;
-            for (size_t i = 0; i < port.events.size(); ++i) {
-                if (port.events[i] != "apply") continue;
-                ++applies;
-                ASSERT_GT(i, 0u);
-                EXPECT_EQ(port.events[i - 1], "values to label") << "apply number " << applies;
-            }
-            EXPECT_EQ(applies, 2);
+            EXPECT_EQ(std::count(port.events.begin(), port.events.end(), "apply"), 2);
         }
     }
 }
@@ -277,14 +269,6 @@ TEST_F(Run_Starter, TheOpenCircuitPotentialBecomesTheStartingPotential) {
     // the run's data.
     EXPECT_TRUE(g.Run_Starting);
     EXPECT_EQ(w().CVParameters.E_Initial, -123);
-    const auto at = [&](const char* e) {
-        return std::find(port.events.begin(), port.events.end(), e) - port.events.begin();
-    };
-    // The measured potential is shown in the dialog once the measurement has ended.
-    const auto after_abort = std::find(port.events.begin() + at("send OpenC_Abort"),
-                                       port.events.end(), std::string("values to label")) -
-                             port.events.begin();
-    EXPECT_LT(after_abort, at("drain"));
     EXPECT_FALSE(port.timer_on);
     EXPECT_TRUE(g.Run_Active);
 }

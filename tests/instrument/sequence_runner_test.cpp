@@ -491,3 +491,53 @@ TEST_F(Sequence_Runner, AStopDuringTheDelayLeavesWhatAFinishedStepLeaves) {
     delay_ticks(6);
     EXPECT_EQ(starts(), 0);
 }
+
+// The sequence takes over the repeated-run options of the windows it runs, only while it
+// runs: the steps' windows run single runs and get their options back when it ends; a
+// window that is no step is never touched, and a step whose window closed gets nothing.
+TEST_F(Sequence_Runner, TakesOverTheStepsRepeatedRunOptionsOnlyWhileItRuns) {
+    const auto arm = [](Exp_Data& w) {
+        w.BetweenExp.Auto_Save = true;
+        w.BetweenExp.Series_Armed = true;
+        w.BetweenExp.Run_Counter = 2;
+    };
+    Exp_Data& first = add_window(0, golb::Tech_CV);
+    Exp_Data& second = add_window(2, golb::Tech_CV);
+    arm(first);
+    arm(second);
+    fill();
+    EXPECT_TRUE(first.BetweenExp.Auto_Save) << "filling the list changed a window";
+    // A window made after the list was filled is no step.
+    Exp_Data& other = add_window(4, golb::Tech_CV);
+    arm(other);
+    ASSERT_EQ(st.Count, 2);
+
+    Start(st, port);
+    for (Exp_Data* w : {&first, &second}) {
+        EXPECT_FALSE(w->BetweenExp.Auto_Save);
+        EXPECT_FALSE(w->BetweenExp.Series_Armed);
+        EXPECT_EQ(w->BetweenExp.Run_Counter, 0);
+    }
+    EXPECT_TRUE(other.BetweenExp.Auto_Save);
+    EXPECT_EQ(other.BetweenExp.Run_Counter, 2);
+
+    run_ends();
+    ASSERT_TRUE(st.Seq_Running);
+    EXPECT_FALSE(first.BetweenExp.Auto_Save) << "given back before the sequence ended";
+    Stop_Between_Runs(st, context(), port);
+    for (Exp_Data* w : {&first, &second, &other}) {
+        EXPECT_TRUE(w->BetweenExp.Auto_Save);
+        EXPECT_TRUE(w->BetweenExp.Series_Armed);
+        EXPECT_EQ(w->BetweenExp.Run_Counter, 2);
+    }
+
+    // The second step's window closes (its slot then holds another window) during a run.
+    Start(st, port);
+    auto replacement = std::make_unique<Exp_Data>();
+    Exp_Data* in_slot = replacement.get();
+    port.windows[2] = std::move(replacement);
+    Give_Back_Options(st, port);
+    EXPECT_TRUE(first.BetweenExp.Auto_Save);
+    EXPECT_FALSE(in_slot->BetweenExp.Auto_Save);
+    EXPECT_FALSE(in_slot->BetweenExp.Series_Armed);
+}

@@ -166,3 +166,29 @@ TEST(RunOptions, ANameTheFileSystemCannotTakeIsRefusedAtApply) {
         }
     }
 }
+
+// The run start's Apply takes the window's stored options as the dialog's Apply would: the
+// same store and the same refusals, and nothing stored after a refusal.
+TEST(RunOptions, TheRunStartsApplyTakesTheStoredOptions) {
+    BetweenExp b;
+    b.Auto_Save = true;
+    b.Runs = 0;
+    b.Delay = 5;
+    b.Start_Run_Number = 7;
+    b.Base_Name = "Zn";
+    b.Series_Armed = false;
+    b.Spare_Flag = true;
+    EXPECT_EQ(run_options::Apply_For_Run(b, "/tmp", golb::Tech_CV).Failed, Field::None);
+    EXPECT_EQ(b.Runs, 1);
+    EXPECT_TRUE(b.Series_Armed);
+    EXPECT_FALSE(b.Spare_Flag);
+    EXPECT_EQ(b.Base_Name, "Zn");
+    EXPECT_EQ(b.Start_Run_Number, 7);
+
+    b.Delay = 1; // a stored delay the dialog would refuse
+    b.Series_Armed = false;
+    const auto out = run_options::Apply_For_Run(b, "/tmp", golb::Tech_CV);
+    EXPECT_EQ(out.Failed, Field::Delay);
+    EXPECT_EQ(out.Message, run_options::Text_Delay_Range);
+    EXPECT_FALSE(b.Series_Armed);
+}

@@ -379,7 +379,8 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     cv_dialog.setObjectName(QStringLiteral("CV_ParaF"));
     int filled = 0, applied = 0;
     Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
-    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }});
+    Register_Technique_Dialog(golb::Tech_CV,
+                              {&cv_dialog, [&] { ++filled; }, [&] { ++applied; }, {}});
     auto* tree = Forms().Get_Exp_TypeF.get();
 
     tree->show();
@@ -406,12 +407,11 @@ TEST_F(MainForm, GuardsComeBeforeAnyOtherEffect) {
     EXPECT_EQ(window(0)->EXParameters.Sign, 1);
 
     G().Run_Active = false;
-    window(0)->BetweenExp.Series_Armed = true; // the run window's auto-save series
-    main->ChangeParameters1Click();
-    EXPECT_TRUE(tree->isVisible());
-    window(0)->BetweenExp.Series_Armed = false;
+    // An auto-save series armed by Run Options' Apply, with no run in hand, blocks nothing.
+    window(0)->BetweenExp.Series_Armed = true;
     main->ChangeParameters1Click();
     EXPECT_FALSE(tree->isVisible());
+    window(0)->BetweenExp.Series_Armed = false;
     EXPECT_EQ(ui.count(QStringLiteral("modal")), 2);
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("CV_ParaF"));
 }
@@ -615,7 +615,7 @@ TEST_F(MainForm, WindowMenuItemActivatesItsWindow) {
     int refills = 0;
     QDialog cv_dialog;
     Finish_App_Forms(); // the program's own CV dialog first, then this one in its place
-    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++refills; }, {}});
+    Register_Technique_Dialog(golb::Tech_CV, {&cv_dialog, [&] { ++refills; }, {}, {}});
     ASSERT_EQ(G().Active_Slot, 1);
     main->Window_Items[0]->trigger();
     EXPECT_EQ(G().Active_Slot, 0);
