@@ -463,7 +463,7 @@ std::vector<std::string> Results_Lines(const Exp_Data& w, int16_t y_tick_decimal
         // another curve beside them, which the report names.
         if (technique::has(ex.Tech, technique::Forward_Reverse) &&
             (ex.Channel_View == 1 || ex.Channel_View == 2))
-            out.push_back(std::string("(of the processed curve; the plot shows the ") +
+            out.push_back(std::string("(processed curve; plot: ") +
                           (ex.Channel_View == 1 ? "forward" : "reverse") + " currents)");
         peak_lines(w, 0, ex.Peak_Count, 4, out);
     }

@@ -119,7 +119,8 @@ public slots:
     void Toggle_Show_Points();
     // Moving-point average over 2n + 1 points, then Data_Changed.
     void Smooth_MPA(int n);
-    // Searches the shown channel's peaks over points 0..count and lists them (mode 3).
+    // Searches the peaks of every channel over points 0..count (the end of a run, an
+    // import) and lists them (mode 3).
     void Find_Peaks(int32_t count);
     // Lists peaks offset + 1 .. offset + count: 1 the log, 2 the peak dialog's list, 3 both.
     void Peak_List(int16_t mode, int offset, int count);

@@ -168,7 +168,8 @@ void TChild_ExpF::Smooth_MPA(int n) {
 }
 
 void TChild_ExpF::Find_Peaks(int32_t count) {
-    show_listing(*this, 3, ::Find_Peaks(*this, G(), count));
+    for (const Peak_Listing& l : ::Search_Every_Channel(*this, G(), count))
+        show_listing(*this, 3, l);
 }
 
 void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {

@@ -40,7 +40,7 @@ Derived_Results Derive_From_Data(Exp_Data& w, App_Globals& g,
                                  const ca_transform::Reg_Settings& fit) {
     Derived_Results r;
     Show_From_Data(w, g);
-    r.listings = Search_Every_Channel(w, g);
+    r.listings = Search_Every_Channel(w, g, w.EXParameters.Points_Expected);
     r.refitted = Refit_Regression(w, fit, r.factors);
     return r;
 }

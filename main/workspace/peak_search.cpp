@@ -265,7 +265,7 @@ Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n) {
     return r;
 }
 
-std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g) {
+std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g, int32_t N) {
     std::vector<Peak_Listing> listings;
     auto& ex = w.EXParameters;
     const bool searched = ex.Peak_Shape >= 0 && ex.Peak_Shape <= 2;
@@ -274,7 +274,7 @@ std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g
         const int16_t view = ex.Channel_View;
         for (int16_t channel : {int16_t{0}, int16_t{1}}) {
             ex.Channel_View = channel;
-            Peak_Listing l = Find_Peaks(w, g, ex.Points_Expected);
+            Peak_Listing l = Find_Peaks(w, g, N);
             if (searched) listings.push_back(std::move(l));
         }
         ex.Channel_View = view;
@@ -282,7 +282,7 @@ std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g
     }
     // One channel; without a search the count goes to 0, so that no table of earlier data
     // is listed, drawn, saved or reported as the new data's.
-    Peak_Listing l = Find_Peaks(w, g, ex.Points_Expected);
+    Peak_Listing l = Find_Peaks(w, g, N);
     if (searched) listings.push_back(std::move(l));
     return listings;
 }

@@ -96,11 +96,11 @@ int32_t Sigmoid_Midpoint(Exp_Data& w, const App_Globals& g, int k);
 // Peak_Shape outside 0..2, fewer than 10 points, a zero count span or a missing curve.
 Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N);
 
-// The peaks of every channel the technique has, searched again over Points_Expected: MCCV
+// The peaks of every channel the technique has, searched again over points 0..N: MCCV
 // channel 1 and channel 2 (the shown channel given back), every other technique its one
 // curve. A window without a search (Peak_Shape outside 0..2) keeps no peaks: its counts
 // become 0. Returns the listings of the channels searched (none without a search).
-std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g);
+std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g, int32_t N);
 
 // ---- listing and editing -----------------------------------------------------------------
 
