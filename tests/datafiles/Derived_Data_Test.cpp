@@ -33,9 +33,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,8 +92,8 @@ void mccv_file(Exp_Data& w, App_Globals& g, bool blank) {
         const auto k = static_cast<size_t>(i);
         const int32_t v = cv->Raw_Data[k];
         w.Raw_Data[k] = w.Recv_Data[k] = blank ? v / 4 : v;
-        g.Aux_Data_1[static_cast<size_t>(w.Slot)][k] = g.Aux_Data_2[static_cast<size_t>(w.Slot)][k] =
-            blank ? v / 5 - 300 : v / 2 + 40;
+        g.Aux_Data_1[static_cast<size_t>(w.Slot)][k] =
+            g.Aux_Data_2[static_cast<size_t>(w.Slot)][k] = blank ? v / 5 - 300 : v / 2 + 40;
     }
 }
 
@@ -115,8 +115,10 @@ void sw_file(Exp_Data& w, App_Globals& g, bool blank) {
         const auto k = static_cast<size_t>(i);
         const double centre = blank ? 50 : 75;
         const double height = blank ? 2000 : 9000;
-        const auto f = static_cast<int32_t>(std::lround(1500 + 5 * i + height * bump(i, centre, 8)));
-        const auto rv = static_cast<int32_t>(std::lround(-800 + 2 * i - 0.3 * height * bump(i, centre, 8)));
+        const auto f =
+            static_cast<int32_t>(std::lround(1500 + 5 * i + height * bump(i, centre, 8)));
+        const auto rv =
+            static_cast<int32_t>(std::lround(-800 + 2 * i - 0.3 * height * bump(i, centre, 8)));
         w.Recv_Data[2 * k] = f;
         w.Recv_Data[2 * k + 1] = rv;
         g.Aux_Data_1[static_cast<size_t>(w.Slot)][k] = f;
@@ -135,8 +137,8 @@ void mca_file(Exp_Data& w, App_Globals& g, bool blank) {
     for (int32_t i = 0; i <= n; ++i) {
         const auto k = static_cast<size_t>(i);
         w.Raw_Data[k] = w.Recv_Data[k] = blank ? 100 : 4000 + 37 * (i % 50);
-        g.Aux_Data_1[static_cast<size_t>(w.Slot)][k] = g.Aux_Data_2[static_cast<size_t>(w.Slot)][k] =
-            blank ? -50 : -3000 + 11 * (i % 70);
+        g.Aux_Data_1[static_cast<size_t>(w.Slot)][k] =
+            g.Aux_Data_2[static_cast<size_t>(w.Slot)][k] = blank ? -50 : -3000 + 11 * (i % 70);
     }
 }
 
@@ -149,9 +151,9 @@ void ca_file(Exp_Data& w, App_Globals&, bool blank) {
     ASSERT_GT(n, 20);
     for (int32_t i = 0; i <= n; ++i) {
         const int32_t k = i <= n / 2 ? i : i - n / 2;
-        const int32_t v = blank ? 700 + (i % 9) * 40
-                                : static_cast<int32_t>(20000 / std::sqrt(k + 1.0)) *
-                                      (i <= n / 2 ? 1 : -1);
+        const int32_t v =
+            blank ? 700 + (i % 9) * 40
+                  : static_cast<int32_t>(20000 / std::sqrt(k + 1.0)) * (i <= n / 2 ? 1 : -1);
         w.Raw_Data[static_cast<size_t>(i)] = w.Recv_Data[static_cast<size_t>(i)] = v;
     }
 }
@@ -335,13 +337,17 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
         {"MCA", Tech_MCA, mca_file, none, {}},
         // CA fitted in Q vs sqrt(T), then shown as its data again (Processed Data) or kept in
         // I vs 1/sqrt(T) after fitting there.
-        {"CA fitted, then its data", Tech_CA, ca_file,
+        {"CA fitted, then its data",
+         Tech_CA,
+         ca_file,
          [](TChild_ExpF& w) {
              w.QvssqrtT1Click();
              w.Original1Click();
          },
          {}},
-        {"CA in I vs 1/sqrt(T)", Tech_CA, ca_file,
+        {"CA in I vs 1/sqrt(T)",
+         Tech_CA,
+         ca_file,
          [](TChild_ExpF& w) {
              w.QvssqrtT1Click();
              w.Ivs1sqrtT1Click();
@@ -365,7 +371,8 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
                 ui.files.push_back(QString::fromStdString(blank));
                 main->FileSubtraction1Click();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                ASSERT_TRUE(w->Memo1->toPlainText().contains(QStringLiteral("Done :File Subtraction")));
+                ASSERT_TRUE(
+                    w->Memo1->toPlainText().contains(QStringLiteral("Done :File Subtraction")));
             }
             if (op == Op::Smooth) main->N5ptsMPA1Click();
             if (op == Op::Raw_Data) w->N2Original1Click();
@@ -406,7 +413,8 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
             const QString page_words = page1.simplified();
             for (const std::string& line : expected_lines)
                 EXPECT_TRUE(page_words.contains(QString::fromStdString(line).simplified()))
-                    << "in the PDF: " << line << "\n" << page1.toStdString();
+                    << "in the PDF: " << line << "\n"
+                    << page1.toStdString();
 
             // The saved file holds them.
             const std::string saved = Path("saved." + ext);
