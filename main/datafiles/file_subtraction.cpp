@@ -1,12 +1,16 @@
 #include "datafiles/file_subtraction.h"
 
 #include "records/golb_var.h"
+#include "records/real_text.h"
 #include "records/technique_table.h"
+#include "techniques/step_run_data.h"
+#include "techniques/time_run_data.h"
 #include "workspace/data_views.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace subtraction {
@@ -29,6 +33,99 @@ bool Compares_Direction(int tech) {
     default:
         return false;
     }
+}
+
+// The points both windows hold: 0 .. the smaller Points_Expected, within the arrays.
+int32_t Shared_Last(const Exp_Data& w, const Exp_Data& file) {
+    const int64_t last = std::min(
+        {int64_t{w.EXParameters.Points_Expected}, int64_t{file.EXParameters.Points_Expected},
+         static_cast<int64_t>(std::min(w.X_Data.size(), file.X_Data.size())) - 1});
+    return static_cast<int32_t>(std::max<int64_t>(last, -1));
+}
+
+// The first shared point whose potential differs, or −1.
+int32_t First_Other_Potential(const Exp_Data& w, const Exp_Data& file) {
+    const int32_t last = Shared_Last(w, file);
+    for (int32_t i = 0; i <= last; ++i)
+        if (w.X_Data[static_cast<size_t>(i)] != file.X_Data[static_cast<size_t>(i)]) return i;
+    return -1;
+}
+
+// A time axis's sample interval: the record's index into its technique's table (CA, MCCA
+// and DSCP Interval_Index into Step_Intervals; CPE, DCPA, CP and OP Sample_Index into
+// Sample_Rates, MCA from its entry 5; DA Sample_Index into DA_Intervals). The index tells
+// two intervals apart; the seconds name them.
+struct Interval {
+    int16_t index = -1;
+    double seconds = 0.0; // 0: not known
+};
+
+Interval Interval_Of(const Exp_Data& w) {
+    Interval out;
+    const auto pick = [](const auto& table, int i) {
+        return i >= 0 && i < static_cast<int>(table.size()) ? table[static_cast<size_t>(i)] : 0.0;
+    };
+    const auto per_second = [](double rate) { return rate > 0.0 ? 1.0 / rate : 0.0; };
+    switch (w.EXParameters.Tech) {
+    case Tech_CA:
+        out.index = w.CAParameters.Interval_Index;
+        out.seconds = pick(step_tables::Step_Intervals, out.index);
+        break;
+    case Tech_MCCA:
+        out.index = w.MCCAParameters.Interval_Index;
+        out.seconds = pick(step_tables::Step_Intervals, out.index);
+        break;
+    case Tech_DSCP:
+        out.index = w.DSCPParameters.Interval_Index;
+        out.seconds = pick(step_tables::Step_Intervals, out.index);
+        break;
+    case Tech_CPE:
+        out.index = w.CPEParameters.Sample_Index;
+        out.seconds = per_second(pick(Sample_Rates, out.index));
+        break;
+    case Tech_DCPA:
+        out.index = w.DCPAParameters.Sample_Index;
+        out.seconds = per_second(pick(Sample_Rates, out.index));
+        break;
+    case Tech_CP:
+        out.index = w.CPParameters.Sample_Index;
+        out.seconds = per_second(pick(Sample_Rates, out.index));
+        break;
+    case Tech_OP:
+        out.index = w.OPParameters.Sample_Index;
+        out.seconds = per_second(pick(Sample_Rates, out.index));
+        break;
+    case Tech_MCA:
+        out.index = w.MCAParameters.Sample_Index;
+        out.seconds = per_second(pick(Sample_Rates, 5 + out.index));
+        break;
+    case Tech_DA:
+        out.index = w.DAParameters.Sample_Index;
+        out.seconds = pick(time_tables::DA_Intervals, out.index);
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// "1 ms", "20 us", "0.5 s": the interval in the unit that keeps it above 1 where it can.
+std::string Interval_Text(const Interval& i) {
+    if (!(i.seconds > 0.0)) return "setting " + std::to_string(i.index);
+    double v = i.seconds;
+    const char* unit = " s";
+    if (v < 1e-3) {
+        v *= 1e6;
+        unit = " us";
+    } else if (v < 1.0) {
+        v *= 1e3;
+        unit = " ms";
+    }
+    std::string text = format_fixed(v, 3);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + unit;
 }
 
 int Direction(const Exp_Data& w) {
@@ -83,7 +180,30 @@ int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file) {
         if (a && b && *a != *b) return 2;
     }
     if (Compares_Direction(tech) && Direction(w) != Direction(file)) return 3;
+    // The subtraction pairs points by index: they must stand on the same potentials, or, on
+    // a time axis, at the same times.
+    if (technique::has(tech, technique::Potential_Axis)) {
+        if (First_Other_Potential(w, file) >= 0) return 4;
+    } else if (Interval_Of(w).index != Interval_Of(file).index) {
+        return 5;
+    }
     return 0;
+}
+
+std::string Compatibility_Text(const Exp_Data& w, const Exp_Data& file, int16_t r) {
+    if (r < 1 || r > static_cast<int16_t>(Compat_Msgs.size())) return {};
+    std::string text = Compat_Msgs[static_cast<size_t>(r - 1)];
+    if (r == 4) {
+        const int32_t i = First_Other_Potential(w, file);
+        if (i >= 0)
+            text += ": point " + std::to_string(i) + " is at " +
+                    std::to_string(w.X_Data[static_cast<size_t>(i)]) + " mV here and at " +
+                    std::to_string(file.X_Data[static_cast<size_t>(i)]) + " mV in the file";
+    } else if (r == 5) {
+        text += ": " + Interval_Text(Interval_Of(w)) + " here and " +
+                Interval_Text(Interval_Of(file)) + " in the file";
+    }
+    return text;
 }
 
 Channel_Scales Current_Scale(const Exp_Data& w) {

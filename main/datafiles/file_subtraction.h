@@ -7,12 +7,22 @@
 #include "records/exp_data.h"
 
 #include <cstdint>
+#include <string>
 
 namespace subtraction {
 
 // 0 the two windows can be subtracted; 1 their techniques differ; 2 their initial potentials
-// differ; 3 their initial scan directions differ (Compat_Msgs gives the texts).
+// differ; 3 their initial scan directions differ; 4 a technique of a potential axis has
+// points on other potentials (X_Data, over the points the two share: another step, other
+// vertices or segments); 5 a technique of a time axis samples at another interval
+// (Compat_Msgs gives the texts). The first failing test in this order gives the result.
+// The subtraction pairs points by index, so only points on the same x may be paired.
 int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file);
+
+// The refusal's text of result r: Compat_Msgs' text, for 4 followed by the first point
+// that differs (": point 501 is at 499 mV here and at 501 mV in the file"), for 5 by the
+// two intervals. Empty for 0.
+std::string Compatibility_Text(const Exp_Data& w, const Exp_Data& file, int16_t r);
 
 // Amperes (or volts) per count of channel 1 and channel 2: the full scale × 2 / Count_Span.
 // Channel 2 is 1.0 but for MCCV and MCCA; channel 1 is 0 for code 17 and unknown codes.

@@ -459,6 +459,12 @@ std::vector<std::string> Results_Lines(const Exp_Data& w, int16_t y_tick_decimal
     const bool cv = ex.Tech == Tech_CV;
     if (ex.Peak_Count > 0 && ((!cv && ex.Peak_Shape >= 0) || (cv && w.CVParameters.View == 0))) {
         out.push_back("Peak Data:");
+        // The peaks are always the processed curve's; a square-wave sample view plots
+        // another curve beside them, which the report names.
+        if (technique::has(ex.Tech, technique::Forward_Reverse) &&
+            (ex.Channel_View == 1 || ex.Channel_View == 2))
+            out.push_back(std::string("(processed curve; plot: ") +
+                          (ex.Channel_View == 1 ? "forward" : "reverse") + " currents)");
         peak_lines(w, 0, ex.Peak_Count, 4, out);
     }
     if (ex.Tech == Tech_MCCV && ex.Peak_Shape >= 0 && ex.Peak_Count2 > 0) {

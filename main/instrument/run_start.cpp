@@ -45,7 +45,12 @@ RunRequest decide_run_request(const RunRequestInput& in) {
 // ---- preparing the window -------------------------------------------------------------------
 
 void reset_run_counters(Exp_Data& w) {
+    // Nothing derived from the earlier data stays with the new run's: no peaks of either
+    // channel, no fits.
     w.EXParameters.Peak_Count = 0;
+    w.EXParameters.Peak_Count2 = 0;
+    w.CAParameters.Reg_Results.fill(0.0);
+    w.MCCAParameters.Reg_Results.fill(0.0);
     w.EXParameters.Points_Received = 0;
     w.EXParameters.Points_Expected = 0;
     w.Last_Plotted = 0;

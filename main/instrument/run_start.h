@@ -71,8 +71,9 @@ RunRequest decide_run_request(const RunRequestInput& in);
 
 // ---- preparing the window -----------------------------------------------------------------
 
-// The counters of a new run: Peak_Count, Points_Received and Points_Expected 0; the live
-// plot starts afresh (Last_Plotted 0, Point_Index −1).
+// The counters of a new run: Peak_Count, Peak_Count2, Points_Received and Points_Expected
+// 0, the CA and MCCA fits (Reg_Results) 0; the live plot starts afresh (Last_Plotted 0,
+// Point_Index −1).
 void reset_run_counters(Exp_Data& w);
 
 // The plain view of a new run: no data yet, CA without its regression view, CV showing its

@@ -7,10 +7,12 @@
 
 namespace golb {
 
-const std::array<const char*, 3> Compat_Msgs = {
+const std::array<const char*, 5> Compat_Msgs = {
     "Both file must be of the same technique",
     "Both files must have the same initial potential",
     "Both data files must have same initial scanning directions",
+    "Both data files must have the same potential steps",
+    "Both data files must have the same sample interval",
 };
 
 const std::array<int16_t, 13> SR_125 = {1,   2,   5,    10,   20,   50,   100,

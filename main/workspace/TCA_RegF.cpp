@@ -170,6 +170,10 @@ reports::Regression_Text TCA_RegF::Report_Text(const TChild_ExpF& w) const {
     return text;
 }
 
+void TCA_RegF::Data_Changed(const TChild_ExpF& w) {
+    if (memo_window_ == &w) memo_window_ = nullptr;
+}
+
 void TCA_RegF::CAL_SIR_BtnClick() {
     Bt_Print->setEnabled(true);
     Bt_Clear->setEnabled(true);

@@ -57,6 +57,9 @@ public:
     // window or view they are made from w's own results, so that no report shows the fits
     // of another window.
     reports::Regression_Text Report_Text(const TChild_ExpF& w) const;
+    // Window w's data changed and its fits were made again: the memo's lines of w's earlier
+    // fits no longer name them, so the report makes its lines from w's new results.
+    void Data_Changed(const TChild_ExpF& w);
 
     // Checks the edit's text: an integer from -1000 to 1000. On failure the message is
     // shown, the edit gets the focus and Coord_Error is set; returns the value otherwise.

@@ -89,9 +89,10 @@ public slots:
     void Open_Peak_Dialog();
     // Draws the whole plot into Plot_Bitmap by technique.
     void Draw_Whole_Plot();
-    // After an operation changed the window's data: what the view shows is rebuilt from them
-    // (data_views' Show_From_Data; a transformed view, its fits too), then the whole plot is
-    // drawn. The PDF report and printing draw from what it leaves.
+    // After anything changed the window's data (subtraction, smoothing, Raw Data): what the
+    // view shows is rebuilt from them, the peaks of every channel are searched again and
+    // listed, a CA window's fits are made again (derived_data's Derive_From_Data), then the
+    // whole plot is drawn. The save, the PDF report and printing read what it leaves.
     void Data_Changed();
     // The plot rectangle and the scales for a page (printed or PDF), device units.
     void SetPrinterVar(const Page_Geometry& page);
@@ -116,9 +117,10 @@ public slots:
     // The live plot of the points received since the last call (the receiver's, per packet).
     void Plot_New_Points();
     void Toggle_Show_Points();
-    // Moving-point average over 2n + 1 points, peaks searched again, redrawn.
+    // Moving-point average over 2n + 1 points, then Data_Changed.
     void Smooth_MPA(int n);
-    // Searches the shown channel's peaks over points 0..count and lists them (mode 3).
+    // Searches the peaks of every channel over points 0..count (the end of a run, an
+    // import) and lists them (mode 3).
     void Find_Peaks(int32_t count);
     // Lists peaks offset + 1 .. offset + count: 1 the log, 2 the peak dialog's list, 3 both.
     void Peak_List(int16_t mode, int offset, int count);

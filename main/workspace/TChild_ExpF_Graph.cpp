@@ -13,8 +13,10 @@
 #include "workspace/App_Forms.h"
 #include "workspace/Graph_Painter.h"
 #include "workspace/Qt_Text.h"
+#include "workspace/TCA_RegF.h"
 #include "workspace/TPeakF.h"
 #include "workspace/data_views.h"
+#include "workspace/derived_data.h"
 #include "workspace/graph_geometry.h"
 #include "workspace/main_hooks.h"
 #include "workspace/peak_search.h"
@@ -56,10 +58,28 @@ void TChild_ExpF::Draw_Whole_Plot() {
 }
 
 void TChild_ExpF::Data_Changed() {
-    ::Show_From_Data(*this, G());
-    // A transformed view is computed again from the new data: a CA transform here, a semi
-    // view by Draw_Whole_Plot.
-    if (CA_View_Shown(*this) != 0) Convert_CA_Data(ca_transform::View_Of(*this));
+    // The fits are made again with the settings of the window's last fit (the regression
+    // window's for a window never fitted there), which the report names with them.
+    ca_transform::Reg_Settings fit;
+    if (Reg_Fit_Percent >= 0) {
+        fit.window_percent = Reg_Fit_Percent;
+        fit.weight_kind = Reg_Fit_Weight;
+    } else if (const TCA_RegF* reg = Forms().CA_RegF) {
+        fit = reg->Settings();
+    }
+    // What is shown, the peaks of every channel and the fits all follow the new data; a
+    // semi view is computed again by Draw_Whole_Plot.
+    const Derived_Results r = ::Derive_From_Data(*this, G(), fit);
+    for (const Peak_Listing& l : r.listings)
+        show_listing(*this, 3, l);
+    if (r.refitted) {
+        CA_Y_Factor = r.factors.y;
+        CA_X_Factor = r.factors.x;
+        Reg_Fit_Percent = fit.window_percent;
+        Reg_Fit_Weight = fit.weight_kind;
+        // The regression window's list names the fits of the data before the change.
+        if (TCA_RegF* reg = Forms().CA_RegF) reg->Data_Changed(*this);
+    }
     Draw_Whole_Plot();
 }
 
@@ -141,17 +161,15 @@ void TChild_ExpF::Toggle_Show_Points() {
 }
 
 void TChild_ExpF::Smooth_MPA(int n) {
-    const Smooth_Result r = ::Smooth_MPA(*this, G(), n);
-    if (!r.smoothed) return;
-    for (const Peak_Listing& l : r.listings)
-        show_listing(*this, 3, l);
-    // A transformed view shows the smoothed data transformed, never the current under its
-    // axis.
+    if (!::Smooth_MPA(*this, G(), n).smoothed) return;
+    // The peaks and fits of the smoothed data; a transformed view shows the smoothed data
+    // transformed, never the current under its axis.
     Data_Changed();
 }
 
 void TChild_ExpF::Find_Peaks(int32_t count) {
-    show_listing(*this, 3, ::Find_Peaks(*this, G(), count));
+    for (const Peak_Listing& l : ::Search_Every_Channel(*this, G(), count))
+        show_listing(*this, 3, l);
 }
 
 void TChild_ExpF::Peak_List(int16_t mode, int offset, int count) {

@@ -8,6 +8,7 @@
 #include "records/command_window.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/ca_transform.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Ui_Services.h"
@@ -45,28 +46,24 @@ void TChild_ExpF::Set_Channel_View(int16_t view) {
     // A channel view shows the channel's current: an MCCV semi view ends with it.
     End_Semi_View(*this);
     ::Set_Channel_View(*this, G(), view);
+    // An MCCA window's fits are those of the channel it shows.
+    if (ca_transform::Is_CA_Window(*this)) Data_Changed();
     Auto_Zoom();
 }
 
 void TChild_ExpF::N2Original1Click() {
     if (!::Rebuild_Raw_Data(*this, G())) return;
     const int16_t tech = EXParameters.Tech;
-    const int32_t n = EXParameters.Points_Expected;
-    if (EXParameters.Peak_Shape >= 0) {
-        if (tech == Tech_MCCV) {
-            for (int16_t channel : {0, 1}) {
-                EXParameters.Channel_View = channel;
-                Find_Peaks(n);
-            }
-            EXParameters.Channel_View = 2;
-            refill_dialog(tech);
-            Set_Channel_View(2);
-            Set_Graph_Menu();
-        } else {
-            Find_Peaks(n);
-        }
+    if (tech == Tech_MCCV && EXParameters.Peak_Shape >= 0) {
+        // Both channels are shown with the peaks of both.
+        EXParameters.Channel_View = 2;
+        refill_dialog(tech);
+        Set_Channel_View(2);
+        Set_Graph_Menu();
     }
     Original1Click();
+    // The peaks of every channel and the fits of the data as received.
+    Data_Changed();
 }
 
 void TChild_ExpF::Original1Click() {

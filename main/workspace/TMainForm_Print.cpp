@@ -62,6 +62,7 @@ void TMainForm::FileSubtraction1Click() {
     request.filters = {file_commands::Save_Filter(tech)};
     if (!Make_Spare_Window(QStringLiteral("Subtract..."), g.Saved_Slot)) return;
 
+    bool subtracted = false;
     if (Ui().open_file(request)) {
         const std::string path = file_commands::Path_Of(request.file_name);
         Folders().WorkingDir = folder_of(path);
@@ -72,11 +73,11 @@ void TMainForm::FileSubtraction1Click() {
             if (r != 0) {
                 Ui().message(Msg_Kind::Information,
                              QStringLiteral("Error :") +
-                                 QString::fromLatin1(Compat_Msgs[static_cast<size_t>(r - 1)]));
+                                 QString::fromLatin1(
+                                     subtraction::Compatibility_Text(*kept, *spare, r).c_str()));
             } else if (subtraction::Subtract_File(*kept, *spare, g)) {
                 kept->Memo1->appendPlainText(QStringLiteral("Done :File Subtraction"));
-                if (kept->EXParameters.Peak_Shape >= 0)
-                    kept->Find_Peaks(kept->EXParameters.Points_Expected);
+                subtracted = true;
             }
         }
     }
@@ -87,7 +88,12 @@ void TMainForm::FileSubtraction1Click() {
     g.Active_Slot = g.Saved_Slot;
     if (Exp_Window(g.Active_Slot) == kept) {
         Activate_Window(g.Active_Slot);
-        kept->Data_Changed();
+        // The peaks of every channel and the fits follow the subtracted data; a window left
+        // as it was keeps what was derived from it (its edited peaks too).
+        if (subtracted)
+            kept->Data_Changed();
+        else
+            kept->Draw_Whole_Plot();
     }
 }
 

@@ -646,11 +646,20 @@ std::vector<Curve_Trace> Data_Curves(const Exp_Data& w, const App_Globals& g) {
     return out;
 }
 
+// The colour of a transformed view's curve: channel 2's (as in the data views and the
+// CH1/CH2 legend) while a two-channel window shows channel 2, the graph colour otherwise.
+Curve_Color Transformed_Curve_Color(const Exp_Data& w) {
+    return technique::has(w.EXParameters.Tech, technique::Channel_Scales) &&
+                   w.EXParameters.Channel_View == 1
+               ? Curve_Color::Black
+               : Curve_Color::Graph;
+}
+
 std::vector<Curve_Trace> Alt_Curve(const Exp_Data& w) {
     const Plot_Mapping m = Mapping_Of(w);
     std::vector<Curve_Trace> out;
-    out.push_back(trace_points(m, w, 1, w.EXParameters.Points_Expected, Curve_Color::Graph, false,
-                               [&](int32_t i) { return w.Alt_Y[static_cast<size_t>(i)]; }));
+    out.push_back(trace_points(m, w, 1, w.EXParameters.Points_Expected, Transformed_Curve_Color(w),
+                               false, [&](int32_t i) { return w.Alt_Y[static_cast<size_t>(i)]; }));
     return out;
 }
 
@@ -679,7 +688,7 @@ std::vector<Curve_Trace> Step_Regression_Curves(const Exp_Data& w, bool inverse)
     // The regression lines come first, so that the measured curve is painted over them and
     // stays visible where a line runs through it.
     std::vector<Curve_Trace> out(2);
-    out[1].color = Curve_Color::Graph;
+    out[1].color = Transformed_Curve_Color(w);
     out[1].lines = t.take_lines();
     out[1].crosses = t.take_crosses();
 

@@ -278,7 +278,10 @@ std::optional<std::pair<int32_t, int32_t>> CV_Segment_Span(const Exp_Data& w, in
 // CV/MCCV: Segments of the record; every other technique 1.
 int Segment_Count(const Exp_Data& w);
 
-// Alt_Y against X_Data, points 1..Points_Expected.
+// The colour of a transformed view's measured curve: channel 2's (black, as its data view
+// and the CH1/CH2 legend draw it) for MCCV and MCCA showing channel 2, else the graph's.
+Curve_Color Transformed_Curve_Color(const Exp_Data& w);
+// Alt_Y against X_Data, points 1..Points_Expected, in Transformed_Curve_Color.
 std::vector<Curve_Trace> Alt_Curve(const Exp_Data& w);
 
 // Alt_Y against Alt_X in the two pieces of the two steps, with the two regression lines of

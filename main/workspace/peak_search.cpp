@@ -262,18 +262,29 @@ Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n) {
     }
     // The view shows the smoothed data (a two-channel window its channel 2 where it shows it).
     Show_From_Data(w, g);
-
-    if (tech == Tech_MCCV) {
-        const int16_t view = ex.Channel_View;
-        ex.Channel_View = 0;
-        r.listings.push_back(Find_Peaks(w, g, ex.Points_Expected));
-        ex.Channel_View = 1;
-        r.listings.push_back(Find_Peaks(w, g, ex.Points_Expected));
-        ex.Channel_View = view;
-    } else if (ex.Peak_Shape >= 0) {
-        r.listings.push_back(Find_Peaks(w, g, ex.Points_Expected));
-    }
     return r;
+}
+
+std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g, int32_t N) {
+    std::vector<Peak_Listing> listings;
+    auto& ex = w.EXParameters;
+    const bool searched = ex.Peak_Shape >= 0 && ex.Peak_Shape <= 2;
+    if (ex.Tech == Tech_MCCV) {
+        // Each channel's table is searched on its own curve, whichever channel is shown.
+        const int16_t view = ex.Channel_View;
+        for (int16_t channel : {int16_t{0}, int16_t{1}}) {
+            ex.Channel_View = channel;
+            Peak_Listing l = Find_Peaks(w, g, N);
+            if (searched) listings.push_back(std::move(l));
+        }
+        ex.Channel_View = view;
+        return listings;
+    }
+    // One channel; without a search the count goes to 0, so that no table of earlier data
+    // is listed, drawn, saved or reported as the new data's.
+    Peak_Listing l = Find_Peaks(w, g, N);
+    if (searched) listings.push_back(std::move(l));
+    return listings;
 }
 
 // ---- the search and its steps ------------------------------------------------------------
@@ -495,6 +506,9 @@ Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N) {
             if (shape == 1) lower = b + 1;
             while (p > lower && d_at(p) * d_at(p + 2) > 0)
                 p -= 2;
+            // The walk ran into the segment's first points without the derivative changing
+            // sign: the curve rose towards this apex from where the sweep began.
+            const bool rises_from_start = shape == 0 && first && lower == b + 4 && p <= lower;
             w.Peak_Start[kk] = p;
             w.Peak_Slope[kk] = first ? Mean_Slope(w, S, p, 4) : 0.0;
 
@@ -506,8 +520,23 @@ Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N) {
             w.Peak_End[kk] = v;
 
             height_area(w, S, k);
-            if (std::abs(static_cast<int64_t>(apex) - p) > min_width / 2.0 &&
-                w.Peak_Height[kk] > min_height) {
+            int64_t width = std::abs(static_cast<int64_t>(apex) - p);
+            if (rises_from_start && !(width > min_width / 2.0 && w.Peak_Height[kk] > min_height)) {
+                // A sweep that starts on a peak's rising side (from the open-circuit
+                // potential near the couple's potential) holds no background before the peak
+                // to draw its baseline from, nor the whole rise to judge its width by: the
+                // tangent at the first points is the rise itself and passes beyond the apex,
+                // and the rise is cut short. Such a peak starts where the sweep began, whose
+                // current is the one before the sweep drove the reaction, with a horizontal
+                // baseline (as the later peaks of a segment have), and its width is judged
+                // by its fall from the apex to its end.
+                p = b;
+                w.Peak_Start[kk] = p;
+                w.Peak_Slope[kk] = 0.0;
+                height_area(w, S, k);
+                width = std::abs(static_cast<int64_t>(w.Peak_End[kk]) - apex);
+            }
+            if (width > min_width / 2.0 && w.Peak_Height[kk] > min_height) {
                 w.Peak_Segment[kk] = static_cast<int16_t>(s);
                 w.Peak_Point[kk] = Refine_Apex(w, S, apex, k, b, last);
                 ++c;

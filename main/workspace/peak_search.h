@@ -54,15 +54,14 @@ constexpr int Max_Peaks_Per_Channel = 127;
 void Smooth_Array(std::vector<int32_t>& a, std::vector<int32_t>& work, int32_t N, int n);
 
 struct Smooth_Result {
-    bool smoothed = false;              // false without run data
-    std::vector<Peak_Listing> listings; // one per peak search run, to be listed (mode 3)
+    bool smoothed = false; // false without run data
 };
 
 // The smoothing command: the window's data smoothed over 2n + 1 points (SW and SWSV their
 // forward and reverse samples, the processed curve then their difference; the others
 // Raw_Data, and the slot's Aux_Data_1 for MCA, MCCV and MCCA), what the view shows rebuilt
-// (Show_From_Data), the run marked unsaved and the peaks searched again (MCCV: both
-// channels). The caller lists the listings and redraws.
+// (Show_From_Data) and the run marked unsaved. What is derived from the data (the peaks,
+// the fits) is the caller's to derive again (Derive_From_Data), as after every change.
 Smooth_Result Smooth_MPA(Exp_Data& w, App_Globals& g, int n);
 
 // ---- the search and its steps ------------------------------------------------------------
@@ -96,6 +95,12 @@ int32_t Sigmoid_Midpoint(Exp_Data& w, const App_Globals& g, int k);
 // fills the tables and the channel's count and returns the listing. No search (count 0) for
 // Peak_Shape outside 0..2, fewer than 10 points, a zero count span or a missing curve.
 Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N);
+
+// The peaks of every channel the technique has, searched again over points 0..N: MCCV
+// channel 1 and channel 2 (the shown channel given back), every other technique its one
+// curve. A window without a search (Peak_Shape outside 0..2) keeps no peaks: its counts
+// become 0. Returns the listings of the channels searched (none without a search).
+std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g, int32_t N);
 
 // ---- listing and editing -----------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/run_data.h"
 #include "workspace/data_views.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -263,3 +265,154 @@ TEST(File_Subtraction, ChannelScalesOfEveryTechnique) {
 }
 
 } // namespace
+
+namespace {
+
+// A window of the technique whose x axis its own derivation builds from the record.
+std::unique_ptr<Exp_Data> derived_window(App_Globals& g, int16_t tech, int16_t slot,
+                                         const std::function<void(Exp_Data&)>& set) {
+    auto w = std::make_unique<Exp_Data>();
+    Init_New_Window(*w, g, tech);
+    w->Slot = slot;
+    set(*w);
+    EXPECT_FALSE(Set_All_Para_to_Run_the_Exp(*w).Error.has_value()) << tech;
+    // As a file holds them, also where the derivation would choose otherwise (CA's interval).
+    set(*w);
+    return w;
+}
+
+auto cv_sweep(int segments, int16_t e1, int16_t e2, int16_t e3, int16_t e4) {
+    return [=](Exp_Data& w) {
+        auto& r = w.CVParameters;
+        r.Segments = static_cast<int16_t>(segments);
+        r.E_Initial = e1;
+        r.E_Switch1 = e2;
+        r.E_Switch2 = e3;
+        r.E_Final = e4;
+        r.Scan_Rate = 100;
+    };
+}
+
+} // namespace
+
+// Points are paired by index, so two data sets are subtracted only where their points stand
+// on the same x: a potential axis on the same potentials over the points the two share, a
+// time axis at the same sample interval. Each pair refuses exactly when they do not, with the
+// message that names what differs; a refused pair leaves the window's data as they were.
+TEST(File_Compatibility, OnlyPointsOnTheSameXAreSubtracted) {
+    using Set = std::function<void(Exp_Data&)>;
+    const Set lsv_500 = [](Exp_Data& w) {
+        w.LSVParameters.E_Initial = 0;
+        w.LSVParameters.E_Final = 500;
+        w.LSVParameters.Scan_Rate = 100;
+    };
+    const Set lsv_800 = [](Exp_Data& w) {
+        w.LSVParameters.E_Initial = 0;
+        w.LSVParameters.E_Final = 800;
+        w.LSVParameters.Scan_Rate = 100;
+    };
+    auto sw_step = [](int16_t step) {
+        return Set([step](Exp_Data& w) {
+            auto& r = w.SWParameters;
+            r.E_Initial = 0;
+            r.E_Final = 600;
+            r.Step_E = step;
+            r.SW_Amplitude = 25;
+            r.SW_Frequency = 15;
+        });
+    };
+    auto dp_step = [](int16_t step) {
+        return Set([step](Exp_Data& w) {
+            auto& r = w.DPParameters;
+            r.E_Initial = 0;
+            r.E_Final = 600;
+            r.Step_E = step;
+        });
+    };
+    auto np_step = [](int16_t step) {
+        return Set([step](Exp_Data& w) {
+            auto& r = w.NPParameters;
+            r.E_Initial = 0;
+            r.E_Final = 600;
+            r.Step_E = step;
+        });
+    };
+    auto mccv_sweep = [](int16_t vertex) {
+        return Set([vertex](Exp_Data& w) {
+            auto& r = w.MCCVParameters;
+            r.Segments = 2;
+            r.E_Initial = 0;
+            r.E_Switch1 = vertex;
+            r.E_Final = 0;
+            r.Scan_Rate = 100;
+        });
+    };
+    auto ca_interval = [](int16_t index, int16_t t1) {
+        return Set([index, t1](Exp_Data& w) {
+            w.CAParameters.Interval_Index = index;
+            w.CAParameters.T1 = t1;
+        });
+    };
+    auto cpe_sample = [](int16_t index) {
+        return Set([index](Exp_Data& w) { w.CPEParameters.Sample_Index = index; });
+    };
+    auto mca_sample = [](int16_t index, int16_t seconds) {
+        return Set([index, seconds](Exp_Data& w) {
+            w.MCAParameters.Sample_Index = index;
+            w.MCAParameters.Time_Limit = seconds;
+        });
+    };
+    struct Case {
+        const char* name;
+        int16_t tech;
+        Set window, file;
+        int16_t expected;
+        const char* message; // the whole text of a refusal
+    };
+    const Case cases[] = {
+        {"CV, the same sweep", Tech_CV, cv_sweep(2, 0, 800, 0, 0), cv_sweep(2, 0, 800, 0, 0), 0,
+         ""},
+        {"CV, other vertices", Tech_CV, cv_sweep(2, 0, 500, 0, 0), cv_sweep(2, 0, 800, 0, 0), 4,
+         "Both data files must have the same potential steps: point 501 is at 499 mV here and "
+         "at 501 mV in the file"},
+        {"CV, more segments on the same potentials", Tech_CV, cv_sweep(2, 0, 800, 0, 0),
+         cv_sweep(4, 0, 800, 0, 0), 0, ""},
+        {"CV, another initial potential first", Tech_CV, cv_sweep(2, 0, 800, 0, 0),
+         cv_sweep(2, 100, 800, 0, 0), 2, "Both files must have the same initial potential"},
+        {"LSV, fewer points on the same potentials", Tech_LSV, lsv_500, lsv_800, 0, ""},
+        {"LSV, more points on the same potentials", Tech_LSV, lsv_800, lsv_500, 0, ""},
+        {"SW, the same step", Tech_SW, sw_step(4), sw_step(4), 0, ""},
+        {"SW, another step", Tech_SW, sw_step(8), sw_step(4), 4,
+         "Both data files must have the same potential steps: point 1 is at 8 mV here and at "
+         "4 mV in the file"},
+        {"DP, another step", Tech_DP, dp_step(5), dp_step(10), 4,
+         "Both data files must have the same potential steps: point 1 is at 5 mV here and at "
+         "10 mV in the file"},
+        {"NP, another step", Tech_NP, np_step(10), np_step(5), 4,
+         "Both data files must have the same potential steps: point 1 is at 10 mV here and at "
+         "5 mV in the file"},
+        {"MCCV, the same sweep", Tech_MCCV, mccv_sweep(800), mccv_sweep(800), 0, ""},
+        {"MCCV, another vertex", Tech_MCCV, mccv_sweep(800), mccv_sweep(600), 4,
+         "Both data files must have the same potential steps: point 601 is at 601 mV here and "
+         "at 599 mV in the file"},
+        {"CA, the same interval, other step times", Tech_CA, ca_interval(5, 100),
+         ca_interval(5, 200), 0, ""},
+        {"CA, another sample interval", Tech_CA, ca_interval(5, 100), ca_interval(6, 100), 5,
+         "Both data files must have the same sample interval: 1 ms here and 2 ms in the file"},
+        {"CPE, another sample interval", Tech_CPE, cpe_sample(5), cpe_sample(4), 5,
+         "Both data files must have the same sample interval: 1 s here and 2 s in the file"},
+        {"MCA, the same interval, another length", Tech_MCA, mca_sample(0, 20), mca_sample(0, 40),
+         0, ""},
+        {"MCA, another sample interval", Tech_MCA, mca_sample(0, 20), mca_sample(1, 20), 5,
+         "Both data files must have the same sample interval: 1 s here and 500 ms in the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App_Globals g;
+        auto w = derived_window(g, c.tech, 0, c.window);
+        auto file = derived_window(g, c.tech, 6, c.file);
+        const int16_t r = subtraction::Check_File_Compatibility(*w, *file);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_EQ(subtraction::Compatibility_Text(*w, *file, r), c.message);
+    }
+}

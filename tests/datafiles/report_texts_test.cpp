@@ -88,6 +88,43 @@ TEST(Results_Text, PeakLinesByShape) {
     EXPECT_TRUE(Results_Lines(*w, 2, nullptr).empty());
 }
 
+// The peaks of a square-wave window are always its processed curve's; a report made while a
+// sample view shows says which curve the plot beside them is.
+TEST(Results_Text, SquareWaveSampleViewNamesTheCurveItPlots) {
+    struct Case {
+        int16_t tech, view;
+        const char* said; // the line under the heading; none in the processed view
+    };
+    const Case cases[] = {
+        {Tech_SW, 0, nullptr},
+        {Tech_SW, 1, "(processed curve; plot: forward currents)"},
+        {Tech_SW, 2, "(processed curve; plot: reverse currents)"},
+        {Tech_SWSV, 1, "(processed curve; plot: forward currents)"},
+        {Tech_SWSV, 2, "(processed curve; plot: reverse currents)"},
+        {Tech_DP, 1, nullptr}, // no sample views
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tech) + " view " + std::to_string(c.view));
+        auto w = window(c.tech);
+        auto& ex = w->EXParameters;
+        w->Y_Label = "Current (uA)";
+        w->FS_Value = 100.0;
+        w->Count_Span = 20000;
+        ex.Peak_Shape = 1;
+        ex.Peak_Count = 1;
+        ex.Channel_View = c.view;
+        w->Peak_Point[1] = 10;
+        w->X_Data[10] = 250;
+        w->Peak_Height[1] = 100;
+        w->Peak_Area[1] = 0.5;
+        const std::vector<std::string> lines = Results_Lines(*w, 2, nullptr);
+        std::vector<std::string> expected = {"Peak Data:"};
+        if (c.said) expected.push_back(c.said);
+        expected.push_back("peak [1] @ 250 [mV], 1.0000 (uA), 0.5000 (uC)");
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 TEST(Results_Text, CvOnlyInItsDataViewAndMccvChannelTwo) {
     auto cv = window(Tech_CV);
     cv->EXParameters.Peak_Count = 1;

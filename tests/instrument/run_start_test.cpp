@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace instrument;
 using namespace golb;
 
@@ -100,6 +102,22 @@ TEST(Run_Prepare, CountersAndViewStartAfresh) {
     ca.CAParameters.Reg_On = 2;
     reset_run_view(ca);
     EXPECT_EQ(ca.CAParameters.Reg_On, 0);
+
+    // Nothing derived from the earlier run's data is kept (or saved) with the new run's:
+    // neither MCCV channel's peaks nor a CA or MCCA fit.
+    for (int16_t tech : {Tech_MCCV, Tech_CA, Tech_MCCA}) {
+        Exp_Data before;
+        before.EXParameters.Tech = tech;
+        before.EXParameters.Peak_Count = 2;
+        before.EXParameters.Peak_Count2 = 2;
+        before.CAParameters.Reg_Results.fill(0.5);
+        before.MCCAParameters.Reg_Results.fill(0.5);
+        reset_run_counters(before);
+        EXPECT_EQ(before.EXParameters.Peak_Count, 0) << tech;
+        EXPECT_EQ(before.EXParameters.Peak_Count2, 0) << tech;
+        EXPECT_EQ(before.CAParameters.Reg_Results, (std::array<double, 12>{})) << tech;
+        EXPECT_EQ(before.MCCAParameters.Reg_Results, (std::array<double, 12>{})) << tech;
+    }
 
     Exp_Data sw;
     sw.EXParameters.Tech = Tech_SWSV;

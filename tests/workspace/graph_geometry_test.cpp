@@ -846,3 +846,47 @@ TEST_F(Geometry, PagePeakMarksFollowThePagesTable) {
         EXPECT_EQ(marks[0].label.y, px(t == -1 ? y + d(28) : y - d(78)));
     }
 }
+
+// A transformed view of a two-channel window draws the channel it transforms in that
+// channel's colour, the one the CH1/CH2 legend gives it (channel 2 black, as its data view
+// draws it); channel 1 and the one-channel techniques keep the graph colour.
+TEST_F(Geometry, TransformedViewsDrawInTheShownChannelsColour) {
+    struct Case {
+        int16_t tech;
+        int16_t channel_view;
+        Curve_Color expected;
+    };
+    const Case cases[] = {
+        {Tech_MCCA, 1, Curve_Color::Black}, {Tech_MCCA, 0, Curve_Color::Graph},
+        {Tech_MCCV, 1, Curve_Color::Black}, {Tech_MCCV, 0, Curve_Color::Graph},
+        {Tech_CA, 0, Curve_Color::Graph},   {Tech_CV, 0, Curve_Color::Graph},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tech) + " channel view " + std::to_string(c.channel_view));
+        auto w = window(g, c.tech);
+        w->EXParameters.Channel_View = c.channel_view;
+        w->EXParameters.Points_Expected = 8;
+        w->X_Min = 0;
+        w->X_Max = 8;
+        w->Y_Min = 0;
+        w->Y_Max = 8;
+        for (int i = 0; i <= 8; ++i) {
+            w->X_Data[static_cast<size_t>(i)] = i;
+            w->Alt_X[static_cast<size_t>(i)] = i;
+            w->Alt_Y[static_cast<size_t>(i)] = i;
+        }
+        // The semi views and Q vs T.
+        const auto alt = Alt_Curve(*w);
+        ASSERT_EQ(alt.size(), 1u);
+        EXPECT_EQ(alt[0].color, c.expected);
+        // The root views of the CA techniques: the measured curve (the fit lines stay blue).
+        if (c.tech == Tech_CA || c.tech == Tech_MCCA) {
+            w->CAParameters.T1 = w->CAParameters.T2 = 100;
+            w->MCCAParameters.T1 = w->MCCAParameters.T2 = 100;
+            const auto root = Step_Regression_Curves(*w, false);
+            ASSERT_EQ(root.size(), 2u);
+            EXPECT_EQ(root[0].color, Curve_Color::Blue);
+            EXPECT_EQ(root[1].color, c.expected);
+        }
+    }
+}

@@ -88,12 +88,13 @@ TEST_F(Peaks, SmoothCommand) {
     EXPECT_TRUE(lsv->EXParameters.Unsaved);
     EXPECT_EQ(lsv->Raw_Data[5], 6); // (10 + 0 + 10 + 0 + 10) / 5
     EXPECT_EQ(lsv->Y_Data[5], -6);
-    EXPECT_EQ(r.listings.size(), 1u); // LSV searches its peaks again
+    EXPECT_EQ(Search_Every_Channel(*lsv, g, 20).size(), 1u); // LSV searches its one curve
 
     auto cp = window(
         g, Tech_CP, 20, [](int i) { return i; }, [](int i) { return 10 * (i % 2); });
     cp->EXParameters.Sign = -1;
-    EXPECT_TRUE(Smooth_MPA(*cp, g, 2).listings.empty()); // no peak work
+    EXPECT_TRUE(Smooth_MPA(*cp, g, 2).smoothed);
+    EXPECT_TRUE(Search_Every_Channel(*cp, g, 20).empty()); // no peak work
     EXPECT_EQ(cp->Y_Data[6], cp->Raw_Data[6]);
 
     // MCA smooths its second channel too, with the same ends.
@@ -113,7 +114,8 @@ TEST_F(Peaks, SmoothCommand) {
         g, Tech_MCCV, 20, [](int i) { return i; }, [](int) { return 0; });
     mccv->Slot = 2;
     mccv->EXParameters.Channel_View = 2;
-    EXPECT_EQ(Smooth_MPA(*mccv, g, 2).listings.size(), 2u);
+    EXPECT_TRUE(Smooth_MPA(*mccv, g, 2).smoothed);
+    EXPECT_EQ(Search_Every_Channel(*mccv, g, 20).size(), 2u);
     EXPECT_EQ(mccv->EXParameters.Channel_View, 2);
 }
 

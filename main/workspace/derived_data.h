@@ -1,0 +1,34 @@
+// What a window keeps that is computed from its data: the peak tables of every channel and
+// the CA regression's fits (Reg_Results, saved in the data file and written in the report).
+// Whatever changes a window's data ends in Derive_From_Data, so that nothing saved, drawn,
+// printed or reported describes data the window no longer holds.
+#pragma once
+
+#include "records/app_globals.h"
+#include "records/exp_data.h"
+#include "techniques/ca_transform.h"
+#include "workspace/peak_search.h"
+
+#include <vector>
+
+struct Derived_Results {
+    std::vector<Peak_Listing> listings; // the channels searched, to be listed
+    bool refitted = false;              // a CA window's fits were made again
+    // The factors of the transformed CA view shown, computed again with the data (1 in the
+    // data view and for other techniques).
+    ca_transform::Factors factors;
+};
+
+// A CA or MCCA window's fits made again on the data it holds: Reg_Results gets the fits of
+// both root views (Q vs sqrt(T) and I vs 1/sqrt(T), each step) of the curve the window
+// shows, with the given fit settings; the view shown is then computed again (its Alt_X,
+// Alt_Y, labels and ranges), or, in the data view, its labels and ranges are given back.
+// False, and nothing changed, for other techniques.
+bool Refit_Regression(Exp_Data& w, const ca_transform::Reg_Settings& fit,
+                      ca_transform::Factors& shown);
+
+// After any change of the window's data: what the view shows rebuilt from the data
+// (Show_From_Data), the peaks of every channel searched again (Search_Every_Channel) and a
+// CA window's fits made again (Refit_Regression).
+Derived_Results Derive_From_Data(Exp_Data& w, App_Globals& g,
+                                 const ca_transform::Reg_Settings& fit);
