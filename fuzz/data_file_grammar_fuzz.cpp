@@ -43,6 +43,10 @@ namespace {
 constexpr int Slot = 0;  // the window the file is opened into
 constexpr int Spare = 6; // the window a file to subtract is read into
 constexpr size_t Max_Items = 48;
+// The texts (conversion, exports) are made for runs up to this many points: a line per point
+// through the real-number text, they would take seconds for the longest runs and find
+// nothing the shorter ones do not.
+constexpr int32_t Text_Points = 4000;
 
 // The codes a technique item may name: every window technique, code 17 and codes beyond
 // the table.
@@ -274,7 +278,8 @@ private:
 
     // Item 1608: MCA's channel 2 as received.
     void received_channel2() {
-        const int32_t n = count();
+        // Mostly as a writer puts it: the last index of the data item before it.
+        const int32_t n = !counts_.empty() && in_.ConsumeBool() ? counts_.back() : count();
         mark(1608);
         mark_free_long(n);
         pick_values();
@@ -405,7 +410,7 @@ void Follow(Exp_Data& w, App_Globals& g, Exp_Data& file, int view_choice) {
             const ca_transform::Factors f = ca_transform::Convert_CA_Data(w, v);
             ca_transform::Calc_Reg(w, f, {}, arrays);
             ca_transform::Result_Lines(w, f);
-            ca_transform::Export_Lines(w, v);
+            if (n <= Text_Points) ca_transform::Export_Lines(w, v);
         }
         ca_transform::Convert_CA_Data(w, ca_transform::View_Data);
     }
@@ -414,7 +419,7 @@ void Follow(Exp_Data& w, App_Globals& g, Exp_Data& file, int view_choice) {
     if (tech == golb::Tech_CV || tech == golb::Tech_MCCV) {
         for (int v : {1, 2}) {
             Cal_XY(w, v);
-            Semi_Export_Text(w, "file");
+            if (n <= Text_Points) Semi_Export_Text(w, "file");
         }
     }
 
@@ -433,9 +438,9 @@ void Follow(Exp_Data& w, App_Globals& g, Exp_Data& file, int view_choice) {
     ec_convert::Options options;
     options.Delimiter = view_choice % 3;
     options.Single_Column = (view_choice & 8) != 0;
-    ec_convert::Convert_Text(w, sources, options, nullptr);
+    if (n <= Text_Points) ec_convert::Convert_Text(w, sources, options, nullptr);
     const ec_convert::Kinetra_Result kinetra = ec_convert::Kinetra_Parameters(w);
-    if (kinetra.ok) {
+    if (kinetra.ok && n <= Text_Points) {
         options.Kinetra = true;
         ec_convert::Convert_Text(w, sources, options, &kinetra.params);
     }
