@@ -102,6 +102,7 @@ public:
         for (size_t i = 0; i + 1 < bytes.size(); i += 2)
             word(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
         tech_ = tech;
+        named_.push_back(tech);
         short_peaks_ = false;
     }
 
@@ -111,8 +112,10 @@ public:
             version();
             break;
         case 1:
-        case 2:
             technique();
+            break;
+        case 2:
+            switched_and_back();
             break;
         case 3:
         case 4:
@@ -188,6 +191,20 @@ private:
         short_item(1, code);
         named_.push_back(code);
         tech_ = code;
+    }
+
+    // Away to another code, a data item laid out as that code's, and back to the technique
+    // named before.
+    void switched_and_back() {
+        const int16_t before = tech_;
+        const int16_t away = Pick_Code(in_);
+        short_item(1, away);
+        named_.push_back(away);
+        tech_ = away;
+        if (in_.ConsumeBool()) data();
+        short_item(1, before);
+        named_.push_back(before);
+        tech_ = before;
     }
 
     // A point count: small, one of an earlier item's give or take, the largest, or negative.

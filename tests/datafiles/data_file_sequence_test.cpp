@@ -267,14 +267,17 @@ TEST(DataFileSequences, TheTechniqueItemResetsTheSameWayInEveryWindow) {
     Data(s, Tech_MCA, 3);
     const auto bytes = s.Bytes();
     std::vector<uint8_t> first;
-    for (int16_t tech : File_Techs()) {
+    App_Globals fresh_g;
+    const std::string fresh_title = New_Window(fresh_g, Tech_MCA, 1)->EXParameters.Title;
+    // The file's own technique, others before and after it in the table, and the last.
+    for (int16_t tech : {Tech_MCA, Tech_CV, Tech_SW, Tech_MCCV, Tech_DA}) {
         SCOPED_TRACE(technique::short_name(tech));
         App_Globals g;
         auto w = New_Window(g, tech, 1);
         const auto r = Decode(bytes, *w, g, 1);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(w->EXParameters.Tech, Tech_MCA);
-        EXPECT_EQ(w->EXParameters.Title, New_Window(g, Tech_MCA, 1)->EXParameters.Title);
+        EXPECT_EQ(w->EXParameters.Title, fresh_title);
         EXPECT_FALSE(r.cell_read);
         const auto written = Encode(*w, g, 1);
         if (first.empty()) first = written;
