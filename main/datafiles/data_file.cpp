@@ -838,6 +838,7 @@ public:
         }
 
         check_tables();
+        check_sweep();
         rebuild_received();
         processed_from_samples();
 
@@ -855,7 +856,6 @@ private:
     // the data arrays and peak tables are cleared: a file that lacks an item must not show
     // what an earlier file left in the same window.
     void reset_to_new_window(int16_t tech) {
-        reset_tech_ = tech;
         const Exp_Data& fresh = new_window_template(tech, g_);
 
         auto& ex = s_.EXParameters;
@@ -914,8 +914,16 @@ private:
             a->clear();
 
         stand_ = New_Window_Stand_Params();
+        // What this read made of the data so far goes with them.
         data_last_ = -1;
         recv_stored_ = false;
+        aux_taken_ = false;
+        arrays_read_ = false;
+        received_ch2_read_ = false;
+        kept_peaks_.clear();
+        kept_peaks2_.clear();
+        log_.clear();
+        cell_read_ = false;
     }
 
     // The whole record of the technique (the fields the file holds and those it does not).
@@ -953,6 +961,8 @@ private:
     // (the record is read whole either way, and entry e is then left as it was).
     bool read_peak_record(int e) {
         const auto i = static_cast<size_t>(e);
+        if (e < 1 || i >= s_.Peak_Height.size())
+            refuse("a peak record " + str(e) + " lies outside the peak tables");
         const int16_t shape = s_.EXParameters.Peak_Shape;
         using Height = Elem<decltype(s_.Peak_Height)>;
         bool beyond = false;
@@ -998,6 +1008,7 @@ private:
     }
 
     void read_peaks() {
+        need_technique("its peaks come");
         auto& ex = s_.EXParameters;
         const int tech = ex.Tech;
         const int16_t count = in_.short_value();
@@ -1030,13 +1041,26 @@ private:
         read_area_texts(kept_peaks2_, mccv_ch2_offset);
     }
 
-    // n + 1 raw longs into a (which holds them).
-    void read_longs(std::vector<int32_t>& a, int32_t n) {
+    // Entries 0..n of array a, which must hold them: the count an item is about to write is
+    // checked against the array it writes into, never against a count remembered from
+    // another item.
+    void fits(const std::vector<int32_t>& a, int32_t n, const char* what) {
+        if (n >= 0 && static_cast<size_t>(n) >= a.size())
+            refuse(std::string(what) + " of " + str(int64_t{n} + 1) + " values does not fit the " +
+                   str(static_cast<long long>(a.size())) + " made for the data");
+    }
+
+    // n + 1 raw longs into a.
+    void read_longs(std::vector<int32_t>& a, int32_t n, const char* what) {
+        fits(a, n, what);
         for (int32_t i = 0; i <= n; ++i)
             a[static_cast<size_t>(i)] = in_.long_value();
     }
 
     void read_data_arrays() {
+        need_technique("its data come");
+        // The arrays are made once, for the one run a file holds.
+        if (arrays_read_) refuse("it holds two data items");
         auto& ex = s_.EXParameters;
         const int tech = ex.Tech;
         const bool aux1 = has(tech, technique::Aux1_Array);
@@ -1058,6 +1082,8 @@ private:
         arrays_read_ = true;
         // A potential as y is kept as measured: the sign convention leaves it alone.
         const bool signed_y = !has(tech, technique::Potential_Y);
+        fits(s_.Raw_Data, n, "the data");
+        fits(s_.Y_Data, n, "the data");
         for (int32_t i = 0; i <= n; ++i) {
             const auto k = static_cast<size_t>(i);
             s_.Raw_Data[k] = in_.long_value();
@@ -1065,16 +1091,17 @@ private:
         }
         recv_stored_ = m >= 0;
         if (m >= 0) grow(s_.Recv_Data, static_cast<size_t>(m) + 1);
-        read_longs(s_.Recv_Data, m);
+        read_longs(s_.Recv_Data, m, "the received samples");
 
         if (aux1) {
             grow(aux1_, count);
             grow(aux2_, count);
             aux_taken_ = true;
-            read_longs(aux1_, n);
+            read_longs(aux1_, n, "channel 2");
             if (aux2) {
-                read_longs(aux2_, n);
+                read_longs(aux2_, n, "channel 2");
             } else if (n >= 0) {
+                fits(aux2_, n, "channel 2");
                 // An MCA file keeps only the channel-2 values shown; they are also the
                 // values as received, which the raw view copies back.
                 std::copy(aux1_.begin(), aux1_.begin() + n + 1, aux2_.begin());
@@ -1193,17 +1220,9 @@ private:
         case 0:
             read_version();
             return;
-        case 1: {
-            const int16_t tech = in_.short_value();
-            // The technique's own new-window values replace those of the window's first
-            // technique; the writer puts this item first, so nothing read is lost.
-            if (tech != reset_tech_ && Valid_Tech(tech) && tech != Tech_SEQ)
-                reset_to_new_window(tech);
-            ex.Tech = tech;
-            tech_read_ = true;
-            if (tech == Tech_MCA) legacy_offset_ = 0;
+        case 1:
+            name_technique(in_.short_value());
             return;
-        }
         case 8: // older files' sign convention
             ex.Sign = in_.word() == 1 ? -1 : 1;
             return;
@@ -1247,6 +1266,31 @@ private:
         if (tag == 2005) cell_read_ = true;
     }
 
+    // ---- the reader's state: the technique, then the arrays made for it ----
+
+    // Item 1 decides the technique the same way whatever came before it: a code no window
+    // has is refused, a second technique item is refused, and the one technique a file
+    // names gets one reset to a new window of it. The writer puts this item first, so
+    // nothing the program wrote is lost by the reset; items a file puts before it are.
+    void name_technique(int16_t tech) {
+        const int16_t named = s_.EXParameters.Tech;
+        if (!Valid_Tech(tech) || tech == Tech_SEQ)
+            refuse("the technique code " + str(tech) + " is unknown");
+        if (tech_read_ && tech == named) refuse("it names its technique twice");
+        if (tech_read_)
+            refuse("it names two techniques, " + technique::short_name(named) + " and then " +
+                   technique::short_name(tech));
+        reset_to_new_window(tech);
+        tech_read_ = true;
+        if (tech == Tech_MCA) legacy_offset_ = 0;
+    }
+
+    // The arrays of an item are laid out for the file's technique: an item that makes or
+    // fills them needs the technique first.
+    void need_technique(const std::string& what) {
+        if (!tech_read_) refuse(what + " before its technique");
+    }
+
     // ---- checks of the whole window before it is committed ----
 
     static void in_range(long v, long low, long high, const std::string& what) {
@@ -1275,6 +1319,70 @@ private:
                  "the channel-2 peak count");
     }
 
+    // The sweep techniques count their points along the sweep their records describe. Records
+    // whose potential never moves (initial and final the same, and for CV every vertex) or
+    // whose staircase has no step make no points: the dialogs refuse them, so no run of the
+    // program has them, and their data could only be shown by point number under a
+    // potential axis.
+    void check_sweep() {
+        const int tech = s_.EXParameters.Tech;
+        struct Sweep {
+            std::vector<int16_t> vertices; // the potentials the sweep visits, in order
+            int16_t step = 1;              // the staircase's step (1 for a linear sweep)
+        };
+        auto cyclic = [](int16_t segments, int16_t e_initial, int16_t e_switch1, int16_t e_switch2,
+                         int16_t e_final) {
+            Sweep sw{{e_initial, e_final}, 1};
+            if (segments >= 2) sw.vertices.push_back(e_switch1);
+            if (segments >= 3) sw.vertices.push_back(e_switch2);
+            return sw;
+        };
+        auto staircase = [](const auto& r) { return Sweep{{r.E_Initial, r.E_Final}, r.Step_E}; };
+        Sweep sweep;
+        switch (tech) {
+        case Tech_CV: {
+            const auto& r = s_.CVParameters;
+            sweep = cyclic(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final);
+            break;
+        }
+        case Tech_MCCV: {
+            const auto& r = s_.MCCVParameters;
+            sweep = cyclic(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final);
+            break;
+        }
+        case Tech_LSV:
+            sweep = {{s_.LSVParameters.E_Initial, s_.LSVParameters.E_Final}, 1};
+            break;
+        case Tech_LSSV:
+            sweep = {{s_.LSSVParameters.E_Initial, s_.LSSVParameters.E_Final}, 1};
+            break;
+        case Tech_SW:
+            sweep = staircase(s_.SWParameters);
+            break;
+        case Tech_NP:
+            sweep = staircase(s_.NPParameters);
+            break;
+        case Tech_DP:
+            sweep = staircase(s_.DPParameters);
+            break;
+        case Tech_SWSV:
+            sweep = staircase(s_.SWSVParameters);
+            break;
+        case Tech_DPSV:
+            sweep = staircase(s_.DPSVParameters);
+            break;
+        case Tech_SCP:
+            sweep = staircase(s_.SCPParameters);
+            break;
+        default:
+            return; // no sweep to give
+        }
+        const auto& v = sweep.vertices;
+        if (std::all_of(v.begin(), v.end(), [&](int16_t e) { return e == v.front(); }))
+            refuse("its records give no sweep: the potential stays at " + str(v.front()) + " mV");
+        if (sweep.step == 0) refuse("its records give no sweep: the potential step is 0 mV");
+    }
+
     // A word of an item written without marks (the writer's mark_free_word).
     uint16_t mark_free_word() {
         const uint16_t w = in_.word();
@@ -1292,9 +1400,13 @@ private:
     // holds, so that the raw view and a second save lose nothing.
     // Channel 2 of an MCA run as received, after the arrays of the same run.
     void read_mca_received_channel2() {
+        need_technique("channel 2 as received comes");
+        if (received_ch2_read_) refuse("it holds channel 2 as received twice");
+        received_ch2_read_ = true;
         const int32_t n = mark_free_long();
         if (s_.EXParameters.Tech != Tech_MCA || !aux_taken_ || n != data_last_ || n < 0)
             refuse("channel 2 as received does not match the data");
+        fits(aux2_, n, "channel 2 as received");
         if (2 * (static_cast<size_t>(n) + 1) > in_.words_left())
             refuse("the file ends inside an item");
         for (int32_t i = 0; i <= n; ++i)
@@ -1362,11 +1474,11 @@ private:
 
     bool short_peak_values_ = true;
     int16_t legacy_offset_ = 0;
-    int16_t reset_tech_ = -1;
-    int32_t data_last_ = -1;   // N of the data arrays read; −1 none
-    bool recv_stored_ = false; // the file held the received samples
-    bool aux_taken_ = false;   // the second-channel arrays were read
-    bool arrays_read_ = false; // the file held a data item
+    int32_t data_last_ = -1;         // N of the data arrays read; −1 none
+    bool recv_stored_ = false;       // the file held the received samples
+    bool aux_taken_ = false;         // the second-channel arrays were read
+    bool arrays_read_ = false;       // the file held a data item
+    bool received_ch2_read_ = false; // the file held MCA's channel 2 as received
     bool cell_read_ = false;
     bool tech_read_ = false; // the technique item was read
     // One flag per peak record of the last peak item (channel 1, MCCV channel 2): kept or

@@ -86,7 +86,10 @@ WriteResult Write_Data_File(const std::string& path, const Exp_Data& w, const Ap
 // window. Nothing is rebuilt from the parameters (x array, axes): that is the caller's
 // Apply. An SW or SWSV file whose processed curve is one of its sample arrays (written while
 // a sample view was shown) gets the difference of its samples as its processed curve; an MCA
-// file's item of channel 2 as received fills Aux_Data_2. On refusal w and g are unchanged.
+// file's item of channel 2 as received fills Aux_Data_2. A file names one window technique in
+// one technique item before its data, peaks and channel 2 as received, holds each of those
+// once, and writes no array past the size made for its data; records of a sweep technique
+// whose potential never moves are refused too. On refusal w and g are unchanged.
 ReadResult decode_data_file(const uint8_t* data, size_t size, Exp_Data& w, App_Globals& g,
                             int slot);
 

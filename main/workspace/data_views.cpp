@@ -7,6 +7,7 @@
 #include "workspace/graph_geometry.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace golb;
@@ -25,11 +26,19 @@ std::vector<int32_t>* slot_array(Slot_Arrays& arrays, int16_t slot) {
     return const_cast<std::vector<int32_t>*>(slot_array(std::as_const(arrays), slot));
 }
 
+// A product or difference of counts within 32 bits, as the file reader keeps them: a count
+// of −2147483648 under the sign convention −1 shows as 2147483647.
+int32_t saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 // Y_Data := factor × source over 0..last.
 void show(Exp_Data& w, const std::vector<int32_t>& source, int32_t last, int32_t factor) {
     const auto n = std::min<int64_t>(last, static_cast<int64_t>(source.size()) - 1);
     for (int64_t i = 0; i <= n; ++i)
-        w.Y_Data[static_cast<size_t>(i)] = factor * source[static_cast<size_t>(i)];
+        w.Y_Data[static_cast<size_t>(i)] =
+            saturate(int64_t{factor} * source[static_cast<size_t>(i)]);
 }
 
 } // namespace
@@ -76,7 +85,7 @@ void Derive_Processed(Exp_Data& w, const App_Globals& g) {
         Last_View_Index(w), static_cast<int64_t>(std::min(forward->size(), reverse->size())) - 1);
     for (int64_t i = 0; i <= last; ++i) {
         const auto k = static_cast<size_t>(i);
-        w.Raw_Data[k] = (*forward)[k] - (*reverse)[k];
+        w.Raw_Data[k] = saturate(int64_t{(*forward)[k]} - (*reverse)[k]);
     }
 }
 
@@ -115,9 +124,9 @@ bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
         // A square-wave point is forward minus reverse; a differential-pulse point is the
         // second sample minus the first.
         if (sw)
-            w.Raw_Data[k] = w.Recv_Data[2 * k] - w.Recv_Data[2 * k + 1];
+            w.Raw_Data[k] = saturate(int64_t{w.Recv_Data[2 * k]} - w.Recv_Data[2 * k + 1]);
         else if (row.has(technique::Two_Samples_Per_Point))
-            w.Raw_Data[k] = w.Recv_Data[2 * k + 1] - w.Recv_Data[2 * k];
+            w.Raw_Data[k] = saturate(int64_t{w.Recv_Data[2 * k + 1]} - w.Recv_Data[2 * k]);
         else
             w.Raw_Data[k] = w.Recv_Data[k];
     }

@@ -270,9 +270,10 @@ TEST_F(File_Commands_Test, ReopenedRunsGetTheirAxisAndKeepTheirPeaks) {
     }
 }
 
-// A file whose records make no run (a zero step) still opens: its data by point number and
-// the reason in a message.
-TEST_F(File_Commands_Test, RecordsThatMakeNoRunStillOpenByPointNumber) {
+// A file whose records make no sweep (a zero step, which no dialog lets a run have) is
+// refused with the reason: its data could only be drawn by point number under a potential
+// axis, their peaks listed at point numbers as millivolts. No window is left for it.
+TEST_F(File_Commands_Test, RecordsThatMakeNoSweepAreRefusedWithTheReason) {
     std::string path;
     {
         App_Globals g;
@@ -283,14 +284,9 @@ TEST_F(File_Commands_Test, RecordsThatMakeNoRunStillOpenByPointNumber) {
         ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
     }
     Open(path);
-    TChild_ExpF* w = Exp_Window(0);
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->Has_Data);
-    EXPECT_EQ(w->EXParameters.Points_Expected, 200);
-    EXPECT_EQ(w->X_Data[120], 120);
-    EXPECT_EQ(w->Seg_Ends[1], 200);
-    // The technique's dialog shows the file's records and refuses the step itself.
-    EXPECT_TRUE(ui.texts().contains("Error: Step Potential range: 1 to 40 mV"))
+    EXPECT_EQ(Exp_Window(0), nullptr);
+    EXPECT_TRUE(ui.texts().join(" | ").contains("its records give no sweep: the potential step "
+                                                "is 0 mV"))
         << ui.texts().join(" | ").toStdString();
 }
 

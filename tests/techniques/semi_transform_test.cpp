@@ -97,6 +97,28 @@ TEST(CalXY, SemiIntegralViewScalesAndSetsTheRange) {
     EXPECT_NEAR(w.Alt_X[2], (150.0 - 100.0) / 0.01, 1e-6);
 }
 
+// 999 and 1000 points share one transform length (2000): a window of 1000 points shown after
+// one of 999 gets the weights of its own 1000 points, not the other's (whose last weight is
+// missing, which moves the last point of the curve).
+TEST(CalXY, WindowsOfOneTransformLengthGetTheirOwnWeights) {
+    auto y = [](int i) { return static_cast<int32_t>(1000 + (i * 37) % 501); };
+    for (int n : {999, 1000, 999}) {
+        SCOPED_TRACE(n);
+        Exp_Data w;
+        window_with(w, n, 0.001, [](int i) { return static_cast<int32_t>(1000 + (i * 37) % 501); });
+        Cal_XY(w, 1);
+        std::vector<int32_t> data(static_cast<size_t>(n) + 1);
+        for (int i = 0; i <= n; ++i)
+            data[static_cast<size_t>(i)] = y(i);
+        std::vector<double> direct;
+        Semi_Sums_Direct(data.data(), n, direct);
+        for (int i = 1; i <= n; ++i)
+            ASSERT_NEAR(w.Alt_Y[i], 0.1 * direct[static_cast<size_t>(i)],
+                        1e-9 * std::fabs(direct[static_cast<size_t>(i)]))
+                << i;
+    }
+}
+
 TEST(CalXY, SemiDerivativeStartsFromTheFirstPointNotAWeight) {
     Exp_Data w;
     // h = 0.01 s: sqrt(h) = 0.1. The first point 1000 counts gives S[1] = 100, D[1] = 10000;

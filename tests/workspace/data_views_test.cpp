@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +110,29 @@ TEST(Set_Channel_View, Without_Channel_2_Array_Shows_Channel_1) {
     Set_Channel_View(*w, g, 1);
     EXPECT_EQ(w->EXParameters.Channel_View, 1);
     EXPECT_EQ(w->Y_Data[1], 42);
+}
+
+// Counts at the ends of 32 bits, as a file may hold them: the sign convention −1 turns
+// −2147483648 into 2147483647 (the reader keeps them so), never into an overflow; SW's
+// difference of its samples likewise.
+TEST(Show_From_Data, Counts_Beyond_32_Bits_Under_The_Sign_Saturate) {
+    constexpr int32_t lowest = std::numeric_limits<int32_t>::min();
+    constexpr int32_t highest = std::numeric_limits<int32_t>::max();
+    App_Globals g;
+    auto w = run_window(g, Tech_CV, 2, -1);
+    const std::vector<int32_t> raw = {lowest, highest, -5};
+    std::copy(raw.begin(), raw.end(), w->Raw_Data.begin());
+    Show_From_Data(*w, g);
+    EXPECT_EQ(first(w->Y_Data, 3), (std::vector<int32_t>{highest, -highest, 5}));
+
+    g.Take_Aux_Data(0);
+    auto sw = run_window(g, Tech_SW, 1, 1);
+    const std::vector<int32_t> pairs = {lowest, 1, highest, -1};
+    std::copy(pairs.begin(), pairs.end(), sw->Recv_Data.begin());
+    ASSERT_TRUE(Rebuild_Raw_Data(*sw, g));
+    EXPECT_EQ(first(sw->Raw_Data, 2), (std::vector<int32_t>{lowest, highest}));
+    Derive_Processed(*sw, g);
+    EXPECT_EQ(first(sw->Raw_Data, 2), (std::vector<int32_t>{lowest, highest}));
 }
 
 // ---- raw data ----------------------------------------------------------------------------
