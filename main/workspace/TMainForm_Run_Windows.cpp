@@ -31,8 +31,8 @@ bool TMainForm::Start_Open_Circuit() {
 void TMainForm::Apply_Run_Options(Exp_Data& w) {
     // After a failed technique Apply nothing is stored, as in the dialog's Apply.
     if (!G().Para_OK) return;
-    const run_options::Apply_Outcome out = run_options::Apply_For_Run(
-        w.BetweenExp, golb::Folders().WorkingDir, w.EXParameters.Tech);
+    const run_options::Apply_Outcome out =
+        run_options::Apply_For_Run(w.BetweenExp, golb::Folders().WorkingDir, w.EXParameters.Tech);
     if (out.Failed != run_options::Field::None) {
         // A series' next run starts from a timer: the message never blocks.
         Ui().message_nonblocking(Msg_Kind::Information, To_Q(out.Message));

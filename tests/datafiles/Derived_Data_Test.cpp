@@ -405,6 +405,7 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
             // ... and the PDF report shows them.
             TSavePDFF* pdf = Save_PDF_Form();
             ASSERT_TRUE(pdf->PDF_Tech_Graph());
+            QFile::remove(QString::fromStdString(pdf->PDF_Path)); // an earlier row's report
             ASSERT_TRUE(pdf->Write_PDF_File());
             const QString page1 =
                 Pdf_Text(QString::fromStdString(pdf->PDF_Path)).section(QLatin1Char('\f'), 0, 0);
