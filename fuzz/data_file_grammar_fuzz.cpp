@@ -4,13 +4,16 @@
 // codes no table knows), data items whose counts are larger or smaller than those of earlier
 // items and laid out for the technique named or another, channel 2 as received, peaks, areas,
 // the sign and the potentials of the records. Random bytes seldom make such a sequence; this
-// makes little else.
+// makes little else. Most choices go to the items that change the reader's state (a switch
+// away and back with data between, channel 2 as received) and most counts are small, so that
+// the fuzzer tries many such files a second.
 //
-// Every file the reader accepts is followed through what the program does with it: the run
-// data rebuilt from the records, the y scale, every view of its technique, smoothing, the
-// peak search and its listing, the CA transforms and their fits, the semi-integral views, the
-// subtraction of the file from itself, the conversion to text, the Raw Data view, and a second
-// save, which must read back. None of it may crash, overrun an array, overflow or hang.
+// A quarter of the files the reader accepts (a choice of the input) are followed through what
+// the program does with them: the run data rebuilt from the records, the y scale, every view
+// of its technique, smoothing, the peak search and its listing, the CA transforms and their
+// fits, the semi-integral views, the subtraction of the file from itself, the conversion to
+// text, the Raw Data view, and a second save, which must read back. None of it may crash,
+// overrun an array, overflow or hang.
 #include "fuzz_windows.h"
 
 #include "datafiles/data_file.h"
@@ -49,13 +52,15 @@ constexpr size_t Max_Items = 48;
 constexpr int32_t Text_Points = 4000;
 
 // The codes a technique item may name: every window technique, code 17 and codes beyond
-// the table.
+// the table, those the reader must refuse taking a fair share.
 int16_t Pick_Code(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
     case 0:
-        return golb::Tech_SEQ;
     case 1:
-        return in.ConsumeIntegral<int16_t>();
+        return golb::Tech_SEQ;
+    case 2:
+        return in.ConsumeBool() ? in.ConsumeIntegralInRange<int16_t>(golb::Tech_Count, 40)
+                                : in.ConsumeIntegral<int16_t>();
     default:
         return in.ConsumeIntegralInRange<int16_t>(0, golb::Tech_Count - 1);
     }
@@ -65,9 +70,16 @@ int16_t Pick_Code(FuzzedDataProvider& in) {
 // last, the version's peak-value width, the counts of earlier data items.
 class File_Builder {
 public:
-    explicit File_Builder(FuzzedDataProvider& in) : in_(in) {}
+    // The file is written into `bytes`, emptied first (one buffer serves every input, so that
+    // the longest files are not allocated anew each time).
+    File_Builder(FuzzedDataProvider& in, std::vector<uint8_t>& bytes) : in_(in), bytes_(bytes) {
+        bytes_.clear();
+    }
 
-    void word(uint16_t w) { words_.push_back(w); }
+    void word(uint16_t w) {
+        bytes_.push_back(static_cast<uint8_t>(w & 0xFF));
+        bytes_.push_back(static_cast<uint8_t>(w >> 8));
+    }
     void long_words(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
         word(static_cast<uint16_t>(u & 0xFFFFu));
@@ -99,54 +111,61 @@ public:
             std::string error;
             ecfiles::encode_data_file(*w, g, Slot, false, bytes, error);
         }
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            word(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end() - (bytes.size() % 2));
         tech_ = tech;
         named_.push_back(tech);
         short_peaks_ = false;
     }
 
+    // Most choices go to the items that change what the reader holds: a technique, a switch
+    // away and back, data items, channel 2 as received.
     void item() {
-        switch (in_.ConsumeIntegralInRange(0, 15)) {
-        case 0:
+        const int k = in_.ConsumeIntegralInRange(0, 31);
+        if (k < 4) {
+            technique();
+        } else if (k < 10) {
+            switched_and_back();
+        } else if (k < 16) {
+            data();
+        } else if (k < 20) {
+            received_channel2();
+        } else {
+            other_item(k);
+        }
+    }
+
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    void other_item(int k) {
+        switch (k) {
+        case 20:
             version();
             break;
-        case 1:
-            technique();
-            break;
-        case 2:
-            switched_and_back();
-            break;
-        case 3:
-        case 4:
-        case 5:
-            data();
-            break;
-        case 6:
-            received_channel2();
-            break;
-        case 7:
+        case 21:
+        case 22:
             peaks();
             break;
-        case 8:
+        case 23:
             areas();
             break;
-        case 9:
+        case 24:
+        case 25:
             potentials();
             break;
-        case 10:
+        case 26:
             long_item(4, count());
             break;
-        case 11:
+        case 27:
             short_item(8001, in_.ConsumeBool() ? -1 : 1);
             break;
-        case 12:
+        case 28:
             short_item(32, in_.ConsumeIntegralInRange(-1, 3));
             break;
-        case 13:
+        case 29:
             short_word_item();
             break;
-        case 14: // a stray mark or word
+        case 30: // a stray mark or word
             word(in_.ConsumeBool() ? ecfiles::item_mark : in_.ConsumeIntegral<uint16_t>());
             break;
         default:
@@ -155,17 +174,6 @@ public:
         }
     }
 
-    std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> b;
-        b.reserve(2 * words_.size());
-        for (uint16_t w : words_) {
-            b.push_back(static_cast<uint8_t>(w & 0xFF));
-            b.push_back(static_cast<uint8_t>(w >> 8));
-        }
-        return b;
-    }
-
-private:
     void long_item(uint16_t tag, int32_t v) {
         mark(tag);
         long_words(v);
@@ -201,37 +209,29 @@ private:
         short_item(1, away);
         named_.push_back(away);
         tech_ = away;
-        if (in_.ConsumeBool()) data();
+        if (in_.ConsumeIntegralInRange(0, 3) != 0) data();
         short_item(1, before);
         named_.push_back(before);
         tech_ = before;
     }
 
-    // A point count: small, one of an earlier item's give or take, the largest, or negative.
+    // A point count: mostly small or one of an earlier item's give or take (so that items of
+    // the same file differ a little), now and then about a thousand, seldom the largest or
+    // negative. The largest make every array of the file and what follows it full size.
     int32_t count() {
-        switch (in_.ConsumeIntegralInRange(0, 9)) {
-        case 0:
-            return std::numeric_limits<int32_t>::min();
-        case 1:
-            return -1 - in_.ConsumeIntegralInRange(0, 3);
-        case 2:
-            return in_.ConsumeIntegralInRange(900, 1100);
-        case 3:
-            return in_.ConsumeBool() ? golb::Max_Points : golb::Max_Points + 1;
-        case 4:
-        case 5:
-            if (!counts_.empty()) {
-                const int32_t earlier =
-                    counts_[in_.ConsumeIntegralInRange<size_t>(0, counts_.size() - 1)];
-                const int64_t near = int64_t{earlier} + in_.ConsumeIntegralInRange(-2, 2);
-                return static_cast<int32_t>(
-                    std::clamp<int64_t>(near, std::numeric_limits<int32_t>::min(),
-                                        std::numeric_limits<int32_t>::max()));
-            }
-            [[fallthrough]];
-        default:
-            return in_.ConsumeIntegralInRange(0, 40);
+        const int k = in_.ConsumeIntegralInRange(0, 63);
+        if (k == 0) return std::numeric_limits<int32_t>::min();
+        if (k == 1) return -1 - in_.ConsumeIntegralInRange(0, 3);
+        if (k < 5) return in_.ConsumeIntegralInRange(900, 1100);
+        if (k == 5) return in_.ConsumeBool() ? golb::Max_Points : golb::Max_Points + 1;
+        if (k < 28 && !counts_.empty()) {
+            const int32_t earlier =
+                counts_[in_.ConsumeIntegralInRange<size_t>(0, counts_.size() - 1)];
+            const int64_t near = int64_t{earlier} + in_.ConsumeIntegralInRange(-2, 2);
+            return static_cast<int32_t>(std::clamp<int64_t>(
+                near, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         }
+        return in_.ConsumeIntegralInRange(0, 40);
     }
 
     // Values of an array: a ramp from a base, with the extremes now and then.
@@ -255,10 +255,21 @@ private:
             break;
         }
     }
+    // (Written in place: a word at a time, the longest arrays would take most of the time.)
     void array(int32_t last, int32_t cap) {
         pick_values();
-        for (int32_t i = 0; i <= last && i <= cap; ++i)
-            long_words(value(i));
+        const int32_t end = std::min(last, cap);
+        if (end < 0) return;
+        const size_t at = bytes_.size();
+        bytes_.resize(at + 4 * (static_cast<size_t>(end) + 1));
+        uint8_t* p = bytes_.data() + at;
+        for (int32_t i = 0; i <= end; ++i, p += 4) {
+            const auto u = static_cast<uint32_t>(value(i));
+            p[0] = static_cast<uint8_t>(u);
+            p[1] = static_cast<uint8_t>(u >> 8);
+            p[2] = static_cast<uint8_t>(u >> 16);
+            p[3] = static_cast<uint8_t>(u >> 24);
+        }
     }
 
     // Item 5 and its arrays, laid out for the technique last named or for another.
@@ -267,7 +278,7 @@ private:
         counts_.push_back(n);
         long_item(5, n);
         int16_t layout = tech_;
-        if (in_.ConsumeIntegralInRange(0, 3) == 0) layout = Pick_Code(in_);
+        if (in_.ConsumeIntegralInRange(0, 7) == 0) layout = Pick_Code(in_);
         const bool valid = golb::Valid_Tech(layout) && layout != golb::Tech_SEQ;
         const bool two = valid && technique::has(layout, technique::Two_Samples_Per_Point);
         const bool aux1 = valid && technique::has(layout, technique::Aux1_Array);
@@ -296,12 +307,33 @@ private:
     // Item 1608: MCA's channel 2 as received.
     void received_channel2() {
         // Mostly as a writer puts it: the last index of the data item before it.
-        const int32_t n = !counts_.empty() && in_.ConsumeBool() ? counts_.back() : count();
+        const int32_t n =
+            !counts_.empty() && in_.ConsumeIntegralInRange(0, 3) != 0 ? counts_.back() : count();
         mark(1608);
         mark_free_long(n);
         pick_values();
-        for (int32_t i = 0; i <= n && i <= golb::Max_Points; ++i)
-            mark_free_long(value(i));
+        const int32_t end = std::min(n, golb::Max_Points);
+        if (end < 0) return;
+        // Written in place, as the arrays are: room for every word escaped, then cut back.
+        const size_t at = bytes_.size();
+        bytes_.resize(at + 8 * (static_cast<size_t>(end) + 1));
+        uint8_t* p = bytes_.data() + at;
+        const auto put = [&p](uint16_t w) {
+            p[0] = static_cast<uint8_t>(w & 0xFF);
+            p[1] = static_cast<uint8_t>(w >> 8);
+            p += 2;
+        };
+        const auto put_free = [&put](uint16_t w) {
+            if (w != ecfiles::item_mark && w != 0xFF23) return put(w);
+            put(0xFF23);
+            put(w == ecfiles::item_mark ? 0 : 1);
+        };
+        for (int32_t i = 0; i <= end; ++i) {
+            const auto u = static_cast<uint32_t>(value(i));
+            put_free(static_cast<uint16_t>(u & 0xFFFFu));
+            put_free(static_cast<uint16_t>(u >> 16));
+        }
+        bytes_.resize(static_cast<size_t>(p - bytes_.data()));
     }
 
     void peak_value(int32_t v) {
@@ -382,7 +414,7 @@ private:
     }
 
     FuzzedDataProvider& in_;
-    std::vector<uint16_t> words_;
+    std::vector<uint8_t>& bytes_;
     std::vector<int16_t> named_;
     std::vector<int32_t> counts_;
     int16_t tech_ = -1;
@@ -479,6 +511,30 @@ void Follow(Exp_Data& w, App_Globals& g, Exp_Data& file, int view_choice) {
     if (!r.ok) std::abort();
 }
 
+// The second-channel arrays of a slot, kept from one input to the next (each is 64001
+// entries): handed back to the slot when the input asks for them, else put by.
+class Aux_Store {
+public:
+    explicit Aux_Store(int slot) : slot_(static_cast<size_t>(slot)) {}
+    void put_by(App_Globals& g) {
+        for (auto* a : {&g.Aux_Data_1[slot_], &g.Aux_Data_2[slot_]}) {
+            auto& keep = a == &g.Aux_Data_1[slot_] ? kept_[0] : kept_[1];
+            if (!a->empty()) keep.swap(*a);
+        }
+    }
+    void hand_back(App_Globals& g) {
+        for (size_t i = 0; i < kept_.size(); ++i) {
+            auto& a = i == 0 ? g.Aux_Data_1[slot_] : g.Aux_Data_2[slot_];
+            if (kept_[i].empty()) kept_[i].assign(golb::Array_Size, 0);
+            a.swap(kept_[i]);
+        }
+    }
+
+private:
+    size_t slot_;
+    std::array<std::vector<int32_t>, 2> kept_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -487,8 +543,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (start == golb::Tech_SEQ) start = golb::Tech_CV;
     const bool slot_has_arrays = in.ConsumeBool();
     const int view_choice = in.ConsumeIntegralInRange(0, 15);
+    // What the program does with a file costs far more than reading it: a quarter of the
+    // accepted files are followed, so that the reader gets many more files.
+    const bool follow = in.ConsumeIntegralInRange(0, 3) == 0;
 
-    File_Builder file(in);
+    static std::vector<uint8_t> buffer;
+    File_Builder file(in, buffer);
     if (in.ConsumeIntegralInRange(0, 3) != 0) {
         int16_t first = in.ConsumeIntegralInRange<int16_t>(0, golb::Tech_Count - 1);
         if (first == golb::Tech_SEQ) first = golb::Tech_CV;
@@ -496,23 +556,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 0; i < Max_Items && in.remaining_bytes() > 0; ++i)
         file.item();
-    const std::vector<uint8_t> bytes = file.bytes();
+    const std::vector<uint8_t>& bytes = file.bytes();
 
-    // The window and globals keep their arrays from one input to the next.
+    // The windows and the globals keep their arrays from one input to the next.
     static Exp_Data w;
     static Exp_Data spare;
     static App_Globals g;
+    static const App_Globals fresh;
+    static Aux_Store slot_aux(Slot);
+    static Aux_Store spare_aux(Spare);
     fuzz_windows::Reset_Fields(w, fuzz_windows::New_Window_Fields(start, Slot));
     fuzz_windows::Reset_Fields(spare, fuzz_windows::New_Window_Fields(start, Spare));
-    g = App_Globals{};
-    if (slot_has_arrays) g.Take_Aux_Data(Slot);
+    slot_aux.put_by(g);
+    spare_aux.put_by(g);
+    g = fresh;
+    if (slot_has_arrays) slot_aux.hand_back(g);
 
     const auto r = ecfiles::decode_data_file(bytes.data(), bytes.size(), w, g, Slot);
     if (!r.ok) {
         if (r.error.empty()) std::abort(); // a refusal always says why
         return 0;
     }
+    if (!follow) return 0;
     // The same file into the spare window, to be subtracted.
+    spare_aux.hand_back(g);
     if (!ecfiles::decode_data_file(bytes.data(), bytes.size(), spare, g, Spare).ok) std::abort();
     Follow(w, g, spare, view_choice);
     return 0;
