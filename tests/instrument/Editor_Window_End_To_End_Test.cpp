@@ -82,18 +82,49 @@ const char* event_name(Event e) {
     return "";
 }
 
-// An editor: a technique dialog (by its code; its quiet-time edit is typed into) or Run
-// Options (code -1; its file name and delay are typed into, on a CV window).
+// An editor: a technique dialog (by its code) with the edit typed into, the text typed and the
+// record field that edit stands for; or Run Options (code -1; its file name and delay are
+// typed into, on a CV window).
 struct Editor_Case {
     const char* name;
     int16_t tech;
+    const char* edit = "QuiteTime";
+    const char* typed = "3";
+    int (*field)(const Exp_Data&) = [](const Exp_Data& w) -> int {
+        return w.EXParameters.Quiet_Time;
+    };
 };
 
 const Editor_Case k_editors[] = {
-    {"CV", golb::Tech_CV},     {"LSV", golb::Tech_LSV},   {"LSSV", golb::Tech_LSSV},
-    {"CA", golb::Tech_CA},     {"SW", golb::Tech_SW},     {"NP", golb::Tech_NP},
-    {"DP", golb::Tech_DP},     {"SCP", golb::Tech_SCP},   {"SWSV", golb::Tech_SWSV},
-    {"DPSV", golb::Tech_DPSV}, {"DSCP", golb::Tech_DSCP}, {"RunOptions", -1},
+    {"CV", golb::Tech_CV},
+    {"LSV", golb::Tech_LSV, "EDQuiteTime"},
+    {"LSSV", golb::Tech_LSSV, "EDQuiteTime"},
+    {"CA", golb::Tech_CA},
+    {"SW", golb::Tech_SW},
+    {"NP", golb::Tech_NP},
+    {"DP", golb::Tech_DP},
+    {"SCP", golb::Tech_SCP},
+    {"SWSV", golb::Tech_SWSV},
+    {"DPSV", golb::Tech_DPSV},
+    {"DSCP", golb::Tech_DSCP},
+    {"CPE", golb::Tech_CPE, "EdBEE1", "123",
+     [](const Exp_Data& w) -> int { return w.CPEParameters.E_Applied; }},
+    {"DCPA", golb::Tech_DCPA, "EdBEE1", "123",
+     [](const Exp_Data& w) -> int { return w.DCPAParameters.E_Applied; }},
+    {"CP", golb::Tech_CP, "ED_UE", "900",
+     [](const Exp_Data& w) -> int { return w.CPParameters.E_Upper; }},
+    {"OP", golb::Tech_OP, "ED_Time", "7",
+     [](const Exp_Data& w) -> int { return w.OPParameters.Time; }},
+    // The instrument takes the potential in steps of 10 mV.
+    {"MCA", golb::Tech_MCA, "EdBEE1", "150",
+     [](const Exp_Data& w) -> int { return w.MCAParameters.E_Ch1; }},
+    {"MCCV", golb::Tech_MCCV, "EdMCCVSR", "50",
+     [](const Exp_Data& w) -> int { return w.MCCVParameters.Scan_Rate; }},
+    {"MCCA", golb::Tech_MCCA, "EdMCCAE0", "-123",
+     [](const Exp_Data& w) -> int { return w.MCCAParameters.E_Start; }},
+    {"DA", golb::Tech_DA, "ED_Time", "7",
+     [](const Exp_Data& w) -> int { return w.DAParameters.Time; }},
+    {"RunOptions", -1},
 };
 
 const Event k_events[] = {Event::Other_Series_Next_Run, Event::Sequence_Step_Starts,
@@ -177,7 +208,12 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
         x->BetweenExp.Runs = 1;
     }
     const int16_t x_quiet = x->EXParameters.Quiet_Time;
+    // The record's value of the edit typed into: the typed text must differ from it.
+    const int x_field = editor.field(*x);
+    if (!run_options) ASSERT_NE(QString::number(x_field), QString(editor.typed));
     const std::string s_name = s->BetweenExp.Base_Name;
+    const int s_field = editor.field(*s);
+    const int t_field = t ? editor.field(*t) : 0;
 
     if (event == Event::Other_Series_Next_Run) {
         main().Activate_Window(s->Slot);
@@ -231,6 +267,7 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
             EXPECT_FALSE(G().Run_Active);
             // The run took X's record, not the typed text.
             EXPECT_EQ(x->EXParameters.Quiet_Time, x_quiet);
+            EXPECT_EQ(editor.field(*x), x_field);
             EXPECT_EQ(x->BetweenExp.Base_Name, "Zn");
             break;
         }
@@ -257,7 +294,12 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
         TPara_Dialog& d = *TPara_Dialog::Of(editor.tech);
         ui_.on_modal = [&](QDialog&) {
             d.show();
-            d.QuiteTime->setText("3");
+            QLineEdit* typed_into = d.findChild<QLineEdit*>(editor.edit);
+            if (!typed_into) {
+                ADD_FAILURE() << "no edit " << editor.edit;
+                return 0;
+            }
+            typed_into->setText(editor.typed);
             before = shown_by(d);
             const Change_Counter changes(d);
             happen();
@@ -279,12 +321,13 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
         EXPECT_EQ(x->BetweenExp.Base_Name, "Pb");
     }
     if (x && !run_options) {
-        EXPECT_EQ(x->EXParameters.Quiet_Time, 3);
+        EXPECT_EQ(editor.field(*x), QString(editor.typed).toInt()) << G().Para_OK;
     }
     for (TChild_ExpF* other : {s, t}) {
         if (!other) continue;
         EXPECT_EQ(other->BetweenExp.Base_Name, s_name);
         EXPECT_EQ(other->EXParameters.Quiet_Time, 0);
+        EXPECT_EQ(editor.field(*other), other == s ? s_field : t_field);
     }
     // The run that started meanwhile ran its own window's record.
     if (event == Event::Other_Series_Next_Run) {
