@@ -250,6 +250,7 @@ void TLX_LinkF::Open_Device() {
     } else {
         text = QStringLiteral("* Quorvel - connected and initialized");
         Dev_ID = d;
+        instrument::forget_quiet_requests(instrument::receiver_state());
         LX_State = 3;
     }
     Set_Main_Panel(1, text);
@@ -336,6 +337,13 @@ bool TLX_LinkF::Send_File(const std::string& name, bool need_reply) {
         for (const auto& line : notes.Log_Lines)
             Add_Log_Line(line);
         if (!notes.Status_Text.empty()) Set_Main_Panel(1, To_Q(notes.Status_Text));
+        // What the ended acquisition still sends is told apart from what follows by the
+        // reply to a request posted right behind this record.
+        if (instrument::Ends_Acquisition(name))
+            instrument::mark_acquisition_end(instrument::receiver_state(),
+                                             [this](const std::string& request, bool need_reply) {
+                                                 return Send_File(request, need_reply);
+                                             });
     }
     Timer1->start();
     return sent;
@@ -372,6 +380,7 @@ void TLX_LinkF::Close_Instrument() {
     if (Instrument_Open()) {
         LX_closeDev(Dev_ID);
         Dev_ID = -1;
+        instrument::forget_quiet_requests(instrument::receiver_state());
         QCoreApplication::processEvents();
     }
     if (instr.Client_ID > 0) {

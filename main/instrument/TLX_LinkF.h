@@ -127,8 +127,11 @@ public:
     // nothing: the cell is not switched on again and a pending abort state is kept.
     int16_t Get_LX_State(int kind);
     // LX_State := state; Timer1 at 5 ms and on. The run stop's abort states, the
-    // open-circuit measurement (500) and its Exit (510), the IR test (600).
+    // open-circuit measurement (500) and its Exit (510), the IR test (600). An abort still
+    // waiting for its tick is sent first.
     void Start_Sequencer(int16_t state);
+    // The abort of a stop that the sequencer has not sent yet is sent now.
+    void Finish_Pending_Abort();
 
     // What the sequencer does to other forms; overridden by tests.
     // The "Please Wait" dialog closes when it is showing (the time line has started).

@@ -78,8 +78,7 @@ LinkHooks program_hooks() {
         if (TLX_LinkF* l = link()) l->LX_State = l->Get_LX_State(kind);
     };
     h.finish_pending_abort = [] {
-        TLX_LinkF* l = link();
-        if (l && l->Timer1->isActive() && instrument::Is_Abort_State(l->LX_State)) l->Timer1Timer();
+        if (TLX_LinkF* l = link()) l->Finish_Pending_Abort();
     };
     h.drain_input = [] {
         TLX_LinkF* l = link();

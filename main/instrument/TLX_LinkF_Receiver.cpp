@@ -218,6 +218,7 @@ void TLX_LinkF::Append_Log_Line(const QString& text) {
 void TLX_LinkF::Close_Lost_Device() {
     if (Dev_ID >= 1) LX_closeDev(Dev_ID);
     Dev_ID = -1;
+    instrument::forget_quiet_requests(instrument::receiver_state());
     Set_Main_Panel(2, QStringLiteral("DEMO"));
 }
 

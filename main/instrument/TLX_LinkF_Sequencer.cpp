@@ -101,7 +101,14 @@ int16_t TLX_LinkF::Get_LX_State(int kind) {
     return *state;
 }
 
+void TLX_LinkF::Finish_Pending_Abort() {
+    if (Timer1->isActive() && instrument::Is_Abort_State(LX_State)) Timer1Timer();
+}
+
 void TLX_LinkF::Start_Sequencer(int16_t state) {
+    // A stop whose abort has not gone out yet is never replaced: the instrument would go on
+    // with the stopped acquisition. Its abort goes first.
+    if (LX_State != state) Finish_Pending_Abort();
     LX_State = state;
     Timer1->setInterval(instrument::Tick_ms);
     Timer1->start();

@@ -168,6 +168,20 @@ int Find_Command(const std::string& name) {
     return -1;
 }
 
+bool Ends_Acquisition(const std::string& name) {
+    static const char* const k_ending[] = {"EC_Abort_New",
+                                           "CPE_Abort_New",
+                                           "Gal_Abort",
+                                           "OpenC_Abort",
+                                           "DA_Abort",
+                                           "Abort_EC",
+                                           "CPE_Exit_on_Condition",
+                                           "CPE_Exit_on_Condition1"};
+    for (const char* ending : k_ending)
+        if (name == ending) return true;
+    return false;
+}
+
 Build_Outcome Build_Command(const std::string& name, const Record_Sources& sources, Link_Buf& buf,
                             Build_Notes& notes) {
     buf = Link_Buf{};

@@ -72,6 +72,11 @@ const std::vector<Catalog_Entry>& Command_Catalog();
 // The catalog index of the name (exact, case-sensitive), or −1 when it is not built in.
 int Find_Command(const std::string& name);
 
+// The records that end an acquisition at once (the immediate lists with the instrument's
+// abort operation): the technique families' aborts and the CPE's end on its condition. What
+// the instrument sends after one of them may still be that acquisition's last packet.
+bool Ends_Acquisition(const std::string& name);
+
 enum class Build_Outcome {
     Built,        // buf holds the record
     Refused,      // built in, but not buildable now; notes.Refusal says why

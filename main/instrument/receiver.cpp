@@ -41,7 +41,23 @@ void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
     r.event_limit_ms = 0;
     r.overdue_event = 0;
     r.silence_ms = 0;
-    r.probe_pending = false;
+}
+
+void mark_acquisition_end(ReceiverState& r,
+                          const std::function<bool(const std::string&, bool)>& send) {
+    // An earlier mark still awaited is replaced: only a reply to a request posted after this
+    // record comes after everything this record ended.
+    r.settle_reply = 0;
+    if (!send("FW_Ver_N", true)) return;
+    r.settle_reply = ++r.quiet_asked;
+    r.settle_wait_ms = 0;
+}
+
+void forget_quiet_requests(ReceiverState& r) {
+    r.quiet_asked = 0;
+    r.quiet_answered = 0;
+    r.settle_reply = 0;
+    r.settle_wait_ms = 0;
 }
 
 // ---- texts ----------------------------------------------------------------------------------
@@ -60,6 +76,8 @@ const char* const text_packet_past_end = "Data packet cut: the data arrays end a
 const char* const text_link_lost =
     "Error: Quorvel does not answer (USB link lost). The run was stopped; the data received so "
     "far are kept.";
+const char* const text_settle_missing =
+    "* No answer from Quorvel after the end of an acquisition - its data are taken again";
 
 const char* const text_set_up_failed = "Error: Can NOT send \"";
 const char* const text_set_up_failed_end = "\" to Quorvel - the run is ended";
@@ -379,10 +397,11 @@ void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_B
 void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
     ReceiverState& r = c.state;
     const auto reply = parse_firmware_reply(m);
-    // The answer to the receiver's own check of the link says only that the instrument is
-    // there.
-    if (r.probe_pending) {
-        r.probe_pending = false;
+    // The answer to a request of the program's own says only that the instrument is there;
+    // the one that marks the end of an ended acquisition's leftovers ends their wait.
+    if (r.quiet_answered < r.quiet_asked) {
+        ++r.quiet_answered;
+        if (settling(r) && r.quiet_answered >= r.settle_reply) r.settle_reply = 0;
         if (reply) r.Has_Ch2_Board = reply->Has_Ch2_Board;
         return;
     }
@@ -419,6 +438,8 @@ void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event) {
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
     Exp_Data* w = c.running;
+    // An event before the mark of an ended acquisition is its time line's, not the next one's.
+    if (settling(r)) return;
     // The phase events belong to a run in progress. One that comes after a stop (the
     // instrument had already sent it, or its time line ran on) must not start the next
     // phase: that would switch the cell on again.
@@ -813,6 +834,10 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
         if (!g.Run_Active) return PacketFate::Listed;
     }
 
+    // Before the mark of an ended acquisition, a packet is what that acquisition left: no
+    // data of the run that follows, no open-circuit value, and none of them lost.
+    if (settling(r)) return PacketFate::Ignored;
+
     if (r.OCP_Measuring) {
         if (!parse_data_packet(m, PacketLayout::Bits24, false, p)) {
             port.status.link_log(text_packet_rejected);
@@ -1159,10 +1184,19 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
         r.silence_ms = 0;
     if (r.silence_ms >= silence_probe_ms) {
         r.silence_ms = 0;
-        r.probe_pending = true;
-        if (!port.run.send("FW_Ver_N", true)) {
-            r.probe_pending = false;
+        if (port.run.send("FW_Ver_N", true))
+            ++r.quiet_asked;
+        else
             link_lost(c, port);
+    }
+
+    // The mark of an ended acquisition that does not come: data count again, as they did
+    // before there was a mark.
+    if (settling(r)) {
+        r.settle_wait_ms += step;
+        if (r.settle_wait_ms >= settle_limit_ms) {
+            r.settle_reply = 0;
+            port.status.link_log(text_settle_missing);
         }
     }
 }

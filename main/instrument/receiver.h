@@ -22,6 +22,7 @@
 #include "records/exp_data.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,13 +78,40 @@ struct ReceiverState {
     int16_t overdue_event = 0;  // the run went on without this event: when it comes late
                                 // it is not acted on a second time
     int32_t silence_ms = 0;     // a run active and nothing heard from the instrument
-    bool probe_pending = false; // a firmware request checks the link; its reply is quiet
+
+    // ---- the program's own firmware requests ----
+    // The program asks for the firmware version for itself to check the link of a silent
+    // run and to mark the end of an ended acquisition. Their replies come in the order of
+    // the requests and are taken quietly: they say only that the instrument is there.
+    uint32_t quiet_asked = 0;    // such requests posted since the instrument was opened
+    uint32_t quiet_answered = 0; // their replies taken
+    // An acquisition ended by a record of the program (an abort) may still have sent
+    // something the link has not handed over yet: its last packet, an event of its time
+    // line. The reply to a request posted right after that record comes after all of it.
+    // Until then (settle_reply: that reply's number among the quiet ones; 0: none awaited)
+    // no packet is stored or averaged and no phase event is acted on: whatever comes is
+    // what the ended acquisition left, never the next run's, nor an open-circuit value.
+    uint32_t settle_reply = 0;
+    int32_t settle_wait_ms = 0; // waited for it so far; after settle_limit_ms data count again
 };
 
 // The one instance of the program.
 ReceiverState& receiver_state();
 // Puts receiver_state() back to its start state (for tests).
 void reset_receiver_state();
+
+// After a record that ends an acquisition was posted (command_catalog.h, Ends_Acquisition):
+// the firmware request that marks the end of what the acquisition left is posted through
+// `send` (the link's post, need-reply on). Until its reply comes the receiver takes no data
+// and acts on no phase event. A request that cannot be posted marks nothing.
+void mark_acquisition_end(ReceiverState& r,
+                          const std::function<bool(const std::string&, bool)>& send);
+// Whether the receiver still waits for that reply.
+inline bool settling(const ReceiverState& r) {
+    return r.settle_reply != 0;
+}
+// The instrument was opened or closed: no request of before will be answered.
+void forget_quiet_requests(ReceiverState& r);
 
 // The receiver's part of a run start: Last_Seq −1, Next_Start 0, the window's Point_Index −1
 // and Last_Plotted 0, and the watches restarted.
@@ -101,6 +129,8 @@ extern const char* const text_firmware_warning; // the two lines joined by a car
 extern const char* const text_packet_rejected;  // a packet that does not fit its length
 extern const char* const text_packet_past_end;  // a packet past the end of the arrays
 extern const char* const text_link_lost;        // the instrument no longer answers
+// The instrument did not answer the request that marks the end of an ended acquisition.
+extern const char* const text_settle_missing;
 // The failed set-up of a run: text_set_up_failed + the record's name + text_set_up_failed_end.
 extern const char* const text_set_up_failed;
 extern const char* const text_set_up_failed_end;
@@ -114,6 +144,9 @@ constexpr int32_t event_grace_ms = 10000;
 constexpr int32_t drop_knock_ms = 300;
 // Silence during a run after which the link is checked with a firmware request.
 constexpr int32_t silence_probe_ms = 5000;
+// The wait for the reply that marks the end of an ended acquisition's leftovers; an
+// instrument that does not answer within it has its data taken again, as before the mark.
+constexpr int32_t settle_limit_ms = 3000;
 
 // ---- messages -------------------------------------------------------------------------------
 

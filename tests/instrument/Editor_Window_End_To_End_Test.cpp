@@ -480,7 +480,8 @@ TEST_F(Editor_End_To_End, TheSequenceLeavesTheWindowsOptionsAsTheyWere) {
 }
 
 // STOP then RUN before the sequencer's next tick: the old run's abort goes out before
-// anything of the new run.
+// anything of the new run. (What the old run still sends after it:
+// Ended_Acquisition_End_To_End_Test.cpp.)
 TEST_F(Editor_End_To_End, StopThenRunWithinOneTickSendsTheOldRunsAbortFirst) {
     connect_instrument();
     TChild_ExpF* w = cv_window(300);
@@ -500,29 +501,4 @@ TEST_F(Editor_End_To_End, StopThenRunWithinOneTickSendsTheOldRunsAbortFirst) {
         e2e::Record_Names(*sim_, *w, from, {"EC_Abort_New", "Init_Cond_New", "CV_Wave"});
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "EC_Abort_New");
-}
-
-// Known fault, not yet mended: a packet the old run's acquisition sent before its abort took
-// effect can reach the receiver after the new run's time line has started; it is then taken
-// as the new run's first packet and the run stops as "Data packets are missing". Whether it
-// comes in time depends on the link's reader thread, so the test fails only now and then;
-// it is kept disabled until the run start waits for the instrument to be quiet after an abort.
-TEST_F(Editor_End_To_End, DISABLED_StopThenRunWithinOneTickTakesNoneOfTheOldRunsPackets) {
-    connect_instrument();
-    TChild_ExpF* w = cv_window(300);
-    ASSERT_NE(w, nullptr);
-    main().RunStopBtn->click();
-    ASSERT_TRUE(G().Run_Active);
-    sequencer();
-    step();
-    step();
-    main().RunStopBtnClick(); // STOP
-    main().RunStopBtnClick(); // RUN, before the sequencer's next tick
-    ASSERT_TRUE(G().Run_Active);
-    sequencer();
-    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-    for (int i = 0; i < 8; ++i)
-        step();
-    EXPECT_EQ(w->Panel(1), "End of Run");
-    EXPECT_EQ(w->EXParameters.Points_Received, w->EXParameters.Points_Expected);
 }

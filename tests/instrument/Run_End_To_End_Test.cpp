@@ -499,8 +499,9 @@ void expect_stopped_run(Run_End_To_End& t, TChild_ExpF& w, size_t first) {
     EXPECT_TRUE(w.Has_Data);
     EXPECT_EQ(w.EXParameters.Points_Received, w.Point_Index);
     const auto names = t.run_record_names(w, first);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "EC_Abort_New");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "EC_Abort_New");
+    EXPECT_EQ(names.back(), "FW_Ver_N"); // the mark of the end of what the run sent
     EXPECT_FALSE(t.sim_->state().acquiring);
     EXPECT_FALSE(t.sim_->state().channel[0].cell_on);
     const QStringList log = Run_End_To_End::log_of(w.Memo1);
@@ -615,7 +616,7 @@ const Variant k_variants[] = {
          EXPECT_EQ(names,
                    (std::vector<std::string>{"Init_Cond_New", "CV_Wave", "CV_Data", "TFunc_Stop",
                                              "TFunc_MS_Start", "Cell_On_New", "Set_Alarm_QT",
-                                             "Tline_QT", "Tline_go", "EC_Abort_New"}));
+                                             "Tline_QT", "Tline_go", "EC_Abort_New", "FW_Ver_N"}));
          EXPECT_FALSE(t.sim_->state().channel[0].cell_on);
          EXPECT_FALSE(w.Has_Data);
          EXPECT_TRUE(Run_End_To_End::log_of(w.Memo1).contains("Abort Run, [1600, -1]"));
@@ -802,7 +803,7 @@ TEST_F(Run_End_To_End, AStopIsNeverRefused) {
     main_->Run1->trigger(); // F5
     EXPECT_FALSE(G().Run_Active);
     sequencer();
-    EXPECT_EQ(run_record_names(*w, before), (std::vector<std::string>{"EC_Abort_New"}));
+    EXPECT_EQ(run_record_names(*w, before), (std::vector<std::string>{"EC_Abort_New", "FW_Ver_N"}));
     EXPECT_FALSE(sim_->state().channel[0].cell_on);
     EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
 }

@@ -126,7 +126,8 @@ TEST_F(Sequencer_With_Instrument, ALateEventAfterAStopKeepsTheAbortAndTheCellOff
     EXPECT_EQ(instrument->received().size(), before);
 
     EXPECT_EQ(run_sequencer(), (std::vector<int16_t>{400, lx::Idle}));
-    EXPECT_EQ(instrument->received().size(), before + 1); // "EC_Abort_New" alone
+    // "EC_Abort_New" and the request whose reply marks the end of what the run sent.
+    EXPECT_EQ(instrument->received().size(), before + 2);
     EXPECT_TRUE(instrument->protocol_errors().empty());
 
     // Idle, a late event leaves the timer off.

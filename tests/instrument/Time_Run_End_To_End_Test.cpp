@@ -233,13 +233,15 @@ public:
 
 class Time_Runs : public Time_Run_End_To_End, public testing::WithParamInterface<Time_Run> {};
 
-// The galvanostatic runs' records; a run a limit ends is halted first.
+// The galvanostatic runs' records; a run a limit ends is halted first, and the halt is
+// followed by the request whose reply marks the end of what the halted acquisition sent.
 const std::vector<std::string> k_gal_records = {"Gal_Init",       "Gal_Cell_ON", "Gal_Data",
                                                 "OpenC_MS_Start", "Gal_i_Step",  "Gal_Stop",
                                                 "Gal_TLine_Load", "Tline_go"};
 const std::vector<std::string> k_gal_halted = [] {
     auto names = k_gal_records;
     names.push_back("Gal_Abort");
+    names.push_back("FW_Ver_N");
     return names;
 }();
 
@@ -516,9 +518,11 @@ TEST_F(Time_Run_End_To_End, AnOPRunThatLosesAPacketStopsWithThePointsBeforeIt) {
         << w->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(ui_.texts().contains("Auto Abort: Data packets are missing"))
         << ui_.texts().join(" | ").toStdString();
-    // The instrument is told to stop; its time line does not run on.
+    // The instrument is told to stop, then asked for the reply that marks the end of what
+    // the stopped acquisition sent; its time line does not run on.
     const auto names = record_names(*sim_, *w, first);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "OpenC_Abort");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "OpenC_Abort");
+    EXPECT_EQ(names.back(), "FW_Ver_N");
     EXPECT_FALSE(sim_->state().acquiring);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1375,13 +1376,13 @@ TEST_F(Receiver, ASilentRunChecksTheLinkAndEndsWhenTheInstrumentIsGone) {
     EXPECT_FALSE(port.has("send FW_Ver_N"));
     tick(0);
     EXPECT_EQ(port.count("send FW_Ver_N"), 1);
-    EXPECT_TRUE(r.probe_pending);
-    // The reply only says the instrument is there.
+    // The reply only says the instrument is there; the next one is the version again.
     port.lines.clear();
     message(Bytes(1).b('5').b('1').b('2').b(' ').b(2).m);
     EXPECT_TRUE(port.lines.empty());
-    EXPECT_FALSE(r.probe_pending);
     EXPECT_TRUE(r.Has_Ch2_Board);
+    message(Bytes(1).b('5').b('1').b('2').b(' ').b(0).m);
+    EXPECT_TRUE(port.has("link Firmware Ver. 2.15"));
 
     // Gone: the post fails; the run is stopped (keeping its data) and the link closed.
     w.Point_Index = 41;
@@ -1415,4 +1416,180 @@ TEST(Receiver_Names, SeriesFileName) {
     b.Base_Name = "Run";
     EXPECT_EQ(series_file_name("/home/u/data", b, 7, Tech_SW), "/home/u/data/Run0007.SW0");
     EXPECT_EQ(series_file_name("/home/u/data/", b, 12345, Tech_CV), "/home/u/data/Run12345.CV0");
+}
+
+// ---- what an ended acquisition leaves ----------------------------------------------------------
+
+namespace {
+
+// The reply to a firmware request: version 2.15, no second board.
+Link_Buf version_reply() {
+    return Bytes(1).b('5').b('1').b('2').b(' ').b(0).m;
+}
+
+// The link's post as mark_acquisition_end uses it.
+struct Posts {
+    std::vector<std::string> names;
+    bool fail = false;
+    bool operator()(const std::string& name, bool need_reply) {
+        names.push_back(name + (need_reply ? " (reply)" : ""));
+        return !fail;
+    }
+};
+
+} // namespace
+
+// After a record that ends an acquisition, what that acquisition had already sent may still
+// come: its last packet, an event of its time line. The reply to the request posted right
+// behind the record comes after all of it; until then nothing is stored, averaged or acted
+// on, and after it the next run's own first packet is stored as usual. Each row shows first
+// that the leftover is acted on when nothing marks it.
+TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
+    const std::vector<int> left2{9}, own2{2};
+    struct Case {
+        const char* what;
+        int16_t tech; // the technique of what follows
+        std::function<void()> follows;
+        Link_Buf leftover;
+        Link_Buf first; // the next run's own first packet; empty: none
+    };
+    const auto run = [] {};
+    const auto ocp = [this] {
+        g.Run_Active = false;
+        r.OCP_Measuring = true;
+        r.OCP_Valid = false;
+    };
+    const auto between_runs = [this] {
+        g.Run_Active = false;
+        r.Multi_Run_Gate = true;
+        w.BetweenExp.Series_Armed = true;
+        w.BetweenExp.Runs = 1;
+    };
+    const auto series = [this] {
+        r.Multi_Run_Gate = true;
+        w.BetweenExp.Series_Armed = true;
+        w.BetweenExp.Runs = 2;
+    };
+    const Case cases[] = {
+        {"16-bit packet before a CV run", Tech_CV, run, packet16(40, {9, 9}), packet16(0, {1, 2})},
+        {"16-bit packet before an SW run", Tech_SW, run, packet16(40, {9, 9}), packet16(0, {1, 2})},
+        {"two channels before an MCCV run", Tech_MCCV, run, packet16(40, {9}, &left2),
+         packet16(0, {1}, &own2)},
+        {"24-bit packet before a CP run", Tech_CP, run, packet24(5, {9, 9}), packet24(0, {1, 2})},
+        {"24-bit packet before an MCA run", Tech_MCA, run, packet24(5, {9}, &left2),
+         packet24(0, {1}, &own2)},
+        {"packet while the open circuit is measured", Tech_CV, ocp, packet24(5, {838861}),
+         packet24(0, {8389})},
+        {"quiet time over", Tech_CV, run, event(101), packet16(0, {1, 2})},
+        {"deposition over", Tech_DPSV, run, event(102), packet16(0, {1, 2})},
+        {"mercury drop over", Tech_CV, run, event(103), packet16(0, {1, 2})},
+        {"a series run's time line over", Tech_CV, series, event(104), packet16(0, {1, 2})},
+        {"between-runs time over", Tech_CV, between_runs, event(105), Link_Buf{}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto begin = [&] {
+            r = ReceiverState();
+            start(k.tech, 100);
+            k.follows();
+            port.lines.clear();
+        };
+        const auto taken = [&] {
+            return !port.lines.empty() || w.Point_Index != -1 || r.Last_Seq != -1 || r.OCP_Valid;
+        };
+
+        // Unmarked, the leftover is acted on.
+        begin();
+        message(k.leftover);
+        EXPECT_TRUE(taken()) << "the row does not show the fault";
+
+        // Marked: not acted on until the mark's reply; the run's own data after it are.
+        begin();
+        Posts posts;
+        mark_acquisition_end(r, std::ref(posts));
+        EXPECT_EQ(posts.names, (std::vector<std::string>{"FW_Ver_N (reply)"}));
+        ASSERT_TRUE(settling(r));
+        message(k.leftover);
+        EXPECT_FALSE(taken()) << (port.lines.empty() ? "" : port.lines.front());
+        message(version_reply());
+        EXPECT_FALSE(settling(r));
+        EXPECT_TRUE(port.lines.empty()) << "the mark's reply is quiet: " << port.lines.front();
+        if (k.first.Link_Len == 0) continue;
+        message(k.first);
+        if (r.OCP_Measuring) {
+            EXPECT_TRUE(r.OCP_Valid);
+            EXPECT_EQ(r.OCP_Value, 10); // 8389 counts of the ±10000 mV span
+        } else {
+            EXPECT_EQ(r.Last_Seq, 0);
+            EXPECT_EQ(std::abs(w.Recv_Data[0]), 1);
+        }
+    }
+}
+
+// The mark is the reply to the request posted after the latest end: replies come in the order
+// of the requests, and an earlier request of the program's own (the link check) is answered
+// first. A mark that cannot be posted marks nothing; one that is never answered ends after
+// settle_limit_ms, with a line in the link log.
+TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
+    const Link_Buf leftover = packet16(40, {9, 9});
+    const auto stored = [&] { return w.Point_Index != -1; };
+
+    // The link check's reply, asked before the end, does not end the wait.
+    start(Tech_CV, 100);
+    const int probe_ticks = silence_probe_ms / 250;
+    for (int i = 0; i < probe_ticks; ++i)
+        tick(0);
+    ASSERT_EQ(port.count("send FW_Ver_N"), 1);
+    Posts posts;
+    mark_acquisition_end(r, std::ref(posts));
+    port.lines.clear();
+    message(version_reply());
+    EXPECT_TRUE(settling(r));
+    message(leftover);
+    EXPECT_FALSE(stored());
+    message(version_reply());
+    EXPECT_FALSE(settling(r));
+    EXPECT_TRUE(port.lines.empty());
+
+    // Two ends in a row: only the second end's reply is the mark.
+    start(Tech_CV, 100);
+    mark_acquisition_end(r, std::ref(posts));
+    mark_acquisition_end(r, std::ref(posts));
+    message(version_reply());
+    EXPECT_TRUE(settling(r));
+    message(version_reply());
+    EXPECT_FALSE(settling(r));
+
+    // A request that cannot be posted marks nothing: the packet counts as before.
+    start(Tech_CV, 100);
+    posts.fail = true;
+    mark_acquisition_end(r, std::ref(posts));
+    EXPECT_FALSE(settling(r));
+    message(packet16(0, {1, 2}));
+    EXPECT_TRUE(stored());
+    posts.fail = false;
+
+    // Never answered: the wait ends at its limit, and data count again.
+    start(Tech_CV, 100);
+    mark_acquisition_end(r, std::ref(posts));
+    for (int i = 1; i < settle_limit_ms / 250; ++i)
+        tick(1);
+    EXPECT_TRUE(settling(r));
+    tick(1);
+    EXPECT_FALSE(settling(r));
+    EXPECT_TRUE(port.has(std::string("link ") + text_settle_missing));
+    message(packet16(0, {1, 2}));
+    EXPECT_EQ(w.Point_Index, 1);
+    // Its reply, late, is still the program's own.
+    port.lines.clear();
+    message(version_reply());
+    EXPECT_TRUE(port.lines.empty());
+
+    // The instrument opened again: no earlier request will be answered, and a reply is the
+    // version the user asked for.
+    mark_acquisition_end(r, std::ref(posts));
+    forget_quiet_requests(r);
+    EXPECT_FALSE(settling(r));
+    message(version_reply());
+    EXPECT_TRUE(port.has("link Firmware Ver. 2.15"));
 }

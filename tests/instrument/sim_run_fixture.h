@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -63,6 +64,12 @@ public:
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
+            if (reads_held_) {
+                // The system has not handed the reports over yet: nothing arrives.
+                if (std::chrono::steady_clock::now() >= deadline) return 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 in_read_ = true;
@@ -82,6 +89,11 @@ public:
     }
     void cancel() override { inner_->cancel(); }
 
+    // While held, the link's reader gets nothing of what the instrument sends: the reports
+    // wait at the instrument, in order, and arrive once released (a system that hands a
+    // report over late).
+    void hold_reads(bool held) { reads_held_ = held; }
+
     enum class State { Settled, Reading, Held };
     // Settled: everything the instrument has sent has been taken or is waiting to be.
     // Held: messages wait while the instrument holds more; the reader reads on only once
@@ -100,6 +112,7 @@ private:
     std::unique_ptr<tunvex::HidDevice> inner_;
     Watched_Device** slot_;
     std::mutex lock_;
+    std::atomic<bool> reads_held_{false};
     bool in_read_ = false;
     bool failed_ = false;
 };

@@ -1,0 +1,232 @@
+// What a stopped acquisition leaves behind, against the simulated instrument: the instrument
+// sends the samples it still had when it takes the abort, and the system may hand that last
+// packet over after the program has already started something new. Whatever starts right
+// after a stop (a run, an open-circuit measurement) takes none of it.
+//
+// The tests hold the instrument's reports back (as a system that hands them over late) from
+// just before the stop until the new start has been sent, so the old acquisition's last
+// packet always arrives after the new start.
+#include "instrument/TLX_LinkF.h"
+#include "instrument/TRest_EF.h"
+#include "instrument/command_catalog.h"
+#include "instrument/receiver.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "protocol.h"
+#include "sim_run_fixture.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using instrument::receiver_state;
+using sim::k_millisecond;
+using sim::k_second;
+
+namespace {
+
+class Ended_Acquisition : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        // A 10 kOhm resistor: every run of a window gives the same data, whatever ran before.
+        sim::CellModel resistor;
+        resistor.external = sim::CellModel::External::Resistor;
+        resistor.external_resistance_ohm = 1e4;
+        sim_->set_cell_model(resistor);
+        // Packets as full as their layout allows, or every 10 s: a stop finds samples unsent.
+        sim_->set_packet_size(4096, 10 * k_second);
+        connect_instrument();
+    }
+
+    TMainForm& main() { return *Forms().MainForm; }
+
+    TChild_ExpF* new_window(int16_t tech) {
+        EXPECT_TRUE(main().Create_New(tech, false, ""));
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        if (w) w->EXParameters.Quiet_Time = 0;
+        return w;
+    }
+
+    void hold_reads(bool held) {
+        ASSERT_NE(transport_->device(), nullptr);
+        transport_->device()->hold_reads(held);
+    }
+
+    // RUN on the active window, run to its end.
+    void run_whole() {
+        main().RunStopBtn->click();
+        ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        sequencer();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+        for (int i = 0; i < 4; ++i)
+            step();
+    }
+
+    // A run under way, stopped part-way while the instrument still holds samples it has not
+    // sent; `then` starts something new within the same tick. The instrument's reports are
+    // held from before the stop until the new start has been sent. Returns false when the
+    // stop did not leave a packet to come late (the case would show nothing).
+    bool stop_mid_run_then(const std::function<void()>& then) {
+        main().RunStopBtn->click();
+        if (!G().Run_Active) return false;
+        sequencer();
+        for (int i = 0; i < 3; ++i)
+            step();
+        // On until a point has been taken since the last packet went out: the instrument
+        // holds a sample it has not sent.
+        for (int i = 0; i < 2000; ++i) {
+            const int64_t sent = sim_->data_packets_sent();
+            const uint64_t done = sim_->state().points_done;
+            sim_->advance(10 * k_millisecond);
+            if (sim_->data_packets_sent() == sent && sim_->state().points_done > done) break;
+        }
+        settle();
+        hold_reads(true);
+        const int64_t packets = sim_->data_packets_sent();
+        main().RunStopBtnClick(); // STOP
+        then();
+        const bool left = sim_->data_packets_sent() > packets;
+        sequencer();
+        hold_reads(false);
+        return left;
+    }
+};
+
+struct Layout_Case {
+    const char* name;
+    int16_t tech;
+};
+
+const Layout_Case k_layouts[] = {
+    {"CV", golb::Tech_CV},     // 16-bit samples
+    {"SW", golb::Tech_SW},     // 16-bit pairs
+    {"DCPA", golb::Tech_DCPA}, // 24-bit, numbered packets
+    {"CP", golb::Tech_CP},     // 24-bit, the galvanostat
+};
+
+void PrintTo(const Layout_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Stop_Then_Run : public Ended_Acquisition,
+                      public testing::WithParamInterface<Layout_Case> {};
+
+} // namespace
+
+// STOP, then RUN before the sequencer's next tick (a programmatic start): the stopped run's
+// abort goes out first, and the new run holds exactly what a run of its own gives; the old
+// run's last packet is neither its first data nor a gap.
+TEST_P(Stop_Then_Run, TheNewRunHoldsOnlyItsOwnData) {
+    TChild_ExpF* w = new_window(GetParam().tech);
+    ASSERT_NE(w, nullptr);
+    run_whole();
+    ASSERT_EQ(w->Panel(1), "End of Run");
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    ui_.clear();
+    ASSERT_TRUE(stop_mid_run_then([&] { main().RunStopBtnClick(); }))
+        << "the stop left no packet to come late";
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+
+    EXPECT_FALSE(ui_.texts().contains(QString::fromLatin1(instrument::text_packets_missing)))
+        << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(w->Panel(1), "End of Run");
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    EXPECT_EQ(again, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
+                         [](const testing::TestParamInfo<Layout_Case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// STOP, then Measure Equilibrium Potential within the same tick: the stop's abort goes out
+// before the measurement starts (the instrument would otherwise run the old acquisition on),
+// and the measurement averages none of the stopped run's samples.
+TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnReadings) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    const auto measure = [&] {
+        // Past the 10 s after which the instrument sends what it has.
+        for (int i = 0; i < 48; ++i)
+            step();
+        EXPECT_TRUE(receiver_state().OCP_Valid);
+        const int16_t value = receiver_state().OCP_Value;
+        Rest_EF()->SBExitClick();
+        sequencer();
+        step();
+        return value;
+    };
+    // The resistor's open-circuit potential, measured on its own.
+    main().MeasureEquilibriumPotential1Click();
+    sequencer();
+    const int16_t alone = measure();
+
+    const size_t from = sim_->received().size();
+    ASSERT_TRUE(stop_mid_run_then([&] {
+        receiver_state().OCP_Valid = false;
+        main().MeasureEquilibriumPotential1Click();
+    })) << "the stop left no packet to come late";
+    ASSERT_TRUE(receiver_state().OCP_Measuring);
+    EXPECT_EQ(measure(), alone);
+    EXPECT_FALSE(link_->Memo1->toPlainText().contains(
+        QString::fromLatin1(instrument::text_packet_rejected)));
+
+    const auto names = e2e::Record_Names(*sim_, *w, from, {"EC_Abort_New", "RestE_Init"});
+    const auto abort = std::find(names.begin(), names.end(), "EC_Abort_New");
+    const auto measurement = std::find(names.begin(), names.end(), "RestE_Init");
+    ASSERT_NE(abort, names.end());
+    EXPECT_LT(abort, measurement);
+    EXPECT_FALSE(sim_->state().acquiring);
+}
+
+// The records after which the receiver waits for the mark are exactly the immediate operation
+// lists that carry the instrument's abort operation, read from the records as the instrument
+// reads them.
+TEST(Ended_Acquisition_Records, AreTheImmediateListsWithTheAbortOperation) {
+    constexpr uint8_t abort_operation = 34;
+    App_Globals globals;
+    instrument::Instrument_Settings settings;
+    Exp_Data running, active;
+    int lists = 0;
+    for (const instrument::Catalog_Entry& entry : instrument::Command_Catalog()) {
+        SCOPED_TRACE(entry.Name);
+        instrument::Link_Buf buf;
+        instrument::Build_Notes notes;
+        if (instrument::Build_Command(entry.Name, {&running, &active, globals, settings}, buf,
+                                      notes) != instrument::Build_Outcome::Built)
+            continue;
+        sim::Message message{static_cast<uint8_t>(buf.Link_Code)};
+        message.insert(message.end(), buf.Bytes.begin(), buf.Bytes.begin() + buf.Link_Len);
+        sim::Record record;
+        std::string error;
+        bool aborts = false;
+        if (sim::decode_message(message, record, error) &&
+            record.kind == sim::RecordKind::Operations) {
+            ++lists;
+            const auto& ops = std::get<sim::OperationList>(record.body).operations;
+            aborts = std::any_of(ops.begin(), ops.end(), [](const sim::Operation& op) {
+                return op.code == abort_operation;
+            });
+        }
+        EXPECT_EQ(instrument::Ends_Acquisition(entry.Name), aborts);
+    }
+    EXPECT_GT(lists, 10);
+}
