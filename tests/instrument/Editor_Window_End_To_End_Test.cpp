@@ -139,13 +139,6 @@ public:
 
     TMainForm& main() { return *Forms().MainForm; }
 
-    TChild_ExpF* new_window(int16_t tech) {
-        EXPECT_TRUE(main().Create_New(tech, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        if (w) w->EXParameters.Quiet_Time = 0;
-        return w;
-    }
-
     // A CV window 0 -> `e_switch` -> 0 mV at 100 mV/s, no quiet time.
     TChild_ExpF* cv_window(int16_t e_switch) {
         TChild_ExpF* w = new_window(golb::Tech_CV);

@@ -10,9 +10,9 @@
 #include "instrument/TRest_EF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/receiver.h"
+#include "protocol.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
-#include "protocol.h"
 #include "sim_run_fixture.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
@@ -50,13 +50,6 @@ public:
     }
 
     TMainForm& main() { return *Forms().MainForm; }
-
-    TChild_ExpF* new_window(int16_t tech) {
-        EXPECT_TRUE(main().Create_New(tech, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        if (w) w->EXParameters.Quiet_Time = 0;
-        return w;
-    }
 
     void hold_reads(bool held) {
         ASSERT_NE(transport_->device(), nullptr);
@@ -119,8 +112,7 @@ void PrintTo(const Layout_Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Stop_Then_Run : public Ended_Acquisition,
-                      public testing::WithParamInterface<Layout_Case> {};
+class Stop_Then_Run : public Ended_Acquisition, public testing::WithParamInterface<Layout_Case> {};
 
 } // namespace
 

@@ -50,14 +50,6 @@ public:
 
     TMainForm& main() { return *Forms().MainForm; }
 
-    TChild_ExpF* new_window(int16_t tech) {
-        EXPECT_TRUE(main().Create_New(tech, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        EXPECT_NE(w, nullptr);
-        if (w) w->EXParameters.Quiet_Time = 0;
-        return w;
-    }
-
     void press_run() { main().RunStopBtn->click(); }
 
     // Receiver periods for `seconds` of instrument time, the run start's wait ticking too.

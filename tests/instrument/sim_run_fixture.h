@@ -19,6 +19,7 @@
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 
 #include <QCoreApplication>
@@ -210,6 +211,16 @@ public:
             step();
         }
         return true;
+    }
+
+    // File › New of the technique on the program's main window, without quiet time; the new
+    // window is the active one.
+    TChild_ExpF* new_window(int16_t tech) {
+        EXPECT_TRUE(program_->Create_New(tech, false, ""));
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        EXPECT_NE(w, nullptr);
+        if (w) w->EXParameters.Quiet_Time = 0;
+        return w;
     }
 
     void connect_instrument() {
