@@ -391,6 +391,7 @@ void Give_Back_Options(State& st, Runner_Port& port) {
             w->BetweenExp.Series_Armed = t.Series_Armed;
             w->BetweenExp.Auto_Save = t.Auto_Save;
             w->BetweenExp.Run_Counter = t.Run_Counter;
+            w->BetweenExp.Runs = t.Runs;
         }
         t = Taken_Options{};
     }
@@ -405,10 +406,12 @@ void Start(State& st, Runner_Port& port, std::vector<std::string> agreed) {
         Exp_Data* w = slot >= 0 && slot < Max_Steps ? port.Window(slot) : nullptr;
         Taken_Options& t = st.Taken[static_cast<size_t>(slot < 0 ? 0 : slot)];
         if (!w || t.Window) continue;
-        t = {w, w->BetweenExp.Series_Armed, w->BetweenExp.Auto_Save, w->BetweenExp.Run_Counter};
+        const BetweenExp& b = w->BetweenExp;
+        t = {w, b.Series_Armed, b.Auto_Save, b.Run_Counter, b.Runs};
         w->BetweenExp.Series_Armed = false;
         w->BetweenExp.Auto_Save = false;
         w->BetweenExp.Run_Counter = 0;
+        w->BetweenExp.Runs = 1;
     }
     st.Seq_Running = true;
     st.Delay_Running = false;

@@ -38,13 +38,14 @@ struct Step {
 };
 
 // A window's repeated-run options while the sequence runs it: a step's run is one run, never
-// a series of its own, so the sequence takes them over (cleared) and gives them back as they
-// were when it ends.
+// a series of its own, so the sequence takes them over (cleared, one run asked for) and gives
+// them back as they were when it ends.
 struct Taken_Options {
     const Exp_Data* Window = nullptr; // null: nothing taken from this slot
     bool Series_Armed = false;
     bool Auto_Save = false;
     int16_t Run_Counter = 0;
+    int16_t Runs = 1;
 };
 
 struct State {

@@ -500,6 +500,7 @@ TEST_F(Sequence_Runner, TakesOverTheStepsRepeatedRunOptionsOnlyWhileItRuns) {
         w.BetweenExp.Auto_Save = true;
         w.BetweenExp.Series_Armed = true;
         w.BetweenExp.Run_Counter = 2;
+        w.BetweenExp.Runs = 3;
     };
     Exp_Data& first = add_window(0, golb::Tech_CV);
     Exp_Data& second = add_window(2, golb::Tech_CV);
@@ -517,9 +518,11 @@ TEST_F(Sequence_Runner, TakesOverTheStepsRepeatedRunOptionsOnlyWhileItRuns) {
         EXPECT_FALSE(w->BetweenExp.Auto_Save);
         EXPECT_FALSE(w->BetweenExp.Series_Armed);
         EXPECT_EQ(w->BetweenExp.Run_Counter, 0);
+        EXPECT_EQ(w->BetweenExp.Runs, 1);
     }
     EXPECT_TRUE(other.BetweenExp.Auto_Save);
     EXPECT_EQ(other.BetweenExp.Run_Counter, 2);
+    EXPECT_EQ(other.BetweenExp.Runs, 3);
 
     run_ends();
     ASSERT_TRUE(st.Seq_Running);
@@ -529,6 +532,7 @@ TEST_F(Sequence_Runner, TakesOverTheStepsRepeatedRunOptionsOnlyWhileItRuns) {
         EXPECT_TRUE(w->BetweenExp.Auto_Save);
         EXPECT_TRUE(w->BetweenExp.Series_Armed);
         EXPECT_EQ(w->BetweenExp.Run_Counter, 2);
+        EXPECT_EQ(w->BetweenExp.Runs, 3);
     }
 
     // The second step's window closes (its slot then holds another window) during a run.
