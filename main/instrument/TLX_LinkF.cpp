@@ -337,13 +337,12 @@ bool TLX_LinkF::Send_File(const std::string& name, bool need_reply) {
         for (const auto& line : notes.Log_Lines)
             Add_Log_Line(line);
         if (!notes.Status_Text.empty()) Set_Main_Panel(1, To_Q(notes.Status_Text));
-        // What the ended acquisition still sends is told apart from what follows by the
-        // reply to a request posted right behind this record.
-        if (instrument::Ends_Acquisition(name))
-            instrument::mark_acquisition_end(instrument::receiver_state(),
-                                             [this](const std::string& request, bool need_reply) {
-                                                 return Send_File(request, need_reply);
-                                             });
+        // An abort is followed by the request whose reply marks the end of what the ended
+        // acquisition still sends.
+        instrument::after_post(instrument::receiver_state(), name,
+                               [this](const std::string& request, bool need_reply) {
+                                   return Send_File(request, need_reply);
+                               });
     }
     Timer1->start();
     return sent;

@@ -1,5 +1,6 @@
 #include "instrument/receiver.h"
 
+#include "instrument/command_catalog.h"
 #include "instrument/cpe_runtime.h"
 #include "instrument/list_records.h"
 #include "instrument/run_start.h"
@@ -43,13 +44,24 @@ void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
     r.silence_ms = 0;
 }
 
-void mark_acquisition_end(ReceiverState& r,
-                          const std::function<bool(const std::string&, bool)>& send) {
+namespace {
+
+// A firmware request of the program's own, posted and counted: its reply will be quiet.
+bool ask_quietly(ReceiverState& r, const Post& send) {
+    if (!send("FW_Ver_N", true)) return false;
+    ++r.quiet_asked;
+    return true;
+}
+
+} // namespace
+
+void after_post(ReceiverState& r, const std::string& name, const Post& send) {
+    if (!Ends_Acquisition(name)) return;
     // An earlier mark still awaited is replaced: only a reply to a request posted after this
     // record comes after everything this record ended.
     r.settle_reply = 0;
-    if (!send("FW_Ver_N", true)) return;
-    r.settle_reply = ++r.quiet_asked;
+    if (!ask_quietly(r, send)) return;
+    r.settle_reply = r.quiet_asked;
     r.settle_wait_ms = 0;
 }
 
@@ -1184,10 +1196,10 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
         r.silence_ms = 0;
     if (r.silence_ms >= silence_probe_ms) {
         r.silence_ms = 0;
-        if (port.run.send("FW_Ver_N", true))
-            ++r.quiet_asked;
-        else
-            link_lost(c, port);
+        const auto send = [&](const std::string& name, bool need_reply) {
+            return port.run.send(name, need_reply);
+        };
+        if (!ask_quietly(r, send)) link_lost(c, port);
     }
 
     // The mark of an ended acquisition that does not come: data count again, as they did

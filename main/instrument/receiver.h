@@ -100,12 +100,13 @@ ReceiverState& receiver_state();
 // Puts receiver_state() back to its start state (for tests).
 void reset_receiver_state();
 
-// After a record that ends an acquisition was posted (command_catalog.h, Ends_Acquisition):
-// the firmware request that marks the end of what the acquisition left is posted through
-// `send` (the link's post, need-reply on). Until its reply comes the receiver takes no data
-// and acts on no phase event. A request that cannot be posted marks nothing.
-void mark_acquisition_end(ReceiverState& r,
-                          const std::function<bool(const std::string&, bool)>& send);
+// The link's post of a named record (name, need reply); true when it was accepted.
+using Post = std::function<bool(const std::string&, bool)>;
+// After the record `name` was posted. A record that ends an acquisition (command_catalog.h,
+// Ends_Acquisition) is followed through `send` by the firmware request that marks the end of
+// what the acquisition left; until its reply comes the receiver takes no data and acts on no
+// phase event. A request that cannot be posted marks nothing. Any other record: nothing.
+void after_post(ReceiverState& r, const std::string& name, const Post& send);
 // Whether the receiver still waits for that reply.
 inline bool settling(const ReceiverState& r) {
     return r.settle_reply != 0;

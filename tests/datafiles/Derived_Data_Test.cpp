@@ -7,6 +7,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "datafiles/main_window_fixture.h"
 #include "datafiles/pdf_text.h"
 #include "datafiles/report_texts.h"
 #include "instrument/link_hooks.h"
@@ -42,14 +43,6 @@
 using namespace golb;
 
 namespace {
-
-class Quiet_Main : public TMainForm {
-public:
-    Quiet_Main() {
-        link_hooks().start_connection = [](std::function<void()> done) { done(); };
-    }
-    ~Quiet_Main() override { reset_link_hooks(); }
-};
 
 double bump(int32_t i, double centre, double width) {
     const double u = (i - centre) / width;
@@ -278,26 +271,8 @@ std::vector<std::string> report_lines(const Exp_Data& w, const reports::Regressi
     return reports::Results_Lines(w, Plot_G().Y_Tick_Decimals, reg);
 }
 
-class Derived_Data_Test : public ::testing::Test {
+class Derived_Data_Test : public Main_Window_Test {
 protected:
-    QTemporaryDir settings_dir, data_dir, user_data;
-    Scripted_Ui_Services ui;
-    Quiet_Main* main = nullptr;
-
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", user_data.path().toUtf8());
-        Settings_Store::Set_Folder(settings_dir.path());
-        Reset_Globals();
-        main = new Quiet_Main();
-        Create_App_Forms(main);
-    }
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    std::string Path(const std::string& name) const {
-        return data_dir.path().toStdString() + "/" + name;
-    }
     // A data file of the case written by the writer, its peaks searched as a run's end does.
     std::string Write(const Case& c, const std::string& name, bool blank) {
         App_Globals g;

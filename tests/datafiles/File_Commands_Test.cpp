@@ -1,6 +1,7 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "datafiles/main_window_fixture.h"
 #include "instrument/link_hooks.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
@@ -35,15 +36,6 @@ using namespace golb;
 namespace fc = file_commands;
 
 namespace {
-
-class Quiet_Main : public TMainForm {
-public:
-    // The link's start-up connection ends at once while this window lives.
-    Quiet_Main() {
-        link_hooks().start_connection = [](std::function<void()> done) { done(); };
-    }
-    ~Quiet_Main() override { reset_link_hooks(); }
-};
 
 std::vector<uint8_t> File_Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include "datafiles/TSavePDFF.h"
 #include "datafiles/data_file.h"
 #include "datafiles/experiment_fixture.h"
+#include "datafiles/main_window_fixture.h"
 #include "datafiles/pdf_text.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/link_hooks.h"
@@ -42,37 +43,8 @@ using namespace golb;
 
 namespace {
 
-class Quiet_Main : public TMainForm {
-public:
-    // The link's start-up connection ends at once while this window lives.
-    Quiet_Main() {
-        link_hooks().start_connection = [](std::function<void()> done) { done(); };
-    }
-    ~Quiet_Main() override { reset_link_hooks(); }
-};
-
-class Report_Commands_Test : public ::testing::Test {
+class Report_Commands_Test : public Main_Window_Test {
 protected:
-    QTemporaryDir settings_dir;
-    QTemporaryDir data_dir;
-    QTemporaryDir user_data;
-    Scripted_Ui_Services ui;
-    Quiet_Main* main = nullptr;
-
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", user_data.path().toUtf8());
-        Settings_Store::Set_Folder(settings_dir.path());
-        Reset_Globals();
-        main = new Quiet_Main();
-        Create_App_Forms(main);
-    }
-    void TearDown() override {
-        Destroy_App_Forms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    std::string Path(const std::string& name) const {
-        return data_dir.path().toStdString() + "/" + name;
-    }
     // A CV window whose caption and data path name a file in the data folder.
     TChild_ExpF* Cv_Window(const std::string& name) {
         EXPECT_TRUE(main->Create_New(Tech_CV, false, name));

@@ -5,6 +5,7 @@
 #include "records/technique_table.h"
 #include "support/comma_locale.h"
 #include "support/fifo_watch.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,26 +56,6 @@ std::unique_ptr<Exp_Data> Filled(App_Globals& g, int16_t tech, int16_t slot, int
     Fill_Data(*w, g, slot, n);
     return w;
 }
-
-// A temporary folder removed with its files.
-struct Temp_Folder {
-    std::string path;
-    Temp_Folder() {
-        char name[] = "/tmp/quorvel_df_XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~Temp_Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(path.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    }
-};
 
 std::vector<uint8_t> File_Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -71,57 +71,12 @@ public:
         return folder;
     }
 
-    // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time.
-    TChild_ExpF* cv_window() {
-        EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        if (!w) return nullptr;
-        w->CVParameters.E_Switch1 = 100;
-        w->CVParameters.Scan_Rate = 1000;
-        w->EXParameters.Quiet_Time = 0;
-        Forms().CV_ParaF->from_CV_Values_to_Label();
-        return w;
-    }
-
-    void finish_run() {
-        sequencer();
-        EXPECT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-    }
-
-    TChild_ExpF* ran_cv_window() {
-        TChild_ExpF* w = cv_window();
-        if (!w) return nullptr;
-        main().RunStopBtn->click();
-        EXPECT_TRUE(G().Run_Active);
-        finish_run();
-        EXPECT_TRUE(w->Has_Data);
-        return w;
-    }
-
     // A CV data file written by File › Save from a window that ran.
     void cv_file(const QString& path) {
         ASSERT_NE(ran_cv_window(), nullptr);
         ui_.files.push_back(path);
         main().Save1Click();
         ASSERT_TRUE(G().Save_OK) << ui_.texts().join(" | ").toStdString();
-    }
-
-    void run_step() {
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(G().Run_Active);
-        finish_run();
-        seq().Timer2->stop();
-        for (int i = 0; i < 4; ++i)
-            seq().Timer2Timer();
-    }
-
-    void close_windows() {
-        for (int slot = 0; slot < 6; ++slot)
-            if (TChild_ExpF* w = Exp_Window(slot)) {
-                w->EXParameters.Unsaved = false;
-                w->close();
-            }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QTemporaryDir dir_;
@@ -183,7 +138,7 @@ const Saver Savers[] = {
     {"a series saved automatically",
      [](Own_Saves& t, const QString& folder, There there) {
          const QString path = folder + QStringLiteral("/Zn0001.CV0");
-         TChild_ExpF* w = t.cv_window();
+         TChild_ExpF* w = t.short_cv_window();
          TMulRunF& options = *MulRunF();
          options.FormShow();
          t.ui_.folder = folder;
@@ -206,14 +161,14 @@ const Saver Savers[] = {
     {"a sequence run again",
      [](Own_Saves& t, const QString& folder, There there) {
          const QString path = folder + QStringLiteral("/Zn_1_0001.CV0");
-         t.cv_window();
+         t.short_cv_window();
          t.main().Show_New_Sequence();
          t.seq().show();
          t.ui_.folder = folder;
          t.seq().DirectoryListBox1Click();
          t.seq().ED_FN->setText(QStringLiteral("Zn"));
          t.seq().RunStopBtn->click();
-         t.run_step();
+         t.run_sequence_step();
          EXPECT_TRUE(QFileInfo::exists(path));
          // The first run's file, or what the row puts there, before RUN again.
          if (there != There::File)
@@ -227,7 +182,7 @@ const Saver Savers[] = {
          t.ui_.clear();
          t.seq().RunStopBtn->click();
          QCoreApplication::processEvents();
-         if (G().Run_Active) t.run_step();
+         if (G().Run_Active) t.run_sequence_step();
          Outcome o{path};
          o.questioned = asked_about(t.ui_, path);
          t.seq().close();
@@ -352,7 +307,7 @@ TEST_F(Own_Saves, AYesReplacesTheFilesAsked) {
 TEST_F(Own_Saves, TheSequenceRefusesANameWithASeparatorAtRun) {
     const QString folder = new_folder(QStringLiteral("seq"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a")));
-    cv_window();
+    short_cv_window();
     main().Show_New_Sequence();
     seq().show();
     ui_.folder = folder;

@@ -77,34 +77,6 @@ public:
         return folder;
     }
 
-    // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time.
-    TChild_ExpF* cv_window() {
-        EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        if (!w) return nullptr;
-        w->CVParameters.E_Switch1 = 100;
-        w->CVParameters.Scan_Rate = 1000;
-        w->EXParameters.Quiet_Time = 0;
-        Forms().CV_ParaF->from_CV_Values_to_Label();
-        return w;
-    }
-
-    // A CV window that has run on the instrument and holds its data, unsaved.
-    TChild_ExpF* ran_cv_window() {
-        TChild_ExpF* w = cv_window();
-        if (!w) return nullptr;
-        main().RunStopBtn->click();
-        EXPECT_TRUE(G().Run_Active);
-        finish_run();
-        EXPECT_TRUE(w->Has_Data);
-        return w;
-    }
-
-    void finish_run() {
-        sequencer();
-        EXPECT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-    }
-
     // File › Save of the active window to `path`.
     void save_as(const QString& path) {
         ui_.files.push_back(path);
@@ -122,26 +94,6 @@ public:
     void show_sequence() {
         main().Show_New_Sequence();
         seq().show();
-    }
-
-    // The step the sequence has started runs, and the sequence window's Timer2 ends it.
-    void run_step() {
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(G().Run_Active);
-        finish_run();
-        seq().Timer2->stop(); // its ticks are the test's
-        for (int i = 0; i < 4; ++i)
-            seq().Timer2Timer();
-    }
-
-    // Every experiment window goes, without a question.
-    void close_windows() {
-        for (int slot = 0; slot < 6; ++slot)
-            if (TChild_ExpF* w = Exp_Window(slot)) {
-                w->EXParameters.Unsaved = false;
-                w->close();
-            }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QStringList log() const { return ui_.texts(); }
@@ -182,7 +134,7 @@ const Place Places[] = {
      }},
     {"Run Options: folder and base name of a series saved automatically", 8,
      [](Path_Names& t, const QString& folder) {
-         TChild_ExpF* w = t.cv_window();
+         TChild_ExpF* w = t.short_cv_window();
          TMulRunF& options = *MulRunF();
          options.FormShow();
          t.ui_.folder = folder;
@@ -204,14 +156,14 @@ const Place Places[] = {
      }},
     {"Sequence window: folder and file name of the steps", 11,
      [](Path_Names& t, const QString& folder) {
-         t.cv_window();
+         t.short_cv_window();
          t.show_sequence();
          t.ui_.folder = folder;
          t.seq().DirectoryListBox1Click();
          EXPECT_EQ(t.seq().Lb_Path->text(), folder);
          t.seq().ED_FN->setText(Name);
          t.seq().RunStopBtn->click();
-         t.run_step();
+         t.run_sequence_step();
          EXPECT_FALSE(t.seq().Memo1->toPlainText().contains(QStringLiteral("Save failed")))
              << t.seq().Memo1->toPlainText().toStdString();
          t.seq().close();
@@ -219,7 +171,7 @@ const Place Places[] = {
      }},
     {"Sequence window: Save and Load of the set-up, then its steps", 11,
      [](Path_Names& t, const QString& folder) {
-         t.cv_window();
+         t.short_cv_window();
          t.show_sequence();
          t.ui_.folder = folder;
          t.seq().DirectoryListBox1Click();
@@ -246,7 +198,7 @@ const Place Places[] = {
          EXPECT_EQ(t.ui_.file_requests.back().folder, folder);
          t.seq().show();
          t.seq().RunStopBtn->click();
-         t.run_step();
+         t.run_sequence_step();
          EXPECT_FALSE(t.seq().Memo1->toPlainText().contains(QStringLiteral("Save failed")))
              << t.seq().Memo1->toPlainText().toStdString();
          t.seq().close();

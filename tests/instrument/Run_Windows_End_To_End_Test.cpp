@@ -71,23 +71,11 @@ public:
         golb::Folders().WorkingDir = QFile::encodeName(folder_.path()).toStdString();
     }
 
-    // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time (201 points).
-    TChild_ExpF* new_cv_window() {
-        EXPECT_TRUE(main_->Create_New(golb::Tech_CV, false, ""));
-        TChild_ExpF* w = Exp_Window(G().Active_Slot);
-        if (!w) return nullptr;
-        w->CVParameters.E_Switch1 = 100;
-        w->CVParameters.Scan_Rate = 1000;
-        w->EXParameters.Quiet_Time = 0;
-        Forms().CV_ParaF->from_CV_Values_to_Label();
-        return w;
-    }
-
     // The instrument connected and a CV window whose run starts from the open-circuit
     // potential ("Apply Open Circuit Potential for Initial E" checked and applied).
     TChild_ExpF* connected_cv_window_from_open_circuit() {
         connect_instrument();
-        TChild_ExpF* w = new_cv_window();
+        TChild_ExpF* w = short_cv_window();
         if (!w) return nullptr;
         TCV_ParaF& cv = *Forms().CV_ParaF;
         cv.CBResE->setChecked(true);
@@ -107,7 +95,7 @@ public:
 
 TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
     connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
 
     // "MR" on the CV dialog opens Run Options; the user sets a series of three.
@@ -173,7 +161,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
 
 TEST_F(Run_Windows, AbortBetweenRunsEndsTheSeriesAndKeepsTheSavedRun) {
     connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
     TMulRunF* options = MulRunF();
     options->FormShow();
@@ -290,7 +278,7 @@ TEST_F(Run_Windows, ASeriesRunEndedByItsLimitGoesOnToTheNextRun) {
 
 // After a failed check a corrected value must be taken at the next Apply.
 TEST_F(Run_Windows, RunOptionsApplyTakesACorrectedValue) {
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
     TMulRunF* options = MulRunF();
     options->FormShow();
@@ -340,7 +328,7 @@ TEST_F(Run_Windows, RunOptionsApplyTakesACorrectedValue) {
 
 TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
     connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
     TIRC_NewF* ir = IRC_NewF();
     Forms().CV_ParaF->Bt_IRC->click(); // "IR-COMP" opens the dialog
@@ -396,9 +384,9 @@ TEST_F(Run_Windows, TheIRTestIsMeasuredOnTheInstrumentAndItsResultShown) {
 // series made the active one meanwhile.
 TEST_F(Run_Windows, TheIRResultGoesToTheWindowTheTestWasStartedOn) {
     connect_instrument();
-    TChild_ExpF* own = new_cv_window();
+    TChild_ExpF* own = short_cv_window();
     ASSERT_NE(own, nullptr);
-    TChild_ExpF* other = new_cv_window();
+    TChild_ExpF* other = short_cv_window();
     ASSERT_NE(other, nullptr);
     other->EXParameters.IRC.R = 7;
     other->EXParameters.IRC.User_R = 7;
@@ -457,7 +445,7 @@ TEST_F(Run_Windows, MeasureEquilibriumPotentialWithNoWindowOpen) {
 
 TEST_F(Run_Windows, ClosingTheOpenCircuitWindowPutsTheYRangeBack) {
     connect_instrument();
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
     w->Y_Min = -1234;
     w->Y_Max = 4321;
@@ -475,7 +463,7 @@ TEST_F(Run_Windows, ClosingTheOpenCircuitWindowPutsTheYRangeBack) {
 TEST_F(Run_Windows, TheOpenCircuitWindowKeepsTheRangeOfTheRunsWindow) {
     TChild_ExpF* run = connected_cv_window_from_open_circuit();
     ASSERT_NE(run, nullptr);
-    TChild_ExpF* other = new_cv_window(); // the active window, zoomed
+    TChild_ExpF* other = short_cv_window(); // the active window, zoomed
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(G().Active_Slot, other->Slot);
     other->X_Min = -7;
@@ -573,7 +561,7 @@ TEST_F(Run_Windows, AnOpenCircuitMeasurementWithoutDataEnds) {
 // ---- end of experiment ---------------------------------------------------------------------
 
 TEST_F(Run_Windows, EndOfExperimentConditionFromTheCellButtonAppliesAtTheEndOfARun) {
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = short_cv_window();
     ASSERT_NE(w, nullptr);
     Instr().Cell_Stand_Type = instrument::Stand_RDE9;
     TCell_CondF* cell = Cell_CondF();

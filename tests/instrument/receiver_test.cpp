@@ -1427,7 +1427,7 @@ Link_Buf version_reply() {
     return Bytes(1).b('5').b('1').b('2').b(' ').b(0).m;
 }
 
-// The link's post as mark_acquisition_end uses it.
+// The link's post as after_post uses it.
 struct Posts {
     std::vector<std::string> names;
     bool fail = false;
@@ -1506,7 +1506,7 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
         // Marked: not acted on until the mark's reply; the run's own data after it are.
         begin();
         Posts posts;
-        mark_acquisition_end(r, std::ref(posts));
+        after_post(r, "EC_Abort_New", std::ref(posts));
         EXPECT_EQ(posts.names, (std::vector<std::string>{"FW_Ver_N (reply)"}));
         ASSERT_TRUE(settling(r));
         message(k.leftover);
@@ -1541,7 +1541,7 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
         tick(0);
     ASSERT_EQ(port.count("send FW_Ver_N"), 1);
     Posts posts;
-    mark_acquisition_end(r, std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(settling(r));
@@ -1553,8 +1553,8 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
 
     // Two ends in a row: only the second end's reply is the mark.
     start(Tech_CV, 100);
-    mark_acquisition_end(r, std::ref(posts));
-    mark_acquisition_end(r, std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
     message(version_reply());
     EXPECT_TRUE(settling(r));
     message(version_reply());
@@ -1563,7 +1563,7 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
     // A request that cannot be posted marks nothing: the packet counts as before.
     start(Tech_CV, 100);
     posts.fail = true;
-    mark_acquisition_end(r, std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
     EXPECT_FALSE(settling(r));
     message(packet16(0, {1, 2}));
     EXPECT_TRUE(stored());
@@ -1571,7 +1571,7 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
 
     // Never answered: the wait ends at its limit, and data count again.
     start(Tech_CV, 100);
-    mark_acquisition_end(r, std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
     for (int i = 1; i < settle_limit_ms / 250; ++i)
         tick(1);
     EXPECT_TRUE(settling(r));
@@ -1587,7 +1587,7 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
 
     // The instrument opened again: no earlier request will be answered, and a reply is the
     // version the user asked for.
-    mark_acquisition_end(r, std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
     forget_quiet_requests(r);
     EXPECT_FALSE(settling(r));
     message(version_reply());

@@ -8,14 +8,17 @@
 #include "api.h"
 #include "datafiles/File_Commands.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/list_records.h"
 #include "instrument/receiver.h"
 #include "instrument/run_start.h"
 #include "records/app_globals.h"
+#include "records/golb_var.h"
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
+#include "techniques/TCV_ParaF.h"
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -221,6 +225,54 @@ public:
         EXPECT_NE(w, nullptr);
         if (w) w->EXParameters.Quiet_Time = 0;
         return w;
+    }
+
+    // A short CV window: 0 → 100 → 0 mV at 1000 mV/s, no quiet time (201 points), as its
+    // dialog shows it.
+    TChild_ExpF* short_cv_window() {
+        TChild_ExpF* w = new_window(golb::Tech_CV);
+        if (!w) return nullptr;
+        w->CVParameters.E_Switch1 = 100;
+        w->CVParameters.Scan_Rate = 1000;
+        Forms().CV_ParaF->from_CV_Values_to_Label();
+        return w;
+    }
+
+    // The sequencer's ticks for a run just started, then receiver periods until it has ended.
+    void finish_run() {
+        sequencer();
+        EXPECT_TRUE(run_until([] { return !G().Run_Active; }, 30 * sim::k_second));
+    }
+
+    // A short CV window that has run on the instrument and holds its data, unsaved.
+    TChild_ExpF* ran_cv_window() {
+        TChild_ExpF* w = short_cv_window();
+        if (!w) return nullptr;
+        program_->RunStopBtn->click();
+        EXPECT_TRUE(G().Run_Active);
+        finish_run();
+        EXPECT_TRUE(w->Has_Data);
+        return w;
+    }
+
+    // The step the sequence window has started runs, and the window's Timer2 ends it.
+    void run_sequence_step() {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(G().Run_Active);
+        finish_run();
+        Forms().Sqn_RunF->Timer2->stop(); // its ticks are the test's
+        for (int i = 0; i < 4; ++i)
+            Forms().Sqn_RunF->Timer2Timer();
+    }
+
+    // Every experiment window goes, without a question.
+    void close_windows() {
+        for (int slot = 0; slot < 6; ++slot)
+            if (TChild_ExpF* w = Exp_Window(slot)) {
+                w->EXParameters.Unsaved = false;
+                w->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void connect_instrument() {

@@ -4,6 +4,7 @@
 // system takes can be written.
 #include "records/file_io.h"
 #include "records/save_rule.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,6 @@ using save_rule::Name_State;
 using save_rule::Verdict;
 
 namespace {
-
-struct Temp_Folder {
-    std::string path;
-    Temp_Folder() {
-        char name[] = "/tmp/quorvel_sr_XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~Temp_Folder() { std::system(("chmod -R u+w '" + path + "'; rm -rf '" + path + "'").c_str()); }
-    std::string at(const std::string& name) const { return path + "/" + name; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        if (DIR* d = ::opendir(path.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    names.push_back(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    }
-};
 
 void put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
