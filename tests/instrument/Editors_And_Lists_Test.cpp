@@ -148,6 +148,13 @@ enum class Act { Parameters, Delete, Up, Down };
 class Sequence_Row : public Editors_And_Lists,
                      public testing::WithParamInterface<std::tuple<Move, Act>> {};
 
+std::string row_case_name(const testing::TestParamInfo<std::tuple<Move, Act>>& info) {
+    const char* const moves[] = {"DownFromFirst", "UpFromLast"};
+    const char* const acts[] = {"Parameters", "Delete", "Up", "Down"};
+    return std::string(moves[static_cast<int>(std::get<0>(info.param))]) + "_" +
+           acts[static_cast<int>(std::get<1>(info.param))];
+}
+
 void click_row(QListWidget& list, int row) {
     const QRect at = list.visualItemRect(list.item(row));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at.center());
@@ -226,12 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     MovesAndButtons, Sequence_Row,
     testing::Combine(testing::Values(Move::Down_From_First, Move::Up_From_Last),
                      testing::Values(Act::Parameters, Act::Delete, Act::Up, Act::Down)),
-    [](const testing::TestParamInfo<std::tuple<Move, Act>>& info) {
-        const char* moves[] = {"DownFromFirst", "UpFromLast"};
-        const char* acts[] = {"Parameters", "Delete", "Up", "Down"};
-        return std::string(moves[static_cast<int>(std::get<0>(info.param))]) + "_" +
-               acts[static_cast<int>(std::get<1>(info.param))];
-    });
+    [](const testing::TestParamInfo<std::tuple<Move, Act>>& info) { return row_case_name(info); });
 
 // The engineering window's list: the command file of the line chosen by keyboard is shown and
 // named on the save button, as a click shows it.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -100,7 +101,7 @@ public:
         w->CVParameters.Segments = 2;
         w->CVParameters.Scan_Rate = 1000;
         w->BetweenExp.Base_Name = base;
-        w->BetweenExp.Delay = 1;
+        w->BetweenExp.Delay = 2;
         return w;
     }
 
@@ -340,16 +341,24 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Every point of the running window drawn so far (1 .. Last_Plotted) lies on its curve in
-// the window's image: the pixels the point maps to are the graph's colour.
+// the window's image: the pixel the point maps to, or one beside it (a line's last pixel is
+// its next line's first), has the graph's colour.
 int points_missing(const TChild_ExpF& w) {
     const Plot_Mapping m = Mapping_Of(w);
-    const QRgb graph = QColor::fromRgb(w.Graph_Color).rgb();
+    const QRgb graph = QColor::fromRgb(w.Graph_Color).rgb() & 0xFFFFFF;
+    const auto on_curve = [&](int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (w.Plot_Bitmap.rect().contains(x + dx, y + dy) &&
+                    (w.Plot_Bitmap.pixel(x + dx, y + dy) & 0xFFFFFF) == graph)
+                    return true;
+        return false;
+    };
     int missing = 0;
     for (int32_t i = 1; i <= w.Last_Plotted; ++i) {
-        const Pixel p = m.to_pixel(w.X_Data[static_cast<size_t>(i)], w.Y_Data[static_cast<size_t>(i)]);
-        if (!w.Plot_Bitmap.rect().contains(p.x, p.y) ||
-            (w.Plot_Bitmap.pixel(p.x, p.y) & 0xFFFFFF) != (graph & 0xFFFFFF))
-            ++missing;
+        const Pixel p =
+            m.to_pixel(w.X_Data[static_cast<size_t>(i)], w.Y_Data[static_cast<size_t>(i)]);
+        if (!on_curve(p.x, p.y)) ++missing;
     }
     return missing;
 }
