@@ -6,6 +6,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
 #include "workspace/notes_text.h"
+#include "workspace/Form_Parts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -118,7 +119,9 @@ void TCommentF::showEvent(QShowEvent* event) {
 }
 
 void TCommentF::FormShow() {
-    if (const TChild_ExpF* w = Command_Window()) {
+    const TChild_ExpF* w = Command_Window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
+    if (w) {
         Info_Copy = w->Notes_Info;
         Lines_Copy = w->Notes_Lines;
     }

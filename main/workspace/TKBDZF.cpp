@@ -6,6 +6,7 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
+#include "workspace/Form_Parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,6 +79,7 @@ void TKBDZF::showEvent(QShowEvent* event) {
 
 void TKBDZF::FormShow() {
     TChild_ExpF* w = active_window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
     if (!w) return;
     Zoom_Saved = Window_Ranges(*w);
     Zoom_Work = Zoom_Saved;
