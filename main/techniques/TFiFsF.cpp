@@ -5,9 +5,9 @@
 #include "records/technique_table.h"
 #include "techniques/TPara_Dialog.h"
 #include "techniques/gain_filter.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
-#include "workspace/Form_Parts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

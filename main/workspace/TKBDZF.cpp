@@ -2,11 +2,11 @@
 
 #include "records/app_globals.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/main_hooks.h"
-#include "workspace/Form_Parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

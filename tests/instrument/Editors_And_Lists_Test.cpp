@@ -12,6 +12,7 @@
 #include "workspace/Main_Widgets.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
+#include "workspace/TPeakF.h"
 #include "workspace/main_hooks.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,16 @@ TEST_F(Editors_And_Lists, EveryOtherEditorNamesItsWindow) {
                       QStringLiteral("CW%1 - ").arg(w->Slot + 1) + QString::fromLatin1(e.title));
             form->hide();
         }
+    }
+    // The peak dialog, opened on a window that holds data.
+    for (TChild_ExpF* w : {second, first}) {
+        w->Has_Data = true;
+        w->EXParameters.Peak_Shape = 0;
+        w->Open_Peak_Dialog();
+        ASSERT_NE(PeakF(), nullptr);
+        EXPECT_EQ(PeakF()->windowTitle(),
+                  QStringLiteral("CW%1 - Peak Parameters").arg(w->Slot + 1));
+        PeakF()->close();
     }
 }
 

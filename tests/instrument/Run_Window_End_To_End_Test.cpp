@@ -45,10 +45,10 @@ enum class Start {
 
 // What follows while it runs.
 enum class Then {
-    Stop,              // STOP
-    Stop_Then_Run,     // STOP, then RUN: the window in front runs, with its own record
+    Stop,               // STOP
+    Stop_Then_Run,      // STOP, then RUN: the window in front runs, with its own record
     Next_Run_Elsewhere, // another window in front when the run's series or sequence goes on
-    File_New,          // File › New during the run
+    File_New,           // File › New during the run
 };
 
 const char* start_name(Start s) {
@@ -137,17 +137,6 @@ public:
         ASSERT_TRUE(G().Run_Active);
     }
 
-    // From the end of one run of a series to the start of its next run.
-    void to_next_series_run() {
-        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-        ASSERT_TRUE(run_until(
-            [] {
-                QCoreApplication::processEvents();
-                return G().Run_Active;
-            },
-            10 * k_second));
-    }
-
     // The step of the sequence that runs ends; the sequence starts its next step.
     void to_next_step() {
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
@@ -191,7 +180,8 @@ TEST_P(Run_Window_Table, TheRunsWindowIsTheActiveWindowInFront) {
     ASSERT_NE(b, nullptr);
     // A series goes on to a next run; the series row's run is already a series' second run.
     if (then == Then::Next_Run_Elsewhere || start == Start::Series_Next)
-        a->BetweenExp.Runs = start == Start::Series_Next && then == Then::Next_Run_Elsewhere ? 3 : 2;
+        a->BetweenExp.Runs =
+            start == Start::Series_Next && then == Then::Next_Run_Elsewhere ? 3 : 2;
     if (then == Then::Stop_Then_Run) {
         // Every run saves: the file written tells whose run it was.
         for (TChild_ExpF* w : {a, b}) {
@@ -267,7 +257,8 @@ TEST_P(Run_Window_Table, TheRunsWindowIsTheActiveWindowInFront) {
         under_way();
         expect_one_window(running, "after STOP then RUN");
         // The instrument was sent the running window's waveform, and its run is what is saved.
-        const std::vector<std::string> names = e2e::Record_Names(*sim_, *running, from, {"CV_Wave"});
+        const std::vector<std::string> names =
+            e2e::Record_Names(*sim_, *running, from, {"CV_Wave"});
         EXPECT_NE(std::find(names.begin(), names.end(), "CV_Wave"), names.end())
             << "the waveform sent is not the running window's";
         if (seq().isVisible()) {
@@ -281,8 +272,9 @@ TEST_P(Run_Window_Table, TheRunsWindowIsTheActiveWindowInFront) {
         QStringList written = files();
         for (const QString& f : before)
             written.removeAll(f);
-        const QString own = seq().isVisible() ? QStringLiteral("Test_%1_").arg(running->Slot + 1)
-                                              : QString::fromStdString(running->BetweenExp.Base_Name);
+        const QString own = seq().isVisible()
+                                ? QStringLiteral("Test_%1_").arg(running->Slot + 1)
+                                : QString::fromStdString(running->BetweenExp.Base_Name);
         ASSERT_EQ(written.size(), 1) << written.join(" ").toStdString();
         EXPECT_TRUE(written.front().startsWith(own)) << written.front().toStdString();
         break;
