@@ -267,7 +267,17 @@ void Graph_Painter::Draw_Graph_Frame() {
 
 // ---- whole plots ---------------------------------------------------------------------------
 
+bool Graph_Painter::draw_run_in_progress() {
+    if (!Shows_Run_In_Progress(w_, g_)) return false;
+    Draw_Graph_Frame();
+    paint_live(Received_Points_Geometry(w_, g_));
+    w_.To_Printer = false;
+    return true;
+}
+
 void Graph_Painter::Draw_Graph() {
+    // The running window (MCA's Zoom Out during its run): what it has received so far.
+    if (draw_run_in_progress()) return;
     Draw_Graph_Frame();
     if (!w_.Has_Data) {
         // No curve routine ends this plot: the printer layout ends here.
@@ -319,12 +329,7 @@ void Graph_Painter::Draw_CV_Graph() {
 void Graph_Painter::Draw_By_Technique() {
     // The running window (a resize, tile, cascade or the grid during its run): what it has
     // received so far, from which its live plot goes on.
-    if (Shows_Run_In_Progress(w_, g_)) {
-        Draw_Graph_Frame();
-        paint_live(Received_Points_Geometry(w_, g_));
-        w_.To_Printer = false;
-        return;
-    }
+    if (draw_run_in_progress()) return;
     if (technique::has(w_.EXParameters.Tech, technique::CA_Views))
         Draw_CA_Graph();
     else if (Semi_View_Shown(w_) != 0)

@@ -71,6 +71,9 @@ private:
     void paint_curves(const std::vector<Curve_Trace>& curves);
     // The live plot's curves, clipped as every curve is.
     void paint_live(const Live_Plot& live);
+    // The running window's plot during its run, the frame and the points received so far:
+    // false, drawing nothing, for any other window.
+    bool draw_run_in_progress();
     void draw_text(const Text_Item& item);
     void set_font(const Font_Spec& font_spec, int size);
     int page_unit() const;
