@@ -106,7 +106,8 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
 
     connect(Edit1, &QLineEdit::editingFinished, this, &TEng_TestF::Edit1Change);
     connect(Bt_Browse, &QPushButton::clicked, this, &TEng_TestF::Bt_BrowseClick);
-    connect(ListBox1, &QListWidget::itemClicked, this, &TEng_TestF::ListBox1Click);
+    // The line chosen with the mouse or the keyboard is the file shown and saved.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(Bt_Save_Text, &QPushButton::clicked, this, &TEng_TestF::Bt_Save_TextClick);
     connect(Bt_Save_Data, &QPushButton::clicked, this, &TEng_TestF::Bt_Save_DataClick);
     connect(Bt_Send, &QPushButton::clicked, this, &TEng_TestF::Bt_SendClick);

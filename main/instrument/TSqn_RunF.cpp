@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,6 +43,14 @@ TSqn_RunF* Sqn_RunF() {
 }
 
 namespace {
+
+// The form's own moves of the list's current row (filling, deleting, moving, the step the
+// runner goes on to): the form takes the row up itself afterwards. Only the user's choice, by
+// mouse or keyboard, reaches ListBox1Click through the list.
+void set_row_quietly(QListWidget* list, int row) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentRow(row);
+}
 
 // The runner's world: the program's windows, the link and this form.
 class Form_Runner_Port final : public sequence::Runner_Port {
@@ -63,7 +72,7 @@ public:
     // The runner's lines are its own ASCII words, some with a step file's path.
     void Log(const std::string& line) override { form_.Add_Log(Path_Text(line)); }
     void Select(int index) override {
-        form_.ListBox1->setCurrentRow(index);
+        set_row_quietly(form_.ListBox1, index);
         form_.ListBox1Click();
     }
     void Start_Run(int slot) override {
@@ -258,6 +267,9 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(500);
 
+    // The step the user chooses, with the mouse or the keyboard, is the step the label names
+    // and the buttons act on; a click on the chosen step reads its values again.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(ListBox1, &QListWidget::itemClicked, this, &TSqn_RunF::ListBox1Click);
     connect(Bt_Up, &QPushButton::clicked, this, &TSqn_RunF::Bt_UpClick);
     connect(Bt_Down, &QPushButton::clicked, this, &TSqn_RunF::Bt_DownClick);
@@ -338,6 +350,7 @@ int TSqn_RunF::Fill_Step_List() {
     std::array<Exp_Data*, 6> windows{};
     for (int slot = 0; slot < 6; ++slot)
         windows[static_cast<size_t>(slot)] = Exp_Window(slot);
+    const QSignalBlocker quiet(ListBox1);
     ListBox1->clear();
     Memo1->clear();
     if (!sequence::Fill_Step_List(Seq, windows)) {
@@ -383,7 +396,7 @@ void TSqn_RunF::New_Setup() {
 
 void TSqn_RunF::ListBox1Click() {
     if (Seq.Count == 0) return;
-    if (ListBox1->currentRow() < 0) ListBox1->setCurrentRow(0);
+    if (ListBox1->currentRow() < 0) set_row_quietly(ListBox1, 0);
     if (!Seq.Seq_Running) {
         ED_SRmv->setText(QStringLiteral("0"));
         ED_EInc->setText(QStringLiteral("0"));
@@ -410,10 +423,13 @@ void TSqn_RunF::Bt_AddClick() {
     const int16_t slot = G().Active_Slot;
     TChild_ExpF* w = Exp_Window(slot);
     if (!w || !sequence::Add_Step(Seq, slot, w->Data_Path)) return;
-    ListBox1->addItem(QString());
+    {
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->addItem(QString());
+    }
     Set_Step_Text(Seq.Count - 1);
     Set_Step_Enab();
-    ListBox1->setCurrentRow(Seq.Count - 1);
+    set_row_quietly(ListBox1, Seq.Count - 1);
     ListBox1Click();
 }
 
@@ -431,8 +447,11 @@ void TSqn_RunF::Bt_DeleteClick() {
     if (!save_question(slot)) return;
     if (TChild_ExpF* w = Exp_Window(slot)) w->close();
     sequence::Delete_Step(Seq);
-    delete ListBox1->takeItem(index);
-    ListBox1->setCurrentRow(Seq.Step_Index);
+    {
+        const QSignalBlocker quiet(ListBox1);
+        delete ListBox1->takeItem(index);
+    }
+    set_row_quietly(ListBox1, Seq.Step_Index);
     Set_Step_Enab();
     ListBox1Click();
 }
@@ -441,7 +460,7 @@ void TSqn_RunF::moved(int from, bool done) {
     if (!done) return;
     Set_Step_Text(from);
     Set_Step_Text(Seq.Step_Index);
-    ListBox1->setCurrentRow(Seq.Step_Index);
+    set_row_quietly(ListBox1, Seq.Step_Index);
     ListBox1Click();
 }
 
@@ -668,7 +687,7 @@ void TSqn_RunF::FormShow() {
     Set_Step_Enab();
     main_hooks().enable_run_button(false);
     if (Seq.Count > 0) {
-        ListBox1->setCurrentRow(0);
+        set_row_quietly(ListBox1, 0);
         Seq.Step_Index = 0;
         Label4->setText(ListBox1->item(0)->text());
         CB_CRunning->setChecked(Seq.Total_Sets > 1);
@@ -783,7 +802,7 @@ bool TSqn_RunF::Load_Setup(const QString& path) {
     Ed_Runs->setText(QString::number(Seq.Total_Sets));
     if (!filled) return false;
     if (!isVisible()) Ui().show_modal(*this);
-    ListBox1->setCurrentRow(0);
+    set_row_quietly(ListBox1, 0);
     Set_Step_Enab();
     ListBox1Click();
     return true;

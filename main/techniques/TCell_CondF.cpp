@@ -173,6 +173,7 @@ void TCell_CondF::CB_KnockClick() {
 void TCell_CondF::FormShow() {
     const TChild_ExpF* w = Command_Window();
     const int slot = w ? w->Slot : -1;
+    Name_Window_In_Caption(this, slot);
     if (!w || slot < 0 || slot >= App_Globals::Spare_Slot) return;
     const cc::Cell_Text t =
         cc::Cell_Text_of(w->EXParameters, G().Stand_Params[static_cast<size_t>(slot)]);

@@ -5,6 +5,7 @@
 #include "records/technique_table.h"
 #include "techniques/TPara_Dialog.h"
 #include "techniques/gain_filter.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 
@@ -193,6 +194,7 @@ void TFiFsF::showEvent(QShowEvent* event) {
 
 void TFiFsF::FormShow() {
     Exp_Data* w = active_window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
     if (!w) return;
     const int tech = w->EXParameters.Tech;
     // 1. The gain lists of the window's current ranges; kept in step for every technique.

@@ -97,7 +97,9 @@ void TIRC_NewF::showEvent(QShowEvent* event) {
 
 void TIRC_NewF::FormShow() {
     CB_IRC_Type->setFocus();
-    if (const TChild_ExpF* w = Command_Window()) IRC_Block = w->EXParameters.IRC;
+    const TChild_ExpF* w = Command_Window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
+    if (w) IRC_Block = w->EXParameters.IRC;
     val_to_text();
     CB_IRC_TypeChange();
 }

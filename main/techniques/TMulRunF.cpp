@@ -106,8 +106,7 @@ void TMulRunF::Refresh() {
 
 void TMulRunF::fill() {
     const int slot = held_ ? held_slot_ : G().Active_Slot;
-    setWindowTitle(QStringLiteral("CW") + QString::number(slot + 1) +
-                   QStringLiteral(" - Run Options"));
+    Name_Window_In_Caption(this, slot);
     Set_Folder(golb::Folders().WorkingDir);
     const Exp_Data* w = window();
     if (!w) return;

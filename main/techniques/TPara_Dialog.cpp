@@ -9,6 +9,7 @@
 #include "techniques/run_data.h"
 #include "techniques/sweep_run_data.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 
@@ -298,6 +299,7 @@ void TPara_Dialog::Fill_Full_Scale_List(int16_t hcb9_flag) {
 void TPara_Dialog::FormShow() {
     Exp_Data* w = Window();
     if (!w) return;
+    Name_Window_In_Caption(this, w->Slot);
     // 1. The full-scale list of the window's current ranges.
     if (table_.HCB9_List && w->EXParameters.HCB9_Flag != HCB9_Listed)
         Fill_Full_Scale_List(w->EXParameters.HCB9_Flag);

@@ -1,5 +1,7 @@
 #include "workspace/Form_Parts.h"
 
+#include "records/app_globals.h"
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QVariant>
 
 QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
                         QWidget* field) {
@@ -74,4 +77,18 @@ QString Spoken_Caption(const QString& caption) {
     text = text.trimmed();
     if (text.endsWith(QLatin1Char(':'))) text.chop(1);
     return text.trimmed();
+}
+
+void Name_Window_In_Caption(QWidget* editor, int slot) {
+    // The title the editor was made with, kept the first time it names a window.
+    static const char* const own_title = "Own_Title";
+    QVariant title = editor->property(own_title);
+    if (!title.isValid()) {
+        title = editor->windowTitle();
+        editor->setProperty(own_title, title);
+    }
+    const QString text = title.toString();
+    editor->setWindowTitle(slot >= 0 && slot < App_Globals::Spare_Slot
+                               ? QStringLiteral("CW%1 - ").arg(slot + 1) + text
+                               : text);
 }

@@ -32,3 +32,8 @@ QLineEdit* New_Line_Edit(QWidget* parent, const char* name, const char* text);
 void Scope_Mnemonic(QAbstractButton* button, QWidget* scope);
 // A caption as a screen reader should say it: without its mnemonic mark and closing colon.
 QString Spoken_Caption(const QString& caption);
+
+// An editor of one experiment window names that window in its caption, "CW2 - <title>" (the
+// title the editor was made with), so that a window brought in front under it never leaves in
+// doubt which window it edits; without a window (slot outside 0..5) the title alone.
+void Name_Window_In_Caption(QWidget* editor, int slot);

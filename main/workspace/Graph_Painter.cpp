@@ -267,7 +267,17 @@ void Graph_Painter::Draw_Graph_Frame() {
 
 // ---- whole plots ---------------------------------------------------------------------------
 
+bool Graph_Painter::draw_run_in_progress() {
+    if (!Shows_Run_In_Progress(w_, g_)) return false;
+    Draw_Graph_Frame();
+    paint_live(Received_Points_Geometry(w_, g_));
+    w_.To_Printer = false;
+    return true;
+}
+
 void Graph_Painter::Draw_Graph() {
+    // The running window (MCA's Zoom Out during its run): what it has received so far.
+    if (draw_run_in_progress()) return;
     Draw_Graph_Frame();
     if (!w_.Has_Data) {
         // No curve routine ends this plot: the printer layout ends here.
@@ -317,6 +327,9 @@ void Graph_Painter::Draw_CV_Graph() {
 }
 
 void Graph_Painter::Draw_By_Technique() {
+    // The running window (a resize, tile, cascade or the grid during its run): what it has
+    // received so far, from which its live plot goes on.
+    if (draw_run_in_progress()) return;
     if (technique::has(w_.EXParameters.Tech, technique::CA_Views))
         Draw_CA_Graph();
     else if (Semi_View_Shown(w_) != 0)
@@ -410,15 +423,18 @@ void Graph_Painter::Draw_Peaks() {
 
 // ---- live plot ---------------------------------------------------------------------------
 
+void Graph_Painter::paint_live(const Live_Plot& live) {
+    const Plot_Mapping m = Make_Mapping(w_);
+    Painter_State state(p_);
+    p_.setClipRect(clip_rect(m));
+    paint_curves(live.curves);
+}
+
 std::optional<QPoint> Graph_Painter::Plot_New_Points() {
     const Plot_Mapping m = Make_Mapping(w_);
     const Live_Plot live = Plot_New_Points_Geometry(w_, g_);
     if (!live.anything) return std::nullopt;
-    {
-        Painter_State state(p_);
-        p_.setClipRect(clip_rect(m));
-        paint_curves(live.curves);
-    }
+    paint_live(live);
     w_.Last_Plotted = live.new_last;
     if (!live.last_point) return std::nullopt;
     return QPoint(live.last_point->x, live.last_point->y);

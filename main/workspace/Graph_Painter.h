@@ -17,6 +17,7 @@
 
 class QPainter;
 struct Curve_Trace;
+struct Live_Plot;
 struct Page_Geometry;
 struct Text_Item;
 
@@ -53,8 +54,9 @@ public:
     // The marks, baselines and hatching of the shown channel's peaks.
     void Draw_Peaks();
 
-    // What the window draws when shown or resized: CA and MCCA by their view, CV in a
-    // transformed view by Draw_CV_Graph, every other plot by Draw_Graph.
+    // What the window draws when shown or resized: the running window its points so far,
+    // CA and MCCA by their view, CV in a transformed view by Draw_CV_Graph, every other plot
+    // by Draw_Graph.
     void Draw_By_Technique();
     // The segment view of the peak and segment dialogs: frame, the current segment over the
     // silver curve, and the peak marks.
@@ -67,6 +69,11 @@ public:
 
 private:
     void paint_curves(const std::vector<Curve_Trace>& curves);
+    // The live plot's curves, clipped as every curve is.
+    void paint_live(const Live_Plot& live);
+    // The running window's plot during its run, the frame and the points received so far:
+    // false, drawing nothing, for any other window.
+    bool draw_run_in_progress();
     void draw_text(const Text_Item& item);
     void set_font(const Font_Spec& font_spec, int size);
     int page_unit() const;

@@ -115,7 +115,9 @@ void TCFLF::showEvent(QShowEvent* event) {
 
 void TCFLF::FormShow() {
     Choice_Click();
-    if (const TChild_ExpF* w = active_window()) {
+    const TChild_ExpF* w = active_window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
+    if (w) {
         EDTitle->setText(To_Q(w->EXParameters.Title));
         EdXlab->setText(To_Q(w->X_Label));
         EdYLab->setText(To_Q(w->Y_Label));

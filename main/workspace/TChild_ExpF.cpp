@@ -184,7 +184,9 @@ void TChild_ExpF::FormActivate() {
     MainHooks& main = main_hooks();
     if (main.peak_dialog_visible() || g.Active_Slot == App_Globals::Spare_Slot) return;
     if (g.Run_Starting) {
-        // A run start is under way: its window stays in front.
+        // A run is starting or stopping: its window is the one in front and the one the
+        // commands act on (RUN after a STOP runs it again), whichever window was activated.
+        if (Exp_Window(g.Run_Slot)) g.Active_Slot = g.Run_Slot;
         if (g.Run_Slot != Slot) main.show_window(g.Run_Slot);
         return;
     }

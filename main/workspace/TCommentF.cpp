@@ -2,6 +2,7 @@
 
 #include "records/app_globals.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
@@ -118,7 +119,9 @@ void TCommentF::showEvent(QShowEvent* event) {
 }
 
 void TCommentF::FormShow() {
-    if (const TChild_ExpF* w = Command_Window()) {
+    const TChild_ExpF* w = Command_Window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
+    if (w) {
         Info_Copy = w->Notes_Info;
         Lines_Copy = w->Notes_Lines;
     }

@@ -106,6 +106,7 @@ void TDisCVSegF::FormShow() {
     LB_Left->clear();
     LB_Right->clear();
     const TChild_ExpF* w = active_window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
     if (!w) {
         enable_redraw();
         return;

@@ -2,6 +2,7 @@
 
 #include "records/app_globals.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/Ui_Services.h"
@@ -78,6 +79,7 @@ void TKBDZF::showEvent(QShowEvent* event) {
 
 void TKBDZF::FormShow() {
     TChild_ExpF* w = active_window();
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
     if (!w) return;
     Zoom_Saved = Window_Ranges(*w);
     Zoom_Work = Zoom_Saved;

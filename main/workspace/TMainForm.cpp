@@ -263,7 +263,8 @@ void TMainForm::create_tool_bar() {
     SpeedBar->addSeparator();
 
     // The lamp and the RUN button share one box so that the lamp can be shown and hidden
-    // on its own.
+    // on its own. The lamp keeps its place while hidden: the RUN/STOP button never moves
+    // under the pointer when an overload lights it.
     auto* run_box = new QWidget(SpeedBar);
     auto* run_layout = new QHBoxLayout(run_box);
     run_layout->setContentsMargins(4, 0, 4, 0);
@@ -271,6 +272,9 @@ void TMainForm::create_tool_bar() {
     COL_LED = new Led_Lamp(run_box);
     COL_LED->setObjectName(QStringLiteral("COL_LED"));
     COL_LED->setToolTip(QStringLiteral("Current Overload LED"));
+    QSizePolicy lamp_place = COL_LED->sizePolicy();
+    lamp_place.setRetainSizeWhenHidden(true);
+    COL_LED->setSizePolicy(lamp_place);
     run_layout->addWidget(COL_LED);
     RunStopBtn = new QToolButton(run_box);
     RunStopBtn->setObjectName(QStringLiteral("RunStopBtn"));

@@ -101,7 +101,9 @@ MainHooks program_hooks() {
         TMainForm* m = main_window();
         if (!m) return false;
         App_Globals& g = G();
+        // The window saved becomes the active one, and so the one in front.
         g.Active_Slot = static_cast<int16_t>(slot);
+        m->Show_Window(slot);
         g.Save_OK = false;
         // The save holds this window, whatever window a dialog open meanwhile holds.
         const Window_Hold hold(g, Exp_Window(slot));

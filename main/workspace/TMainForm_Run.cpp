@@ -249,6 +249,9 @@ void TMainForm::start_run(TChild_ExpF& window) {
     const Technique_Dialog* dialog = Technique_Dialog_Of(window.EXParameters.Tech);
     // Without its parameter dialog a technique's run data cannot be derived: nothing starts.
     if (!dialog || !dialog->Apply_Record) return;
+    // The window that runs is the one the user sees and the one RUN and STOP act on from now
+    // to the run's end, however it was started (a dialog's RUN on a window behind another).
+    Activate_Window(window.Slot);
     if (!run_start_) run_start_ = new RunStartDriver(*this);
     run_start_->start(window, *dialog);
 }

@@ -1,5 +1,7 @@
 #include "workspace/TPeakF.h"
 
+#include "workspace/Form_Parts.h"
+
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
@@ -257,6 +259,7 @@ void TPeakF::showEvent(QShowEvent* event) {
 
 void TPeakF::FormShow() {
     Exp_Data* w = host_.window;
+    Name_Window_In_Caption(this, w ? w->Slot : -1);
     if (!w) return;
     loading_ = true;
     const int res = Peak_Resolution(*w);

@@ -715,21 +715,16 @@ std::vector<Curve_Trace> Step_Regression_Curves(const Exp_Data& w, bool inverse)
 
 // ---- live plot ---------------------------------------------------------------------------
 
-Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
+namespace {
+
+// The live plot's curves through the points start .. last (point 0 never drawn), each curve
+// starting at its point `start`.
+Live_Plot live_points(const Exp_Data& w, const App_Globals& g, int64_t start, int64_t last) {
     Live_Plot out;
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;
-    const int32_t start = std::max<int32_t>(w.Last_Plotted, 0);
-    out.new_last = w.Last_Plotted;
-
-    // The receiver stores two samples per point for these.
-    int64_t last = w.Point_Index;
-    if (technique::has(tech, technique::Two_Samples_Per_Point)) last /= 2;
-    last = std::min<int64_t>(last, Last_Array_Index);
-    if (last <= start) return out; // nothing new: nothing drawn, Last_Plotted kept
-
-    out.anything = true;
     out.new_last = static_cast<int32_t>(last);
+    out.anything = true;
     const Plot_Mapping m = Mapping_Of(w);
     const double sign = ex.Sign;
 
@@ -767,6 +762,32 @@ Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
             walk(Curve_Color::Blue, [&](int64_t i) { return at(*aux, i) * sign; });
     }
     return out;
+}
+
+} // namespace
+
+Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
+    const int32_t start = std::max<int32_t>(w.Last_Plotted, 0);
+    // The receiver stores two samples per point for these.
+    int64_t last = w.Point_Index;
+    if (technique::has(w.EXParameters.Tech, technique::Two_Samples_Per_Point)) last /= 2;
+    last = std::min<int64_t>(last, Last_Array_Index);
+    if (last <= start) { // nothing new: nothing drawn, Last_Plotted kept
+        Live_Plot out;
+        out.new_last = w.Last_Plotted;
+        return out;
+    }
+    return live_points(w, g, start, last);
+}
+
+bool Shows_Run_In_Progress(const Exp_Data& w, const App_Globals& g) {
+    return g.Run_Active && g.Run_Slot == w.Slot && !w.Has_Data;
+}
+
+Live_Plot Received_Points_Geometry(const Exp_Data& w, const App_Globals& g) {
+    const int64_t last = std::min<int64_t>(w.Last_Plotted, Last_Array_Index);
+    if (last < 1) return Live_Plot{};
+    return live_points(w, g, 0, last);
 }
 
 // ---- peak marks --------------------------------------------------------------------------

@@ -304,6 +304,13 @@ struct Live_Plot {
 // new_last in Last_Plotted.
 Live_Plot Plot_New_Points_Geometry(const Exp_Data& w, const App_Globals& g);
 
+// The window shows its own run in progress (running, its data not yet kept): a redraw of it
+// is the frame and the points drawn so far, never the frame alone.
+bool Shows_Run_In_Progress(const Exp_Data& w, const App_Globals& g);
+// The live plot's curves through every point drawn so far (1 .. Last_Plotted): the redraw of
+// a run in progress, from which the live plot goes on.
+Live_Plot Received_Points_Geometry(const Exp_Data& w, const App_Globals& g);
+
 // ---- peak marks --------------------------------------------------------------------------
 
 struct Peak_Mark {

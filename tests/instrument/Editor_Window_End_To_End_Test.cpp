@@ -148,16 +148,6 @@ public:
         return w;
     }
 
-    void run_to_next_start() {
-        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
-        ASSERT_TRUE(run_until(
-            [] {
-                QCoreApplication::processEvents();
-                return G().Run_Active;
-            },
-            10 * k_second));
-    }
-
     QTemporaryDir dir_;
 };
 
@@ -227,7 +217,7 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
     const auto happen = [&] {
         switch (event) {
         case Event::Other_Series_Next_Run:
-            run_to_next_start();
+            to_next_series_run();
             EXPECT_EQ(G().Run_Slot, s->Slot);
             break;
         case Event::Sequence_Step_Starts:

@@ -343,8 +343,7 @@ TEST_F(Manual_IO_End_To_End, TheEngineeringWindowNeverWaitsOnAPipe) {
     e.Edit1->setText(QString::fromStdString(list));
     e.Edit1Change();
     ASSERT_EQ(e.ListBox1->count(), 1);
-    e.ListBox1->setCurrentRow(0);
-    e.ListBox1Click();
+    e.ListBox1->setCurrentRow(0); // the line chosen
     ASSERT_EQ(ui_.count("message"), 1);
     EXPECT_NE(ui_.texts().join('|').indexOf("not a regular file"), -1)
         << ui_.texts().join('|').toStdString();

@@ -238,6 +238,18 @@ public:
         return w;
     }
 
+    // From the end of one run of a series to the start of its next run (the start comes from
+    // the event loop).
+    void to_next_series_run() {
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * sim::k_second));
+        ASSERT_TRUE(run_until(
+            [] {
+                QCoreApplication::processEvents();
+                return G().Run_Active;
+            },
+            10 * sim::k_second));
+    }
+
     // The sequencer's ticks for a run just started, then receiver periods until it has ended.
     void finish_run() {
         sequencer();

@@ -171,7 +171,8 @@ TEST_F(Staircase_Dialog, ControlsCaptionsAndButtons) {
     for (const Dialog_Case& c : cases()) {
         SCOPED_TRACE(c.title);
         make(c);
-        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_EQ(dialog->windowTitle(),
+                  "CW1 - " + QString::fromLatin1(c.title)); // its window named
         for (const auto& [name, caption] : c.captions) {
             auto* label = dialog->findChild<QLabel*>(QString("Label_") + name);
             ASSERT_NE(label, nullptr) << name;

@@ -16,7 +16,7 @@ using CADialog = Para_Dialog_Fixture<TCA_ParaF, golb::Tech_CA>;
 } // namespace
 
 TEST_F(CADialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Chronoamperometry / Chronocoulometry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Chronoamperometry / Chronocoulometry Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdCAE0, "Initial Potential (mV)"},
         {dialog->Label_EdCAE1, "First Step E (mV)"},

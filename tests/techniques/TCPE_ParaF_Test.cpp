@@ -20,7 +20,7 @@ using DCPADialog = Para_Dialog_Fixture<TDCPA_ParaF, golb::Tech_DCPA>;
 } // namespace
 
 TEST_F(CPEDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Controlled Potential Electrolysis Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Controlled Potential Electrolysis Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdBEE1, "Applied Potential (mV)"},
         {dialog->Label_CbDR, "Sample Interval"},
@@ -229,7 +229,7 @@ TEST_F(CPEDialog, CapacitorAndTheStoredFields) {
 }
 
 TEST_F(DCPADialog, ControlsChecksAndPointCount) {
-    EXPECT_EQ(dialog->windowTitle(), "DC Potential Amperometry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - DC Potential Amperometry Parameters");
     EXPECT_EQ(dialog->Label_EdTL->text(), "Time Limit (Sec)");
     EXPECT_EQ(dialog->Label_EdBEE1->text(), "Applied Potential (mV)");
     EXPECT_EQ(dialog->Label_CbDR->text(), "Sample Interval");

@@ -27,7 +27,7 @@ QString caption_of(QWidget& form, QComboBox* list) {
 } // namespace
 
 TEST_F(CPDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Chronopotentiometry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Chronopotentiometry Parameters");
     EXPECT_EQ(dialog->Label_ED_AC->text(), "Applied Current");
     EXPECT_EQ(dialog->Label_ED_AC->buddy(), dialog->ED_AC);
     EXPECT_EQ(dialog->Label_ED_Time->text(), "Time");
@@ -157,7 +157,7 @@ TEST_F(CPDialog, ATimeOfZeroIsRefused) {
 }
 
 TEST_F(OPDialog, ControlsApplyAndTheZeroTime) {
-    EXPECT_EQ(dialog->windowTitle(), "Open Circuit Potential Vs Time Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Open Circuit Potential Vs Time Parameters");
     EXPECT_EQ(dialog->Label_ED_Time->text(), "Time");
     EXPECT_EQ(caption_of(*dialog, dialog->CB_TU), "T-Units");
     EXPECT_EQ(caption_of(*dialog, dialog->CB_SI), "Sample Interval");

@@ -61,7 +61,7 @@ protected:
 } // namespace
 
 TEST_F(CVDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Cyclic Voltammetry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Cyclic Voltammetry Parameters");
     EXPECT_EQ(dialog->EdCVE1->objectName(), "EdCVE1");
     EXPECT_EQ(dialog->Label_EdCVE1->text(), "Initial Potential (mV)");
     EXPECT_EQ(dialog->Label_EdCVE1->buddy(), dialog->EdCVE1);

@@ -16,7 +16,7 @@ using DSCPDialog = Para_Dialog_Fixture<TDSCP_ParaF, golb::Tech_DSCP>;
 } // namespace
 
 TEST_F(DSCPDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Double Step Chronopotentiometry  Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Double Step Chronopotentiometry  Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_ED_Current1, "First Step Current"},
         {dialog->Label_ED_Current2, "Second Step Current"},

@@ -16,7 +16,7 @@ using LSSVDialog = Para_Dialog_Fixture<TLSSV_ParaF, golb::Tech_LSSV>;
 } // namespace
 
 TEST_F(LSSVDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Linear Sweep Stripping Voltammetry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Linear Sweep Stripping Voltammetry Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdLSSVE0, "Deposition E (mV)"},
         {dialog->Label_EdLSSVE1, "Initial Potential (mV)"},

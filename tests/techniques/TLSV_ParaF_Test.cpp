@@ -16,7 +16,7 @@ using LSVDialog = Para_Dialog_Fixture<TLSV_ParaF, golb::Tech_LSV>;
 } // namespace
 
 TEST_F(LSVDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Linear Sweep Voltammetry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Linear Sweep Voltammetry Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdLSVE0, "Initial Potential (mV)"},
         {dialog->Label_EdLSVE1, "Final Potential (mV)"},

@@ -26,7 +26,7 @@ protected:
 } // namespace
 
 TEST_F(MCADialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Multi-Channel Amperometry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Multi-Channel Amperometry Parameters");
     EXPECT_EQ(dialog->Label_Channel1->text(), "Channel 1:");
     EXPECT_EQ(dialog->Label_Channel2->text(), "Channel 2:");
     EXPECT_EQ(dialog->Label_EdBEE1->text(), "Applied Potential (mV)");
@@ -142,7 +142,7 @@ TEST_F(MCADialog, SameAsChannelOneIsFilledFromTheRecord) {
 }
 
 TEST_F(DADialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Data Acquisition Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Data Acquisition Parameters");
     EXPECT_EQ(dialog->Label_ED_Time->text(), "Time");
     EXPECT_EQ(dialog->CB_TU->itemText(2), "mSes");
     ASSERT_EQ(dialog->CB_SI->count(), 20);

@@ -19,7 +19,7 @@ using MCCADialog = Para_Dialog_Fixture<TMCCA_ParaF, golb::Tech_MCCA>;
 } // namespace
 
 TEST_F(MCCADialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Multi-Channel Chronoamperometry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Multi-Channel Chronoamperometry Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdMCCAE0, "Initial Potential (mV)"},
         {dialog->Label_EdMCCAE1, "First Step E (mV)"},

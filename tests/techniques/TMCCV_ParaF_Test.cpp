@@ -19,7 +19,7 @@ using MCCVDialog = Para_Dialog_Fixture<TMCCV_ParaF, golb::Tech_MCCV>;
 } // namespace
 
 TEST_F(MCCVDialog, ControlsCaptionsAndNames) {
-    EXPECT_EQ(dialog->windowTitle(), "Multi-Channel Cyclic Voltammetry Parameters");
+    EXPECT_EQ(dialog->windowTitle(), "CW1 - Multi-Channel Cyclic Voltammetry Parameters");
     const std::pair<QLabel*, const char*> captions[] = {
         {dialog->Label_EdMCCVE1, "Initial Potential (mV)"},
         {dialog->Label_EdMCCVE2, "Switching Potential 1 (mV)"},

@@ -73,7 +73,7 @@ struct Peak_Fixture {
 TEST(PeakDialog, ControlsTextsAndKeyboardAccess) {
     Peak_Fixture f;
     TPeakF& d = f.dialog;
-    EXPECT_EQ(d.windowTitle(), "Peak Parameters");
+    EXPECT_EQ(d.windowTitle(), "CW1 - Peak Parameters"); // it names the window it works on
     EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(d.isModal());
     EXPECT_EQ(PeakF(), &d);
