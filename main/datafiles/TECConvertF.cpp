@@ -20,10 +20,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -243,8 +243,7 @@ void TECConvertF::ED_FNReturn() {
                                      QRegularExpression::CaseInsensitiveOption);
     QList<QListWidgetItem*> named;
     for (int i = 0; i < FileListBox1->count(); ++i)
-        if (pattern.match(FileListBox1->item(i)->text()).hasMatch())
-            named << FileListBox1->item(i);
+        if (pattern.match(FileListBox1->item(i)->text()).hasMatch()) named << FileListBox1->item(i);
     if (typed.isEmpty() || named.isEmpty()) {
         Ui().message(Msg_Kind::Information, QStringLiteral("Cannot find the file ") + typed);
         return;
@@ -432,8 +431,8 @@ void TECConvertF::BBTOConvertClick() {
         if (c == Converted::Not_Written) not_written << names[i];
         if (c != Converted::Failed) continue;
         // The write has said why; the files left are named, never dropped in silence.
-        Ui().message(Msg_Kind::Error, QStringLiteral("Not converted: ") +
-                                          names.mid(i).join(QStringLiteral(", ")));
+        Ui().message(Msg_Kind::Error,
+                     QStringLiteral("Not converted: ") + names.mid(i).join(QStringLiteral(", ")));
         return;
     }
     if (!not_written.isEmpty())
@@ -443,8 +442,7 @@ void TECConvertF::BBTOConvertClick() {
     ticks_ = 0;
 }
 
-TECConvertF::Converted TECConvertF::convert_one(const QString& name,
-                                                std::set<std::string>& written,
+TECConvertF::Converted TECConvertF::convert_one(const QString& name, std::set<std::string>& written,
                                                 const std::vector<std::string>& agreed) {
     TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
     if (!Forms().MainForm || !spare) return Converted::Failed;

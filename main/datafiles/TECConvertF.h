@@ -30,8 +30,8 @@ public:
     explicit TECConvertF(QWidget* parent = nullptr);
 
     // ---- controls ----
-    QListWidget* FileListBox1 = nullptr;    // the folder's files that match the filter
-    QLabel* SouDir = nullptr;               // "Source Dir:"
+    QListWidget* FileListBox1 = nullptr; // the folder's files that match the filter
+    QLabel* SouDir = nullptr;            // "Source Dir:"
     // The folder: typed (Return goes to it) or chosen with "Folder...".
     QLineEdit* DirectoryListBox1 = nullptr;
     QPushButton* BBFolder = nullptr;

@@ -330,7 +330,8 @@ void TOSetopF::AddBtClick() {
     const std::vector<std::string> names = selected_files();
     std::vector<std::string> paths, agreed;
     for (const std::string& name : names)
-        if (s.OL_Count + static_cast<int>(paths.size()) < s.OL_Limit) paths.push_back(path_of(name));
+        if (s.OL_Count + static_cast<int>(paths.size()) < s.OL_Limit)
+            paths.push_back(path_of(name));
     if (!Overlay.confirm_files(paths, s.OL_Count + 1, agreed)) {
         Dis_File_Names();
         return;

@@ -329,8 +329,9 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n,
                     dao = path;
                     ok = true;
                 } else {
-                    Ui().message(Msg_Kind::Error, file_commands::Path_Text(
-                                                      "Cannot write the file " + path + ": " + why));
+                    Ui().message(
+                        Msg_Kind::Error,
+                        file_commands::Path_Text("Cannot write the file " + path + ": " + why));
                 }
             }
         }

@@ -195,8 +195,7 @@ bool TSavePDFF::PDF_Tech_Graph() {
     // fitted to what its folder's file system takes.
     const std::string folder = Report_Folder(w->Data_Path);
     const std::string caption = Path_Of(w->windowTitle());
-    const std::string name =
-        reports::Report_File_Name(*w, caption, save_rule::Name_Max(folder));
+    const std::string name = reports::Report_File_Name(*w, caption, save_rule::Name_Max(folder));
     setWindowTitle(Path_Text(name));
     if (name.empty()) {
         PDF_Path.clear();

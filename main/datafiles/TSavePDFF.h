@@ -93,6 +93,6 @@ private:
     template <class Lay_Out> bool build_document(const std::string& title, Lay_Out lay_out_pages);
 
     std::unique_ptr<QTemporaryDir> temp_;
-    QByteArray document_; // the last built document; empty when its build failed
+    QByteArray document_;     // the last built document; empty when its build failed
     std::string no_name_why_; // why the last build found no name for its report, if it did not
 };

@@ -390,8 +390,7 @@ std::optional<std::vector<std::string>> Read_Lines(const std::string& path) {
     return lines;
 }
 
-bool Write_Lines(const std::string& path, const std::vector<std::string>& lines,
-                 std::string& why) {
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
@@ -518,8 +517,8 @@ std::string Report_File_Name(const Exp_Data& w, const std::string& caption, size
     if (name.size() <= 7) return {};
     name = name.substr(6, name.size() - 7);
     // What is kept when the name must be shortened: from the first "." on.
-    const size_t keep_from = dot != std::string::npos && dot >= 6 ? std::min(dot - 6, name.size())
-                                                                  : name.size();
+    const size_t keep_from =
+        dot != std::string::npos && dot >= 6 ? std::min(dot - 6, name.size()) : name.size();
     switch (w.EXParameters.Tech) {
     case Tech_CV:
         name += str(w.CVParameters.View);

@@ -77,8 +77,7 @@ std::string Fixed(double value, int decimals);
 std::optional<std::vector<std::string>> Read_Lines(const std::string& path);
 // Writes the lines anew, each ended by CR LF (through file_io::replace_file); false, with the
 // system's reason in why, when the file cannot be written.
-bool Write_Lines(const std::string& path, const std::vector<std::string>& lines,
-                 std::string& why);
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines, std::string& why);
 
 // ---- the PDF's name ------------------------------------------------------------------------
 

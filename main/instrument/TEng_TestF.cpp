@@ -45,8 +45,8 @@ bool write_text(const QString& path, const QString& text) {
     if (file_io::replace_file(Path_Of(path), bytes.constData(), static_cast<size_t>(bytes.size()),
                               why))
         return true;
-    Ui().message(Msg_Kind::Error,
-                 QStringLiteral("Cannot write the file ") + path + QStringLiteral(": ") + To_Q(why));
+    Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write the file ") + path +
+                                      QStringLiteral(": ") + To_Q(why));
     return false;
 }
 
@@ -69,6 +69,8 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
     Add_Caption_Row(file_row, 0, "Edit1", QStringLiteral("&List file"), Edit1);
     Bt_Browse = new QPushButton(QStringLiteral("&Browse..."), this);
     Bt_Browse->setObjectName(QStringLiteral("Bt_Browse"));
+    // Return in the list file's field reads the list typed (editingFinished), never browses.
+    Bt_Browse->setAutoDefault(false);
     file_row->addWidget(Bt_Browse, 0, 2);
     left->addLayout(file_row);
 

@@ -154,8 +154,8 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     FdGuard fd;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd.fd < 0; ++attempt) {
-        const std::string candidate = folder + ".qv" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(++counter) + ".tmp";
+        const std::string candidate =
+            folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
         fd.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd.fd >= 0)
             temp.path = candidate;

@@ -431,7 +431,13 @@ TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
         QFile::remove(QString::fromStdString(Path("c_LSV.dao")));
         ui.clear();
         ui.files.push_back(QString::fromStdString(list));
+        // The ".dao" files of a and b are there: one question about both, before the load.
+        ui.answers.push_back(Answer::Yes);
         o->OLoadClick();
+        EXPECT_EQ(ui.count(QStringLiteral("question")), 1) << ui.texts().join('|').toStdString();
+        EXPECT_TRUE(ui.texts().join('|').contains(QStringLiteral("a_LSV.dao\nalready exists, "
+                                                                 "and 1 more")))
+            << ui.texts().join('|').toStdString();
         EXPECT_EQ(o->S.OL_Count, 3);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("c_LSV.dao"))));
         EXPECT_EQ(setup->ED_FN->text(), QStringLiteral("a.LSV0"));

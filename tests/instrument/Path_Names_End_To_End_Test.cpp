@@ -99,7 +99,7 @@ public:
     QStringList log() const { return ui_.texts(); }
 
     void reopen(const QString& path);
-    // Every place in turn, with Short_Name (letter empty) or names of 250 bytes made of
+    // Every place in turn, with Short_Name (letter empty) or names of 255 bytes made of
     // `letter`.
     void every_place(const QString& letter);
 
@@ -116,7 +116,8 @@ struct Written {
 struct Place {
     const char* name;
     // Bytes the place adds to the name in the longest file name it writes ("_1_0001.CV0":
-    // 11): a long name is made so that this file name is 250 bytes.
+    // 11): a long name is made so that this file name is 255 bytes, the file system's
+    // limit.
     int added;
     // Writes through the place into `folder` (which it makes its own) and checks what the
     // place itself shows; returns what it wrote.
@@ -320,6 +321,24 @@ const Place Places[] = {
          EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV0.pdf"), false};
      }},
+    {"File › Print › Save to PDF of a data file whose name is as long as any", 4,
+     [](Path_Names& t, const QString& folder) {
+         // The data file's name is the longest there is: the report's own name, four bytes
+         // longer, is shortened to fit, by whole letters before its "_CV0.pdf".
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         TSavePDFF* report = Save_PDF_Form();
+         EXPECT_TRUE(report->PDF_Tech_Graph());
+         EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
+         const int room = 255 - int(QByteArray("_CV0.pdf").size());
+         QString stem;
+         for (const QChar letter : Name) {
+             if (int((stem + letter).toUtf8().size()) > room) break;
+             stem += letter;
+         }
+         EXPECT_EQ(report->PDF_Path,
+                   bytes(folder + QLatin1Char('/') + stem + QStringLiteral("_CV0.pdf")));
+         return Written{folder + QLatin1Char('/') + stem + QStringLiteral("_CV0.pdf"), false};
+     }},
     {"The window's pop-up: a semi-integral saved to a file", 18,
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
@@ -369,11 +388,11 @@ void Path_Names::reopen(const QString& path) {
     close_windows();
 }
 
-// A name whose longest file at a place is 250 bytes: the letter repeated as often as it fits
+// A name whose longest file at a place is 255 bytes: the letter repeated as often as it fits
 // (a CJK letter is three bytes in UTF-8), then "x" up to the length.
 QString Long_Name(const QString& letter, int added) {
     const int letter_bytes = int(letter.toUtf8().size());
-    const int bytes = 250 - added;
+    const int bytes = 255 - added;
     QString name = QStringLiteral("Zn");
     while (int(name.toUtf8().size()) + letter_bytes <= bytes)
         name += letter;
@@ -407,9 +426,10 @@ TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
     every_place({});
 }
 
-// Names up to the file system's limit: each place's longest file name is 250 bytes, in
-// ASCII and in CJK letters, and every place writes and reads it back.
-TEST_F(Path_Names, EveryPlaceTakesNamesOf250Bytes) {
+// Names up to the file system's limit: each place's longest file name is 255 bytes, in
+// ASCII and in CJK letters, and every place writes and reads it back; a report named after a
+// data file of 255 bytes gets a name that fits.
+TEST_F(Path_Names, EveryPlaceTakesNamesOf255Bytes) {
     every_place(QStringLiteral("a"));
     every_place(QStringLiteral("\u4e9c"));
 }

@@ -213,10 +213,10 @@ TEST(SaveRule, ALinkNameWritesTheFileItNamesOrIsRefusedWithTheReason) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.at(c.name);
         EXPECT_EQ(save_rule::State_Of(path), c.state);
-        EXPECT_EQ(save_rule::Check_Names({path}).verdict, c.state == Name_State::Free ? Verdict::Write
-                                                          : c.state == Name_State::Exists
-                                                              ? Verdict::Ask
-                                                              : Verdict::Refuse);
+        EXPECT_EQ(save_rule::Check_Names({path}).verdict,
+                  c.state == Name_State::Free     ? Verdict::Write
+                  : c.state == Name_State::Exists ? Verdict::Ask
+                                                  : Verdict::Refuse);
         std::string why;
         const bool ok = file_io::replace_file(path, "new", 3, why);
         EXPECT_EQ(ok, c.written != nullptr) << why;
@@ -247,8 +247,8 @@ TEST(SaveRule, AKilledSavesTemporaryFileGoesAtTheNextSaveInItsFolder) {
     const std::string stale = ".qv" + std::to_string(gone) + "-3.tmp";
     const std::string running = ".qv" + std::to_string(::getppid()) + "-1.tmp";
     const std::string own = ".qv" + std::to_string(::getpid()) + "-999999.tmp";
-    const std::vector<std::string> kept = {running, own, ".qv" + std::to_string(gone) + ".tmp",
-                                           ".qvx-1.tmp", "run.tmp", "keep.CV0"};
+    const std::vector<std::string> kept = {
+        running, own, ".qv" + std::to_string(gone) + ".tmp", ".qvx-1.tmp", "run.tmp", "keep.CV0"};
     put(dir.at(stale), std::string(1000, 'd'));
     for (const std::string& name : kept)
         put(dir.at(name), "x");
