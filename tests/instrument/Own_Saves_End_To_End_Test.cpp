@@ -183,33 +183,7 @@ QStringList three_data_files(Own_Saves& t, const QString& folder, const QStringL
     return names;
 }
 
-// Selects the entries of a list named in `names`, and only them.
-void select_named(QListWidget* list, const QStringList& names) {
-    list->clearSelection();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setSelected(names.contains(list->item(i)->text()));
-}
-
-// The overlay shown from the main window, `inside` run while it shows, then closed.
-void with_overlay(Own_Saves& t, const QString& folder,
-                  const std::function<void(TOverlayF&, TOSetopF&)>& inside) {
-    TOverlayF* o = Forms().OverlayF;
-    TOSetopF* setup = Forms().OSetopF;
-    t.ui_.on_modal = [&](QDialog& d) {
-        if (&d != o) return int(QDialog::Rejected);
-        o->show();
-        setup->Set_Folder(bytes(folder));
-        for (int i = 0; i < setup->FilterComboBox1->count(); ++i)
-            if (setup->FilterComboBox1->itemData(i).toString().contains(".CV0"))
-                setup->FilterComboBox1->setCurrentIndex(i);
-        inside(*o, *setup);
-        o->Exit1Click();
-        return int(QDialog::Rejected);
-    };
-    t.main().FileOverlay1Click();
-    t.ui_.on_modal = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using e2e::Sim_Run_Fixture;
 
 const Saver Savers[] = {
     {"File › Save",
@@ -298,8 +272,8 @@ const Saver Savers[] = {
          t.close_windows();
          prepare({path}, there);
          t.ui_.clear();
-         with_overlay(t, folder, [](TOverlayF&, TOSetopF& setup) {
-             select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
+         t.with_overlay(folder, [](TOverlayF&, TOSetopF& setup) {
+             Sim_Run_Fixture::select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
              setup.NewBtClick();
          });
          return Outcome{{path}};
@@ -314,19 +288,7 @@ const Saver Savers[] = {
                                QStringLiteral("_CV.dat"));
          prepare(o.paths, there);
          t.ui_.clear();
-         t.ui_.on_modal = [&](QDialog& d) {
-             auto& f = static_cast<TECConvertF&>(d);
-             f.show();
-             f.FilterComboBox1->setCurrentIndex(f.FilterComboBox1->findData("*.CV0"));
-             f.Set_Folder(folder);
-             select_named(f.FileListBox1, names);
-             f.BBTOConvertClick();
-             f.reject();
-             return int(QDialog::Rejected);
-         };
-         t.main().TextOut1Click();
-         t.ui_.on_modal = nullptr;
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         t.convert_to_text(folder, names);
          o.data_kept = run.kept();
          return o;
      }},
@@ -339,12 +301,12 @@ const Saver Savers[] = {
              o.paths.push_back(folder + QLatin1Char('/') + QFileInfo(name).baseName() +
                                QStringLiteral("_CV.dao"));
          prepare(o.paths, there);
-         with_overlay(t, folder, [&](TOverlayF& overlay, TOSetopF& setup) {
-             select_named(setup.FileListBox1, {QStringLiteral("Base.CV0")});
+         t.with_overlay(folder, [&](TOverlayF& overlay, TOSetopF& setup) {
+             Sim_Run_Fixture::select_named(setup.FileListBox1, {QStringLiteral("Base.CV0")});
              setup.NewBtClick();
              EXPECT_EQ(overlay.S.OL_Count, 1);
              t.ui_.clear();
-             select_named(setup.FileListBox1, names.mid(0, 3));
+             Sim_Run_Fixture::select_named(setup.FileListBox1, names.mid(0, 3));
              setup.AddBtClick();
              // Added are exactly the files whose ".dao" was written.
              int written = 0;
@@ -529,8 +491,8 @@ TEST_F(Own_Saves, EveryFailureToWriteSaysTheSystemsReason) {
              t.cv_file(folder + QStringLiteral("/Zn.CV0"));
              t.close_windows();
              t.ui_.clear();
-             with_overlay(t, folder, [](TOverlayF& o, TOSetopF& setup) {
-                 select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
+             t.with_overlay(folder, [](TOverlayF& o, TOSetopF& setup) {
+                 Sim_Run_Fixture::select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
                  setup.NewBtClick();
                  EXPECT_EQ(o.S.OL_Count, 0);
              });
@@ -539,8 +501,8 @@ TEST_F(Own_Saves, EveryFailureToWriteSaysTheSystemsReason) {
          [](Own_Saves& t, const QString& folder, const QString& path) {
              t.cv_file(folder + QStringLiteral("/Zn.CV0"));
              t.close_windows();
-             with_overlay(t, folder, [&](TOverlayF& o, TOSetopF& setup) {
-                 select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
+             t.with_overlay(folder, [&](TOverlayF& o, TOSetopF& setup) {
+                 Sim_Run_Fixture::select_named(setup.FileListBox1, {QStringLiteral("Zn.CV0")});
                  setup.NewBtClick();
                  t.ui_.clear();
                  t.ui_.files.push_back(path);
@@ -571,19 +533,7 @@ TEST_F(Own_Saves, EveryFailureToWriteSaysTheSystemsReason) {
              t.cv_file(folder + QStringLiteral("/Zn.CV0"));
              t.close_windows();
              t.ui_.clear();
-             t.ui_.on_modal = [&](QDialog& d) {
-                 auto& f = static_cast<TECConvertF&>(d);
-                 f.show();
-                 f.FilterComboBox1->setCurrentIndex(f.FilterComboBox1->findData("*.CV0"));
-                 f.Set_Folder(folder);
-                 select_named(f.FileListBox1, {QStringLiteral("Zn.CV0")});
-                 f.BBTOConvertClick();
-                 f.reject();
-                 return int(QDialog::Rejected);
-             };
-             t.main().TextOut1Click();
-             t.ui_.on_modal = nullptr;
-             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             t.convert_to_text(folder, {QStringLiteral("Zn.CV0")});
          }},
     };
     int row = 0;

@@ -235,23 +235,7 @@ const Place Places[] = {
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
-         t.ui_.on_modal = [&](QDialog& d) {
-             auto& f = static_cast<TECConvertF&>(d);
-             f.show();
-             const int at = f.FilterComboBox1->findData(QStringLiteral("*.CV0"));
-             EXPECT_GE(at, 0);
-             f.FilterComboBox1->setCurrentIndex(at);
-             f.Set_Folder(folder);
-             for (int i = 0; i < f.FileListBox1->count(); ++i)
-                 f.FileListBox1->item(i)->setSelected(f.FileListBox1->item(i)->text() ==
-                                                      Name + QStringLiteral(".CV0"));
-             f.BBTOConvertClick();
-             f.reject();
-             return int(QDialog::Rejected);
-         };
-         t.main().TextOut1Click();
-         t.ui_.on_modal = nullptr;
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         t.convert_to_text(folder, {Name + QStringLiteral(".CV0")});
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dat"), false};
      }},
     {"File › Read ORV Mk7 File, then File › Save", 4,
@@ -282,35 +266,26 @@ const Place Places[] = {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
          const QString list = folder + QLatin1Char('/') + Name + QStringLiteral(".ovl");
-         TOverlayF* o = Forms().OverlayF;
-         TOSetopF* setup = Forms().OSetopF;
-         t.ui_.on_modal = [&](QDialog& d) {
-             if (&d != o) return int(QDialog::Rejected);
-             o->show();
-             setup->Set_Folder(bytes(folder));
-             for (int i = 0; i < setup->FilterComboBox1->count(); ++i)
-                 if (setup->FilterComboBox1->itemData(i).toString().contains(".CV0"))
-                     setup->FilterComboBox1->setCurrentIndex(i);
+         t.with_overlay(folder, [&](TOverlayF& o, TOSetopF& setup) {
              const auto found =
-                 setup->FileListBox1->findItems(Name + QStringLiteral(".CV0"), Qt::MatchExactly);
+                 setup.FileListBox1->findItems(Name + QStringLiteral(".CV0"), Qt::MatchExactly);
              EXPECT_EQ(found.size(), 1);
              if (found.size() == 1) found.front()->setSelected(true);
-             setup->NewBtClick();
-             EXPECT_EQ(o->S.OL_Count, 1) << t.log().join(" | ").toStdString();
+             setup.NewBtClick();
+             EXPECT_EQ(o.S.OL_Count, 1) << t.log().join(" | ").toStdString();
              EXPECT_TRUE(
                  QFileInfo::exists(folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dao")));
              t.ui_.files.push_back(list);
-             o->OSaveClick();
+             o.OSaveClick();
+             // Loading the list converts its file again: its ".dao" is replaced on a "yes".
              t.ui_.files.push_back(list);
-             o->OLoadClick();
-             EXPECT_EQ(o->S.OL_Count, 1);
-             EXPECT_EQ(setup->ED_FN->text(), Name + QStringLiteral(".CV0"));
-             o->Exit1Click();
-             return int(QDialog::Rejected);
-         };
-         t.main().FileOverlay1Click();
-         t.ui_.on_modal = nullptr;
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             t.ui_.answers.push_back(Answer::Yes);
+             o.OLoadClick();
+             EXPECT_EQ(t.ui_.count(QStringLiteral("question")), 1);
+             EXPECT_EQ(o.S.OL_List_File, bytes(list));
+             EXPECT_EQ(o.S.OL_Count, 1);
+             EXPECT_EQ(setup.ED_FN->text(), Name + QStringLiteral(".CV0"));
+         });
          return Written{list, false};
      }},
     {"File › Print › Save to PDF", 8,
