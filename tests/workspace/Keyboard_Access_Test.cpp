@@ -2,6 +2,7 @@
 // their own, the keys of the manual settings' Apply buttons, the About box's link and the
 // first focus of every technique dialog.
 #include "Main_Test_Support.h"
+#include "instrument/receiver.h"
 
 #include "datafiles/TECConvertF.h"
 #include "instrument/TManual_IOF.h"
@@ -251,6 +252,8 @@ TEST_F(Keyboard_Access, ReturnInAFieldPressesNoButton) {
         EXPECT_EQ(Buttons_Pressed_By_Return(dialog, fields), QStringList());
     }
     EXPECT_GT(fields, 50);
+    // The open-circuit window measures as it shows: what it started goes with the test.
+    instrument::reset_receiver_state();
 }
 
 // Known fault, kept apart until the sequence window's controls are reworked: Return in its
