@@ -129,6 +129,19 @@ bool May_Replace(const std::string& path) {
     return Confirm_Saves(save_rule::Check_Names({path}));
 }
 
+bool Confirm_Saves(const std::vector<std::string>& names, std::vector<std::string>& agreed) {
+    const save_rule::Check check = save_rule::Check_Names(names);
+    agreed.clear();
+    if (!Confirm_Saves(check)) return false;
+    agreed = check.existing;
+    return true;
+}
+
+bool May_Replace(const std::string& path, const std::vector<std::string>& agreed) {
+    if (std::find(agreed.begin(), agreed.end(), path) != agreed.end()) return true;
+    return May_Replace(path);
+}
+
 bool Write_Export_File(const std::string& path, const std::string& text) {
     if (!May_Replace(path)) return false;
     std::string why;

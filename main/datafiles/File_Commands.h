@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 class QAction;
 class TChild_ExpF;
@@ -47,6 +48,15 @@ using ::Path_Text;
 bool Confirm_Saves(const save_rule::Check& check);
 // The same for one file the program names itself (an export, an overlay file).
 bool May_Replace(const std::string& path);
+// Work over several files the program names itself (a conversion of several data files,
+// overlay files of several data files) asks once, before anything is written: the names it
+// will write are checked together (save_rule::Check_Names) and the decision carried out as
+// above. True when the work may go ahead; agreed then holds the names that exist and that
+// the user agreed to replace, for this work only.
+bool Confirm_Saves(const std::vector<std::string>& names, std::vector<std::string>& agreed);
+// One save of such work: a name among agreed goes ahead; any other (a file that turned up
+// since the question, or a name it did not foresee) is decided on its own, as May_Replace.
+bool May_Replace(const std::string& path, const std::vector<std::string>& agreed);
 
 // Writes an exported text file whole through a temporary file (a failure leaves the old file,
 // or none, never a part); on failure shows "Cannot write the file <path>: <reason>". The

@@ -4,6 +4,7 @@
 #include "datafiles/data_file.h"
 #include "instrument/instrument_settings.h"
 #include "records/app_globals.h"
+#include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "workspace/App_Forms.h"
@@ -18,15 +19,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,7 +74,7 @@ TECConvertF::TECConvertF(QWidget* parent) : QDialog(parent) {
     auto* left = new QGridLayout;
     columns->addLayout(left, 1);
     DirectoryListBox1 = new QLineEdit(this);
-    DirectoryListBox1->setReadOnly(true);
+    DirectoryListBox1->installEventFilter(this);
     SouDir = Add_Caption_Row(left, 0, "DirectoryListBox1", QStringLiteral("Source &Dir:"),
                              DirectoryListBox1);
     BBFolder = new QPushButton(QStringLiteral("F&older..."), this);
@@ -79,6 +83,7 @@ TECConvertF::TECConvertF(QWidget* parent) : QDialog(parent) {
     FilterComboBox1 = new QComboBox(this);
     Add_Caption_Row(left, 1, "FilterComboBox1", QStringLiteral("File &type:"), FilterComboBox1);
     ED_FN = new QLineEdit(QStringLiteral("*.CV0"), this);
+    ED_FN->installEventFilter(this);
     Add_Caption_Row(left, 2, "ED_FN", QStringLiteral("Source &File name(s) :"), ED_FN);
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
@@ -191,6 +196,62 @@ void TECConvertF::Set_Folder(const QString& folder) {
 void TECConvertF::BBFolderClick() {
     const QString chosen = Ui().choose_folder(QStringLiteral("Source Dir:"), folder_);
     if (!chosen.isEmpty()) Set_Folder(chosen);
+}
+
+bool TECConvertF::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == DirectoryListBox1 || watched == ED_FN)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == DirectoryListBox1)
+                DirectoryListBox1Return();
+            else
+                ED_FNReturn();
+            return true; // taken here: the dialog's default button is not pressed
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A folder typed in a field: absolute, or relative to the folder shown. Empty when it is none.
+static QString Typed_Folder(const QString& typed, const QString& shown) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) return {};
+    const QFileInfo info(QDir(shown), text);
+    return info.isDir() ? info.absoluteFilePath() : QString();
+}
+
+void TECConvertF::DirectoryListBox1Return() {
+    const QString folder = Typed_Folder(DirectoryListBox1->text(), folder_);
+    if (folder.isEmpty()) {
+        Ui().message(Msg_Kind::Information,
+                     QStringLiteral("Cannot find the folder ") + DirectoryListBox1->text());
+        DirectoryListBox1->setText(folder_);
+        return;
+    }
+    Set_Folder(folder);
+}
+
+void TECConvertF::ED_FNReturn() {
+    const QString typed = ED_FN->text().trimmed();
+    if (const QString folder = Typed_Folder(typed, folder_); !folder.isEmpty()) {
+        Set_Folder(folder);
+        return;
+    }
+    // A name or a pattern: the files of the list it names are the selection (the list's
+    // masks match either letter case, and so does this).
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(typed),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QList<QListWidgetItem*> named;
+    for (int i = 0; i < FileListBox1->count(); ++i)
+        if (pattern.match(FileListBox1->item(i)->text()).hasMatch()) named << FileListBox1->item(i);
+    if (typed.isEmpty() || named.isEmpty()) {
+        Ui().message(Msg_Kind::Information, QStringLiteral("Cannot find the file ") + typed);
+        return;
+    }
+    FileListBox1->clearSelection();
+    FileListBox1->setCurrentItem(named.front(), QItemSelectionModel::NoUpdate);
+    for (QListWidgetItem* item : named)
+        item->setSelected(true);
 }
 
 void TECConvertF::fill_file_list() {
@@ -339,27 +400,58 @@ void TECConvertF::BBTOConvertClick() {
         return;
     }
     if (!Forms().MainForm || !Exp_Window(App_Globals::Spare_Slot)) return;
-    G().Active_Slot = App_Globals::Spare_Slot;
-    written_.clear();
-    std::set<std::string> written;
+    QStringList names;
+    std::vector<std::string> paths;
     for (int i = 0; i < FileListBox1->count(); ++i) {
         QListWidgetItem* item = FileListBox1->item(i);
         if (!item->isSelected()) continue;
-        if (!convert_one(item->text(), written)) return;
+        names << item->text();
+        paths.push_back(file_commands::Path_Of(QDir(folder_).filePath(item->text())));
     }
+    written_.clear();
+    // One question about every output that is there already, naming the first and how many,
+    // before anything is written: "No" (or an output that may never be replaced) converts
+    // nothing.
+    const bool kinetra = CB_Kinetra->isChecked();
+    std::vector<std::string> agreed;
+    if (!file_commands::Confirm_Saves(
+            ec_convert::Planned_Outputs(paths,
+                                        [kinetra](const std::string& path, const Exp_Data& w) {
+                                            return ec_convert::Output_Path(path, w, kinetra);
+                                        }),
+            agreed)) {
+        Status->setText(QStringLiteral("Nothing was converted."));
+        return;
+    }
+    G().Active_Slot = App_Globals::Spare_Slot;
+    std::set<std::string> written;
+    QStringList not_written;
+    for (int i = 0; i < names.size(); ++i) {
+        const Converted c = convert_one(names[i], written, agreed);
+        if (c == Converted::Not_Written) not_written << names[i];
+        if (c != Converted::Failed) continue;
+        // The write has said why; the files left are named, never dropped in silence.
+        Ui().message(Msg_Kind::Error,
+                     QStringLiteral("Not converted: ") + names.mid(i).join(QStringLiteral(", ")));
+        return;
+    }
+    if (!not_written.isEmpty())
+        Ui().message(Msg_Kind::Information,
+                     QStringLiteral("Not converted: ") + not_written.join(QStringLiteral(", ")));
     done_ = true;
     ticks_ = 0;
 }
 
-bool TECConvertF::convert_one(const QString& name, std::set<std::string>& written) {
+TECConvertF::Converted TECConvertF::convert_one(const QString& name, std::set<std::string>& written,
+                                                const std::vector<std::string>& agreed) {
     TChild_ExpF* spare = Exp_Window(App_Globals::Spare_Slot);
-    if (!Forms().MainForm || !spare) return false;
+    if (!Forms().MainForm || !spare) return Converted::Failed;
     ED_FN->setText(name);
     spare->EXParameters.File_Name = file_commands::Path_Of(name);
     spare->setWindowTitle(QStringLiteral("Orvo Quorvel - EC [") + name + QStringLiteral("]"));
     const std::string path = file_commands::Path_Of(QDir(folder_).filePath(name));
     // A file that cannot be read has said why; the others are still converted.
-    if (!file_commands::Load_Data_File(*spare, path)) return true;
+    if (!file_commands::Load_Data_File(*spare, path)) return Converted::Skipped;
 
     const ec_convert::Options o = Options();
     ec_convert::Kinetra_Result kinetra;
@@ -368,7 +460,7 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
         if (!kinetra.ok) {
             Ui().message(Msg_Kind::Information, To_Q(kinetra.error));
             spare->Has_Data = false;
-            return true;
+            return Converted::Skipped;
         }
     }
 
@@ -377,6 +469,10 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
     // "run_CV.dat"; SW and NP both give "_CV.use"): the later one gets a number.
     const std::string out = ec_convert::Unique_Path(
         spare->EXParameters.File_Name + ec_convert::Output_Suffix(tech, o.Kinetra), written);
+    if (!file_commands::May_Replace(out, agreed)) {
+        spare->Has_Data = false;
+        return Converted::Not_Written;
+    }
 
     ec_convert::Sources sources;
     sources.g = &G();
@@ -392,13 +488,15 @@ bool TECConvertF::convert_one(const QString& name, std::set<std::string>& writte
             Gauge1->repaint();
         });
 
-    if (!file_commands::Write_Export_File(out, text)) {
-        spare->Has_Data = false;
-        return false;
+    spare->Has_Data = false;
+    std::string why;
+    if (!file_io::replace_file(out, text.data(), text.size(), why)) {
+        Ui().message(Msg_Kind::Error,
+                     file_commands::Path_Text("Cannot write the file " + out + ": " + why));
+        return Converted::Failed;
     }
     written.insert(out);
     written_.push_back(out);
     Status->setText(QStringLiteral("Written: ") + file_commands::Path_Text(out));
-    spare->Has_Data = false;
-    return true;
+    return Converted::Written;
 }

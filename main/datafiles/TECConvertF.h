@@ -30,9 +30,10 @@ public:
     explicit TECConvertF(QWidget* parent = nullptr);
 
     // ---- controls ----
-    QListWidget* FileListBox1 = nullptr;    // the folder's files that match the filter
-    QLabel* SouDir = nullptr;               // "Source Dir:"
-    QLineEdit* DirectoryListBox1 = nullptr; // the folder (read-only; "Folder..." changes it)
+    QListWidget* FileListBox1 = nullptr; // the folder's files that match the filter
+    QLabel* SouDir = nullptr;            // "Source Dir:"
+    // The folder: typed (Return goes to it) or chosen with "Folder...".
+    QLineEdit* DirectoryListBox1 = nullptr;
     QPushButton* BBFolder = nullptr;
     QLineEdit* ED_FN = nullptr;
     QComboBox* FilterComboBox1 = nullptr;
@@ -74,19 +75,34 @@ public slots:
     void FilterComboBox1Change();
     void DirectoryListBox1Change();
     void BBFolderClick();
+    // Return in "Source Dir": the folder typed is gone to (nothing is converted).
+    void DirectoryListBox1Return();
+    // Return in "Source File name(s)": a folder typed is gone to; a name or a pattern
+    // ("*.CV0") selects the files of the list it names (nothing is converted).
+    void ED_FNReturn();
     void SBExitClick();
     void Timer1Timer();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // Return in the two fields does what the field says, never the default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill_file_list();
     void select_first();
-    // Loads one file into the spare window and writes its output; false stops the
-    // conversion (an output that cannot be written).
-    bool convert_one(const QString& name, std::set<std::string>& written);
+    // What became of one file of a conversion.
+    enum class Converted {
+        Written,
+        Skipped,     // refused on reading or by the Kinetra format (its message shown)
+        Not_Written, // its output may not be replaced (the user's word or a refusal)
+        Failed,      // its output could not be written: the conversion stops
+    };
+    // Loads one file into the spare window and writes its output; agreed: the outputs the
+    // user agreed to replace when the conversion started.
+    Converted convert_one(const QString& name, std::set<std::string>& written,
+                          const std::vector<std::string>& agreed);
 
     QString folder_;
     std::vector<std::string> written_;

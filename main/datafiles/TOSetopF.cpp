@@ -323,7 +323,20 @@ void TOSetopF::AddBtClick() {
         Ui().message(Msg_Kind::Error, limit_text);
         return;
     }
-    for (const std::string& name : selected_files()) {
+    // One question about the ".dao" files of the files that will be added, before any is.
+    auto path_of = [this](const std::string& name) {
+        return Folder == "/" ? "/" + name : Folder + "/" + name;
+    };
+    const std::vector<std::string> names = selected_files();
+    std::vector<std::string> paths, agreed;
+    for (const std::string& name : names)
+        if (s.OL_Count + static_cast<int>(paths.size()) < s.OL_Limit)
+            paths.push_back(path_of(name));
+    if (!Overlay.confirm_files(paths, s.OL_Count + 1, agreed)) {
+        Dis_File_Names();
+        return;
+    }
+    for (const std::string& name : names) {
         if (s.OL_Count >= s.OL_Limit) {
             Ui().message(Msg_Kind::Error, limit_text);
             break;
@@ -331,9 +344,9 @@ void TOSetopF::AddBtClick() {
         ++s.OL_Count;
         const int n = s.OL_Count;
         ListBox1->addItem(file_commands::Path_Text(name));
-        const std::string path = Folder == "/" ? "/" + name : Folder + "/" + name;
+        const std::string path = path_of(name);
         s.OL_Data_Files[static_cast<size_t>(n)] = path;
-        if (!Overlay.convert_file(path, n)) {
+        if (!Overlay.convert_file(path, n, &agreed)) {
             // A file that was refused (its message shown) takes no place in the overlay.
             delete ListBox1->takeItem(ListBox1->count() - 1);
             s.OL_Data_Files[static_cast<size_t>(n)].clear();

@@ -34,8 +34,14 @@ struct Overlay_Link {
     // A new overlay from the base file named in the dialog.
     std::function<void()> new_overlay;
     // The data file loaded into the spare window and written as overlay file n; false when
-    // it was refused.
-    std::function<bool(const std::string& data_path, int n)> convert_file;
+    // it was refused. agreed: as TOverlayF::Convert_File_for_Overlay.
+    std::function<bool(const std::string& data_path, int n, const std::vector<std::string>* agreed)>
+        convert_file;
+    // One question about the ".dao" files of several data files to become the overlay's
+    // files from `first` on (TOverlayF::Confirm_Files).
+    std::function<bool(const std::vector<std::string>& data_paths, int first,
+                       std::vector<std::string>& agreed)>
+        confirm_files;
     std::function<bool()> rescale_from_flat_base;
     std::function<bool(const std::string& dao_path)> fits_current_scale;
     std::function<void(const std::string& dao_path)> scale_from_file;

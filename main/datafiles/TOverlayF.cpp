@@ -172,8 +172,13 @@ Overlay_Link TOverlayF::setup_link() {
         if (ZoomOut1) ZoomOut1->setEnabled(on);
     };
     l.new_overlay = [this] { ONewClick(); };
-    l.convert_file = [this](const std::string& data_path, int n) {
-        return Convert_File_for_Overlay(data_path, n);
+    l.convert_file = [this](const std::string& data_path, int n,
+                            const std::vector<std::string>* agreed) {
+        return Convert_File_for_Overlay(data_path, n, agreed);
+    };
+    l.confirm_files = [this](const std::vector<std::string>& data_paths, int first,
+                             std::vector<std::string>& agreed) {
+        return Confirm_Files(data_paths, first, agreed);
     };
     l.rescale_from_flat_base = [this] { return Rescale_From_Flat_Base(); };
     l.fits_current_scale = [this](const std::string& dao_path) {
@@ -262,7 +267,24 @@ void TOverlayF::ZoomOut1Click() {
 
 // ---- conversion and scaling ------------------------------------------------------------------
 
-bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
+bool TOverlayF::Confirm_Files(const std::vector<std::string>& data_paths, int first,
+                              std::vector<std::string>& agreed) {
+    // Named as the conversions will name them: alike names after the overlay's other files.
+    std::set<std::string> taken;
+    for (int m = 1; m < std::min(first, File_Limit + 1); ++m)
+        if (!S.OL_Files[static_cast<size_t>(m)].empty())
+            taken.insert(S.OL_Files[static_cast<size_t>(m)]);
+    const std::vector<std::string> names = ec_convert::Planned_Outputs(
+        data_paths,
+        [](const std::string& path, const Exp_Data& w) {
+            return Dao_Path(path, w.EXParameters.Tech);
+        },
+        taken);
+    return file_commands::Confirm_Saves(names, agreed);
+}
+
+bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n,
+                                         const std::vector<std::string>* agreed) {
     if (n < 1 || n > File_Limit) return false;
     TOSetopF* setup = Setup();
     if (setup) setup->Enable_File_Buttons(false);
@@ -298,14 +320,18 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n) {
                     ec_convert::Unique_Path(Dao_Path(w->Data_Path, last_tech_), taken);
                 // The ".dao" is named after the data file: one that is there already
                 // (another program's, or an earlier overlay's) is replaced only after a "yes".
-                if (!file_commands::May_Replace(path)) {
+                std::string why;
+                if (agreed ? !file_commands::May_Replace(path, *agreed)
+                           : !file_commands::May_Replace(path)) {
                     // kept as it is; this file is not converted
-                } else if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)))) {
+                } else if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)),
+                                           why)) {
                     dao = path;
                     ok = true;
                 } else {
-                    Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write the file ") +
-                                                      file_commands::Path_Text(path));
+                    Ui().message(
+                        Msg_Kind::Error,
+                        file_commands::Path_Text("Cannot write the file " + path + ": " + why));
                 }
             }
         }
@@ -486,9 +512,10 @@ void TOverlayF::OSaveClick() {
     request.overwrite_prompt = true;
     if (!Ui().save_file(request)) return;
     const std::string path = Ovl_Save_Path(file_commands::Path_Of(request.file_name));
-    if (!Write_Text_File(path, Format_Ovl(List_Of(S)))) {
+    std::string why;
+    if (!Write_Text_File(path, Format_Ovl(List_Of(S)), why)) {
         Ui().message(Msg_Kind::Error,
-                     QStringLiteral("Cannot write the file ") + file_commands::Path_Text(path));
+                     file_commands::Path_Text("Cannot write the file " + path + ": " + why));
         return;
     }
     S.OL_List_File = path;
@@ -506,11 +533,17 @@ void TOverlayF::OLoadClick() {
         Ui().message(Msg_Kind::Error, file_commands::Path_Text(r.error));
         return;
     }
+    // One question about the ".dao" files the list's data files will write, before anything
+    // of the overlay changes: "No" keeps the overlay as it is.
+    const Ovl_List& list = r.list;
+    std::vector<std::string> present, agreed;
+    for (const std::string& file : list.Data_Files)
+        if (File_Exists(file)) present.push_back(file);
+    if (!Confirm_Files(present, 1, agreed)) return;
     TOSetopF* setup = Setup();
     S.OL_List_File = path;
     Log(QStringLiteral("<< Load << ") + file_commands::Path_Text(path));
     S.OL_Count = 0;
-    const Ovl_List& list = r.list;
     if (setup) {
         setup->ListBox1->clear();
         setup->GrphTypeCB->blockSignals(true);
@@ -540,7 +573,7 @@ void TOverlayF::OLoadClick() {
             continue;
         }
         S.OL_First_File = n == 1;
-        const bool converted = Convert_File_for_Overlay(file, n);
+        const bool converted = Convert_File_for_Overlay(file, n, &agreed);
         if (n == 1) {
             if (converted) {
                 Scale_From_File(S.OL_Files[1]);

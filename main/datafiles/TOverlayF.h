@@ -64,8 +64,18 @@ public:
     void ONewClick();
 
     // Loads the data file into the spare window and writes its ".dao" as file n. False (the
-    // entry's ".dao" path cleared) when the file was refused or cannot be converted.
-    bool Convert_File_for_Overlay(const std::string& data_path, int n);
+    // entry's ".dao" path cleared) when the file was refused or cannot be converted, or its
+    // ".dao" may not be replaced. agreed: the ".dao" files the user agreed to replace when
+    // work over several files began (Confirm_Files); without it an existing ".dao" is asked
+    // about on its own.
+    bool Convert_File_for_Overlay(const std::string& data_path, int n,
+                                  const std::vector<std::string>* agreed = nullptr);
+    // Work over several data files (Add, loading an ".ovl") asks once, before anything
+    // changes, about the ".dao" files they will write as the overlay's files from `first` on
+    // (the overlay's other files keep theirs). False when nothing may be written; agreed
+    // then holds what the user agreed to replace.
+    bool Confirm_Files(const std::vector<std::string>& data_paths, int first,
+                       std::vector<std::string>& agreed);
     // The ranges, factors and labels from a ".dao" file ("Can NOT find file " when missing);
     // when its current is flat, the y range of the first later overlay file that has one.
     void Scale_From_File(const std::string& dao_path);

@@ -6,6 +6,7 @@
 #include "records/app_globals.h"
 #include "records/file_io.h"
 #include "records/platform_paths.h"
+#include "records/save_rule.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TCA_RegF.h"
@@ -82,6 +83,15 @@ void TSavePDFF::Erase_Blocks() {
         QFile::remove(file_commands::Path_Text(Block_Path(name)));
 }
 
+bool TSavePDFF::Write_Block(const char* name, const std::vector<std::string>& lines) {
+    const std::string path = Block_Path(name);
+    std::string why;
+    if (reports::Write_Lines(path, lines, why)) return true;
+    // The report goes on without the block; the user is told why it is missing.
+    Ui().message(Msg_Kind::Warning, Path_Text("Cannot write the file " + path + ": " + why));
+    return false;
+}
+
 bool TSavePDFF::Write_Report_Parameters(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
     reports::Parameter_Context c;
@@ -91,23 +101,21 @@ bool TSavePDFF::Write_Report_Parameters(TChild_ExpF& w) {
     if (w.Slot >= 0 && w.Slot < App_Globals::Slot_Count)
         c.stand = G().Stand_Params[static_cast<size_t>(w.Slot)];
     c.cell_stand_type = instrument::Instr().Cell_Stand_Type;
-    return reports::Write_Lines(Block_Path(reports::Parameters_Block),
-                                reports::Parameter_Lines(w, c));
+    return Write_Block(reports::Parameters_Block, reports::Parameter_Lines(w, c));
 }
 
 bool TSavePDFF::Write_Results_Text(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
     std::optional<reports::Regression_Text> regression;
     if (const TCA_RegF* reg = Forms().CA_RegF) regression = reg->Report_Text(w);
-    return reports::Write_Lines(
-        Block_Path(reports::Results_Block),
+    return Write_Block(
+        reports::Results_Block,
         reports::Results_Lines(w, Plot_G().Y_Tick_Decimals, regression ? &*regression : nullptr));
 }
 
 bool TSavePDFF::Write_Report_Notes(TChild_ExpF& w) {
     if (PDF_Dir.empty()) return false;
-    return reports::Write_Lines(Block_Path(reports::Notes_Block),
-                                reports::Notes_Lines(w, Path_Of(w.windowTitle())));
+    return Write_Block(reports::Notes_Block, reports::Notes_Lines(w, Path_Of(w.windowTitle())));
 }
 
 void TSavePDFF::Paint_Block(QPainter& painter, const std::vector<Placed_Text>& lines) {
@@ -180,16 +188,21 @@ bool TSavePDFF::lay_out(QPainter& painter, TChild_ExpF& w) {
 
 bool TSavePDFF::PDF_Tech_Graph() {
     document_.clear();
+    no_name_why_.clear();
     TChild_ExpF* w = Command_Window();
     if (!w) return false;
-    // The report is a file named after the caption's data file: the caption read as a path.
-    const std::string name = reports::Report_File_Name(*w, Path_Of(w->windowTitle()));
+    // The report is a file named after the caption's data file: the caption read as a path,
+    // fitted to what its folder's file system takes.
+    const std::string folder = Report_Folder(w->Data_Path);
+    const std::string caption = Path_Of(w->windowTitle());
+    const std::string name = reports::Report_File_Name(*w, caption, save_rule::Name_Max(folder));
     setWindowTitle(Path_Text(name));
     if (name.empty()) {
         PDF_Path.clear();
+        no_name_why_ = Name_Refusal(reports::Report_File_Name(*w, caption), folder);
         return false;
     }
-    PDF_Path = Report_Folder(w->Data_Path) + name;
+    PDF_Path = folder + name;
 
     const bool ok =
         build_document(name, [this, w](QPainter& painter) { return lay_out(painter, *w); });
@@ -224,24 +237,30 @@ bool TSavePDFF::build_document(const std::string& title, Lay_Out lay_out_pages) 
 }
 
 std::string TSavePDFF::Overlay_Report_Name(const std::string& dao_path) {
-    if (dao_path.empty()) return {};
-    // Only the file name counts: a dot in a folder name stays where it is.
-    std::string name = dao_path.substr(dao_path.rfind('/') + 1);
-    const size_t dot = name.find('.');
-    if (dot != std::string::npos) name[dot] = '_';
-    return name + "_OL.pdf";
+    return reports::Overlay_Report_Name(dao_path);
+}
+
+std::string TSavePDFF::Name_Refusal(const std::string& whole_name, const std::string& folder) {
+    if (whole_name.empty()) return {};
+    return "The report's name " + whole_name + " is longer than the " +
+           std::to_string(save_rule::Name_Max(folder)) + " bytes a file name may have in " +
+           folder + ", and cannot be shortened; no PDF file was written.";
 }
 
 bool TSavePDFF::PDF_Overlay_Graph(const overlay::Overlay_State& s) {
     document_.clear();
+    no_name_why_.clear();
     const std::string& base = s.OL_Files[1];
-    const std::string name = Overlay_Report_Name(base);
+    const std::string folder = Report_Folder(base);
+    const std::string name = reports::Overlay_Report_Name(base, save_rule::Name_Max(folder));
     setWindowTitle(Path_Text(name));
     if (name.empty() || s.OL_Count < 1) {
         PDF_Path.clear();
+        if (s.OL_Count >= 1)
+            no_name_why_ = Name_Refusal(reports::Overlay_Report_Name(base), folder);
         return false;
     }
-    PDF_Path = Report_Folder(base) + name;
+    PDF_Path = folder + name;
     if (TChild_ExpF* w = Exp_Window(G().Active_Slot)) {
         w->Memo1->appendPlainText(file_commands::Path_Text(PDF_Path));
         w->Memo1->appendPlainText(file_commands::Path_Text(name));
@@ -275,7 +294,9 @@ bool TSavePDFF::Write_PDF_File() {
     const QString path = file_commands::Path_Text(PDF_Path);
     if (document_.isEmpty() || PDF_Path.empty()) {
         Ui().message(Msg_Kind::Error,
-                     QStringLiteral("The report could not be made; no PDF file was written."));
+                     no_name_why_.empty()
+                         ? QStringLiteral("The report could not be made; no PDF file was written.")
+                         : Path_Text(no_name_why_));
         return false;
     }
     // Written as the data files are: a temporary file beside the PDF, renamed over it only

@@ -82,10 +82,17 @@ public:
     static std::string Overlay_Report_Name(const std::string& dao_path);
 
 private:
+    // Writes one report text block into PDF_Dir; a failure is shown with the system's reason.
+    bool Write_Block(const char* name, const std::vector<std::string>& lines);
+    // Why no report name could be made of whole_name (the name before it was fitted to the
+    // folder's file system): it is too long and cannot be shortened. Empty for an empty name.
+    static std::string Name_Refusal(const std::string& whole_name, const std::string& folder);
+
     bool lay_out(QPainter& painter, TChild_ExpF& w);
     // Builds a one-page or longer Letter document in memory with lay_out_pages.
     template <class Lay_Out> bool build_document(const std::string& title, Lay_Out lay_out_pages);
 
     std::unique_ptr<QTemporaryDir> temp_;
-    QByteArray document_; // the last built document; empty when its build failed
+    QByteArray document_;     // the last built document; empty when its build failed
+    std::string no_name_why_; // why the last build found no name for its report, if it did not
 };

@@ -1,5 +1,6 @@
 #include "datafiles/ec_convert.h"
 
+#include "datafiles/data_file.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace ec_convert {
@@ -604,6 +606,28 @@ std::string Unique_Path(const std::string& path, const std::set<std::string>& wr
         std::string candidate = path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
         if (written.count(candidate) == 0) return candidate;
     }
+}
+
+std::vector<std::string> Planned_Outputs(const std::vector<std::string>& data_paths,
+                                         const Out_Name& out_name, std::set<std::string> taken) {
+    std::vector<std::string> planned;
+    auto w = std::make_unique<Exp_Data>();
+    auto g = std::make_unique<App_Globals>();
+    for (const std::string& path : data_paths) {
+        if (!ecfiles::Read_Data_File(path, *w, *g, App_Globals::Spare_Slot).ok) continue;
+        const std::string name = out_name(path, *w);
+        if (name.empty()) continue;
+        const std::string out = Unique_Path(name, taken);
+        taken.insert(out);
+        planned.push_back(out);
+    }
+    return planned;
+}
+
+std::string Output_Path(const std::string& data_path, const Exp_Data& w, bool kinetra) {
+    if (kinetra && !Kinetra_Parameters(w).ok) return {};
+    const std::string suffix = Output_Suffix(w.EXParameters.Tech, kinetra);
+    return suffix.empty() ? std::string() : golb::Strip_Ext(data_path) + suffix;
 }
 
 std::string Convert_Text(const Exp_Data& w, const Sources& s, const Options& o,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ec_convert {
 
@@ -74,6 +75,21 @@ std::string Output_Suffix(int tech, bool kinetra);
 // path itself when no file of this conversion was written under it yet, else the first of
 // path with "_2", "_3" … before its extension that was not.
 std::string Unique_Path(const std::string& path, const std::set<std::string>& written);
+
+// The files a run of conversions of data files will write, in the order it writes them, known
+// before anything is written (so that the user is asked once about all of them): for each
+// data file the reader takes, out_name(its path, what a load of it holds) made unique among
+// the names before it and those in taken (Unique_Path), as the run names them. A file the
+// reader refuses, or for which out_name gives "" (it will write nothing), has no name here.
+// The files are read as a load reads them; no window changes.
+using Out_Name = std::function<std::string(const std::string& data_path, const Exp_Data& w)>;
+std::vector<std::string> Planned_Outputs(const std::vector<std::string>& data_paths,
+                                         const Out_Name& out_name,
+                                         std::set<std::string> taken = {});
+// The name a conversion gives the output of a data file: the path up to its first "." (as a
+// load leaves File_Name) with the technique's suffix; "" when the Kinetra format cannot
+// describe its sweep (it is skipped with its message).
+std::string Output_Path(const std::string& data_path, const Exp_Data& w, bool kinetra);
 
 // An item of a parameter dialog's drop-down list: dialog "CP", "OP", "DA" or "IRC", the
 // list's name ("CB_acU", "CB_TU", "CB_ADR", "CB_SI", "CB_Fi", "CB_IRCap") and the index.

@@ -185,9 +185,8 @@ bool Read_Text_File(const std::string& path, size_t limit, std::string& text) {
     return outside::Read_Whole_File(path, limit, text) == outside::Status::Ok;
 }
 
-bool Write_Text_File(const std::string& path, const std::string& text) {
-    std::string error;
-    return file_io::replace_file(path, text.data(), text.size(), error);
+bool Write_Text_File(const std::string& path, const std::string& text, std::string& why) {
+    return file_io::replace_file(path, text.data(), text.size(), why);
 }
 
 Dao_Read Read_Dao_File(const std::string& path) {

@@ -87,8 +87,8 @@ std::string Ovl_Save_Path(const std::string& chosen);
 // The whole file, at most limit bytes; false when it cannot be read or is longer.
 bool Read_Text_File(const std::string& path, size_t limit, std::string& text);
 // Writes text to path through a temporary file beside it, renamed over it once complete;
-// false (the old file untouched) when it cannot be written.
-bool Write_Text_File(const std::string& path, const std::string& text);
+// false (the old file untouched), with the system's reason in why, when it cannot be written.
+bool Write_Text_File(const std::string& path, const std::string& text, std::string& why);
 
 // The ".dao" and ".ovl" files read whole and parsed; the error names the file.
 Dao_Read Read_Dao_File(const std::string& path);

@@ -1,5 +1,6 @@
 #include "datafiles/report_texts.h"
 
+#include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/real_text.h"
 #include "records/technique_table.h"
@@ -389,13 +390,11 @@ std::optional<std::vector<std::string>> Read_Lines(const std::string& path) {
     return lines;
 }
 
-bool Write_Lines(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines, std::string& why) {
+    std::string text;
     for (const std::string& line : lines)
-        out << line << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+        text += line + "\r\n";
+    return file_io::replace_file(path, text.data(), text.size(), why);
 }
 
 // ---- the blocks ------------------------------------------------------------------------------
@@ -495,16 +494,31 @@ std::vector<std::string> Results_Lines(const Exp_Data& w, int16_t y_tick_decimal
 
 // ---- name ----------------------------------------------------------------------------------
 
-std::string Report_File_Name(const Exp_Data& w, const std::string& caption) {
+std::string Fit_Report_Name(const std::string& name, size_t ending, size_t name_max) {
+    if (name.size() <= name_max) return name;
+    if (ending >= name_max || ending > name.size()) return {};
+    // Cut before the first byte that does not fit; a letter of several bytes goes whole.
+    size_t end = name_max - ending;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    if (end == 0) return {};
+    return name.substr(0, end) + name.substr(name.size() - ending);
+}
+
+std::string Report_File_Name(const Exp_Data& w, const std::string& caption, size_t name_max) {
     // The caption names the data file by its path: only its last component names the
     // report, so a dot in a folder name changes nothing.
     std::string name = caption.substr(0, std::min<size_t>(caption.size(), 6));
     const std::string rest = Caption_Name(caption);
     const size_t slash = rest.rfind('/');
     name += slash == std::string::npos ? rest : rest.substr(slash + 1);
-    if (const size_t dot = name.find('.'); dot != std::string::npos) name[dot] = '_';
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) name[dot] = '_';
     if (name.size() <= 7) return {};
     name = name.substr(6, name.size() - 7);
+    // What is kept when the name must be shortened: from the first "." on.
+    const size_t keep_from =
+        dot != std::string::npos && dot >= 6 ? std::min(dot - 6, name.size()) : name.size();
     switch (w.EXParameters.Tech) {
     case Tech_CV:
         name += str(w.CVParameters.View);
@@ -524,7 +538,19 @@ std::string Report_File_Name(const Exp_Data& w, const std::string& caption) {
     // Nothing that would leave the chosen folder.
     std::replace(name.begin(), name.end(), '/', '_');
     if (name == "." || name == "..") return {};
-    return name + ".pdf";
+    name += ".pdf";
+    return Fit_Report_Name(name, name.size() - keep_from, name_max);
+}
+
+std::string Overlay_Report_Name(const std::string& dao_path, size_t name_max) {
+    if (dao_path.empty()) return {};
+    // Only the file name counts: a dot in a folder name stays where it is.
+    std::string name = dao_path.substr(dao_path.rfind('/') + 1);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) name[dot] = '_';
+    const size_t keep_from = dot != std::string::npos ? dot : name.size();
+    name += "_OL.pdf";
+    return Fit_Report_Name(name, name.size() - keep_from, name_max);
 }
 
 // ---- layout --------------------------------------------------------------------------------

@@ -75,16 +75,31 @@ std::string Fixed(double value, int decimals);
 // The lines of a text file as they were written (CR LF or LF line ends), or nothing when
 // the file cannot be read.
 std::optional<std::vector<std::string>> Read_Lines(const std::string& path);
-// Writes the lines anew, each ended by CR LF; false when the file cannot be written.
-bool Write_Lines(const std::string& path, const std::vector<std::string>& lines);
+// Writes the lines anew, each ended by CR LF (through file_io::replace_file); false, with the
+// system's reason in why, when the file cannot be written.
+bool Write_Lines(const std::string& path, const std::vector<std::string>& lines, std::string& why);
 
 // ---- the PDF's name ------------------------------------------------------------------------
 
 // The report's file name from the caption: the caption's name without its folder, its
 // first "." made "_", its last character dropped, then the view digit of CV and MCCV
 // (View) or CA and MCCA (Reg_On), then ".pdf" (test.CV0 shown as a semi-integral gives
-// test_CV1.pdf). Empty when nothing of a name is left.
-std::string Report_File_Name(const Exp_Data& w, const std::string& caption);
+// test_CV1.pdf). Empty when nothing of a name is left. A name longer than name_max bytes
+// (the report folder's file-system limit) is fitted (Fit_Report_Name); its ending is the
+// part from the "_" of the first "." on ("_CV1.pdf"), or the view digit and ".pdf".
+std::string Report_File_Name(const Exp_Data& w, const std::string& caption,
+                             size_t name_max = SIZE_MAX);
+
+// The overlay report's file name for a base ".dao" path: its file name with the first "."
+// made "_", then "_OL.pdf" ("/d/run_CV.dao" gives "run_CV_dao_OL.pdf"); empty for an empty
+// path. Fitted to name_max bytes as the report's name, keeping the part from that "_" on.
+std::string Overlay_Report_Name(const std::string& dao_path, size_t name_max = SIZE_MAX);
+
+// A report name that fits a file system taking names of at most name_max bytes: name as it
+// is when it fits; else the part before its last `ending` bytes is shortened by whole
+// characters (a name's bytes are UTF-8 as typed: no letter is cut in two) so that the whole
+// is name_max bytes or just under. Empty when nothing of that part would be left.
+std::string Fit_Report_Name(const std::string& name, size_t ending, size_t name_max);
 
 // ---- page layout ---------------------------------------------------------------------------
 

@@ -38,11 +38,16 @@ namespace {
 
 // Through the program's own writer (a temporary file with a short name of its own, renamed
 // over the file), so that any name the file system takes is written again.
+// A failure is shown as "Cannot write the file <path>: <the system's reason>".
 bool write_text(const QString& path, const QString& text) {
     const QByteArray bytes = text.toLatin1();
     std::string why;
-    return file_io::replace_file(Path_Of(path), bytes.constData(),
-                                 static_cast<size_t>(bytes.size()), why);
+    if (file_io::replace_file(Path_Of(path), bytes.constData(), static_cast<size_t>(bytes.size()),
+                              why))
+        return true;
+    Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write the file ") + path +
+                                      QStringLiteral(": ") + To_Q(why));
+    return false;
 }
 
 } // namespace
@@ -64,6 +69,8 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
     Add_Caption_Row(file_row, 0, "Edit1", QStringLiteral("&List file"), Edit1);
     Bt_Browse = new QPushButton(QStringLiteral("&Browse..."), this);
     Bt_Browse->setObjectName(QStringLiteral("Bt_Browse"));
+    // Return in the list file's field reads the list typed (editingFinished), never browses.
+    Bt_Browse->setAutoDefault(false);
     file_row->addWidget(Bt_Browse, 0, 2);
     left->addLayout(file_row);
 
@@ -202,16 +209,14 @@ void TEng_TestF::ListBox1Click() {
 
 void TEng_TestF::Bt_Save_TextClick() {
     if (selected_file_.isEmpty()) return;
-    if (!write_text(selected_file_, Memo3->toPlainText()))
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + selected_file_);
+    write_text(selected_file_, Memo3->toPlainText());
 }
 
 void TEng_TestF::Bt_Save_DataClick() {
     File_Dialog_Request request;
     request.title = QStringLiteral("Save Data");
     if (!Ui().save_file(request)) return;
-    if (!write_text(request.file_name, Memo1->toPlainText()))
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + request.file_name);
+    write_text(request.file_name, Memo1->toPlainText());
 }
 
 void TEng_TestF::Bt_SendClick() {

@@ -728,7 +728,8 @@ bool TSqn_RunF::Save_Setup(const QString& path) {
     // earlier set-up of that name.
     std::string why;
     if (!file_io::replace_file(Path_Of(path), text.data(), text.size(), why)) {
-        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write ") + path);
+        Ui().message(Msg_Kind::Error, QStringLiteral("Cannot write the file ") + path +
+                                          QStringLiteral(": ") + To_Q(why));
         return false;
     }
     return true;

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +51,72 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// The folder part of a path, with its final "/" ("" for a bare name).
+std::string folder_part(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The process id of one of this writer's temporary names (".qv<pid>-<n>.tmp"), or 0.
+pid_t temp_name_pid(const char* name) {
+    const std::string_view n(name);
+    constexpr std::string_view head = ".qv", tail = ".tmp";
+    if (n.size() <= head.size() + tail.size() || n.substr(0, head.size()) != head ||
+        n.substr(n.size() - tail.size()) != tail)
+        return 0;
+    const std::string_view middle = n.substr(head.size(), n.size() - head.size() - tail.size());
+    const auto dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size()) return 0;
+    auto digits = [](std::string_view d) {
+        return d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)) || dash > 9) return 0;
+    return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
+}
+
 } // namespace
+
+std::string resolve_link(const std::string& path, std::string& why) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        std::string named(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), named.data(), named.size());
+        if (n < 0) {
+            why = errno_text(errno);
+            return {};
+        }
+        named.resize(static_cast<size_t>(n));
+        if (named.empty()) {
+            why = errno_text(ENOENT);
+            return {};
+        }
+        // A relative link names its file from the link's own folder.
+        target = named.front() == '/' ? named : folder_part(target) + named;
+    }
+    why = errno_text(ELOOP);
+    return {};
+}
+
+void remove_stale_temporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const pid_t own = ::getpid();
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = temp_name_pid(entry->d_name);
+        if (pid <= 0 || pid == own) continue;
+        // Only a process that is gone for certain: one that runs, or that this user may not
+        // signal (another user's), keeps its files.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = folder + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
 
 bool replace_file(const std::string& path, const void* data, size_t size, std::string& why) {
     auto fail = [&](const std::string& reason) {
@@ -57,17 +125,13 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     };
     if (path.empty()) return fail("no file name");
 
-    // A symbolic link keeps pointing at the file: write the file it names.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    // A symbolic link keeps pointing at the file: the file it names is written, made when it
+    // does not exist yet (a link that names nothing), so the link still names it afterwards.
+    std::string link_why;
+    const std::string target = resolve_link(path, link_why);
+    if (target.empty()) return fail(link_why);
     const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string folder = folder_part(target);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) return fail("no file name");
 
@@ -80,6 +144,9 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
         ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0))
         return fail("the file is read-only");
 
+    // What a save killed in this folder left (its process is gone) goes now.
+    remove_stale_temporaries(folder);
+
     // The temporary file sits in the same folder so that the rename cannot cross devices.
     // Its name is short and its own, not the target's with more added: any name the file
     // system takes (up to its NAME_MAX) can be saved.
@@ -87,9 +154,8 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     FdGuard fd;
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && fd.fd < 0; ++attempt) {
-        const std::string candidate = (slash == std::string::npos ? std::string() : folder) +
-                                      ".qv" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(++counter) + ".tmp";
+        const std::string candidate =
+            folder + ".qv" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
         fd.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd.fd >= 0)
             temp.path = candidate;
@@ -108,7 +174,7 @@ bool replace_file(const std::string& path, const void* data, size_t size, std::s
     temp.kept = true;
 
     // Make the rename itself durable.
-    FdGuard dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    FdGuard dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
     return true;
 }

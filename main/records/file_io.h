@@ -15,7 +15,20 @@ namespace file_io {
 // without write permission ("read-only") is refused, never replaced; a path that is a
 // symbolic link writes the file it names. False with the reason in why; an existing file at
 // path is then untouched and the temporary file removed. Whether an existing file may be
-// replaced at all is the caller's question (records/save_rule.h).
+// replaced at all is the caller's question (records/save_rule.h). The temporary files a save
+// killed in that folder left behind go first (remove_stale_temporaries).
 bool replace_file(const std::string& path, const void* data, size_t size, std::string& why);
+
+// The file a path names for writing: the path itself, or, when it is a symbolic link, the
+// file at the end of its links (a relative link read from its own folder), whether or not
+// that file exists yet. Empty, with the system's reason in why, when the links cannot be
+// followed (a loop).
+std::string resolve_link(const std::string& path, std::string& why);
+
+// Removes from folder ("" for the current one; otherwise ending in "/") the temporary files
+// (".qv<pid>-<n>.tmp") of this writer that a process of this user which no longer runs left
+// there: a save killed before its rename. Files of a running process, of another user and of
+// this process are kept.
+void remove_stale_temporaries(const std::string& folder);
 
 } // namespace file_io

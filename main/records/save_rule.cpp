@@ -27,9 +27,10 @@ std::string folder_of(const std::string& path) {
 Name_State State_Of(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        // A link that names nothing is still an entry of that name.
-        struct stat lst {};
-        return ::lstat(path.c_str(), &lst) == 0 ? Name_State::Not_A_File : Name_State::Free;
+        // Nothing there, or a link that names nothing yet: the save makes the file (the one
+        // the link names, as the writer does). Links that name one another in a loop name no
+        // file at all.
+        return errno == ELOOP ? Name_State::Not_A_File : Name_State::Free;
     }
     if (!S_ISREG(st.st_mode)) return Name_State::Not_A_File;
     // The file's own write bits (its "read-only" property), whoever runs the program, and

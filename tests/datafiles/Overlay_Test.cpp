@@ -312,7 +312,8 @@ TEST_F(Overlay_Test, AddStopsAtTenFiles) {
 TEST_F(Overlay_Test, ARefusedFileTakesNoPlaceAndIsNotDrawnAgain) {
     Lsv_File("a.LSV0", 2);
     Lsv_File("c.LSV0", 4);
-    ASSERT_TRUE(Write_Text_File(Path("b.LSV0"), "not a data file"));
+    std::string why;
+    ASSERT_TRUE(Write_Text_File(Path("b.LSV0"), "not a data file", why)) << why;
     With_Overlay([this] {
         Select({"a.LSV0"});
         setup->NewBtClick();
@@ -410,7 +411,8 @@ TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
         // A list of eleven files and one with a symbol gap of 0 are refused; nothing changes.
         for (const std::string& text : {std::string("0\r\n1\r\n20\r\nT\r\n0\r\n11\r\n"),
                                         std::string("0\r\n1\r\n0\r\nT\r\n0\r\n0\r\n")}) {
-            ASSERT_TRUE(Write_Text_File(Path("bad.ovl"), text));
+            std::string why;
+            ASSERT_TRUE(Write_Text_File(Path("bad.ovl"), text, why)) << why;
             ui.clear();
             ui.files.push_back(QString::fromStdString(Path("bad.ovl")));
             o->OLoadClick();
@@ -429,7 +431,13 @@ TEST_F(Overlay_Test, SavesAndLoadsTheListAndRefusesABadListWhole) {
         QFile::remove(QString::fromStdString(Path("c_LSV.dao")));
         ui.clear();
         ui.files.push_back(QString::fromStdString(list));
+        // The ".dao" files of a and b are there: one question about both, before the load.
+        ui.answers.push_back(Answer::Yes);
         o->OLoadClick();
+        EXPECT_EQ(ui.count(QStringLiteral("question")), 1) << ui.texts().join('|').toStdString();
+        EXPECT_TRUE(ui.texts().join('|').contains(QStringLiteral("a_LSV.dao\nalready exists, "
+                                                                 "and 1 more")))
+            << ui.texts().join('|').toStdString();
         EXPECT_EQ(o->S.OL_Count, 3);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("c_LSV.dao"))));
         EXPECT_EQ(setup->ED_FN->text(), QStringLiteral("a.LSV0"));

@@ -171,8 +171,8 @@ TEST_F(Report_Commands_Test, SaveToPdfFailureGivesTheSystemsReason) {
         int error;
     };
     const std::vector<Case> cases = {
-        // The report's name is the data file's and 4 bytes more.
-        {"a name too long for the file system", std::string(252, 'n') + ".CV0", ENAMETOOLONG},
+        // A link at the report's name that names a file in a folder that is not there.
+        {"a link into a folder that is not there", "linked.CV0", ENOENT},
         {"a folder that cannot be written", "locked.CV0", EACCES},
     };
     TSavePDFF* report = Save_PDF_Form();
@@ -189,6 +189,10 @@ TEST_F(Report_Commands_Test, SaveToPdfFailureGivesTheSystemsReason) {
         }
         TChild_ExpF* w = Cv_Window(c.data_name);
         ASSERT_TRUE(report->PDF_Tech_Graph());
+        if (c.error == ENOENT) {
+            const QString target = data_dir.path() + QStringLiteral("/none/x.pdf");
+            ASSERT_EQ(::symlink(target.toUtf8().constData(), report->PDF_Path.c_str()), 0);
+        }
         ui.clear();
         EXPECT_FALSE(report->Write_PDF_File());
         ASSERT_EQ(ui.texts().size(), 1);

@@ -9,14 +9,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <algorithm>
+#include <unistd.h>
 
 using namespace golb;
 
@@ -59,6 +63,14 @@ protected:
         return lines;
     }
 };
+
+// Records a dialog accepts: a new window's (the fixture's own values are only distinct).
+void Dialog_Defaults(Exp_Data& w) {
+    App_Globals g;
+    const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
+    w.CVParameters = fresh->CVParameters;
+    w.SWParameters = fresh->SWParameters;
+}
 
 } // namespace
 
@@ -294,4 +306,80 @@ TEST_F(TECConvertF_Test, SpareWindowStartsCleanForEveryLoad) {
     EXPECT_EQ(spare->X_Data, clean.X_Data);
     spare->close();
     Flush();
+}
+
+// Return in "Source Dir" goes to the folder typed (absolute or from the folder shown), and
+// Return in "Source File name(s)" goes to a folder typed there or selects the files its name
+// or pattern names: nothing is converted, least of all the old folder's selected file.
+TEST_F(TECConvertF_Test, ReturnInAFieldGoesWhereItSays) {
+    Data_File("alpha.CV0", Tech_CV, 20, Dialog_Defaults);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("other"))));
+    Data_File("other/beta.CV0", Tech_CV, 20, Dialog_Defaults);
+    Data_File("other/gamma.CV0", Tech_CV, 20, Dialog_Defaults);
+    const QString top = QDir(data_dir.path()).absolutePath();
+    const QString other = QString::fromStdString(Path("other"));
+    auto selected = [](TECConvertF& f) {
+        QStringList names;
+        for (const QListWidgetItem* item : f.FileListBox1->selectedItems())
+            names << item->text();
+        names.sort();
+        return names;
+    };
+    auto type_return = [](QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    With_Dialog([&](TECConvertF& f) {
+        Select(f, top, Tech_CV, {"alpha.CV0"});
+        type_return(f.DirectoryListBox1, other);
+        EXPECT_EQ(f.Folder(), other);
+        EXPECT_EQ(f.FileListBox1->count(), 2);
+        EXPECT_EQ(selected(f), QStringList{"beta.CV0"});
+        EXPECT_EQ(f.ED_FN->text(), QStringLiteral("beta.CV0"));
+        type_return(f.DirectoryListBox1, QStringLiteral(".."));
+        EXPECT_EQ(f.Folder(), top);
+        EXPECT_EQ(selected(f), QStringList{"alpha.CV0"});
+
+        type_return(f.ED_FN, QStringLiteral("other"));
+        EXPECT_EQ(f.Folder(), other);
+        type_return(f.ED_FN, QStringLiteral("gamma.CV0"));
+        EXPECT_EQ(selected(f), QStringList{"gamma.CV0"});
+        type_return(f.ED_FN, QStringLiteral("*.cv0"));
+        EXPECT_EQ(selected(f), (QStringList{"beta.CV0", "gamma.CV0"}));
+        EXPECT_EQ(f.ED_FN->text(), QStringLiteral("beta.CV0"));
+
+        // What names nothing leaves the folder and the selection as they were, and says so.
+        ui.clear();
+        type_return(f.DirectoryListBox1, QString::fromStdString(Path("none")));
+        EXPECT_EQ(f.Folder(), other);
+        EXPECT_EQ(f.DirectoryListBox1->text(), other);
+        type_return(f.ED_FN, QStringLiteral("delta.CV0"));
+        EXPECT_EQ(selected(f), (QStringList{"beta.CV0", "gamma.CV0"}));
+        EXPECT_EQ(ui.count(QStringLiteral("message")), 2) << ui.texts().join('|').toStdString();
+    });
+    for (const char* out : {"alpha_CV.dat", "other/beta_CV.dat", "other/gamma_CV.dat"})
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(out)))) << out;
+}
+
+// An output that cannot be written says why in the system's words, and the files the
+// conversion did not get to are named: none is dropped in silence.
+TEST_F(TECConvertF_Test, AnOutputThatCannotBeWrittenNamesTheFilesNotConverted) {
+    for (const char* name : {"a.CV0", "b.CV0", "c.CV0"})
+        Data_File(name, Tech_CV, 20, Dialog_Defaults);
+    // b's output is a link into a folder that is not there.
+    ASSERT_EQ(::symlink(Path("none/b_CV.dat").c_str(), Path("b_CV.dat").c_str()), 0);
+    With_Dialog([&](TECConvertF& f) {
+        Select(f, data_dir.path(), Tech_CV, {"a.CV0", "b.CV0", "c.CV0"});
+        f.BBTOConvertClick();
+    });
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("a_CV.dat"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("c_CV.dat"))));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("b_CV.dat"))).isSymLink());
+    QStringList messages;
+    for (const auto& s : ui.shown)
+        if (s.what == QStringLiteral("message")) messages << s.text;
+    EXPECT_EQ(messages.join('|').toStdString(),
+              "Cannot write the file " + Path("b_CV.dat") +
+                  ": No such file or directory|Not converted: b.CV0, c.CV0");
 }

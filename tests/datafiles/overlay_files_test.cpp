@@ -142,7 +142,8 @@ TEST(Ovl_File, FilesAreWrittenWholeAndReadBack) {
     Ovl_List list;
     list.Title = "Test";
     list.Data_Files = {folder + "/a.CV0"};
-    ASSERT_TRUE(Write_Text_File(path, Format_Ovl(list)));
+    std::string why;
+    ASSERT_TRUE(Write_Text_File(path, Format_Ovl(list), why)) << why;
     const Ovl_Read r = Read_Ovl_File(path);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.list, list);
@@ -150,7 +151,7 @@ TEST(Ovl_File, FilesAreWrittenWholeAndReadBack) {
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error, "Cannot read the file " + folder +
                                  "/none.ovl: it cannot be opened (No such file or directory)");
-    ASSERT_TRUE(Write_Text_File(path, "9\r\n"));
+    ASSERT_TRUE(Write_Text_File(path, "9\r\n", why)) << why;
     EXPECT_EQ(Read_Ovl_File(path).error, "The file " + path +
                                              " is not an overlay list: Line 2: the list ends "
                                              "before its six settings lines");

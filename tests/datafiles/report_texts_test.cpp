@@ -48,6 +48,60 @@ TEST(Report_Name, FromTheCaptionsFileNameAndTheView) {
     }
 }
 
+// A report's name fits the folder's file system for every data name the program saves (up to
+// 255 bytes): the part before the first "." is shortened by whole letters, the rest ("_CV0",
+// the view digit and ".pdf") kept; names that fit stay as they are; nothing is made when not
+// even the ending fits.
+TEST(Report_Texts, ReportNamesFitTheFileSystem) {
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string cjk = "\xe4\xba\x9c"; // one letter, three bytes
+    auto w = window(Tech_CV);
+    struct Case {
+        std::string data_name; // the data file's name (255 bytes at most)
+        std::string expected;
+    };
+    const Case cases[] = {
+        // 247 + ".CV0" = 251 bytes: "_CV0.pdf" makes 255, which fits.
+        {std::string(247, 'a') + ".CV0", std::string(247, 'a') + "_CV0.pdf"},
+        // 251 + ".CV0" = 255: four bytes too many come off the stem.
+        {std::string(251, 'a') + ".CV0", std::string(247, 'a') + "_CV0.pdf"},
+        // 83 letters + "xx" + ".CV0" = 255: 247 bytes of stem are room for 82 letters (246).
+        {repeat(cjk, 83) + "xx.CV0", repeat(cjk, 82) + "_CV0.pdf"},
+        // 84 letters + ".CV" = 255: the cut falls inside a letter, which goes whole.
+        {repeat(cjk, 84) + ".CV", repeat(cjk, 82) + "_C0.pdf"},
+        // Several dots: the first one marks the ending.
+        {std::string(200, 'b') + ".1." + std::string(48, 'c') + ".CV0",
+         std::string(196, 'b') + "_1." + std::string(48, 'c') + ".CV0.pdf"},
+        // No dot at all: the last letter gives way to the view digit, then the name is cut.
+        {std::string(255, 'd'), std::string(250, 'd') + "0.pdf"},
+        // The ending alone is too long: no name.
+        {"a." + std::string(253, 'e'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.data_name.size()) + " bytes");
+        ASSERT_LE(c.data_name.size(), 255u);
+        const std::string name = Report_File_Name(*w, "CW1 - /data/" + c.data_name, 255);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.size(), 255u);
+    }
+    // Names that fit are never touched, whatever the limit says of longer ones.
+    EXPECT_EQ(Report_File_Name(*w, "CW1 - /d/run.CV0", 11), "run_CV0.pdf");
+    EXPECT_EQ(Report_File_Name(*w, "CW1 - /d/run.CV0", 10), "ru_CV0.pdf");
+    EXPECT_EQ(Report_File_Name(*w, "CW1 - /d/run.CV0", 8), "");
+
+    // The overlay's report keeps the part from its ".dao"'s first "." on.
+    EXPECT_EQ(Overlay_Report_Name("/d/my.data/run_CV.dao", 255), "run_CV_dao_OL.pdf");
+    const std::string dao = std::string(248, 'a') + "_CV.dao"; // 255 bytes
+    EXPECT_EQ(Overlay_Report_Name("/d/" + dao, 255), std::string(244, 'a') + "_dao_OL.pdf");
+    EXPECT_EQ(Overlay_Report_Name("/d/" + repeat(cjk, 82) + "_CV.dao", 255),
+              repeat(cjk, 81) + "_dao_OL.pdf");
+}
+
 TEST(Report_Units, BracketedUnitOfTheLabel) {
     EXPECT_EQ(Units_Of_Label("Current (uA)").current, "(uA)");
     EXPECT_EQ(Units_Of_Label("Current (uA)").charge, "(uC)");
@@ -300,12 +354,14 @@ TEST(Report_Files, LinesRoundTripWithCrLf) {
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string folder = name;
     const std::string path = folder + "/b.gsg";
-    ASSERT_TRUE(Write_Lines(path, {"a: 1", "", "#h"}));
+    std::string why;
+    ASSERT_TRUE(Write_Lines(path, {"a: 1", "", "#h"}, why)) << why;
     const auto back = Read_Lines(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, (std::vector<std::string>{"a: 1", "", "#h"}));
     EXPECT_FALSE(Read_Lines(folder + "/missing"));
-    EXPECT_FALSE(Write_Lines(folder + "/no/such/file", {"x"}));
+    EXPECT_FALSE(Write_Lines(folder + "/no/such/file", {"x"}, why));
+    EXPECT_EQ(why, "No such file or directory");
     std::filesystem::remove_all(folder);
 }
 

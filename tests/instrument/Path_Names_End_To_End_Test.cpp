@@ -99,7 +99,7 @@ public:
     QStringList log() const { return ui_.texts(); }
 
     void reopen(const QString& path);
-    // Every place in turn, with Short_Name (letter empty) or names of 250 bytes made of
+    // Every place in turn, with Short_Name (letter empty) or names of 255 bytes made of
     // `letter`.
     void every_place(const QString& letter);
 
@@ -116,7 +116,8 @@ struct Written {
 struct Place {
     const char* name;
     // Bytes the place adds to the name in the longest file name it writes ("_1_0001.CV0":
-    // 11): a long name is made so that this file name is 250 bytes.
+    // 11): a long name is made so that this file name is 255 bytes, the file system's
+    // limit.
     int added;
     // Writes through the place into `folder` (which it makes its own) and checks what the
     // place itself shows; returns what it wrote.
@@ -234,23 +235,7 @@ const Place Places[] = {
      [](Path_Names& t, const QString& folder) {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
-         t.ui_.on_modal = [&](QDialog& d) {
-             auto& f = static_cast<TECConvertF&>(d);
-             f.show();
-             const int at = f.FilterComboBox1->findData(QStringLiteral("*.CV0"));
-             EXPECT_GE(at, 0);
-             f.FilterComboBox1->setCurrentIndex(at);
-             f.Set_Folder(folder);
-             for (int i = 0; i < f.FileListBox1->count(); ++i)
-                 f.FileListBox1->item(i)->setSelected(f.FileListBox1->item(i)->text() ==
-                                                      Name + QStringLiteral(".CV0"));
-             f.BBTOConvertClick();
-             f.reject();
-             return int(QDialog::Rejected);
-         };
-         t.main().TextOut1Click();
-         t.ui_.on_modal = nullptr;
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         t.convert_to_text(folder, {Name + QStringLiteral(".CV0")});
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dat"), false};
      }},
     {"File › Read ORV Mk7 File, then File › Save", 4,
@@ -281,35 +266,26 @@ const Place Places[] = {
          t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
          t.close_windows();
          const QString list = folder + QLatin1Char('/') + Name + QStringLiteral(".ovl");
-         TOverlayF* o = Forms().OverlayF;
-         TOSetopF* setup = Forms().OSetopF;
-         t.ui_.on_modal = [&](QDialog& d) {
-             if (&d != o) return int(QDialog::Rejected);
-             o->show();
-             setup->Set_Folder(bytes(folder));
-             for (int i = 0; i < setup->FilterComboBox1->count(); ++i)
-                 if (setup->FilterComboBox1->itemData(i).toString().contains(".CV0"))
-                     setup->FilterComboBox1->setCurrentIndex(i);
+         t.with_overlay(folder, [&](TOverlayF& o, TOSetopF& setup) {
              const auto found =
-                 setup->FileListBox1->findItems(Name + QStringLiteral(".CV0"), Qt::MatchExactly);
+                 setup.FileListBox1->findItems(Name + QStringLiteral(".CV0"), Qt::MatchExactly);
              EXPECT_EQ(found.size(), 1);
              if (found.size() == 1) found.front()->setSelected(true);
-             setup->NewBtClick();
-             EXPECT_EQ(o->S.OL_Count, 1) << t.log().join(" | ").toStdString();
+             setup.NewBtClick();
+             EXPECT_EQ(o.S.OL_Count, 1) << t.log().join(" | ").toStdString();
              EXPECT_TRUE(
                  QFileInfo::exists(folder + QLatin1Char('/') + Name + QStringLiteral("_CV.dao")));
              t.ui_.files.push_back(list);
-             o->OSaveClick();
+             o.OSaveClick();
+             // Loading the list converts its file again: its ".dao" is replaced on a "yes".
              t.ui_.files.push_back(list);
-             o->OLoadClick();
-             EXPECT_EQ(o->S.OL_Count, 1);
-             EXPECT_EQ(setup->ED_FN->text(), Name + QStringLiteral(".CV0"));
-             o->Exit1Click();
-             return int(QDialog::Rejected);
-         };
-         t.main().FileOverlay1Click();
-         t.ui_.on_modal = nullptr;
-         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             t.ui_.answers.push_back(Answer::Yes);
+             o.OLoadClick();
+             EXPECT_EQ(t.ui_.count(QStringLiteral("question")), 1);
+             EXPECT_EQ(o.S.OL_List_File, bytes(list));
+             EXPECT_EQ(o.S.OL_Count, 1);
+             EXPECT_EQ(setup.ED_FN->text(), Name + QStringLiteral(".CV0"));
+         });
          return Written{list, false};
      }},
     {"File › Print › Save to PDF", 8,
@@ -319,6 +295,24 @@ const Place Places[] = {
          EXPECT_TRUE(report->PDF_Tech_Graph());
          EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
          return Written{folder + QLatin1Char('/') + Name + QStringLiteral("_CV0.pdf"), false};
+     }},
+    {"File › Print › Save to PDF of a data file whose name is as long as any", 4,
+     [](Path_Names& t, const QString& folder) {
+         // The data file's name is the longest there is: the report's own name, four bytes
+         // longer, is shortened to fit, by whole letters before its "_CV0.pdf".
+         t.cv_file(folder + QLatin1Char('/') + Name + QStringLiteral(".CV0"));
+         TSavePDFF* report = Save_PDF_Form();
+         EXPECT_TRUE(report->PDF_Tech_Graph());
+         EXPECT_TRUE(report->Write_PDF_File()) << t.log().join(" | ").toStdString();
+         const int room = 255 - int(QByteArray("_CV0.pdf").size());
+         QString stem;
+         for (const QChar letter : Name) {
+             if (int((stem + letter).toUtf8().size()) > room) break;
+             stem += letter;
+         }
+         EXPECT_EQ(report->PDF_Path,
+                   bytes(folder + QLatin1Char('/') + stem + QStringLiteral("_CV0.pdf")));
+         return Written{folder + QLatin1Char('/') + stem + QStringLiteral("_CV0.pdf"), false};
      }},
     {"The window's pop-up: a semi-integral saved to a file", 18,
      [](Path_Names& t, const QString& folder) {
@@ -369,11 +363,11 @@ void Path_Names::reopen(const QString& path) {
     close_windows();
 }
 
-// A name whose longest file at a place is 250 bytes: the letter repeated as often as it fits
+// A name whose longest file at a place is 255 bytes: the letter repeated as often as it fits
 // (a CJK letter is three bytes in UTF-8), then "x" up to the length.
 QString Long_Name(const QString& letter, int added) {
     const int letter_bytes = int(letter.toUtf8().size());
-    const int bytes = 250 - added;
+    const int bytes = 255 - added;
     QString name = QStringLiteral("Zn");
     while (int(name.toUtf8().size()) + letter_bytes <= bytes)
         name += letter;
@@ -407,9 +401,10 @@ TEST_F(Path_Names, EveryPlaceWritesUnderTheNameAsTypedAndReadsItBack) {
     every_place({});
 }
 
-// Names up to the file system's limit: each place's longest file name is 250 bytes, in
-// ASCII and in CJK letters, and every place writes and reads it back.
-TEST_F(Path_Names, EveryPlaceTakesNamesOf250Bytes) {
+// Names up to the file system's limit: each place's longest file name is 255 bytes, in
+// ASCII and in CJK letters, and every place writes and reads it back; a report named after a
+// data file of 255 bytes gets a name that fits.
+TEST_F(Path_Names, EveryPlaceTakesNamesOf255Bytes) {
     every_place(QStringLiteral("a"));
     every_place(QStringLiteral("\u4e9c"));
 }

@@ -7,6 +7,9 @@
 
 #include "api.h"
 #include "datafiles/File_Commands.h"
+#include "datafiles/TECConvertF.h"
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/command_catalog.h"
@@ -25,9 +28,12 @@
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -275,6 +281,55 @@ public:
         Forms().Sqn_RunF->Timer2->stop(); // its ticks are the test's
         for (int i = 0; i < 4; ++i)
             Forms().Sqn_RunF->Timer2Timer();
+    }
+
+    // File › Convert to Text File from the main window: the CV files of `folder` named in
+    // `names` are selected and converted, then the dialog closes.
+    void convert_to_text(const QString& folder, const QStringList& names) {
+        ui_.on_modal = [&](QDialog& d) {
+            auto& f = static_cast<TECConvertF&>(d);
+            f.show();
+            const int at = f.FilterComboBox1->findData(QStringLiteral("*.CV0"));
+            EXPECT_GE(at, 0);
+            f.FilterComboBox1->setCurrentIndex(at);
+            f.Set_Folder(folder);
+            select_named(f.FileListBox1, names);
+            f.BBTOConvertClick();
+            f.reject();
+            return int(QDialog::Rejected);
+        };
+        program_->TextOut1Click();
+        ui_.on_modal = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Graph-Display › File Overlay from the main window, its set-up dialog in `folder` with
+    // the CV files listed: `inside` runs while the overlay shows, then the overlay closes.
+    void with_overlay(const QString& folder,
+                      const std::function<void(TOverlayF&, TOSetopF&)>& inside) {
+        TOverlayF* o = Forms().OverlayF;
+        TOSetopF* setup = Forms().OSetopF;
+        ui_.on_modal = [&](QDialog& d) {
+            if (&d != o) return int(QDialog::Rejected);
+            o->show();
+            setup->Set_Folder(QFile::encodeName(folder).toStdString());
+            for (int i = 0; i < setup->FilterComboBox1->count(); ++i)
+                if (setup->FilterComboBox1->itemData(i).toString().contains(".CV0"))
+                    setup->FilterComboBox1->setCurrentIndex(i);
+            inside(*o, *setup);
+            o->Exit1Click();
+            return int(QDialog::Rejected);
+        };
+        program_->FileOverlay1Click();
+        ui_.on_modal = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Selects the entries of a list named in `names`, and only them.
+    static void select_named(QListWidget* list, const QStringList& names) {
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(names.contains(list->item(i)->text()));
     }
 
     // Every experiment window goes, without a question.

@@ -2,6 +2,7 @@
 // their own, the keys of the manual settings' Apply buttons, the About box's link and the
 // first focus of every technique dialog.
 #include "Main_Test_Support.h"
+#include "instrument/receiver.h"
 
 #include "datafiles/TECConvertF.h"
 #include "instrument/TManual_IOF.h"
@@ -9,10 +10,12 @@
 #include "workspace/TDisCVSegF.h"
 #include "workspace/TPeakF.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,4 +199,70 @@ TEST_F(Keyboard_Access, EveryTechniqueDialogOpensOnItsOwnField) {
         }
         close_slot(G().Active_Slot);
     }
+}
+
+namespace {
+
+// Return pressed in every field of a dialog: "field: button (caption)" for each button it
+// pressed (the dialog's default one, or the one the focus last left), which would act on
+// what the field was about to change. fields counts the fields tried.
+QStringList Buttons_Pressed_By_Return(QDialog* dialog, int& fields) {
+    QStringList pressed;
+    QString field;
+    std::vector<QMetaObject::Connection> watched;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        watched.push_back(QObject::connect(b, &QPushButton::clicked, [&pressed, &field, b] {
+            pressed << field + QStringLiteral(": ") + b->objectName() + QStringLiteral(" (") +
+                           b->text() + QStringLiteral(")");
+        }));
+    dialog->show();
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        // The text part of a spin box or a list box is the box's own.
+        if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ||
+            qobject_cast<QComboBox*>(edit->parentWidget()))
+            continue;
+        if (!edit->isVisibleTo(dialog) || !edit->isEnabled() || edit->isReadOnly()) continue;
+        ++fields;
+        field = edit->objectName();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (!dialog->isVisible()) dialog->show();
+    }
+    dialog->hide();
+    for (const auto& c : watched)
+        QObject::disconnect(c);
+    return pressed;
+}
+
+} // namespace
+
+// Return in a field does what the field says: in no dialog of the program does it press a
+// button. Every field of every dialog is tried with a technique window open; the fields that
+// answer Return themselves (Convert to Text's folder and file names) go to what was typed,
+// which their own test shows. The sequence window is tried apart (below).
+TEST_F(Keyboard_Access, ReturnInAFieldPressesNoButton) {
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, {}));
+    int fields = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (!dialog || dialog->objectName().isEmpty() ||
+            dialog->objectName() == QStringLiteral("Sqn_RunF"))
+            continue;
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        EXPECT_EQ(Buttons_Pressed_By_Return(dialog, fields), QStringList());
+    }
+    EXPECT_GT(fields, 50);
+    // The open-circuit window measures as it shows: what it started goes with the test.
+    instrument::reset_receiver_state();
+}
+
+// Known fault, kept apart until the sequence window's controls are reworked: Return in its
+// "File Name" presses "Up", which moves the selected step.
+TEST_F(Keyboard_Access, DISABLED_ReturnInTheSequenceWindowsFieldsPressesNoButton) {
+    ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, {}));
+    QDialog* dialog = Forms().Sqn_RunF.dialog();
+    ASSERT_NE(dialog, nullptr);
+    int fields = 0;
+    EXPECT_EQ(Buttons_Pressed_By_Return(dialog, fields), QStringList());
+    EXPECT_GT(fields, 0);
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -52,13 +56,15 @@ TEST(SaveRule, WhatIsThereUnderAName) {
     ::mkdir(dir.at("folder").c_str(), 0755);
     ASSERT_EQ(::symlink(dir.at("file").c_str(), dir.at("link").c_str()), 0);
     ASSERT_EQ(::symlink(dir.at("none").c_str(), dir.at("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.at("loop").c_str()), 0);
     const struct {
         const char* name;
         Name_State state;
     } cases[] = {
         {"none", Name_State::Free},        {"file", Name_State::Exists},
         {"locked", Name_State::Read_Only}, {"folder", Name_State::Not_A_File},
-        {"link", Name_State::Exists},      {"dangling", Name_State::Not_A_File},
+        {"link", Name_State::Exists},      {"dangling", Name_State::Free},
+        {"loop", Name_State::Not_A_File},
     };
     for (const auto& c : cases)
         EXPECT_EQ(save_rule::State_Of(dir.at(c.name)), c.state) << c.name;
@@ -172,4 +178,91 @@ TEST(SaveRule, TheWriterNeverReplacesAReadOnlyFile) {
     EXPECT_EQ(why, "the file is read-only");
     EXPECT_EQ(read(path), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"kept.CV0"});
+}
+
+// A name that is a symbolic link: the writer writes the file the link names, also when that
+// file is not there yet (a link that names nothing), and the link stays a link; links that
+// name one another in a loop name no file and are refused with the system's reason. The rule
+// sees each name the way the writer writes it.
+TEST(SaveRule, ALinkNameWritesTheFileItNamesOrIsRefusedWithTheReason) {
+    Temp_Folder dir;
+    ::mkdir(dir.at("data").c_str(), 0755);
+    put(dir.at("data/there.CV0"), "old");
+    ASSERT_EQ(::symlink(dir.at("data/there.CV0").c_str(), dir.at("to_file").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.at("data/absent.CV0").c_str(), dir.at("dangling").c_str()), 0);
+    // Relative links name their file from their own folder, through a second link.
+    ASSERT_EQ(::symlink("data/relative.CV0", dir.at("relative").c_str()), 0);
+    ASSERT_EQ(::symlink("relative", dir.at("chain").c_str()), 0);
+    ASSERT_EQ(::symlink("no_folder/x.CV0", dir.at("no_folder_link").c_str()), 0);
+    ASSERT_EQ(::symlink("loop_b", dir.at("loop_a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop_a", dir.at("loop_b").c_str()), 0);
+
+    const struct {
+        const char* name;
+        Name_State state;
+        const char* written; // the file that holds the data afterwards; null: refused
+        const char* why;     // the refusal's reason
+    } cases[] = {
+        {"to_file", Name_State::Exists, "data/there.CV0", nullptr},
+        {"dangling", Name_State::Free, "data/absent.CV0", nullptr},
+        {"chain", Name_State::Free, "data/relative.CV0", nullptr},
+        {"no_folder_link", Name_State::Free, nullptr, "No such file or directory"},
+        {"loop_a", Name_State::Not_A_File, nullptr, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.at(c.name);
+        EXPECT_EQ(save_rule::State_Of(path), c.state);
+        EXPECT_EQ(save_rule::Check_Names({path}).verdict,
+                  c.state == Name_State::Free     ? Verdict::Write
+                  : c.state == Name_State::Exists ? Verdict::Ask
+                                                  : Verdict::Refuse);
+        std::string why;
+        const bool ok = file_io::replace_file(path, "new", 3, why);
+        EXPECT_EQ(ok, c.written != nullptr) << why;
+        if (c.written) EXPECT_EQ(read(dir.at(c.written)), "new");
+        if (c.why) EXPECT_EQ(why, c.why);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
+    }
+    // Nothing but the files named and the links is left.
+    auto names = dir.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chain", "dangling", "data", "loop_a", "loop_b",
+                                               "no_folder_link", "relative", "to_file"}));
+}
+
+// The temporary files of a save killed before its rename (".qv<pid>-<n>.tmp", a process that
+// no longer runs) go at the next save in that folder; those of a process that runs, this
+// process's own and files merely named alike stay.
+TEST(SaveRule, AKilledSavesTemporaryFileGoesAtTheNextSaveInItsFolder) {
+    Temp_Folder dir;
+    // A process that has ended: its id is no longer in use.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    ASSERT_NE(::kill(gone, 0), 0);
+    const std::string stale = ".qv" + std::to_string(gone) + "-3.tmp";
+    const std::string running = ".qv" + std::to_string(::getppid()) + "-1.tmp";
+    const std::string own = ".qv" + std::to_string(::getpid()) + "-999999.tmp";
+    const std::vector<std::string> kept = {
+        running, own, ".qv" + std::to_string(gone) + ".tmp", ".qvx-1.tmp", "run.tmp", "keep.CV0"};
+    put(dir.at(stale), std::string(1000, 'd'));
+    for (const std::string& name : kept)
+        put(dir.at(name), "x");
+    // A save in another folder leaves this one alone.
+    Temp_Folder other;
+    std::string why;
+    ASSERT_TRUE(file_io::replace_file(other.at("x.CV0"), "new", 3, why)) << why;
+    EXPECT_EQ(read(dir.at(stale)).size(), 1000u);
+
+    ASSERT_TRUE(file_io::replace_file(dir.at("run.CV0"), "new", 3, why)) << why;
+    auto names = dir.Names();
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("run.CV0");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
