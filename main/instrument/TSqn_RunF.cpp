@@ -212,7 +212,6 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     Add_Caption_Row(delay, 0, "Ed_Delay", QStringLiteral("&Delay"), Ed_Delay);
     Bt_Delay = new QPushButton(QStringLiteral("Appl&y"), between);
     Bt_Delay->setObjectName(QStringLiteral("Bt_Delay"));
-    Bt_Delay->setAutoDefault(false);
     delay->addWidget(Bt_Delay, 0, 2);
     CB_Stir = New_Check_Box(between, "CB_Stir", "S&tir");
     CB_Purge = New_Check_Box(between, "CB_Purge", "Pur&ge");
@@ -241,7 +240,6 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     inc->addWidget(ED_EInc, 4, 1);
     Bt_Apply = new QPushButton(QStringLiteral("Appl&y"), Panel2);
     Bt_Apply->setObjectName(QStringLiteral("Bt_Apply"));
-    Bt_Apply->setAutoDefault(false);
     inc->addWidget(Bt_Apply, 5, 1);
     steps->addWidget(Panel2, 11, 0, 1, 2);
     columns->addWidget(Panel_Step);
@@ -291,6 +289,12 @@ TSqn_RunF::TSqn_RunF(QWidget* parent) : QDialog(parent) {
     connect(Bt_Exit, &QPushButton::clicked, this, &TSqn_RunF::Bt_ExitClick);
     connect(Timer2, &QTimer::timeout, this, &TSqn_RunF::Timer2Timer);
     connect(Ti_Delay, &QTimer::timeout, this, &TSqn_RunF::Ti_DelayTimer);
+
+    // The window has no default button: Return in "File Name" or a step's number would
+    // otherwise press the last button the focus left (Up, Delete), acting on the chosen
+    // step instead of on what was typed.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 
     set_folder(golb::Folders().WorkingDir);
     CB_CRunningClick();

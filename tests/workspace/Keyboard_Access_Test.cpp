@@ -256,9 +256,9 @@ TEST_F(Keyboard_Access, ReturnInAFieldPressesNoButton) {
     instrument::reset_receiver_state();
 }
 
-// Known fault, kept apart until the sequence window's controls are reworked: Return in its
-// "File Name" presses "Up", which moves the selected step.
-TEST_F(Keyboard_Access, DISABLED_ReturnInTheSequenceWindowsFieldsPressesNoButton) {
+// The sequence window, which the test above leaves out because it is tried here with its
+// own step window: Return in "File Name" pressed "Up", which moved the selected step.
+TEST_F(Keyboard_Access, ReturnInTheSequenceWindowsFieldsPressesNoButton) {
     ASSERT_TRUE(main->Create_New(golb::Tech_CV, false, {}));
     QDialog* dialog = Forms().Sqn_RunF.dialog();
     ASSERT_NE(dialog, nullptr);
