@@ -115,6 +115,9 @@ bool SimUnit::holds_report() {
 
 void SimUnit::settle_held_locked() {
     if (!held_) return;
+    // A timed hold ends when its time is up: the report reaches the unit, or is gone.
+    if (held_->until && std::chrono::steady_clock::now() >= *held_->until)
+        held_->fate->settle(held_->then);
     const Report_Fate::State state = held_->fate->state();
     if (state == Report_Fate::State::Held) return;
     const Link_Report report = held_->report;
@@ -243,6 +246,7 @@ public:
             }
         };
         u.last_held_ = std::make_shared<Report_Fate>(State::Dropped);
+        if (u.removed_) return WriteResult::Failed; // unplugged
         // Like the kernel: a report waits behind one the system holds, not taken meanwhile.
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
@@ -258,7 +262,7 @@ public:
                 h.fate = std::make_shared<Report_Fate>();
             } else {
                 h.until = std::chrono::steady_clock::now() + u.write_fault_hold_;
-                h.fate = std::make_shared<Report_Fate>(*h.until, h.then);
+                h.fate = std::make_shared<Report_Fate>();
                 // The unit takes the report when the hold ends, whatever the host does.
                 if (!u.hold_watch_.joinable())
                     u.hold_watch_ = std::thread([unit = &u] { unit->watch_holds(); });
@@ -310,7 +314,15 @@ std::shared_ptr<SimUnit> SimTransport::add_instrument() {
 void SimTransport::remove_unit(const std::shared_ptr<SimUnit>& unit) {
     std::lock_guard<std::mutex> hold(lock_);
     units_.erase(std::remove(units_.begin(), units_.end(), unit), units_.end());
-    unit->fail_reads();
+    std::lock_guard<std::mutex> unit_hold(unit->lock_);
+    unit->read_fails_ = true;
+    unit->removed_ = true;
+    // A report the system still held for it is gone with it: its verdict is "dropped".
+    if (unit->held_) {
+        unit->held_->fate->settle(Report_Fate::State::Dropped);
+        unit->held_.reset();
+    }
+    unit->changed_.notify_all();
 }
 
 std::shared_ptr<SimUnit> SimTransport::replace_unit(const std::shared_ptr<SimUnit>& unit) {

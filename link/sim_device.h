@@ -101,6 +101,7 @@ private:
     std::map<uint8_t, std::vector<Message>> replies_;
     std::deque<Link_Report> incoming_;
     bool read_fails_ = false;
+    bool removed_ = false; // unplugged: nothing written reaches it
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
     int write_fault_count_ = -1;

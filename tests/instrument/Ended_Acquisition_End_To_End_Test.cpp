@@ -27,6 +27,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using instrument::receiver_state;
@@ -148,6 +149,150 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
                          [](const testing::TestParamInfo<Layout_Case>& i) {
                              return std::string(i.param.name);
                          });
+
+// ---- the answer after an abort, at any pace --------------------------------------------------
+
+namespace {
+
+// How late the instrument answers the request behind an abort.
+struct Pace {
+    const char* name;
+    sim::Nanos delay; // -1: never (the answer is lost)
+};
+const Pace k_paces[] = {{"at_once", 0},
+                        {"300ms", 300 * k_millisecond},
+                        {"1500ms", 1500 * k_millisecond},
+                        {"4s", 4 * k_second},
+                        {"never", -1}};
+
+struct Next_Case {
+    const char* name;
+    int16_t tech;
+    int16_t quiet_s; // the new run's quiet time
+};
+const Next_Case k_next[] = {{"CV", golb::Tech_CV, 0},
+                            {"CV_quiet", golb::Tech_CV, 2},
+                            {"DCPA", golb::Tech_DCPA, 0},
+                            {"DCPA_quiet", golb::Tech_DCPA, 2}};
+
+class Answer_Pace : public Ended_Acquisition,
+                    public testing::WithParamInterface<std::tuple<Pace, Next_Case>> {
+public:
+    void set_pace(const Pace& pace) {
+        if (pace.delay < 0) {
+            sim_->delay_version_reply(0);
+            sim_->lose_version_replies(1);
+        } else {
+            sim_->delay_version_reply(pace.delay);
+        }
+    }
+    // The longest the new run may be held up by the pace: the answer's delay, at most the
+    // limit, and a receiver tick besides.
+    static sim::Nanos hold_up(const Pace& pace) {
+        const sim::Nanos limit = instrument::answer_limit_ms * k_millisecond;
+        const sim::Nanos d = pace.delay < 0 ? limit : std::min(pace.delay, limit);
+        return d + 500 * k_millisecond;
+    }
+    // STOP part-way, RUN within the same tick; the new run to its end. Its length (instrument
+    // time from the STOP) goes to `took`.
+    void stop_then_run(sim::Nanos& took) {
+        sim::Nanos stopped = 0;
+        ASSERT_TRUE(stop_mid_run_then([&] {
+            stopped = sim_->now();
+            main().RunStopBtnClick();
+        })) << "the stop left no packet to come late";
+        ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+        took = sim_->now() - stopped;
+        for (int i = 0; i < 4; ++i)
+            step();
+    }
+    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
+        const QString texts = ui_.texts().join(" | ");
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
+            << texts.toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("Data missing"))) << texts.toStdString();
+        EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+            << w->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(w->Panel(1), "End of Run");
+        EXPECT_EQ(w->EXParameters.Points_Received, n);
+        const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+        EXPECT_EQ(again, clean);
+    }
+};
+
+} // namespace
+
+// STOP, RUN at once, whatever the pace of the answer after the abort: the new run holds
+// exactly the points and raw data of an undisturbed run, without a box or a gap line, and is
+// held up by at most the answer's delay. With the answer lost, three more STOP→RUN are not
+// held up at all.
+TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
+    const auto& [pace, next] = GetParam();
+    TChild_ExpF* w = new_window(next.tech);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Quiet_Time = next.quiet_s;
+    const sim::Nanos began = sim_->now();
+    run_whole();
+    const sim::Nanos alone = sim_->now() - began;
+    ASSERT_EQ(w->Panel(1), "End of Run");
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    ui_.clear();
+    set_pace(pace);
+    sim::Nanos took = 0;
+    stop_then_run(took);
+    expect_undisturbed(w, n, clean);
+    EXPECT_LE(took, alone + hold_up(pace)) << "held up " << (took - alone) / k_millisecond << " ms";
+
+    if (pace.delay >= 0) return;
+    // One answer lost: it leaves nothing behind.
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(QStringLiteral("* No answer: ")));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ui_.clear();
+        stop_then_run(took);
+        expect_undisturbed(w, n, clean);
+        EXPECT_LE(took, alone + 500 * k_millisecond)
+            << "held up " << (took - alone) / k_millisecond << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, Answer_Pace, testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
+    [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
+        return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+    });
+
+// A firmware request of the user's own still open when STOP posts its mark: its answer is
+// shown, the mark's is not taken for it, and the new run stores nothing the stopped one left.
+TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    run_whole();
+    const int32_t n = w->EXParameters.Points_Received;
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    sim_->delay_version_reply(300 * k_millisecond);
+    link_->Memo1->clear();
+    ui_.clear();
+    ASSERT_TRUE(stop_mid_run_then([&] {
+        // Asked as the accessory answer or the engineering window asks it, just before STOP
+        // (the request goes out first).
+        link_->Send_File("FW_Ver_N", true);
+        main().RunStopBtnClick();
+    }));
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_EQ(link_->Memo1->toPlainText().count(QStringLiteral("Firmware Ver. ")), 1)
+        << link_->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    EXPECT_EQ(again, clean);
+    EXPECT_TRUE(instrument::receiver_state().requests.open.empty());
+}
 
 // STOP, then Measure Equilibrium Potential within the same tick: the stop's abort goes out
 // before the measurement starts (the instrument would otherwise run the old acquisition on),

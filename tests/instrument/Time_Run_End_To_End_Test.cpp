@@ -427,7 +427,8 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
     save_and_reopen(*w, run);
 }
 
-// A constant current through a 10 kOhm cell reads I x R from the first sample to the last:
+// A constant current through a 10 kOhm cell reads I x R from the first sample to the last,
+// with the sign of the current as the convention names it:
 // potential counts are E over the range's millivolts times half the count span. The
 // galvanostatic records never select an internal dummy cell (their window has no cell
 // choice), so the 10 kOhm is the cell on the leads.
@@ -452,7 +453,11 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
         w->CPParameters.Sample_Index = 8; // 0.1 sec
         run_to_end([&] { main_->RunStopBtn->click(); });
         ASSERT_EQ(w->EXParameters.Points_Received, 100);
-        const double mv = c.sign * c.current * 1e-6 * 1e4 * 1e3;
+        // The user's current is anodic positive under IUPAC (sign -1) and cathodic positive
+        // under the polarographic convention; an anodic current through the resistor puts
+        // the working electrode at +I x R.
+        const double anodic_a = -c.sign * c.current * 1e-6;
+        const double mv = anodic_a * 1e4 * 1e3;
         const double expected = mv * 0.5 * 16777215 / (c.e_range == 0 ? 10000 : 1000);
         for (int i = 0; i <= 100; ++i)
             ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 0.002 * std::abs(expected))
