@@ -104,7 +104,14 @@ void SimUnit::set_write_fault(WriteFault fault, int after_reports,
     write_fault_after_ = after_reports;
     write_fault_hold_ = hold_time;
     write_fault_count_ = count;
+    then_fault_ = WriteFault::None;
     changed_.notify_all();
+}
+
+void SimUnit::then_write_fault(WriteFault fault, int count) {
+    std::lock_guard<std::mutex> hold(lock_);
+    then_fault_ = fault;
+    then_count_ = count;
 }
 
 bool SimUnit::holds_report() {
@@ -250,6 +257,11 @@ public:
         // Like the kernel: a report waits behind one the system holds, not taken meanwhile.
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
+        if (u.write_fault_count_ == 0 && u.then_fault_ != SimUnit::WriteFault::None) {
+            u.write_fault_ = u.then_fault_;
+            u.write_fault_count_ = u.then_count_;
+            u.then_fault_ = SimUnit::WriteFault::None;
+        }
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
                             u.reports_written_ >= u.write_fault_after_ && u.write_fault_count_ != 0;
         if (faulty && u.write_fault_count_ > 0) --u.write_fault_count_;

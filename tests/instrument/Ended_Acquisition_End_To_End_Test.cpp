@@ -175,6 +175,14 @@ const Next_Case k_next[] = {{"CV", golb::Tech_CV, 0},
                             {"DCPA", golb::Tech_DCPA, 0},
                             {"DCPA_quiet", golb::Tech_DCPA, 2}};
 
+void PrintTo(const Pace& p, std::ostream* os) {
+    *os << p.name;
+}
+
+void PrintTo(const Next_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Answer_Pace : public Ended_Acquisition,
                     public testing::WithParamInterface<std::tuple<Pace, Next_Case>> {
 public:
@@ -193,12 +201,15 @@ public:
         const sim::Nanos d = pace.delay < 0 ? limit : std::min(pace.delay, limit);
         return d + 500 * k_millisecond;
     }
-    // STOP part-way, RUN within the same tick; the new run to its end. Its length (instrument
-    // time from the STOP) goes to `took`.
-    void stop_then_run(sim::Nanos& took) {
+    // STOP part-way (a run without quiet time, so that it is acquiring), RUN within the same
+    // tick with the window's quiet time `quiet_s`; the new run to its end. Its length
+    // (instrument time from the STOP) goes to `took`.
+    void stop_then_run(TChild_ExpF* w, int16_t quiet_s, sim::Nanos& took) {
         sim::Nanos stopped = 0;
+        w->EXParameters.Quiet_Time = 0;
         ASSERT_TRUE(stop_mid_run_then([&] {
             stopped = sim_->now();
+            w->EXParameters.Quiet_Time = quiet_s;
             main().RunStopBtnClick();
         })) << "the stop left no packet to come late";
         ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
@@ -243,7 +254,7 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
     ui_.clear();
     set_pace(pace);
     sim::Nanos took = 0;
-    stop_then_run(took);
+    stop_then_run(w, next.quiet_s, took);
     expect_undisturbed(w, n, clean);
     EXPECT_LE(took, alone + hold_up(pace)) << "held up " << (took - alone) / k_millisecond << " ms";
 
@@ -253,7 +264,7 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         ui_.clear();
-        stop_then_run(took);
+        stop_then_run(w, next.quiet_s, took);
         expect_undisturbed(w, n, clean);
         EXPECT_LE(took, alone + 500 * k_millisecond)
             << "held up " << (took - alone) / k_millisecond << " ms";

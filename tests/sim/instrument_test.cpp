@@ -308,12 +308,15 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         -counts(2e-5, 1e-4, k_span16),
                         counts(1e-5, 1e-4, k_span16)},
-                    HeldCase{"galvanostat: 1 uA through 10 kOhm reads 10 mV on the 10 V range",
+                    // A positive setting is a reduction (cathodic) current, as the readings
+                    // count it: the working electrode sits at -I x R.
+                    HeldCase{"galvanostat: +1 uA (reduction) through 10 kOhm reads -10 mV on the "
+                             "10 V range",
                              {hand::immediate({78, 1,    14,   0, 1, 86, 0, 1,  1, 79, 7,
                                                0,  0x10, 0x27, 9, 0, 0,  0, 81, 0, 1})},
                              24,
                              false,
-                             counts(10, 10000, k_span24),
+                             counts(-10, 10000, k_span24),
                              0},
                     HeldCase{"potential input on the 10 V range at 1234 mV",
                              {hand::init_cond(1234, 100, 249, 1, 100, 0), hand::cell_on(2),
