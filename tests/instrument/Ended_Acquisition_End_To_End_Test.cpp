@@ -170,10 +170,12 @@ struct Next_Case {
     int16_t tech;
     int16_t quiet_s; // the new run's quiet time
 };
+// A quiet time of 1 s ends before a late answer: its event comes while the answer is
+// awaited.
 const Next_Case k_next[] = {{"CV", golb::Tech_CV, 0},
-                            {"CV_quiet", golb::Tech_CV, 2},
+                            {"CV_quiet", golb::Tech_CV, 1},
                             {"DCPA", golb::Tech_DCPA, 0},
-                            {"DCPA_quiet", golb::Tech_DCPA, 2}};
+                            {"DCPA_quiet", golb::Tech_DCPA, 1}};
 
 void PrintTo(const Pace& p, std::ostream* os) {
     *os << p.name;
@@ -209,9 +211,13 @@ public:
         w->EXParameters.Quiet_Time = 0;
         ASSERT_TRUE(stop_mid_run_then([&] {
             stopped = sim_->now();
+            // The new run's packets as the instrument sends them by default (at most 64
+            // samples, at least every 0.1 s): they come while the answer is awaited.
+            sim_->set_packet_size(64, 100 * k_millisecond);
             w->EXParameters.Quiet_Time = quiet_s;
             main().RunStopBtnClick();
         })) << "the stop left no packet to come late";
+        sim_->set_packet_size(4096, 10 * k_second);
         ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
         took = sim_->now() - stopped;
@@ -278,14 +284,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A firmware request of the user's own still open when STOP posts its mark: its answer is
-// shown, the mark's is not taken for it, and the new run stores nothing the stopped one left.
+// shown, it is not taken for the mark's (which would end the wait before the stopped run's
+// leftover has come), and the new run stores nothing the stopped one left.
 TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
     run_whole();
     const int32_t n = w->EXParameters.Points_Received;
     const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
-    sim_->delay_version_reply(300 * k_millisecond);
+    // The answers come at once: the user's is on its way (held by the system with the rest)
+    // before the stop's leftover, and reaches the receiver after the mark was posted.
     link_->Memo1->clear();
     ui_.clear();
     ASSERT_TRUE(stop_mid_run_then([&] {
