@@ -543,7 +543,8 @@ void writer_stop(Writer& writer) {
             writer.pending.reset();
             writer.cut = false;
         } else {
-            log_printf(writer.log, "close: the owed end of a message could not be sent: given up\n");
+            log_printf(writer.log,
+                       "close: the owed end of a message could not be sent: given up\n");
         }
     }
 

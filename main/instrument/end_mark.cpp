@@ -67,8 +67,7 @@ std::optional<Step> step_of(const Link_Buf& m, PacketLayout layout) {
     if (m.Link_Code != msg_data) return std::nullopt;
     DataPacket p;
     if (!parse_data_packet(m, layout, false, p)) return std::nullopt;
-    if (layout == PacketLayout::Bits16)
-        return Step{p.index, static_cast<int32_t>(p.ch1.size())};
+    if (layout == PacketLayout::Bits16) return Step{p.index, static_cast<int32_t>(p.ch1.size())};
     return Step{p.index, 1};
 }
 

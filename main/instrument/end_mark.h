@@ -61,11 +61,11 @@ struct Firmware_Request {
 };
 
 struct Firmware_Requests {
-    uint32_t posted = 0;                // requests posted since the instrument was opened
-    std::deque<Firmware_Request> open;  // posted, not answered, not given up; oldest first
-    uint32_t given_up = 0;              // given up whose late answer has not come
-    int64_t given_up_ms = 0;            // when the oldest of those was posted
-    bool next_quiet = false;            // the request being posted is the program's own
+    uint32_t posted = 0;               // requests posted since the instrument was opened
+    std::deque<Firmware_Request> open; // posted, not answered, not given up; oldest first
+    uint32_t given_up = 0;             // given up whose late answer has not come
+    int64_t given_up_ms = 0;           // when the oldest of those was posted
+    bool next_quiet = false;           // the request being posted is the program's own
 };
 
 // A request was posted (the link accepted it).
@@ -127,6 +127,5 @@ struct Sorted {
 // Sorts what was held (see the top of this file).
 Sorted sort_held(const std::vector<Link_Buf>& held, const std::vector<Packet_Chain>& ended,
                  const Taker& taker);
-
 
 } // namespace instrument

@@ -66,7 +66,8 @@ uint32_t ask_quietly(ReceiverState& r, const Post& send) {
 std::optional<Packet_Chain> chain_in_hand(const ReceiverState& r) {
     if (r.OCP_Measuring) return Packet_Chain{PacketLayout::Bits24, r.ocp_next};
     if (!r.run_layout) return std::nullopt;
-    if (*r.run_layout == PacketLayout::Bits16) return Packet_Chain{PacketLayout::Bits16, r.Next_Start};
+    if (*r.run_layout == PacketLayout::Bits16)
+        return Packet_Chain{PacketLayout::Bits16, r.Next_Start};
     return Packet_Chain{PacketLayout::Bits24, (r.Last_Seq + 1) & 0xFFFF};
 }
 
@@ -74,8 +75,7 @@ std::optional<Packet_Chain> chain_in_hand(const ReceiverState& r) {
 
 void after_post(ReceiverState& r, const std::string& name, const Post& send) {
     if (name == "FW_Ver_N") {
-        note_request(r.requests, r.requests.next_quiet ? Asker::Program : Asker::User,
-                     r.clock_ms);
+        note_request(r.requests, r.requests.next_quiet ? Asker::Program : Asker::User, r.clock_ms);
         return;
     }
     if (!Ends_Acquisition(name)) return;
@@ -398,8 +398,7 @@ namespace {
 
 // The end of an ended acquisition is confirmed (`answered`) or its wait is over: what was
 // held is sorted (end_mark.h), and the new run's part handled in order.
-void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered,
-                  int64_t waited_ms) {
+void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, int64_t waited_ms) {
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
     End_Mark mark = std::move(r.mark);

@@ -81,9 +81,9 @@ struct ReceiverState {
     int32_t silence_ms = 0;     // a run active and nothing heard from the instrument
 
     // ---- firmware requests and the end of an acquisition (end_mark.h) ----
-    int64_t clock_ms = 0;          // the receiver's clock: its ticks' intervals added up
-    Firmware_Requests requests;    // every firmware request posted, and their answers
-    End_Mark mark;                 // an ended acquisition whose end is not yet confirmed
+    int64_t clock_ms = 0;       // the receiver's clock: its ticks' intervals added up
+    Firmware_Requests requests; // every firmware request posted, and their answers
+    End_Mark mark;              // an ended acquisition whose end is not yet confirmed
     // The layout of the last run begun (its packets' chain is Last_Seq / Next_Start), and the
     // number the next packet of an open-circuit measurement carries.
     std::optional<PacketLayout> run_layout;

@@ -277,11 +277,12 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paces, Answer_Pace, testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
-    [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
-        return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
+                         testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
+                         [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" +
+                                    std::get<1>(i.param).name;
+                         });
 
 // A firmware request of the user's own still open when STOP posts its mark: its answer is
 // shown, it is not taken for the mark's (which would end the wait before the stopped run's

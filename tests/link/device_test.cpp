@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                               Write_Waiting, Verdict::Failed, 62, true},
                     // A 63-byte message: its full report held, then taken; its closing empty
                     // report refused once, then sent again. Nothing is cut.
-                    WriteCase{"HeldThenItsEndRefusedOnce", Fault::Stall, 0, 400, 62,
-                              Write_Waiting, Verdict::Sent, 62, false, Fault::Refuse}),
+                    WriteCase{"HeldThenItsEndRefusedOnce", Fault::Stall, 0, 400, 62, Write_Waiting,
+                              Verdict::Sent, 62, false, Fault::Refuse}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // While the system holds a report, nothing of a later message is handed over: that post is
