@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -36,8 +37,33 @@ using sim::k_second;
 
 namespace {
 
+// How late the instrument answers the request behind an abort.
+struct Pace {
+    const char* name;
+    sim::Nanos delay; // -1: never (the answer is lost)
+};
+const Pace k_paces[] = {{"at_once", 0},
+                        {"300ms", 300 * k_millisecond},
+                        {"1500ms", 1500 * k_millisecond},
+                        {"4s", 4 * k_second},
+                        {"never", -1}};
+
+void PrintTo(const Pace& p, std::ostream* os) {
+    *os << p.name;
+}
+
 class Ended_Acquisition : public e2e::Sim_Run_Fixture {
 public:
+    // The instrument answers the request behind the next abort at `pace`.
+    void set_pace(const Pace& pace) {
+        if (pace.delay < 0) {
+            sim_->delay_version_reply(0);
+            sim_->lose_version_replies(1);
+        } else {
+            sim_->delay_version_reply(pace.delay);
+        }
+    }
+
     void SetUp() override {
         Start_Program(nullptr);
         // A 10 kOhm resistor: every run of a window gives the same data, whatever ran before.
@@ -154,17 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
 
 namespace {
 
-// How late the instrument answers the request behind an abort.
-struct Pace {
-    const char* name;
-    sim::Nanos delay; // -1: never (the answer is lost)
-};
-const Pace k_paces[] = {{"at_once", 0},
-                        {"300ms", 300 * k_millisecond},
-                        {"1500ms", 1500 * k_millisecond},
-                        {"4s", 4 * k_second},
-                        {"never", -1}};
-
 struct Next_Case {
     const char* name;
     int16_t tech;
@@ -177,10 +192,6 @@ const Next_Case k_next[] = {{"CV", golb::Tech_CV, 0},
                             {"DCPA", golb::Tech_DCPA, 0},
                             {"DCPA_quiet", golb::Tech_DCPA, 1}};
 
-void PrintTo(const Pace& p, std::ostream* os) {
-    *os << p.name;
-}
-
 void PrintTo(const Next_Case& c, std::ostream* os) {
     *os << c.name;
 }
@@ -188,14 +199,6 @@ void PrintTo(const Next_Case& c, std::ostream* os) {
 class Answer_Pace : public Ended_Acquisition,
                     public testing::WithParamInterface<std::tuple<Pace, Next_Case>> {
 public:
-    void set_pace(const Pace& pace) {
-        if (pace.delay < 0) {
-            sim_->delay_version_reply(0);
-            sim_->lose_version_replies(1);
-        } else {
-            sim_->delay_version_reply(pace.delay);
-        }
-    }
     // The longest the new run may be held up by the pace: the answer's delay, at most the
     // limit, and a receiver tick besides.
     static sim::Nanos hold_up(const Pace& pace) {
@@ -314,10 +317,13 @@ TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
     EXPECT_TRUE(instrument::receiver_state().requests.open.empty());
 }
 
-// STOP, then Measure Equilibrium Potential within the same tick: the stop's abort goes out
-// before the measurement starts (the instrument would otherwise run the old acquisition on),
-// and the measurement averages none of the stopped run's samples.
-TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnReadings) {
+class Measure_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// STOP, then Measure Equilibrium Potential within the same tick, whatever the pace of the
+// answer after the abort: the stop's abort goes out before the measurement starts (the
+// instrument would otherwise run the old acquisition on), and the measurement averages none
+// of the stopped run's samples.
+TEST_P(Measure_Pace, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnReadings) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
     const auto measure = [&] {
@@ -337,7 +343,11 @@ TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyIts
     const int16_t alone = measure();
 
     const size_t from = sim_->received().size();
+    set_pace(GetParam());
     ASSERT_TRUE(stop_mid_run_then([&] {
+        // The measurement's packets as the instrument sends them by default: they come
+        // while the answer is awaited.
+        sim_->set_packet_size(64, 100 * k_millisecond);
         receiver_state().OCP_Valid = false;
         main().MeasureEquilibriumPotential1Click();
     })) << "the stop left no packet to come late";
@@ -353,6 +363,128 @@ TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyIts
     EXPECT_LT(abort, measurement);
     EXPECT_FALSE(sim_->state().acquiring);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, Measure_Pace, testing::ValuesIn(k_paces),
+                         [](const testing::TestParamInfo<Pace>& i) {
+                             return std::string(i.param.name);
+                         });
+
+class Series_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A series of two CP runs on the simulated couple, each ended by its potential limit (the
+// instrument halts it: an ended acquisition), whatever the pace of the answer after the
+// halt: the series goes on through its between-runs phase (stirred, so the solution is back
+// to bulk), and its second run holds the first run's data.
+TEST_P(Series_Pace, ASeriesRunAfterARunEndedByItsLimitIsWhole) {
+    sim_->set_cell_model(sim::CellModel{});
+    TChild_ExpF* w = new_window(golb::Tech_CP);
+    ASSERT_NE(w, nullptr);
+    // 20 uA, anodic under IUPAC: the reduced form is used up at the electrode after about
+    // 0.9 s, and the potential leaps past the upper limit of 500 mV.
+    w->EXParameters.Sign = -1;
+    w->CPParameters.I_Applied = 20;
+    w->CPParameters.I_Unit = 1;
+    w->CPParameters.Time = 20;
+    w->CPParameters.Sample_Index = 8;
+    w->CPParameters.Upper_On = 1;
+    w->CPParameters.E_Upper = 500;
+    w->BetweenExp.Runs = 2;
+    w->BetweenExp.Stir = 1;
+    w->BetweenExp.Series_Armed = true;
+    w->BetweenExp.Start_Run_Number = 1;
+    w->BetweenExp.Base_Name = "Cu";
+    w->BetweenExp.Delay = 2;
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    set_pace(GetParam());
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    ASSERT_TRUE(w->Memo1->toPlainText().contains("End Run - Upper Potential Limit"));
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 3);
+    const std::vector<int32_t> first(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+    ui_.clear();
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        30 * k_second))
+        << link_->Memo1->toPlainText().toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_EQ(w->Memo1->toPlainText().count("End Run - Upper Potential Limit"), 2)
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> second(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(second[i], first[i], 2 + 0.001 * std::abs(first[i])) << "point " << i;
+    EXPECT_EQ(w->BetweenExp.Runs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Series_Pace, testing::ValuesIn(k_paces),
+                         [](const testing::TestParamInfo<Pace>& i) {
+                             return std::string(i.param.name);
+                         });
+
+class Condition_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A CPE run ended by its own condition (its charge limit; the instrument is told to end the
+// acquisition), then at once a CV run in another window, whatever the pace of the answer
+// after the end: the CV run holds exactly what a run of its own gives.
+TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
+    TChild_ExpF* cv = new_window(golb::Tech_CV);
+    ASSERT_NE(cv, nullptr);
+    run_whole();
+    const int32_t n = cv->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
+
+    TChild_ExpF* cpe = new_window(golb::Tech_CPE);
+    ASSERT_NE(cpe, nullptr);
+    // 500 mV on 10 kOhm: 50 uA, so 100 uC are reached after 2 s.
+    cpe->CPEParameters.E_Applied = 500;
+    cpe->CPEParameters.Time_Limit = 60;
+    cpe->CPEParameters.Time_Unit = 1;
+    cpe->CPEParameters.End_Flags = 4;
+    cpe->CPEParameters.Charge_Limit = 100;
+    cpe->CPEParameters.Charge_Unit = 0;
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    set_pace(GetParam());
+    ui_.clear();
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    ASSERT_TRUE(cpe->Memo1->toPlainText().contains("End Run - Charge Limit"))
+        << cpe->Memo1->toPlainText().toStdString();
+    ASSERT_TRUE(instrument::settling(receiver_state()) || GetParam().delay == 0);
+
+    // RUN on the CV window within the same tick.
+    G().Active_Slot = cv->Slot;
+    main().RunStopBtnClick();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_FALSE(cv->Memo1->toPlainText().contains(QStringLiteral("missing")))
+        << cv->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(cv->Panel(1), "End of Run");
+    EXPECT_EQ(cv->EXParameters.Points_Received, n);
+    const std::vector<int32_t> again(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
+    EXPECT_EQ(again, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces),
+                         [](const testing::TestParamInfo<Pace>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The records after which the receiver waits for the mark are exactly the immediate operation
 // lists that carry the instrument's abort operation, read from the records as the instrument
