@@ -52,6 +52,14 @@ void PrintTo(const Pace& p, std::ostream* os) {
     *os << p.name;
 }
 
+// The longest what follows an end may be held up by the pace: the answer's delay, at most
+// the limit, and a receiver tick besides.
+sim::Nanos hold_up(const Pace& pace) {
+    const sim::Nanos limit = instrument::answer_limit_ms * k_millisecond;
+    const sim::Nanos d = pace.delay < 0 ? limit : std::min(pace.delay, limit);
+    return d + 500 * k_millisecond;
+}
+
 class Ended_Acquisition : public e2e::Sim_Run_Fixture {
 public:
     // The instrument answers the request behind the next abort at `pace`.
@@ -199,13 +207,6 @@ void PrintTo(const Next_Case& c, std::ostream* os) {
 class Answer_Pace : public Ended_Acquisition,
                     public testing::WithParamInterface<std::tuple<Pace, Next_Case>> {
 public:
-    // The longest the new run may be held up by the pace: the answer's delay, at most the
-    // limit, and a receiver tick besides.
-    static sim::Nanos hold_up(const Pace& pace) {
-        const sim::Nanos limit = instrument::answer_limit_ms * k_millisecond;
-        const sim::Nanos d = pace.delay < 0 ? limit : std::min(pace.delay, limit);
-        return d + 500 * k_millisecond;
-    }
     // STOP part-way (a run without quiet time, so that it is acquiring), RUN within the same
     // tick with the window's quiet time `quiet_s`; the new run to its end. Its length
     // (instrument time from the STOP) goes to `took`.
@@ -405,6 +406,7 @@ TEST_P(Series_Pace, ASeriesRunAfterARunEndedByItsLimitIsWhole) {
     ASSERT_GT(n, 3);
     const std::vector<int32_t> first(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
     ui_.clear();
+    const sim::Nanos ended = sim_->now();
     ASSERT_TRUE(run_until(
         [] {
             QCoreApplication::processEvents();
@@ -412,6 +414,10 @@ TEST_P(Series_Pace, ASeriesRunAfterARunEndedByItsLimitIsWhole) {
         },
         30 * k_second))
         << link_->Memo1->toPlainText().toStdString();
+    // The between-runs phase's event is taken once the end is confirmed: the next run starts
+    // after the delay, held up by no more than the answer.
+    EXPECT_LE(sim_->now() - ended, 2 * k_second + hold_up(GetParam()) + 500 * k_millisecond)
+        << (sim_->now() - ended) / k_millisecond << " ms";
     sequencer();
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
     for (int i = 0; i < 4; ++i)
