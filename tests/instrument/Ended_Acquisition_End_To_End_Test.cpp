@@ -8,6 +8,7 @@
 // packet always arrives after the new start.
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/receiver.h"
 #include "protocol.h"
@@ -20,6 +21,9 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -105,8 +109,14 @@ public:
     // sent; `then` starts something new within the same tick. The instrument's reports are
     // held from before the stop until the new start has been sent. Returns false when the
     // stop did not leave a packet to come late (the case would show nothing).
-    bool stop_mid_run_then(const std::function<void()>& then) {
-        main().RunStopBtn->click();
+    // `start` and `stop` are the main window's RUN and STOP unless given.
+    bool stop_mid_run_then(const std::function<void()>& then,
+                           const std::function<void()>& start = {},
+                           const std::function<void()>& stop = {}) {
+        if (start)
+            start();
+        else
+            main().RunStopBtn->click();
         if (!G().Run_Active) return false;
         sequencer();
         for (int i = 0; i < 3; ++i)
@@ -122,7 +132,10 @@ public:
         settle();
         hold_reads(true);
         const int64_t packets = sim_->data_packets_sent();
-        main().RunStopBtnClick(); // STOP
+        if (stop)
+            stop();
+        else
+            main().RunStopBtnClick(); // STOP
         then();
         const bool left = sim_->data_packets_sent() > packets;
         sequencer();
@@ -488,6 +501,58 @@ TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces),
+                         [](const testing::TestParamInfo<Pace>& i) {
+                             return std::string(i.param.name);
+                         });
+
+class Sequence_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A sequence whose first step is stopped part-way, then run again at once from the sequence
+// window, whatever the pace of the answer after the abort: the step holds exactly what a
+// run of its window on its own gives.
+TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(new_window(golb::Tech_CV), nullptr);
+    G().Active_Slot = w->Slot;
+    run_whole();
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    main().Show_New_Sequence();
+    TSqn_RunF& seq = *Forms().Sqn_RunF;
+    seq.show();
+    ui_.folder = folder.path();
+    seq.DirectoryListBox1Click();
+    ui_.clear();
+    set_pace(GetParam());
+    const auto press = [&] {
+        seq.RunStopBtn->click();
+        QCoreApplication::processEvents();
+    };
+    ASSERT_TRUE(stop_mid_run_then(
+        [&] {
+            sim_->set_packet_size(64, 100 * k_millisecond);
+            press(); // Run again
+        },
+        press, press))
+        << "the stop left no packet to come late";
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(G().Run_Slot, w->Slot);
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    EXPECT_EQ(again, clean);
+    seq.Timer2->stop();
+    seq.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Sequence_Pace, testing::ValuesIn(k_paces),
                          [](const testing::TestParamInfo<Pace>& i) {
                              return std::string(i.param.name);
                          });
