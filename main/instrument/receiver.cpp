@@ -83,7 +83,6 @@ void after_post(ReceiverState& r, const std::string& name, const Post& send) {
     // end, so it is left over; only an answer to a request posted after this end confirms it.
     if (!awaiting(r.mark)) r.mark = End_Mark();
     r.mark.held.clear();
-    r.mark.request = 0;
     if (const auto chain = chain_in_hand(r)) r.mark.ended.push_back(*chain);
     r.mark.request = ask_quietly(r, send);
     if (!awaiting(r.mark)) r.mark = End_Mark();
@@ -396,6 +395,15 @@ bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels
 
 namespace {
 
+// A run the receiver sees active for the first time: its first timed wait begins.
+void see_run(ReceiverContext& c) {
+    ReceiverState& r = c.state;
+    r.run_seen = true;
+    r.silence_ms = 0;
+    r.overdue_event = 0;
+    if (c.running) start_run_watch(r, *c.running, c.globals, c.settings);
+}
+
 // The end of an ended acquisition is confirmed (`answered`) or its wait is over: what was
 // held is sorted (end_mark.h), and the new run's part handled in order.
 void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, int64_t waited_ms) {
@@ -410,13 +418,8 @@ void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, 
         taker.layout = layout_of(c.running->EXParameters.Tech);
     }
     taker.run_active = g.Run_Active;
-    if (g.Run_Active && c.running && !r.run_seen) {
-        // The run's first timed wait, as the tick would set it: what it awaits is its own.
-        r.run_seen = true;
-        r.silence_ms = 0;
-        r.overdue_event = 0;
-        start_run_watch(r, *c.running, g, c.settings);
-    }
+    // The run's first timed wait, as the tick would set it: what it awaits is its own.
+    if (g.Run_Active && !r.run_seen) see_run(c);
     // An awaited event is the phase's own only once about its time has passed (the
     // receiver's ticks count it coarsely).
     if (r.awaited_event != 0 &&
@@ -1220,10 +1223,7 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
 
     // A run that has just started: its first timed wait.
     if (g.Run_Active && !r.run_seen) {
-        r.run_seen = true;
-        r.silence_ms = 0;
-        r.overdue_event = 0;
-        if (c.running) start_run_watch(r, *c.running, g, c.settings);
+        see_run(c);
     } else if (!g.Run_Active) {
         r.run_seen = false;
     }
