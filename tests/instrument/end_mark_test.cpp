@@ -110,7 +110,10 @@ TEST(End_Mark, WhatWasHeldIsSortedByWhatItCarries) {
          cv,
          {"p16:0", "p16:2"}},
         {"nothing takes packets", {packet16(0, 2)}, {at64}, nothing, {}},
-        {"the quiet time's event the run awaits", {packet16(64, 4), event(101)}, {at64}, quiet,
+        {"the quiet time's event the run awaits",
+         {packet16(64, 4), event(101)},
+         {at64},
+         quiet,
          {"e:101"}},
         {"a phase event the run does not await", {event(101), event(102)}, {at64}, cv, {}},
         {"an event before the ended run's last packet is its own",
@@ -120,7 +123,10 @@ TEST(End_Mark, WhatWasHeldIsSortedByWhatItCarries) {
          {}},
         {"a run's time line over while a run is active", {event(104)}, {at64}, cv, {}},
         {"a series' time line over after its run", {event(104)}, {at64}, nothing, {"e:104"}},
-        {"incubation events go with the time line", {event(106), event(107)}, {}, cv,
+        {"incubation events go with the time line",
+         {event(106), event(107)},
+         {},
+         cv,
          {"e:106", "e:107"}},
     };
     for (const Case& k : cases) {
