@@ -56,6 +56,10 @@ void PrintTo(const Pace& p, std::ostream* os) {
     *os << p.name;
 }
 
+std::string pace_name(const testing::TestParamInfo<Pace>& i) {
+    return i.param.name;
+}
+
 // The longest what follows an end may be held up by the pace: the answer's delay, at most
 // the limit, and a receiver tick besides.
 sim::Nanos hold_up(const Pace& pace) {
@@ -89,6 +93,21 @@ public:
     }
 
     TMainForm& main() { return *Forms().MainForm; }
+
+    // The window's run ended as one of its own: no box or line of missing data, exactly the
+    // points and raw data of an undisturbed run.
+    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
+        const QString texts = ui_.texts().join(" | ");
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
+            << texts.toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("Data missing"))) << texts.toStdString();
+        EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+            << w->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(w->Panel(1), "End of Run");
+        EXPECT_EQ(w->EXParameters.Points_Received, n);
+        const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+        EXPECT_EQ(again, clean);
+    }
 
     void hold_reads(bool held) {
         ASSERT_NE(transport_->device(), nullptr);
@@ -241,18 +260,6 @@ public:
         for (int i = 0; i < 4; ++i)
             step();
     }
-    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
-        const QString texts = ui_.texts().join(" | ");
-        EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
-            << texts.toStdString();
-        EXPECT_FALSE(texts.contains(QStringLiteral("Data missing"))) << texts.toStdString();
-        EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
-            << w->Memo1->toPlainText().toStdString();
-        EXPECT_EQ(w->Panel(1), "End of Run");
-        EXPECT_EQ(w->EXParameters.Points_Received, n);
-        const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
-        EXPECT_EQ(again, clean);
-    }
 };
 
 } // namespace
@@ -378,10 +385,7 @@ TEST_P(Measure_Pace, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnRe
     EXPECT_FALSE(sim_->state().acquiring);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, Measure_Pace, testing::ValuesIn(k_paces),
-                         [](const testing::TestParamInfo<Pace>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paces, Measure_Pace, testing::ValuesIn(k_paces), pace_name);
 
 class Series_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
 
@@ -446,10 +450,7 @@ TEST_P(Series_Pace, ASeriesRunAfterARunEndedByItsLimitIsWhole) {
     EXPECT_EQ(w->BetweenExp.Runs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, Series_Pace, testing::ValuesIn(k_paces),
-                         [](const testing::TestParamInfo<Pace>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paces, Series_Pace, testing::ValuesIn(k_paces), pace_name);
 
 class Condition_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
 
@@ -492,18 +493,10 @@ TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
     for (int i = 0; i < 4; ++i)
         step();
-    EXPECT_FALSE(cv->Memo1->toPlainText().contains(QStringLiteral("missing")))
-        << cv->Memo1->toPlainText().toStdString();
-    EXPECT_EQ(cv->Panel(1), "End of Run");
-    EXPECT_EQ(cv->EXParameters.Points_Received, n);
-    const std::vector<int32_t> again(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
-    EXPECT_EQ(again, clean);
+    expect_undisturbed(cv, n, clean);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces),
-                         [](const testing::TestParamInfo<Pace>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces), pace_name);
 
 class Sequence_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
 
@@ -543,19 +536,12 @@ TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(G().Run_Slot, w->Slot);
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
-    EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
-        << w->Memo1->toPlainText().toStdString();
-    EXPECT_EQ(w->EXParameters.Points_Received, n);
-    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
-    EXPECT_EQ(again, clean);
+    expect_undisturbed(w, n, clean);
     seq.Timer2->stop();
     seq.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, Sequence_Pace, testing::ValuesIn(k_paces),
-                         [](const testing::TestParamInfo<Pace>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paces, Sequence_Pace, testing::ValuesIn(k_paces), pace_name);
 
 // The records after which the receiver waits for the mark are exactly the immediate operation
 // lists that carry the instrument's abort operation, read from the records as the instrument
