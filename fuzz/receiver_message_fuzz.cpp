@@ -15,8 +15,10 @@
 // (cut at the input's end). Code 0, which the instrument never sends, stands for a timer
 // tick: the low byte of its length gives the ticks' milliseconds (times 40), its bit 8 a tick
 // with no message heard, bit 9 a failed link check, bit 10 no instrument open, and it has no
-// data bytes. When bit 4 or 5 is set, a fifth byte before the messages gives the series'
-// runs left.
+// data bytes. Code 2, which the instrument never sends either, stands for the program ending
+// the acquisition (an abort posted, followed by its mark): what comes next is held until the
+// mark's answer or the limit, then sorted. When bit 4 or 5 is set, a fifth byte before the
+// messages gives the series' runs left.
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "records/app_globals.h"
@@ -190,6 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Next_Run(c, port);
             continue;
         }
+        if (m.Link_Code == 2) {
+            pos -= n; // an end posted has no data bytes
+            after_post(r, "EC_Abort_New", [&](const std::string& name, bool need_reply) {
+                return port.send(name, need_reply);
+            });
+            continue;
+        }
         for (bool two : {false, true})
             for (auto layout : {PacketLayout::Bits16, PacketLayout::Bits24}) {
                 DataPacket p;
@@ -202,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         process_message(c, port, m);
         Next_Run(c, port);
+        if (r.mark.held.size() >= held_limit) std::abort(); // held, but never without bound
     }
     if (w.EXParameters.Points_Received > golb::Max_Points || w.Point_Index > golb::Max_Points)
         std::abort();

@@ -529,6 +529,25 @@ void writer_stop(Writer& writer) {
     writer.changed.notify_all();
     if (writer.finisher.joinable()) writer.finisher.join();
 
+    // An end the instrument is owed (a message it has whole but for its closing empty
+    // report, or one it holds cut) goes out now, once: the notes below live only as long as
+    // this program, and the next program's first report would join the open message. A
+    // report the system still holds is not waited for; an end that cannot go out is given
+    // up here, with a log line (this program's next open of the unit still ends it first).
+    const bool owed_end = writer.pending && writer.pending->ending && !writer.pending->fate;
+    if (!writer.gone && writer.device && (owed_end || (writer.cut && !writer.pending))) {
+        const Write_Try t = try_write(*writer.device, Link_Report{});
+        if (t.result == WriteResult::Ok) {
+            log_printf(writer.log, "close: the owed end of a message was sent\n");
+            if (writer.pending) settle_sent(*writer.pending);
+            writer.pending.reset();
+            writer.cut = false;
+        } else {
+            log_printf(writer.log,
+                       "close: the owed end of a message could not be sent: given up\n");
+        }
+    }
+
     Unfinished_Write left;
     left.unit = writer.unit;
     left.now = writer.cut ? Open::Cut : Open::None;

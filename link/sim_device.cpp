@@ -104,7 +104,14 @@ void SimUnit::set_write_fault(WriteFault fault, int after_reports,
     write_fault_after_ = after_reports;
     write_fault_hold_ = hold_time;
     write_fault_count_ = count;
+    then_fault_ = WriteFault::None;
     changed_.notify_all();
+}
+
+void SimUnit::then_write_fault(WriteFault fault, int count) {
+    std::lock_guard<std::mutex> hold(lock_);
+    then_fault_ = fault;
+    then_count_ = count;
 }
 
 bool SimUnit::holds_report() {
@@ -115,6 +122,9 @@ bool SimUnit::holds_report() {
 
 void SimUnit::settle_held_locked() {
     if (!held_) return;
+    // A timed hold ends when its time is up: the report reaches the unit, or is gone.
+    if (held_->until && std::chrono::steady_clock::now() >= *held_->until)
+        held_->fate->settle(held_->then);
     const Report_Fate::State state = held_->fate->state();
     if (state == Report_Fate::State::Held) return;
     const Link_Report report = held_->report;
@@ -243,9 +253,15 @@ public:
             }
         };
         u.last_held_ = std::make_shared<Report_Fate>(State::Dropped);
+        if (u.removed_) return WriteResult::Failed; // unplugged
         // Like the kernel: a report waits behind one the system holds, not taken meanwhile.
         wait_for_hold();
         if (u.held_ || cancelled_) return WriteResult::TimedOut;
+        if (u.write_fault_count_ == 0 && u.then_fault_ != SimUnit::WriteFault::None) {
+            u.write_fault_ = u.then_fault_;
+            u.write_fault_count_ = u.then_count_;
+            u.then_fault_ = SimUnit::WriteFault::None;
+        }
         const bool faulty = u.write_fault_ != SimUnit::WriteFault::None &&
                             u.reports_written_ >= u.write_fault_after_ && u.write_fault_count_ != 0;
         if (faulty && u.write_fault_count_ > 0) --u.write_fault_count_;
@@ -258,7 +274,7 @@ public:
                 h.fate = std::make_shared<Report_Fate>();
             } else {
                 h.until = std::chrono::steady_clock::now() + u.write_fault_hold_;
-                h.fate = std::make_shared<Report_Fate>(*h.until, h.then);
+                h.fate = std::make_shared<Report_Fate>();
                 // The unit takes the report when the hold ends, whatever the host does.
                 if (!u.hold_watch_.joinable())
                     u.hold_watch_ = std::thread([unit = &u] { unit->watch_holds(); });
@@ -310,7 +326,15 @@ std::shared_ptr<SimUnit> SimTransport::add_instrument() {
 void SimTransport::remove_unit(const std::shared_ptr<SimUnit>& unit) {
     std::lock_guard<std::mutex> hold(lock_);
     units_.erase(std::remove(units_.begin(), units_.end(), unit), units_.end());
-    unit->fail_reads();
+    std::lock_guard<std::mutex> unit_hold(unit->lock_);
+    unit->read_fails_ = true;
+    unit->removed_ = true;
+    // A report the system still held for it is gone with it: its verdict is "dropped".
+    if (unit->held_) {
+        unit->held_->fate->settle(Report_Fate::State::Dropped);
+        unit->held_.reset();
+    }
+    unit->changed_.notify_all();
 }
 
 std::shared_ptr<SimUnit> SimTransport::replace_unit(const std::shared_ptr<SimUnit>& unit) {

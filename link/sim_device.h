@@ -63,6 +63,8 @@ public:
     void set_write_fault(WriteFault fault, int after_reports = 0,
                          std::chrono::milliseconds hold = std::chrono::milliseconds(-1),
                          int count = -1);
+    // A second fault, for `count` writes, once the fault set last has had its count.
+    void then_write_fault(WriteFault fault, int count);
     // Whether the system holds a report to the unit (a hold whose time has passed ends now:
     // the report reaches the unit, or is gone).
     bool holds_report();
@@ -101,9 +103,12 @@ private:
     std::map<uint8_t, std::vector<Message>> replies_;
     std::deque<Link_Report> incoming_;
     bool read_fails_ = false;
+    bool removed_ = false; // unplugged: nothing written reaches it
     WriteFault write_fault_ = WriteFault::None;
     int write_fault_after_ = 0;
     int write_fault_count_ = -1;
+    WriteFault then_fault_ = WriteFault::None;
+    int then_count_ = 0;
     std::chrono::milliseconds write_fault_hold_{-1};
     int reports_written_ = 0;
     struct Held {

@@ -23,8 +23,8 @@ int HidDevice::read_batch(uint8_t* reports, int max_reports, int timeout_ms, Rep
 }
 
 Report_Fate::State Report_Fate::state_locked() const {
-    if (state_ == State::Held && planned_ && Clock::now() >= planned_->first)
-        state_ = planned_->second;
+    // Only the system settles it, when it is done with the report: never the clock alone, so
+    // "taken" is never read before the unit has the report.
     return state_;
 }
 
@@ -39,9 +39,7 @@ Report_Fate::State Report_Fate::wait_for(std::chrono::milliseconds timeout) cons
     for (;;) {
         const State now = state_locked();
         if (now != State::Held || Clock::now() >= deadline) return now;
-        auto wake = deadline;
-        if (planned_ && planned_->first < wake) wake = planned_->first;
-        changed_.wait_until(hold, wake);
+        changed_.wait_until(hold, deadline);
     }
 }
 

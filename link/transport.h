@@ -43,9 +43,6 @@ public:
 
     Report_Fate() = default;
     explicit Report_Fate(State settled) : state_(settled) {}
-    // Held until `when`, then `then`, unless settled before: a system whose hold ends at a
-    // time it knows (the simulated ones).
-    Report_Fate(Clock::time_point when, State then) : planned_{{when, then}} {}
     Report_Fate(const Report_Fate&) = delete;
     Report_Fate& operator=(const Report_Fate&) = delete;
 
@@ -60,8 +57,7 @@ private:
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
-    mutable State state_ = State::Held;
-    std::optional<std::pair<Clock::time_point, State>> planned_;
+    State state_ = State::Held;
 };
 
 // What a batch read says about reports lost before its first report.

@@ -31,6 +31,13 @@
  *                 most the USB time-out, about 5 s), and until then the instrument is busy
  *                 and cannot be opened again (LX_openDev gives -25; LX_outQuery of the last
  *                 post's id reads 0 meanwhile).
+ *                 A message left open at the instrument (whole but for its closing empty
+ *                 report, or cut) is ended before the close returns: the empty report is
+ *                 written once; when the system refuses it, or still holds an earlier
+ *                 report, the end is given up with a line in the device log ("close: the
+ *                 owed end of a message could not be sent: given up"). Only a later
+ *                 LX_openDev of the same unit in the same program then ends it first; no
+ *                 end is owed across programs.
  *   Every other function returns at once.
  *
  * What became of a post

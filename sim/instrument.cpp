@@ -248,6 +248,11 @@ void Instrument::delay_version_reply(Nanos delay) {
     version_reply_delay_ = std::max<Nanos>(delay, 0);
 }
 
+void Instrument::lose_version_replies(int count) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    version_replies_lost_ = std::max(count, 0);
+}
+
 void Instrument::set_second_board(bool present) {
     std::lock_guard<std::mutex> hold(mutex_);
     second_board_ = present;
@@ -367,6 +372,11 @@ void Instrument::vanish_after_data_packets(int count) {
 void Instrument::vanish_locked(bool drop_queued) {
     if (!vanished_) ++plug_ins_; // what comes back is a new plug-in
     vanished_ = true;
+    // A report the system still held for it is gone with it: its verdict is "dropped".
+    if (held_) {
+        held_->fate->settle(tunvex::Report_Fate::State::Dropped);
+        held_.reset();
+    }
     vanish_at_packet_ = -1;
     if (drop_queued) out_.clear();
     changed_.notify_all();
@@ -497,7 +507,9 @@ double Instrument::applied_mv(int c, Nanos t) const {
 }
 
 double Instrument::applied_a(int c, Nanos t) const {
-    return setpoint(c, t) * 1e-4 / range_ohm(ch_[c].range);
+    // The galvanostat's setting counts reduction (cathodic) current as positive, as the
+    // instrument's current readings do; the cell's current is anodic positive.
+    return -setpoint(c, t) * 1e-4 / range_ohm(ch_[c].range);
 }
 
 bool Instrument::connected(int c) const {
@@ -587,6 +599,14 @@ void Instrument::advance_model(int c, Nanos to) {
     }
     const bool active = ch.lead == CellLead::External && (galvanostat_ || connected(c));
     Nanos t = ch.model_time;
+    if (stir_) {
+        // The stirrer sweeps the diffusion layer away: the solution at the electrode is the
+        // bulk solution for as long as it turns.
+        cell->reset();
+        ch.model_time = to;
+        ch.last_jump = to;
+        return;
+    }
     if (!active) {
         // At open circuit the solution only relaxes: long steps do.
         while (t < to) {
@@ -677,7 +697,9 @@ void Instrument::receive_locked(const Message& message) {
         break;
     }
     case RecordKind::FirmwareRequest:
-        if (version_reply_delay_ > 0)
+        if (version_replies_lost_ > 0)
+            --version_replies_lost_;
+        else if (version_reply_delay_ > 0)
             schedule(now_ + version_reply_delay_,
                      [this] { send_out(firmware_version_message(version_, second_board_)); });
         else
@@ -874,6 +896,8 @@ void Instrument::execute(const OperationList& list) {
             ch_[a[0]].gain2 = static_cast<int8_t>(a[2]);
             break;
         case 32:
+            // Catch the cell up under the old state before the stirrer changes it.
+            advance_models(now_);
             stir_ = line_on(a[0]);
             break;
         case 33:
@@ -1377,7 +1401,7 @@ tunvex::WriteResult Instrument::link_write(const uint8_t* report, int timeout_ms
             h.fate = std::make_shared<tunvex::Report_Fate>();
         } else {
             h.until = std::chrono::steady_clock::now() + write_fault_hold_;
-            h.fate = std::make_shared<tunvex::Report_Fate>(*h.until, h.then);
+            h.fate = std::make_shared<tunvex::Report_Fate>();
             // The instrument takes it when the hold ends, whatever the link does meanwhile.
             if (!hold_watch_.joinable()) hold_watch_ = std::thread([this] { watch_holds(); });
         }
@@ -1402,6 +1426,9 @@ std::shared_ptr<tunvex::Report_Fate> Instrument::link_held_report() {
 
 void Instrument::settle_held_locked() {
     if (!held_) return;
+    // A timed hold ends when its time is up: the report reaches the instrument, or is gone.
+    if (held_->until && std::chrono::steady_clock::now() >= *held_->until)
+        held_->fate->settle(held_->then);
     const tunvex::Report_Fate::State state = held_->fate->state();
     if (state == tunvex::Report_Fate::State::Held) return;
     const std::array<uint8_t, tunvex::k_report_size> report = held_->report;

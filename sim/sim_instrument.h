@@ -201,6 +201,8 @@ public:
     void set_reprogram_time(Nanos duration);
     // The firmware version reply goes out `delay` after the request (0: at once).
     void delay_version_reply(Nanos delay);
+    // The next `count` firmware requests get no reply at all (lost on the way).
+    void lose_version_replies(int count);
     void set_second_board(bool present);
     void set_accessory_present(uint8_t accessory, bool present); // 4 HCB9, 6 RDE
     // The answer to the next IR-compensation tests; none: worked out from the cell.
@@ -398,6 +400,7 @@ private:
     std::string version_after_reprogram_;
     Nanos reprogram_time_ = 0;
     Nanos version_reply_delay_ = 0;
+    int version_replies_lost_ = 0;
     bool second_board_ = true;
     bool hcb9_present_ = false;
     bool rde_present_ = false;

@@ -32,6 +32,8 @@ void reset_receiver_state() {
 }
 
 void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
+    r.run_layout = layout_of(w.EXParameters.Tech);
+    r.ocp_next = 0;
     r.Last_Seq = -1;
     r.Next_Start = 0;
     w.Point_Index = -1;
@@ -46,30 +48,49 @@ void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
 
 namespace {
 
-// A firmware request of the program's own, posted and counted: its reply will be quiet.
-bool ask_quietly(ReceiverState& r, const Post& send) {
-    if (!send("FW_Ver_N", true)) return false;
-    ++r.quiet_asked;
-    return true;
+// A firmware request of the program's own, posted and counted: its answer will be quiet.
+// Returns its number, 0 when it could not be posted. (The link's post counts every request
+// through after_post; a post that does not is counted here.)
+uint32_t ask_quietly(ReceiverState& r, const Post& send) {
+    const uint32_t before = r.requests.posted;
+    r.requests.next_quiet = true;
+    const bool posted = send("FW_Ver_N", true);
+    r.requests.next_quiet = false;
+    if (!posted) return 0;
+    if (r.requests.posted == before) note_request(r.requests, Asker::Program, r.clock_ms);
+    return r.requests.posted;
+}
+
+// Where the acquisition in hand had come to: an open-circuit measurement's packets, else the
+// last run's.
+std::optional<Packet_Chain> chain_in_hand(const ReceiverState& r) {
+    if (r.OCP_Measuring) return Packet_Chain{PacketLayout::Bits24, r.ocp_next};
+    if (!r.run_layout) return std::nullopt;
+    if (*r.run_layout == PacketLayout::Bits16)
+        return Packet_Chain{PacketLayout::Bits16, r.Next_Start};
+    return Packet_Chain{PacketLayout::Bits24, (r.Last_Seq + 1) & 0xFFFF};
 }
 
 } // namespace
 
 void after_post(ReceiverState& r, const std::string& name, const Post& send) {
+    if (name == "FW_Ver_N") {
+        note_request(r.requests, r.requests.next_quiet ? Asker::Program : Asker::User, r.clock_ms);
+        return;
+    }
     if (!Ends_Acquisition(name)) return;
-    // An earlier mark still awaited is replaced: only a reply to a request posted after this
-    // record comes after everything this record ended.
-    r.settle_reply = 0;
-    if (!ask_quietly(r, send)) return;
-    r.settle_reply = r.quiet_asked;
-    r.settle_wait_ms = 0;
+    // A second end while the first is not yet confirmed: everything held came before this
+    // end, so it is left over; only an answer to a request posted after this end confirms it.
+    if (!awaiting(r.mark)) r.mark = End_Mark();
+    r.mark.held.clear();
+    if (const auto chain = chain_in_hand(r)) r.mark.ended.push_back(*chain);
+    r.mark.request = ask_quietly(r, send);
+    if (!awaiting(r.mark)) r.mark = End_Mark();
 }
 
 void forget_quiet_requests(ReceiverState& r) {
-    r.quiet_asked = 0;
-    r.quiet_answered = 0;
-    r.settle_reply = 0;
-    r.settle_wait_ms = 0;
+    r.requests = Firmware_Requests();
+    r.mark = End_Mark();
 }
 
 // ---- texts ----------------------------------------------------------------------------------
@@ -88,8 +109,14 @@ const char* const text_packet_past_end = "Data packet cut: the data arrays end a
 const char* const text_link_lost =
     "Error: Quorvel does not answer (USB link lost). The run was stopped; the data received so "
     "far are kept.";
-const char* const text_settle_missing =
-    "* No answer from Quorvel after the end of an acquisition - its data are taken again";
+std::string text_answer_late(int64_t ms) {
+    return "* The answer to a firmware request came " + std::to_string(ms) +
+           " ms late - taken quietly";
+}
+
+std::string text_no_answer(const std::string& what) {
+    return "* No answer: " + what;
+}
 
 const char* const text_set_up_failed = "Error: Can NOT send \"";
 const char* const text_set_up_failed_end = "\" to Quorvel - the run is ended";
@@ -366,7 +393,63 @@ bool parse_data_packet(const Link_Buf& m, PacketLayout layout, bool two_channels
 
 // ---- the dispatcher ---------------------------------------------------------------------------
 
+namespace {
+
+// A run the receiver sees active for the first time: its first timed wait begins.
+void see_run(ReceiverContext& c) {
+    ReceiverState& r = c.state;
+    r.run_seen = true;
+    r.silence_ms = 0;
+    r.overdue_event = 0;
+    if (c.running) start_run_watch(r, *c.running, c.globals, c.settings);
+}
+
+// The end of an ended acquisition is confirmed (`answered`) or its wait is over: what was
+// held is sorted (end_mark.h), and the new run's part handled in order.
+void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, int64_t waited_ms) {
+    ReceiverState& r = c.state;
+    App_Globals& g = c.globals;
+    End_Mark mark = std::move(r.mark);
+    r.mark = End_Mark();
+    Taker taker;
+    if (r.OCP_Measuring) {
+        taker.layout = PacketLayout::Bits24;
+    } else if (g.Run_Active && c.running && !g.Run_Starting) {
+        taker.layout = layout_of(c.running->EXParameters.Tech);
+    }
+    taker.run_active = g.Run_Active;
+    // The run's first timed wait, as the tick would set it: what it awaits is its own.
+    if (g.Run_Active && !r.run_seen) see_run(c);
+    // An awaited event is the phase's own only once about its time has passed (the
+    // receiver's ticks count it coarsely).
+    if (r.awaited_event != 0 &&
+        r.event_wait_ms + event_early_ms >= r.event_limit_ms - event_grace_ms)
+        taker.awaited_event = r.awaited_event;
+    const Sorted sorted = sort_held(mark.held, mark.ended, taker);
+    const std::string counts = std::to_string(sorted.taken.size()) + " held taken, " +
+                               std::to_string(sorted.dropped) + " left by the ended " +
+                               "acquisition dropped";
+    if (!answered)
+        port.status.link_log(text_no_answer("the end of an acquisition was not confirmed in " +
+                                            std::to_string(answer_limit_ms) + " ms - " + counts));
+    else if (!sorted.taken.empty())
+        port.status.link_log("* The end of an acquisition was confirmed " +
+                             std::to_string(waited_ms) + " ms late - " + counts);
+    for (const Link_Buf& m : sorted.taken)
+        process_message(c, port, m);
+}
+
+} // namespace
+
 void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
+    ReceiverState& r = c.state;
+    // Until the end of an ended acquisition is confirmed, its leftovers and the new run's
+    // first messages cannot be told apart by when they come: they wait, in order.
+    if (awaiting(r.mark) && is_held_kind(m)) {
+        r.mark.held.push_back(m);
+        if (r.mark.held.size() >= held_limit) release_held(c, port, false, 0);
+        return;
+    }
     switch (m.Link_Code) {
     case msg_firmware:
         handle_firmware(c, port, m);
@@ -409,12 +492,18 @@ void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_B
 void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
     ReceiverState& r = c.state;
     const auto reply = parse_firmware_reply(m);
+    const Answer answer = take_answer(r.requests, r.clock_ms);
     // The answer to a request of the program's own says only that the instrument is there;
-    // the one that marks the end of an ended acquisition's leftovers ends their wait.
-    if (r.quiet_answered < r.quiet_asked) {
-        ++r.quiet_answered;
-        if (settling(r) && r.quiet_answered >= r.settle_reply) r.settle_reply = 0;
+    // the mark's confirms the end of an ended acquisition. A late answer to a request given
+    // up is absorbed.
+    if (answer.kind == Answer::Late) {
+        port.status.link_log(text_answer_late(answer.waited_ms));
+        return;
+    }
+    if (answer.kind == Answer::Request && answer.request.asker == Asker::Program) {
         if (reply) r.Has_Ch2_Board = reply->Has_Ch2_Board;
+        if (awaiting(r.mark) && answer.request.number == r.mark.request)
+            release_held(c, port, true, answer.waited_ms);
         return;
     }
     if (!reply) return;
@@ -450,8 +539,6 @@ void handle_event(ReceiverContext& c, const ReceiverPorts& port, int event) {
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
     Exp_Data* w = c.running;
-    // An event before the mark of an ended acquisition is its time line's, not the next one's.
-    if (settling(r)) return;
     // The phase events belong to a run in progress. One that comes after a stop (the
     // instrument had already sent it, or its time line ran on) must not start the next
     // phase: that would switch the cell on again.
@@ -846,16 +933,13 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
         if (!g.Run_Active) return PacketFate::Listed;
     }
 
-    // Before the mark of an ended acquisition, a packet is what that acquisition left: no
-    // data of the run that follows, no open-circuit value, and none of them lost.
-    if (settling(r)) return PacketFate::Ignored;
-
     if (r.OCP_Measuring) {
         if (!parse_data_packet(m, PacketLayout::Bits24, false, p)) {
             port.status.link_log(text_packet_rejected);
             return PacketFate::Rejected;
         }
         // An empty packet has no average: the last value stands.
+        r.ocp_next = (p.index + 1) & 0xFFFF;
         if (p.ch1.empty()) return PacketFate::Averaged;
         double sum = 0.0;
         for (int32_t v : p.ch1)
@@ -1135,13 +1219,11 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
     const int32_t step = std::max(in.interval_ms, 1);
+    r.clock_ms += step;
 
     // A run that has just started: its first timed wait.
     if (g.Run_Active && !r.run_seen) {
-        r.run_seen = true;
-        r.silence_ms = 0;
-        r.overdue_event = 0;
-        if (c.running) start_run_watch(r, *c.running, g, c.settings);
+        see_run(c);
     } else if (!g.Run_Active) {
         r.run_seen = false;
     }
@@ -1202,13 +1284,14 @@ void receiver_tick(ReceiverContext& c, const ReceiverPorts& port, const TickInpu
         if (!ask_quietly(r, send)) link_lost(c, port);
     }
 
-    // The mark of an ended acquisition that does not come: data count again, as they did
-    // before there was a mark.
-    if (settling(r)) {
-        r.settle_wait_ms += step;
-        if (r.settle_wait_ms >= settle_limit_ms) {
-            r.settle_reply = 0;
-            port.status.link_log(text_settle_missing);
+    // A firmware request without an answer is given up: it leaves nothing behind. The mark's
+    // ends the wait for the end of an acquisition.
+    for (const Firmware_Request& lost : give_up_overdue(r.requests, r.clock_ms)) {
+        if (awaiting(r.mark) && lost.number == r.mark.request) {
+            release_held(c, port, false, answer_limit_ms);
+        } else {
+            port.status.link_log(text_no_answer("FW_Ver_N in " + std::to_string(answer_limit_ms) +
+                                                " ms - given up"));
         }
     }
 }

@@ -16,6 +16,7 @@
 // Everything here runs on the user-interface thread.
 #pragma once
 
+#include "instrument/end_mark.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/record_encoding.h"
 #include "records/app_globals.h"
@@ -79,20 +80,14 @@ struct ReceiverState {
                                 // it is not acted on a second time
     int32_t silence_ms = 0;     // a run active and nothing heard from the instrument
 
-    // ---- the program's own firmware requests ----
-    // The program asks for the firmware version for itself to check the link of a silent
-    // run and to mark the end of an ended acquisition. Their replies come in the order of
-    // the requests and are taken quietly: they say only that the instrument is there.
-    uint32_t quiet_asked = 0;    // such requests posted since the instrument was opened
-    uint32_t quiet_answered = 0; // their replies taken
-    // An acquisition ended by a record of the program (an abort) may still have sent
-    // something the link has not handed over yet: its last packet, an event of its time
-    // line. The reply to a request posted right after that record comes after all of it.
-    // Until then (settle_reply: that reply's number among the quiet ones; 0: none awaited)
-    // no packet is stored or averaged and no phase event is acted on: whatever comes is
-    // what the ended acquisition left, never the next run's, nor an open-circuit value.
-    uint32_t settle_reply = 0;
-    int32_t settle_wait_ms = 0; // waited for it so far; after settle_limit_ms data count again
+    // ---- firmware requests and the end of an acquisition (end_mark.h) ----
+    int64_t clock_ms = 0;       // the receiver's clock: its ticks' intervals added up
+    Firmware_Requests requests; // every firmware request posted, and their answers
+    End_Mark mark;              // an ended acquisition whose end is not yet confirmed
+    // The layout of the last run begun (its packets' chain is Last_Seq / Next_Start), and the
+    // number the next packet of an open-circuit measurement carries.
+    std::optional<PacketLayout> run_layout;
+    int32_t ocp_next = 0;
 };
 
 // The one instance of the program.
@@ -102,16 +97,19 @@ void reset_receiver_state();
 
 // The link's post of a named record (name, need reply); true when it was accepted.
 using Post = std::function<bool(const std::string&, bool)>;
-// After the record `name` was posted. A record that ends an acquisition (command_catalog.h,
-// Ends_Acquisition) is followed through `send` by the firmware request that marks the end of
-// what the acquisition left; until its reply comes the receiver takes no data and acts on no
-// phase event. A request that cannot be posted marks nothing. Any other record: nothing.
+// After the record `name` was posted: every firmware request ("FW_Ver_N") is counted
+// (end_mark.h), whoever posted it. A record that ends an acquisition (command_catalog.h,
+// Ends_Acquisition) is followed through `send` by the firmware request that marks its end;
+// until its answer comes (or answer_limit_ms passes) the receiver holds the data packets and
+// events that arrive, then takes the new run's and drops what the ended acquisition left
+// (end_mark.h). A request that cannot be posted marks nothing. Any other record: nothing.
 void after_post(ReceiverState& r, const std::string& name, const Post& send);
-// Whether the receiver still waits for that reply.
+// Whether the receiver still waits for the end of an acquisition to be confirmed.
 inline bool settling(const ReceiverState& r) {
-    return r.settle_reply != 0;
+    return awaiting(r.mark);
 }
-// The instrument was opened or closed: no request of before will be answered.
+// The instrument was opened or closed: no request of before will be answered, and nothing
+// held is of the instrument now open.
 void forget_quiet_requests(ReceiverState& r);
 
 // The receiver's part of a run start: Last_Seq −1, Next_Start 0, the window's Point_Index −1
@@ -130,8 +128,9 @@ extern const char* const text_firmware_warning; // the two lines joined by a car
 extern const char* const text_packet_rejected;  // a packet that does not fit its length
 extern const char* const text_packet_past_end;  // a packet past the end of the arrays
 extern const char* const text_link_lost;        // the instrument no longer answers
-// The instrument did not answer the request that marks the end of an ended acquisition.
-extern const char* const text_settle_missing;
+// The log's lines on firmware requests: one answered late, one not answered in time.
+std::string text_answer_late(int64_t ms);
+std::string text_no_answer(const std::string& what);
 // The failed set-up of a run: text_set_up_failed + the record's name + text_set_up_failed_end.
 extern const char* const text_set_up_failed;
 extern const char* const text_set_up_failed_end;
@@ -140,14 +139,14 @@ extern const char* const text_set_up_failed_end;
 // ends a mercury-drop, quiet, deposition or between-runs wait before the run goes on without
 // it.
 constexpr int32_t event_grace_ms = 10000;
+// How much sooner than its time an awaited event may come and still be the phase's own (the
+// receiver counts the wait in its ticks, the instrument on its own clock).
+constexpr int32_t event_early_ms = 1000;
 // The drop phase's time line: a knock every 0.3 s, one per drop, and event 103 0.3 s after
 // the last.
 constexpr int32_t drop_knock_ms = 300;
 // Silence during a run after which the link is checked with a firmware request.
 constexpr int32_t silence_probe_ms = 5000;
-// The wait for the reply that marks the end of an ended acquisition's leftovers; an
-// instrument that does not answer within it has its data taken again, as before the mark.
-constexpr int32_t settle_limit_ms = 3000;
 
 // ---- messages -------------------------------------------------------------------------------
 
@@ -197,8 +196,6 @@ struct IrResult {
 std::optional<IrResult> parse_ir_result(const Link_Buf& m);
 
 // ---- data packets -----------------------------------------------------------------------------
-
-enum class PacketLayout { Bits16, Bits24 };
 
 // The layout a technique's packets come in: 24 bits for CPE, DCPA, CP, OP and MCA.
 PacketLayout layout_of(int tech);

@@ -8,6 +8,7 @@
 // packet always arrives after the new start.
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TRest_EF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/command_catalog.h"
 #include "instrument/receiver.h"
 #include "protocol.h"
@@ -20,13 +21,18 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using instrument::receiver_state;
@@ -35,8 +41,45 @@ using sim::k_second;
 
 namespace {
 
+// How late the instrument answers the request behind an abort.
+struct Pace {
+    const char* name;
+    sim::Nanos delay; // -1: never (the answer is lost)
+};
+const Pace k_paces[] = {{"at_once", 0},
+                        {"300ms", 300 * k_millisecond},
+                        {"1500ms", 1500 * k_millisecond},
+                        {"4s", 4 * k_second},
+                        {"never", -1}};
+
+void PrintTo(const Pace& p, std::ostream* os) {
+    *os << p.name;
+}
+
+std::string pace_name(const testing::TestParamInfo<Pace>& i) {
+    return i.param.name;
+}
+
+// The longest what follows an end may be held up by the pace: the answer's delay, at most
+// the limit, and a receiver tick besides.
+sim::Nanos hold_up(const Pace& pace) {
+    const sim::Nanos limit = instrument::answer_limit_ms * k_millisecond;
+    const sim::Nanos d = pace.delay < 0 ? limit : std::min(pace.delay, limit);
+    return d + 500 * k_millisecond;
+}
+
 class Ended_Acquisition : public e2e::Sim_Run_Fixture {
 public:
+    // The instrument answers the request behind the next abort at `pace`.
+    void set_pace(const Pace& pace) {
+        if (pace.delay < 0) {
+            sim_->delay_version_reply(0);
+            sim_->lose_version_replies(1);
+        } else {
+            sim_->delay_version_reply(pace.delay);
+        }
+    }
+
     void SetUp() override {
         Start_Program(nullptr);
         // A 10 kOhm resistor: every run of a window gives the same data, whatever ran before.
@@ -50,6 +93,21 @@ public:
     }
 
     TMainForm& main() { return *Forms().MainForm; }
+
+    // The window's run ended as one of its own: no box or line of missing data, exactly the
+    // points and raw data of an undisturbed run.
+    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
+        const QString texts = ui_.texts().join(" | ");
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
+            << texts.toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("Data missing"))) << texts.toStdString();
+        EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+            << w->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(w->Panel(1), "End of Run");
+        EXPECT_EQ(w->EXParameters.Points_Received, n);
+        const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+        EXPECT_EQ(again, clean);
+    }
 
     void hold_reads(bool held) {
         ASSERT_NE(transport_->device(), nullptr);
@@ -70,8 +128,14 @@ public:
     // sent; `then` starts something new within the same tick. The instrument's reports are
     // held from before the stop until the new start has been sent. Returns false when the
     // stop did not leave a packet to come late (the case would show nothing).
-    bool stop_mid_run_then(const std::function<void()>& then) {
-        main().RunStopBtn->click();
+    // `start` and `stop` are the main window's RUN and STOP unless given.
+    bool stop_mid_run_then(const std::function<void()>& then,
+                           const std::function<void()>& start = {},
+                           const std::function<void()>& stop = {}) {
+        if (start)
+            start();
+        else
+            main().RunStopBtn->click();
         if (!G().Run_Active) return false;
         sequencer();
         for (int i = 0; i < 3; ++i)
@@ -87,7 +151,10 @@ public:
         settle();
         hold_reads(true);
         const int64_t packets = sim_->data_packets_sent();
-        main().RunStopBtnClick(); // STOP
+        if (stop)
+            stop();
+        else
+            main().RunStopBtnClick(); // STOP
         then();
         const bool left = sim_->data_packets_sent() > packets;
         sequencer();
@@ -149,10 +216,135 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
                              return std::string(i.param.name);
                          });
 
-// STOP, then Measure Equilibrium Potential within the same tick: the stop's abort goes out
-// before the measurement starts (the instrument would otherwise run the old acquisition on),
-// and the measurement averages none of the stopped run's samples.
-TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnReadings) {
+// ---- the answer after an abort, at any pace --------------------------------------------------
+
+namespace {
+
+struct Next_Case {
+    const char* name;
+    int16_t tech;
+    int16_t quiet_s; // the new run's quiet time
+};
+// A quiet time of 1 s ends before a late answer: its event comes while the answer is
+// awaited.
+const Next_Case k_next[] = {{"CV", golb::Tech_CV, 0},
+                            {"CV_quiet", golb::Tech_CV, 1},
+                            {"DCPA", golb::Tech_DCPA, 0},
+                            {"DCPA_quiet", golb::Tech_DCPA, 1}};
+
+void PrintTo(const Next_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Answer_Pace : public Ended_Acquisition,
+                    public testing::WithParamInterface<std::tuple<Pace, Next_Case>> {
+public:
+    // STOP part-way (a run without quiet time, so that it is acquiring), RUN within the same
+    // tick with the window's quiet time `quiet_s`; the new run to its end. Its length
+    // (instrument time from the STOP) goes to `took`.
+    void stop_then_run(TChild_ExpF* w, int16_t quiet_s, sim::Nanos& took) {
+        sim::Nanos stopped = 0;
+        w->EXParameters.Quiet_Time = 0;
+        ASSERT_TRUE(stop_mid_run_then([&] {
+            stopped = sim_->now();
+            // The new run's packets as the instrument sends them by default (at most 64
+            // samples, at least every 0.1 s): they come while the answer is awaited.
+            sim_->set_packet_size(64, 100 * k_millisecond);
+            w->EXParameters.Quiet_Time = quiet_s;
+            main().RunStopBtnClick();
+        })) << "the stop left no packet to come late";
+        sim_->set_packet_size(4096, 10 * k_second);
+        ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+        took = sim_->now() - stopped;
+        for (int i = 0; i < 4; ++i)
+            step();
+    }
+};
+
+} // namespace
+
+// STOP, RUN at once, whatever the pace of the answer after the abort: the new run holds
+// exactly the points and raw data of an undisturbed run, without a box or a gap line, and is
+// held up by at most the answer's delay. With the answer lost, three more STOP→RUN are not
+// held up at all.
+TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
+    const auto& [pace, next] = GetParam();
+    TChild_ExpF* w = new_window(next.tech);
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Quiet_Time = next.quiet_s;
+    const sim::Nanos began = sim_->now();
+    run_whole();
+    const sim::Nanos alone = sim_->now() - began;
+    ASSERT_EQ(w->Panel(1), "End of Run");
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    ui_.clear();
+    set_pace(pace);
+    sim::Nanos took = 0;
+    stop_then_run(w, next.quiet_s, took);
+    expect_undisturbed(w, n, clean);
+    EXPECT_LE(took, alone + hold_up(pace)) << "held up " << (took - alone) / k_millisecond << " ms";
+
+    if (pace.delay >= 0) return;
+    // One answer lost: it leaves nothing behind.
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(QStringLiteral("* No answer: ")));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ui_.clear();
+        stop_then_run(w, next.quiet_s, took);
+        expect_undisturbed(w, n, clean);
+        EXPECT_LE(took, alone + 500 * k_millisecond)
+            << "held up " << (took - alone) / k_millisecond << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
+                         testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
+                         [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" +
+                                    std::get<1>(i.param).name;
+                         });
+
+// A firmware request of the user's own still open when STOP posts its mark: its answer is
+// shown, it is not taken for the mark's (which would end the wait before the stopped run's
+// leftover has come), and the new run stores nothing the stopped one left.
+TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    run_whole();
+    const int32_t n = w->EXParameters.Points_Received;
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    // The answers come at once: the user's is on its way (held by the system with the rest)
+    // before the stop's leftover, and reaches the receiver after the mark was posted.
+    link_->Memo1->clear();
+    ui_.clear();
+    ASSERT_TRUE(stop_mid_run_then([&] {
+        // Asked as the accessory answer or the engineering window asks it, just before STOP
+        // (the request goes out first).
+        link_->Send_File("FW_Ver_N", true);
+        main().RunStopBtnClick();
+    }));
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_EQ(link_->Memo1->toPlainText().count(QStringLiteral("Firmware Ver. ")), 1)
+        << link_->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    EXPECT_EQ(again, clean);
+    EXPECT_TRUE(instrument::receiver_state().requests.open.empty());
+}
+
+class Measure_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// STOP, then Measure Equilibrium Potential within the same tick, whatever the pace of the
+// answer after the abort: the stop's abort goes out before the measurement starts (the
+// instrument would otherwise run the old acquisition on), and the measurement averages none
+// of the stopped run's samples.
+TEST_P(Measure_Pace, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyItsOwnReadings) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
     const auto measure = [&] {
@@ -172,7 +364,11 @@ TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyIts
     const int16_t alone = measure();
 
     const size_t from = sim_->received().size();
+    set_pace(GetParam());
     ASSERT_TRUE(stop_mid_run_then([&] {
+        // The measurement's packets as the instrument sends them by default: they come
+        // while the answer is awaited.
+        sim_->set_packet_size(64, 100 * k_millisecond);
         receiver_state().OCP_Valid = false;
         main().MeasureEquilibriumPotential1Click();
     })) << "the stop left no packet to come late";
@@ -188,6 +384,164 @@ TEST_F(Ended_Acquisition, AnOpenCircuitMeasurementRightAfterAStopAveragesOnlyIts
     EXPECT_LT(abort, measurement);
     EXPECT_FALSE(sim_->state().acquiring);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, Measure_Pace, testing::ValuesIn(k_paces), pace_name);
+
+class Series_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A series of two CP runs on the simulated couple, each ended by its potential limit (the
+// instrument halts it: an ended acquisition), whatever the pace of the answer after the
+// halt: the series goes on through its between-runs phase (stirred, so the solution is back
+// to bulk), and its second run holds the first run's data.
+TEST_P(Series_Pace, ASeriesRunAfterARunEndedByItsLimitIsWhole) {
+    sim_->set_cell_model(sim::CellModel{});
+    TChild_ExpF* w = new_window(golb::Tech_CP);
+    ASSERT_NE(w, nullptr);
+    // 20 uA, anodic under IUPAC: the reduced form is used up at the electrode after about
+    // 0.9 s, and the potential leaps past the upper limit of 500 mV.
+    w->EXParameters.Sign = -1;
+    w->CPParameters.I_Applied = 20;
+    w->CPParameters.I_Unit = 1;
+    w->CPParameters.Time = 20;
+    w->CPParameters.Sample_Index = 8;
+    w->CPParameters.Upper_On = 1;
+    w->CPParameters.E_Upper = 500;
+    w->BetweenExp.Runs = 2;
+    w->BetweenExp.Stir = 1;
+    w->BetweenExp.Series_Armed = true;
+    w->BetweenExp.Start_Run_Number = 1;
+    w->BetweenExp.Base_Name = "Cu";
+    w->BetweenExp.Delay = 2;
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    set_pace(GetParam());
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    ASSERT_TRUE(w->Memo1->toPlainText().contains("End Run - Upper Potential Limit"));
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 3);
+    const std::vector<int32_t> first(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+    ui_.clear();
+    const sim::Nanos ended = sim_->now();
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        30 * k_second))
+        << link_->Memo1->toPlainText().toStdString();
+    // The between-runs phase's event is taken once the end is confirmed: the next run starts
+    // after the delay, held up by no more than the answer.
+    EXPECT_LE(sim_->now() - ended, 2 * k_second + hold_up(GetParam()) + 500 * k_millisecond)
+        << (sim_->now() - ended) / k_millisecond << " ms";
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_EQ(w->Memo1->toPlainText().count("End Run - Upper Potential Limit"), 2)
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("missing")))
+        << w->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(w->EXParameters.Points_Received, n);
+    const std::vector<int32_t> second(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NEAR(second[i], first[i], 2 + 0.001 * std::abs(first[i])) << "point " << i;
+    EXPECT_EQ(w->BetweenExp.Runs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Series_Pace, testing::ValuesIn(k_paces), pace_name);
+
+class Condition_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A CPE run ended by its own condition (its charge limit; the instrument is told to end the
+// acquisition), then at once a CV run in another window, whatever the pace of the answer
+// after the end: the CV run holds exactly what a run of its own gives.
+TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
+    TChild_ExpF* cv = new_window(golb::Tech_CV);
+    ASSERT_NE(cv, nullptr);
+    run_whole();
+    const int32_t n = cv->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
+
+    TChild_ExpF* cpe = new_window(golb::Tech_CPE);
+    ASSERT_NE(cpe, nullptr);
+    // 500 mV on 10 kOhm: 50 uA, so 100 uC are reached after 2 s.
+    cpe->CPEParameters.E_Applied = 500;
+    cpe->CPEParameters.Time_Limit = 60;
+    cpe->CPEParameters.Time_Unit = 1;
+    cpe->CPEParameters.End_Flags = 4;
+    cpe->CPEParameters.Charge_Limit = 100;
+    cpe->CPEParameters.Charge_Unit = 0;
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    set_pace(GetParam());
+    ui_.clear();
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 60 * k_second));
+    ASSERT_TRUE(cpe->Memo1->toPlainText().contains("End Run - Charge Limit"))
+        << cpe->Memo1->toPlainText().toStdString();
+    ASSERT_TRUE(instrument::settling(receiver_state()) || GetParam().delay == 0);
+
+    // RUN on the CV window within the same tick.
+    G().Active_Slot = cv->Slot;
+    main().RunStopBtnClick();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    for (int i = 0; i < 4; ++i)
+        step();
+    expect_undisturbed(cv, n, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces), pace_name);
+
+class Sequence_Pace : public Ended_Acquisition, public testing::WithParamInterface<Pace> {};
+
+// A sequence whose first step is stopped part-way, then run again at once from the sequence
+// window, whatever the pace of the answer after the abort: the step holds exactly what a
+// run of its window on its own gives.
+TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(new_window(golb::Tech_CV), nullptr);
+    G().Active_Slot = w->Slot;
+    run_whole();
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    main().Show_New_Sequence();
+    TSqn_RunF& seq = *Forms().Sqn_RunF;
+    seq.show();
+    ui_.folder = folder.path();
+    seq.DirectoryListBox1Click();
+    ui_.clear();
+    set_pace(GetParam());
+    const auto press = [&] {
+        seq.RunStopBtn->click();
+        QCoreApplication::processEvents();
+    };
+    ASSERT_TRUE(stop_mid_run_then(
+        [&] {
+            sim_->set_packet_size(64, 100 * k_millisecond);
+            press(); // Run again
+        },
+        press, press))
+        << "the stop left no packet to come late";
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(G().Run_Slot, w->Slot);
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
+    expect_undisturbed(w, n, clean);
+    seq.Timer2->stop();
+    seq.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Sequence_Pace, testing::ValuesIn(k_paces), pace_name);
 
 // The records after which the receiver waits for the mark are exactly the immediate operation
 // lists that carry the instrument's abort operation, read from the records as the instrument

@@ -980,6 +980,60 @@ TEST_F(Run_End_To_End, OpenCircuitPotentialStartsTheRunOrNothing) {
     EXPECT_TRUE(w->Has_Data);
 }
 
+namespace {
+
+// The raw data of the two CV runs of a series on the simulated couple, with a quiet time,
+// stirred between them (`stir`) or not.
+void two_runs_of_a_series(Run_End_To_End& t, TChild_ExpF* w, int16_t stir,
+                          std::vector<int32_t>& first, std::vector<int32_t>& second) {
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Quiet_Time = 2;
+    w->BetweenExp.Stir = stir;
+    t.press_run();
+    t.sequencer();
+    ASSERT_TRUE(t.run_until([] { return !G().Run_Active; }, 60 * k_second));
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    first.assign(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+    ASSERT_TRUE(t.run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second));
+    t.sequencer();
+    ASSERT_TRUE(t.run_until([] { return !G().Run_Active; }, 60 * k_second));
+    ASSERT_EQ(w->EXParameters.Points_Received, n);
+    second.assign(w->Raw_Data.begin(), w->Raw_Data.begin() + n + 1);
+}
+
+int32_t peak_of(const std::vector<int32_t>& raw) {
+    int32_t peak = 0;
+    for (int32_t v : raw)
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+} // namespace
+
+// Stirred between the two runs of a series, the solution is back to bulk: the second run is
+// the first again, point by point.
+TEST_F(Run_End_To_End, AStirredSolutionGivesTheSecondRunOfASeriesTheFirstsData) {
+    std::vector<int32_t> first, second;
+    two_runs_of_a_series(*this, series_of_two_cv_runs(), 1, first, second);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_NEAR(second[i], first[i], 2 + 0.001 * std::abs(first[i])) << "point " << i;
+}
+
+// Left still, the first run's diffusion layer is still there: the second run's peak is lower
+// (the neighbour of the row above, which shows that stirring is what made them equal).
+TEST_F(Run_End_To_End, AStillSolutionGivesTheSecondRunOfASeriesALowerPeak) {
+    std::vector<int32_t> first, second;
+    two_runs_of_a_series(*this, series_of_two_cv_runs(), 0, first, second);
+    EXPECT_LT(peak_of(second), 0.97 * peak_of(first));
+}
+
 TEST_F(Run_End_To_End, ASeriesRunsItsNextRunAfterTheBetweenRunsTime) {
     TChild_ExpF* w = series_of_two_cv_runs();
     ASSERT_NE(w, nullptr);

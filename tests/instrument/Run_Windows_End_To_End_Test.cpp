@@ -210,8 +210,10 @@ TEST_F(Run_Windows, ASeriesRunEndedByItsLimitGoesOnToTheNextRun) {
     ASSERT_TRUE(main_->Create_New(golb::Tech_CP, false, ""));
     TChild_ExpF* w = Exp_Window(G().Active_Slot);
     ASSERT_NE(w, nullptr);
-    // 50 uA drive the simulated couple's potential past the upper limit of 300 mV.
+    // 50 uA, anodic under IUPAC, drive the simulated couple's potential past the upper limit
+    // of 300 mV.
     w->EXParameters.Cell = 2;
+    w->EXParameters.Sign = -1;
     w->CPParameters.I_Applied = 50;
     w->CPParameters.Time = 20;
     w->CPParameters.Sample_Index = 8;

@@ -258,8 +258,10 @@ const Time_Run k_time_runs[] = {
      200, 200, true, false, "Time (Sec)", nullptr, k_gal_records},
     {"CPUpperLimit", golb::Tech_CP,
      [](Exp_Data& w) {
-         // 50 uA drives the couple's potential past the upper limit of 300 mV.
+         // 50 uA, anodic under IUPAC, drives the couple's potential past the upper limit of
+         // 300 mV.
          w.EXParameters.Cell = 2;
+         w.EXParameters.Sign = -1;
          w.CPParameters.I_Applied = 50;
          w.CPParameters.Time = 20;
          w.CPParameters.Sample_Index = 8;
@@ -271,7 +273,9 @@ const Time_Run k_time_runs[] = {
     {"CPLowerLimit", golb::Tech_CP,
      [](Exp_Data& w) {
          w.EXParameters.Cell = 2;
-         // -500 uA drives the couple's potential below the lower limit of -3 V.
+         // -500 uA, cathodic under IUPAC, drives the couple's potential (its oxidised form
+         // absent) below the lower limit of -3 V.
+         w.EXParameters.Sign = -1;
          w.CPParameters.I_Applied = -500;
          w.CPParameters.Time = 20;
          w.CPParameters.Sample_Index = 8;
@@ -427,7 +431,8 @@ TEST_F(Time_Run_End_To_End, DataAcquisitionFromAnOpenedFile) {
     save_and_reopen(*w, run);
 }
 
-// A constant current through a 10 kOhm cell reads I x R from the first sample to the last:
+// A constant current through a 10 kOhm cell reads I x R from the first sample to the last,
+// with the sign of the current as the convention names it:
 // potential counts are E over the range's millivolts times half the count span. The
 // galvanostatic records never select an internal dummy cell (their window has no cell
 // choice), so the 10 kOhm is the cell on the leads.
@@ -452,7 +457,11 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
         w->CPParameters.Sample_Index = 8; // 0.1 sec
         run_to_end([&] { main_->RunStopBtn->click(); });
         ASSERT_EQ(w->EXParameters.Points_Received, 100);
-        const double mv = c.sign * c.current * 1e-6 * 1e4 * 1e3;
+        // The user's current is anodic positive under IUPAC (sign -1) and cathodic positive
+        // under the polarographic convention; an anodic current through the resistor puts
+        // the working electrode at +I x R.
+        const double anodic_a = -c.sign * c.current * 1e-6;
+        const double mv = anodic_a * 1e4 * 1e3;
         const double expected = mv * 0.5 * 16777215 / (c.e_range == 0 ? 10000 : 1000);
         for (int i = 0; i <= 100; ++i)
             ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 0.002 * std::abs(expected))
@@ -460,8 +469,48 @@ TEST_F(Time_Run_End_To_End, ConstantCurrentOnTenKilohmPlateausAtIR) {
     }
 }
 
-// The two current steps of DSCP through 10 kOhm read +I x R, then -I x R (16-bit counts on the
-// 1 V range), the negative step as well as the positive one.
+// An anodic current through the simulated couple (its reduced form alone in solution)
+// oxidises it until the form is used up at the electrode: the potential rises from below the
+// formal potential and leaps at the Sand time, tau = pi D (n F A C)^2 / (4 i^2). The same
+// current under either sign convention: +10 uA under IUPAC, -10 uA polarographic.
+TEST_F(Time_Run_End_To_End, AnAnodicCurrentReachesTheSandTransitionOfTheReducedForm) {
+    const sim::Couple couple; // E0' 400 mV, R 1 mM, D 1e-5 cm2/s, A 0.0707 cm2, n 1
+    const double nfac = 96485.33 * couple.area_cm2 * couple.reduced_mM * 1e-6;
+    const double i = 10e-6;
+    const double tau = M_PI * couple.diffusion_cm2_s * nfac * nfac / (4 * i * i); // ~3.65 s
+    connect_instrument();
+    for (const int16_t sign : {int16_t(-1), int16_t(1)}) {
+        SCOPED_TRACE(sign == -1 ? "IUPAC" : "polarographic");
+        sim_->set_cell_model(sim::CellModel{}); // the couple afresh
+        TChild_ExpF* w = new_window(golb::Tech_CP);
+        ASSERT_NE(w, nullptr);
+        w->EXParameters.Sign = sign;
+        w->CPParameters.I_Applied = static_cast<int16_t>(-sign * 10); // anodic
+        w->CPParameters.I_Unit = 1;
+        w->CPParameters.E_Range = 0; // +/- 10 V
+        w->CPParameters.Time = 10;
+        w->CPParameters.Time_Unit = 1;
+        w->CPParameters.Sample_Index = 8; // 0.1 sec
+        run_to_end([&] { main_->RunStopBtn->click(); });
+        ASSERT_EQ(w->EXParameters.Points_Received, 100);
+        const auto mv = [&](int k) {
+            return w->Raw_Data[static_cast<size_t>(k)] * 10000.0 / 8388607.5;
+        };
+        // Before the transition: below the formal potential and rising, never clipped.
+        EXPECT_GT(mv(1), 0);
+        EXPECT_LT(mv(1), couple.formal_potential_mv);
+        EXPECT_LT(mv(1), mv(10));
+        int leap = -1;
+        for (int k = 1; k <= 100 && leap < 0; ++k)
+            if (mv(k) > couple.formal_potential_mv + 1000) leap = k;
+        ASSERT_GE(leap, 0) << "no transition";
+        EXPECT_NEAR(leap * 0.1, tau, 0.1 * tau);
+    }
+}
+
+// The two current steps of DSCP through 10 kOhm read their I x R with the current's sign as
+// the convention names it (16-bit counts on the 1 V range), the negative step as well as the
+// positive one.
 TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
     connect_on_ten_kilohm();
     TChild_ExpF* w = new_window(golb::Tech_DSCP);
@@ -477,7 +526,9 @@ TEST_F(Time_Run_End_To_End, DoubleStepOnTenKilohmReadsBothStepsAtIR) {
     w->DSCPParameters.Points_Choice = 0;
     run_to_end([&] { main_->RunStopBtn->click(); });
     ASSERT_EQ(w->EXParameters.Points_Received, 1000);
-    const double expected = 200.0 / 1000 * 32767.5; // 20 uA x 10 kOhm on the 1 V range
+    // Polarographic: the first step's +20 uA is a reduction current, which puts the working
+    // electrode at -I x R; the second step the other way.
+    const double expected = -200.0 / 1000 * 32767.5; // 20 uA x 10 kOhm on the 1 V range
     for (int i = 10; i < 490; ++i)
         ASSERT_NEAR(w->Raw_Data[static_cast<size_t>(i)], expected, 20) << "sample " << i;
     for (int i = 510; i < 1000; ++i)

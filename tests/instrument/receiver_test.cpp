@@ -1440,10 +1440,11 @@ struct Posts {
 } // namespace
 
 // After a record that ends an acquisition, what that acquisition had already sent may still
-// come: its last packet, an event of its time line. The reply to the request posted right
-// behind the record comes after all of it; until then nothing is stored, averaged or acted
-// on, and after it the next run's own first packet is stored as usual. Each row shows first
-// that the leftover is acted on when nothing marks it.
+// come: its last packet, an event of its time line. What arrives before the end is confirmed
+// (the answer to the request posted right behind the record) is held; then what continues
+// the ended acquisition, or is an event the phase in hand does not await, is dropped, and
+// the next run's own first packet is stored as usual. Each row shows first that the leftover
+// is acted on when nothing marks it.
 TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
     const std::vector<int> left2{9}, own2{2};
     struct Case {
@@ -1470,6 +1471,8 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
         w.BetweenExp.Series_Armed = true;
         w.BetweenExp.Runs = 2;
     };
+    // The ended acquisition had taken 40 samples (16-bit), packets 0..4 (24-bit), open-circuit
+    // packets 0..4: its leftover continues there.
     const Case cases[] = {
         {"16-bit packet before a CV run", Tech_CV, run, packet16(40, {9, 9}), packet16(0, {1, 2})},
         {"16-bit packet before an SW run", Tech_SW, run, packet16(40, {9, 9}), packet16(0, {1, 2})},
@@ -1503,16 +1506,23 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
         message(k.leftover);
         EXPECT_TRUE(taken()) << "the row does not show the fault";
 
-        // Marked: not acted on until the mark's reply; the run's own data after it are.
+        // Marked: held until the mark's answer, then dropped; the run's own data after it are
+        // taken.
         begin();
         Posts posts;
+        r.Next_Start = 40;
+        r.Last_Seq = 4;
+        r.ocp_next = 5;
         after_post(r, "EC_Abort_New", std::ref(posts));
+        r.Next_Start = 0; // the next run begins
+        r.Last_Seq = -1;
         EXPECT_EQ(posts.names, (std::vector<std::string>{"FW_Ver_N (reply)"}));
         ASSERT_TRUE(settling(r));
         message(k.leftover);
         EXPECT_FALSE(taken()) << (port.lines.empty() ? "" : port.lines.front());
         message(version_reply());
         EXPECT_FALSE(settling(r));
+        EXPECT_FALSE(taken()) << (port.lines.empty() ? "" : port.lines.front());
         EXPECT_TRUE(port.lines.empty()) << "the mark's reply is quiet: " << port.lines.front();
         if (k.first.Link_Len == 0) continue;
         message(k.first);
@@ -1526,12 +1536,73 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
     }
 }
 
-// The mark is the reply to the request posted after the latest end: replies come in the order
-// of the requests, and an earlier request of the program's own (the link check) is answered
-// first. A mark that cannot be posted marks nothing; one that is never answered ends after
-// settle_limit_ms, with a line in the link log.
+// The answer after an end may come late, after the next run has begun to send: what came is
+// held, in order, and at the answer the leftover is dropped and the run's own packets are
+// stored, whatever their number. The same when the answer never comes: at the limit.
+TEST_F(Receiver, WhatTheNextRunSendsBeforeTheAnswerIsHeldThenTaken) {
+    for (const bool answered : {true, false}) {
+        for (const int16_t tech : {Tech_CV, Tech_CP}) {
+            SCOPED_TRACE(std::string(answered ? "answered late" : "never answered") + ", " +
+                         (tech == Tech_CV ? "CV" : "CP"));
+            r = ReceiverState();
+            start(tech, 100);
+            const bool b16 = tech == Tech_CV;
+            // The ended run: 64 samples, or packets 0..2.
+            if (b16) {
+                r.Next_Start = 64;
+            } else {
+                r.Last_Seq = 2;
+            }
+            Posts posts;
+            after_post(r, "EC_Abort_New", std::ref(posts));
+            begin_run_receiver(r, w);
+            port.lines.clear();
+            const auto pk = [&](int index, std::vector<int> v) {
+                return b16 ? packet16(index, v) : packet24(index, v);
+            };
+            message(pk(b16 ? 64 : 3, {9, 9, 9})); // left over
+            message(pk(0, {1, 2}));
+            message(pk(b16 ? 2 : 1, {3, 4}));
+            message(pk(b16 ? 4 : 2, {5}));
+            EXPECT_EQ(w.Point_Index, -1) << "held";
+            if (answered) {
+                tick(4);
+                tick(4);
+                message(version_reply());
+            } else {
+                for (int i = 0; i < answer_limit_ms / 250; ++i)
+                    tick(1);
+            }
+            EXPECT_FALSE(settling(r));
+            EXPECT_EQ(w.Point_Index, 4);
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(std::abs(w.Recv_Data[static_cast<size_t>(i)]), i + 1) << i;
+            EXPECT_FALSE(port.has(std::string("run ") + text_packets_missing));
+            EXPECT_TRUE(g.Run_Active);
+            if (answered) {
+                EXPECT_TRUE(port.has("link * The end of an acquisition was confirmed 500 ms late "
+                                     "- 3 held taken, 1 left by the ended acquisition dropped"));
+            } else {
+                EXPECT_TRUE(port.has(
+                    "link " + text_no_answer("the end of an acquisition was not confirmed in "
+                                             "3000 ms - 3 held taken, 1 left by the ended "
+                                             "acquisition dropped")));
+                // Its late answer leaves nothing behind.
+                port.lines.clear();
+                tick(0);
+                message(version_reply());
+                EXPECT_TRUE(port.has("link " + text_answer_late(3250)));
+                EXPECT_FALSE(port.has("link Firmware Ver. 2.15"));
+            }
+        }
+    }
+}
+
+// The mark is the answer to the request posted after the latest end: answers come in the
+// order of the requests, and an earlier request (the program's link check, the user's) is
+// answered first. A mark that cannot be posted marks nothing; one that is never answered ends
+// after answer_limit_ms, with a line in the link log, and leaves nothing behind.
 TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
-    const Link_Buf leftover = packet16(40, {9, 9});
     const auto stored = [&] { return w.Point_Index != -1; };
 
     // The link check's reply, asked before the end, does not end the wait.
@@ -1545,10 +1616,11 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(settling(r));
-    message(leftover);
+    message(packet16(0, {9, 9})); // left over
     EXPECT_FALSE(stored());
     message(version_reply());
     EXPECT_FALSE(settling(r));
+    EXPECT_FALSE(stored());
     EXPECT_TRUE(port.lines.empty());
 
     // Two ends in a row: only the second end's reply is the mark.
@@ -1569,21 +1641,45 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
     EXPECT_TRUE(stored());
     posts.fail = false;
 
-    // Never answered: the wait ends at its limit, and data count again.
+    // The user's request, outstanding at the end, is answered first and shown; the mark's
+    // answer after it is quiet.
+    start(Tech_CV, 100);
+    after_post(r, "FW_Ver_N", std::ref(posts));
+    after_post(r, "EC_Abort_New", std::ref(posts));
+    message(packet16(0, {9, 9}));
+    port.lines.clear();
+    message(version_reply());
+    EXPECT_TRUE(port.has("link Firmware Ver. 2.15"));
+    EXPECT_TRUE(settling(r));
+    port.lines.clear();
+    message(version_reply());
+    EXPECT_FALSE(settling(r));
+    EXPECT_TRUE(port.lines.empty());
+    EXPECT_FALSE(stored());
+
+    // One answer lost: the limit gives it up, and every later mark is the answer to its own
+    // request.
     start(Tech_CV, 100);
     after_post(r, "EC_Abort_New", std::ref(posts));
-    for (int i = 1; i < settle_limit_ms / 250; ++i)
+    for (int i = 1; i < answer_limit_ms / 250; ++i)
         tick(1);
     EXPECT_TRUE(settling(r));
     tick(1);
     EXPECT_FALSE(settling(r));
-    EXPECT_TRUE(port.has(std::string("link ") + text_settle_missing));
-    message(packet16(0, {1, 2}));
-    EXPECT_EQ(w.Point_Index, 1);
-    // Its reply, late, is still the program's own.
-    port.lines.clear();
-    message(version_reply());
-    EXPECT_TRUE(port.lines.empty());
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        start(Tech_CV, 100);
+        r.Next_Start = 10;
+        after_post(r, "EC_Abort_New", std::ref(posts));
+        begin_run_receiver(r, w);
+        message(packet16(10, {9}));
+        EXPECT_TRUE(settling(r));
+        message(version_reply());
+        EXPECT_FALSE(settling(r));
+        message(packet16(0, {1, 2}));
+        EXPECT_EQ(w.Point_Index, 1);
+    }
+    EXPECT_TRUE(r.requests.open.empty());
 
     // The instrument opened again: no earlier request will be answered, and a reply is the
     // version the user asked for.

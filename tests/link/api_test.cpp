@@ -682,6 +682,54 @@ INSTANTIATE_TEST_SUITE_P(Units, LinkUnfinishedNote,
                              return info.param.name;
                          });
 
+// A unit unplugged while the system holds a report to it: the report is gone with it. The
+// verdict turns -17, and nothing of the message reaches the unit, when the hold would have
+// ended or later.
+TEST_F(LinkLibrary, AReportHeldWhenItsUnitIsUnpluggedIsDropped) {
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    const Message message{0x34, 1, 2, 3};
+    unit->set_write_fault(Fault::Stall, static_cast<int>(unit->written_reports().size()));
+    const int16_t id = LX_post(device, message[0], 3, message.data() + 1, 1, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(LX_outQuery(id), 0);
+    transport->remove_unit(unit);
+    ASSERT_TRUE(eventually([&] { return LX_outQuery(id) != 0; }));
+    EXPECT_EQ(LX_outQuery(id), -17);
+    unit->set_write_fault(Fault::None); // a hold would end here
+    EXPECT_FALSE(unit->holds_report());
+    EXPECT_EQ(arrivals(*unit, 0, message), 0);
+    EXPECT_EQ(LX_outQuery(id), -17);
+    EXPECT_EQ(LX_closeDev(device), 0);
+}
+
+// A 63-byte message whose closing empty report is refused through the close: the close
+// tries the end once more and gives it up with a line in the device log (no end is owed
+// across programs). The unit is then unplugged: the next open finds it gone, drops the note
+// and the verdict turns -17; nothing of the message arrives.
+TEST_F(LinkLibrary, AnEndGivenUpAtTheCloseOfAUnitUnpluggedThenFailsThePost) {
+    auto unit = transport->add_instrument();
+    const int32_t device = open_instrument();
+    ASSERT_GT(device, 0);
+    Message message{0x33};
+    for (int i = 1; i < 63; ++i)
+        message.push_back(static_cast<uint8_t>(i));
+    unit->set_write_fault(Fault::Refuse, static_cast<int>(unit->written_reports().size()) + 1);
+    const int16_t id = LX_post(device, message[0], 62, message.data() + 1, 1, 0);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(LX_closeDev(device), 0);
+    EXPECT_EQ(LX_outQuery(id), 0);
+    const std::string log = home.read_log("001a-00.txt");
+    EXPECT_NE(log.find("close: the owed end of a message could not be sent: given up"),
+              std::string::npos)
+        << log;
+    transport->remove_unit(unit);
+    EXPECT_EQ(open_instrument(), -27);
+    EXPECT_EQ(LX_outQuery(id), -17);
+    EXPECT_EQ(arrivals(*unit, 0, message), 0);
+}
+
 // An instrument that is there but open elsewhere is busy, not missing: -25, and the library
 // log says so.
 TEST_F(LinkLibrary, AnOpenOfABusyInstrumentSaysBusy) {

@@ -275,6 +275,9 @@ struct WriteCase {
     Post_Outcome::Verdict verdict; // once settled
     int data_received;             // data bytes of the message the unit got; -1 none
     bool ended;                    // an empty report precedes the next message
+    // A second fault, for one write, once the first has had its one write (None: the first
+    // fault has no count).
+    SimUnit::WriteFault then = SimUnit::WriteFault::None;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* out) {
@@ -298,7 +301,9 @@ TEST_P(LinkWriteOutcome, VerdictWhatArrivedAndTheEndOfACut) {
     const size_t before = unit->received_messages().size();
 
     unit->set_write_fault(c.fault, static_cast<int>(unit->written_reports().size()) + c.fault_after,
-                          std::chrono::milliseconds(c.hold_ms));
+                          std::chrono::milliseconds(c.hold_ms),
+                          c.then == SimUnit::WriteFault::None ? -1 : 1);
+    if (c.then != SimUnit::WriteFault::None) unit->then_write_fault(c.then, 1);
     auto outcome = std::make_shared<Post_Outcome>();
     EXPECT_EQ(write_packet(device->writer, 3, data.data(), c.length, outcome), c.status);
     ASSERT_TRUE(eventually([&] {
@@ -349,7 +354,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"HeldThenDropped", Fault::Drop, 0, 400, 100, Write_Waiting,
                               Verdict::Failed, -1, false},
                     WriteCase{"HeldSecondReportThenDropped", Fault::Drop, 1, 400, 100,
-                              Write_Waiting, Verdict::Failed, 62, true}),
+                              Write_Waiting, Verdict::Failed, 62, true},
+                    // A 63-byte message: its full report held, then taken; its closing empty
+                    // report refused once, then sent again. Nothing is cut.
+                    WriteCase{"HeldThenItsEndRefusedOnce", Fault::Stall, 0, 400, 62, Write_Waiting,
+                              Verdict::Sent, 62, false, Fault::Refuse}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // While the system holds a report, nothing of a later message is handed over: that post is

@@ -4,6 +4,7 @@
 #include "sim_link.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace sim;
 using hand::Message;
@@ -308,12 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         -counts(2e-5, 1e-4, k_span16),
                         counts(1e-5, 1e-4, k_span16)},
-                    HeldCase{"galvanostat: 1 uA through 10 kOhm reads 10 mV on the 10 V range",
+                    // A positive setting is a reduction (cathodic) current, as the readings
+                    // count it: the working electrode sits at -I x R.
+                    HeldCase{"galvanostat: +1 uA (reduction) through 10 kOhm reads -10 mV on the "
+                             "10 V range",
                              {hand::immediate({78, 1,    14,   0, 1, 86, 0, 1,  1, 79, 7,
                                                0,  0x10, 0x27, 9, 0, 0,  0, 81, 0, 1})},
                              24,
                              false,
-                             counts(10, 10000, k_span24),
+                             counts(-10, 10000, k_span24),
                              0},
                     HeldCase{"potential input on the 10 V range at 1234 mV",
                              {hand::init_cond(1234, 100, 249, 1, 100, 0), hand::cell_on(2),
@@ -603,6 +607,33 @@ TEST_F(SimLink, AHeldVersionRequestIsAnsweredWithoutALaterWrite) {
     device.reset();
     EXPECT_TRUE(eventually([&] { return instrument->received().size() == before + 1; }));
     EXPECT_EQ(instrument->received().back().kind, RecordKind::FirmwareRequest);
+}
+
+// The instrument vanishes while the system holds a report to it (a timed hold and one
+// until cleared): the report is gone with it. Its verdict turns "dropped", never "taken",
+// and nothing of it reaches the instrument, when the hold would have ended or later.
+TEST_F(SimLink, AReportHeldWhenTheInstrumentVanishesIsDropped) {
+    for (const auto hold : {std::chrono::milliseconds(300), k_hold_until_cleared}) {
+        SCOPED_TRACE(hold.count());
+        ASSERT_NE(device, nullptr);
+        const size_t before = instrument->received().size();
+        instrument->set_write_fault(WriteFault::Stall, 1, 0, hold);
+        auto outcome = std::make_shared<tunvex::Post_Outcome>();
+        EXPECT_EQ(tunvex::write_packet(device->writer, 1, nullptr, 0, outcome),
+                  tunvex::Write_Waiting);
+        const auto fate = device->writer.device->held_report();
+        instrument->vanish();
+        EXPECT_EQ(fate->state(), tunvex::Report_Fate::State::Dropped);
+        ASSERT_TRUE(eventually(
+            [&] { return outcome->verdict() != tunvex::Post_Outcome::Verdict::Waiting; }));
+        EXPECT_EQ(outcome->verdict(), tunvex::Post_Outcome::Verdict::Failed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        instrument->clear_faults();
+        EXPECT_EQ(instrument->received().size(), before);
+        device.reset();
+        instrument->reattach();
+        device = tunvex::device_create(*transport, 26, 0);
+    }
 }
 
 // The instrument's side of the link outlives the host's handle: a message it was assembling
