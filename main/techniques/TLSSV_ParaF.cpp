@@ -72,9 +72,9 @@ void TLSSV_ParaF::FormCreate() {
     CBResE->hide();
 }
 
-std::optional<std::string> TLSSV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TLSSV_ParaF::Consistency_Error(const Exp_Data& w) {
     if (w.LSSVParameters.E_Initial != w.LSSVParameters.E_Final) return std::nullopt;
-    return std::string(Potentials_Message);
+    return Refusal{Potentials_Message, EdLSSVE2};
 }
 
 void TLSSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {

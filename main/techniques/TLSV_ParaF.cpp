@@ -66,9 +66,9 @@ void TLSV_ParaF::FormCreate() {
     HCB9_Listed = 0;
 }
 
-std::optional<std::string> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
     if (w.LSVParameters.E_Initial != w.LSVParameters.E_Final) return std::nullopt;
-    return std::string(Potentials_Message);
+    return Refusal{Potentials_Message, EdLSVE1};
 }
 
 // The label of the ranges the window's data were (or will be) taken with: the window's own

@@ -108,11 +108,19 @@ void TMCCV_ParaF::CB_C2SameE1Click() {
     if (same) EDMCCV_C2E->setText("0");
 }
 
-std::optional<std::string> TMCCV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TMCCV_ParaF::Consistency_Error(const Exp_Data& w) {
     const MCCVParameters& r = w.MCCVParameters;
-    if (CV_Potentials_OK(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final))
+    switch (CV_Potentials_Fault(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final)) {
+    case CV_Vertex::None:
         return std::nullopt;
-    return std::string(Potentials_Message);
+    case CV_Vertex::Switch1:
+        return Refusal{Potentials_Message, EdMCCVE2};
+    case CV_Vertex::Switch2:
+        return Refusal{Potentials_Message, EdMCCVE3};
+    case CV_Vertex::Final:
+        break;
+    }
+    return Refusal{Potentials_Message, EdMCCVE4};
 }
 
 void TMCCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
