@@ -1090,24 +1090,28 @@ TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing)
     ASSERT_TRUE(w->EXParameters.Unsaved);
     ui_.clear();
 
-    // Potentials the Apply refuses (every segment of no length): F5 and the dialog's RUN
-    // ask before their Apply hides the data; Cancel starts nothing and keeps them.
+    // Potentials the Apply refuses (every segment of no length): F5 asks before its Apply
+    // would hide the data, and Cancel starts nothing and keeps them. The dialog's RUN checks
+    // what it shows first: the refusal asks nothing and changes nothing.
     w->CVParameters.E_Switch1 = w->CVParameters.E_Initial;
     w->CVParameters.E_Switch2 = w->CVParameters.E_Initial;
     w->Apply_Pending = true;
     const QString question = QStringLiteral("CW1 - Do you wish to save this data file?");
-    ui_.answers = {Answer::Cancel, Answer::Cancel, Answer::No};
+    const QString refusal = QStringLiteral("Error: in Potential(s)");
+    ui_.answers = {Answer::Cancel, Answer::No};
     main_->Run1->trigger();
     EXPECT_EQ(ui_.texts(), QStringList{question});
     cv().show();
     cv().RunStopBtn->click();
-    EXPECT_EQ(ui_.texts().count(question), 2);
+    EXPECT_EQ(ui_.texts(), (QStringList{question, refusal}));
     EXPECT_FALSE(G().Run_Active);
     EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(cv().isVisible());
+    cv().close();
 
     // So closing the window still asks about them.
     w->close();
-    EXPECT_EQ(ui_.texts(), (QStringList{question, question, question}));
+    EXPECT_EQ(ui_.texts(), (QStringList{question, refusal, question}));
 }
 
 // ---- RUN runs its window's record -----------------------------------------------------------
