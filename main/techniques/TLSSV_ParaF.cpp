@@ -81,7 +81,12 @@ void TLSSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = golb::Current_Label(w.LSSVParameters.Gain_Filter.FS_Index);
 }
 
-void TLSSV_ParaF::Record_Derivations(Exp_Data& w) {
+void TLSSV_ParaF::Record_Shown_Values(Exp_Data& w) {
+    // The rate the scan-rate edit shows once its check passed: the automatic filter follows
+    // it.
     w.LSSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSSVParameters.Scan_Rate);
+}
+
+void TLSSV_ParaF::Record_Derivations(Exp_Data& w) {
     Values_to_Label_Extra(w); // the y label only
 }

@@ -77,7 +77,12 @@ void TLSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.LSVParameters.Gain_Filter.FS_Index);
 }
 
-void TLSV_ParaF::Record_Derivations(Exp_Data& w) {
+void TLSV_ParaF::Record_Shown_Values(Exp_Data& w) {
+    // The rate the scan-rate edit shows once its check passed: the automatic filter follows
+    // it.
     w.LSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSVParameters.Scan_Rate);
+}
+
+void TLSV_ParaF::Record_Derivations(Exp_Data& w) {
     Values_to_Label_Extra(w); // the y label only
 }

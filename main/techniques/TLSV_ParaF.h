@@ -23,4 +23,5 @@ protected:
     std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Record_Derivations(Exp_Data& w) override;
+    void Record_Shown_Values(Exp_Data& w) override;
 };

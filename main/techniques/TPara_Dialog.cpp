@@ -510,6 +510,12 @@ bool TPara_Dialog::Record_Checks(const Edit_Entry&, const Exp_Data&) const {
     return true;
 }
 
+std::optional<TPara_Dialog::Refusal> TPara_Dialog::Record_Current_Checks(const Exp_Data&) {
+    return std::nullopt;
+}
+
+void TPara_Dialog::Record_Shown_Values(Exp_Data&) {}
+
 std::optional<TPara_Dialog::Refusal> TPara_Dialog::Consistency_Error(const Exp_Data&) {
     return std::nullopt;
 }
@@ -587,6 +593,11 @@ bool TPara_Dialog::Record_Values(Exp_Data& c) {
             return false;
         }
     }
+    if (const auto refusal = Record_Current_Checks(c)) {
+        Refuse(*refusal, Source::Record);
+        return false;
+    }
+    Record_Shown_Values(c);
     store_gains(c, true);
     // "Use  Initial E as Deposition E": the deposition potential is the initial one.
     if (CB_IPDE && deposition_edit_ && initial_edit_ && c.EXParameters.Ei_As_Dep_E) {

@@ -320,6 +320,13 @@ protected:
     // Whether the run start's Apply checks an edit's stored value against its kind's fixed
     // range (default: every edit of Check_Order whose range no other control decides).
     virtual bool Record_Checks(const Edit_Entry& e, const Exp_Data& w) const;
+    // What the range checks rewrite in their edits before the values are taken (a rate shown
+    // as the instrument runs it), done on the record before the gains and filter follow the
+    // values. Default: nothing.
+    virtual void Record_Shown_Values(Exp_Data& w);
+    // The run start's checks of the ranges and tests the dialog's lists decide, made on the
+    // record's own choices (default: none).
+    virtual std::optional<Refusal> Record_Current_Checks(const Exp_Data& w);
 
     // ---- building the form ----
     QLineEdit* Add_Edit(QGridLayout* grid, int row, const char* name, const QString& caption,
