@@ -29,13 +29,17 @@ namespace {
 struct Run_View {
     Window_State state;
     double dt = 0;
-    int16_t dt_exp = 0, dt_mant = 0, init_dir = 0;
+    int16_t dt_exp = 0, dt_mant = 0, init_dir = 0, channel_view = 0;
+    // What the receiver reads beside the instrument's records: the end conditions in counts.
+    int32_t cp_upper = 0, cp_lower = 0, cpe_min_current = 0;
     bool ok = false;
     std::vector<std::string> records;
 
     bool operator==(const Run_View& o) const {
         return state == o.state && dt == o.dt && dt_exp == o.dt_exp && dt_mant == o.dt_mant &&
-               init_dir == o.init_dir && ok == o.ok && records == o.records;
+               init_dir == o.init_dir && channel_view == o.channel_view &&
+               cp_upper == o.cp_upper && cp_lower == o.cp_lower &&
+               cpe_min_current == o.cpe_min_current && ok == o.ok && records == o.records;
     }
 };
 
@@ -43,7 +47,8 @@ std::string Describe(const Run_View& v) {
     std::ostringstream out;
     out << "ok " << v.ok << " N " << v.state.points << " x " << v.state.x_min << ".."
         << v.state.x_max << " [" << v.state.x_label << "|" << v.state.y_label << "] fs "
-        << v.state.fs_value << " dt " << v.dt << " record bytes " << v.state.record.size();
+        << v.state.fs_value << " dt " << v.dt << " limits " << v.cp_upper << " " << v.cp_lower
+        << " " << v.cpe_min_current << " record bytes " << v.state.record.size();
     return out.str();
 }
 
@@ -54,6 +59,10 @@ Run_View View_Of(Exp_Data& w) {
     v.dt_exp = w.EXParameters.Dt_Exp;
     v.dt_mant = w.EXParameters.Dt_Mant;
     v.init_dir = w.EXParameters.Init_Dir;
+    v.channel_view = w.EXParameters.Channel_View;
+    v.cp_upper = w.CPParameters.E_Upper_Counts;
+    v.cp_lower = w.CPParameters.E_Lower_Counts;
+    v.cpe_min_current = w.CPEParameters.Min_Current_Counts;
     v.ok = G().Para_OK;
     instrument::Record_Sources sources{&w, &w, G(), instrument::Instr()};
     for (const instrument::Catalog_Entry& e : instrument::Command_Catalog()) {
@@ -181,6 +190,12 @@ protected:
             changed = true;
         }
         if (changed) compare(stepped, what + " / changed by a sequence step");
+        // A step's scan rate just above the automatic filter's 20000 mV/s boundary, which
+        // a linear sweep runs at 20000 mV/s.
+        if (int16_t* rate = sequence::Scan_Rate_Of(stepped)) {
+            *rate = 20100;
+            compare(stepped, what + " / stepped to 20100 mV/s");
+        }
     }
 
     Scripted_Ui_Services ui;
