@@ -261,8 +261,8 @@ void TManual_IOF::failed(const manual_io::Apply_Failure& f) {
 
 void TManual_IOF::SBApply1Click() {
     Link_Manual_Port port;
-    failed(manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(),
-                                 To_S(EdExpCP->text()), Command_Window()));
+    failed(manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(), To_S(EdExpCP->text()),
+                                 Command_Window()));
 }
 
 void TManual_IOF::SBApply2Click() {

@@ -77,17 +77,8 @@ void TCV_ParaF::EDNSChange() {
 
 std::optional<TPara_Dialog::Refusal> TCV_ParaF::Consistency_Error(const Exp_Data& w) {
     const CVParameters& r = w.CVParameters;
-    switch (CV_Potentials_Fault(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final)) {
-    case CV_Vertex::None:
-        return std::nullopt;
-    case CV_Vertex::Switch1:
-        return Refusal{Potentials_Message, EdCVE2};
-    case CV_Vertex::Switch2:
-        return Refusal{Potentials_Message, EdCVE3};
-    case CV_Vertex::Final:
-        break;
-    }
-    return Refusal{Potentials_Message, EdCVE4};
+    return Cyclic_Potentials_Refusal(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final,
+                                     EdCVE2, EdCVE3, EdCVE4);
 }
 
 void TCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {

@@ -110,17 +110,8 @@ void TMCCV_ParaF::CB_C2SameE1Click() {
 
 std::optional<TPara_Dialog::Refusal> TMCCV_ParaF::Consistency_Error(const Exp_Data& w) {
     const MCCVParameters& r = w.MCCVParameters;
-    switch (CV_Potentials_Fault(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final)) {
-    case CV_Vertex::None:
-        return std::nullopt;
-    case CV_Vertex::Switch1:
-        return Refusal{Potentials_Message, EdMCCVE2};
-    case CV_Vertex::Switch2:
-        return Refusal{Potentials_Message, EdMCCVE3};
-    case CV_Vertex::Final:
-        break;
-    }
-    return Refusal{Potentials_Message, EdMCCVE4};
+    return Cyclic_Potentials_Refusal(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final,
+                                     EdMCCVE2, EdMCCVE3, EdMCCVE4);
 }
 
 void TMCCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {

@@ -520,6 +520,23 @@ std::optional<TPara_Dialog::Refusal> TPara_Dialog::Consistency_Error(const Exp_D
     return std::nullopt;
 }
 
+std::optional<TPara_Dialog::Refusal>
+TPara_Dialog::Cyclic_Potentials_Refusal(int segments, int16_t e_initial, int16_t e_switch1,
+                                        int16_t e_switch2, int16_t e_final, QLineEdit* switch1,
+                                        QLineEdit* switch2, QLineEdit* final) {
+    switch (CV_Potentials_Fault(segments, e_initial, e_switch1, e_switch2, e_final)) {
+    case CV_Vertex::None:
+        return std::nullopt;
+    case CV_Vertex::Switch1:
+        return Refusal{Potentials_Message, switch1};
+    case CV_Vertex::Switch2:
+        return Refusal{Potentials_Message, switch2};
+    case CV_Vertex::Final:
+        break;
+    }
+    return Refusal{Potentials_Message, final};
+}
+
 // ---- Apply ------------------------------------------------------------------------------------
 //
 // Apply is all or nothing. Every step works on a copy of the window: the values are checked,
@@ -662,8 +679,7 @@ void TPara_Dialog::Commit(Exp_Data& w, const Exp_Data& c, Source source,
     const auto& panel = Para_Hooks().Set_Panel;
     if (result.Sign_Panel && panel) panel(w, 2, *result.Sign_Panel);
     if (source == Source::Controls) {
-        if (result.Interval_Caption && Samp_I_S)
-            Samp_I_S->setText(To_Q(*result.Interval_Caption));
+        if (result.Interval_Caption && Samp_I_S) Samp_I_S->setText(To_Q(*result.Interval_Caption));
         Show_Applied(w);
     }
     Data_Range_Step(w); // 8.

@@ -30,9 +30,10 @@
 // Set_All (to add to the derivation), Check_Range, Technique_Checks (dialogs whose checks
 // after the copy depart from steps 5 and 6) and Show_Applied (what the Apply rewrote, shown
 // in the edits). Apply is all or nothing: every step works on a copy of the window, which
-// replaces the window's record only when every check passed (see the .cpp). Register() enters the dialog once for the whole program in the
-// form registry's technique table, the one list of technique dialogs (the main window's
-// Change Parameters, window activation, file load and RUN; TPara_Dialog::Of reads it too).
+// replaces the window's record only when every check passed (see the .cpp). Register() enters the
+// dialog once for the whole program in the form registry's technique table, the one list of
+// technique dialogs (the main window's Change Parameters, window activation, file load and RUN;
+// TPara_Dialog::Of reads it too).
 #pragma once
 
 #include "records/exp_data.h"
@@ -372,6 +373,13 @@ protected:
     // each enabled as `boxes` allows, and the box of boxes.Choice clicked when the choice
     // was corrected, so that Sample_Choice holds it.
     void Set_Sample_Boxes(const Sample_Boxes& boxes);
+
+    // The cyclic sweeps' potentials rule (CV, MCCV): its refusal with the edit of the vertex
+    // its failing test compares, or nothing.
+    static std::optional<Refusal> Cyclic_Potentials_Refusal(int segments, int16_t e_initial,
+                                                            int16_t e_switch1, int16_t e_switch2,
+                                                            int16_t e_final, QLineEdit* switch1,
+                                                            QLineEdit* switch2, QLineEdit* final);
 
     // The full-scale list's rows for a high-current flag (refilled when it differs).
     void Fill_Full_Scale_List(int16_t hcb9_flag);

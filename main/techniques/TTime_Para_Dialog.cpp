@@ -68,10 +68,10 @@ void TTime_Para_Dialog::Set_Time_Kinds(int time_kind) {
 std::optional<TPara_Dialog::Refusal> TTime_Para_Dialog::Record_Current_Checks(const Exp_Data& w) {
     const bool cpe = table_.Tech == golb::Tech_CPE;
     const long time = cpe ? w.CPEParameters.Time_Limit : w.DCPAParameters.Time_Limit;
-    const int16_t unit = (cpe ? w.CPEParameters.Time_Unit : w.DCPAParameters.Time_Unit) == 0 ? 0 : 1;
-    const int16_t interval = static_cast<int16_t>(
-        std::clamp<int>(cpe ? w.CPEParameters.Sample_Index : w.DCPAParameters.Sample_Index, 0,
-                        CbDR->count() - 1));
+    const int16_t unit =
+        (cpe ? w.CPEParameters.Time_Unit : w.DCPAParameters.Time_Unit) == 0 ? 0 : 1;
+    const int16_t interval = static_cast<int16_t>(std::clamp<int>(
+        cpe ? w.CPEParameters.Sample_Index : w.DCPAParameters.Sample_Index, 0, CbDR->count() - 1));
     if (auto message = para_check::Range_Message(Time_Range(unit), time))
         return Refusal{*message, EdTL};
     if (auto message = Whole_Multiple_Test(time, unit, interval)) return Refusal{*message, EdTL};

@@ -37,9 +37,9 @@ struct Run_View {
 
     bool operator==(const Run_View& o) const {
         return state == o.state && dt == o.dt && dt_exp == o.dt_exp && dt_mant == o.dt_mant &&
-               init_dir == o.init_dir && channel_view == o.channel_view &&
-               cp_upper == o.cp_upper && cp_lower == o.cp_lower &&
-               cpe_min_current == o.cpe_min_current && ok == o.ok && records == o.records;
+               init_dir == o.init_dir && channel_view == o.channel_view && cp_upper == o.cp_upper &&
+               cp_lower == o.cp_lower && cpe_min_current == o.cpe_min_current && ok == o.ok &&
+               records == o.records;
     }
 };
 
@@ -79,34 +79,14 @@ Run_View View_Of(Exp_Data& w) {
     return v;
 }
 
-class Apply_Record_Differential : public ::testing::Test {
+class Apply_Record_Differential : public Dialog_Set_Fixture {
 protected:
-    void SetUp() override {
-        Reset_Globals();
-        Para_Hooks() = Para_Dialog_Hooks{};
-        G().Active_Slot = 0;
-        G().Run_Slot = 0;
-        Para_Hooks().Active_Window = [this] { return target; };
-    }
-    void TearDown() override {
-        dialog.reset();
-        Para_Hooks() = Para_Dialog_Hooks{};
-    }
-
     // The dialog of the technique shown on a fresh window, with the row's lists and boxes
     // chosen and `typed` typed, then Apply: the window as applied, or false when refused.
     bool applied(int tech, const std::vector<std::pair<const char*, int>>& lists,
                  const std::vector<const char*>& boxes,
                  const std::vector<std::pair<QLineEdit*, QString>>& typed, Exp_Data& out) {
-        if (!dialog || dialog->Tech() != tech) {
-            dialog.reset();
-            dialog = Make(tech);
-        }
-        out = Exp_Data();
-        Init_New_Window(out, G(), static_cast<int16_t>(tech));
-        target = &out;
-        dialog->hide();
-        dialog->show();
+        show_on_fresh(tech, out);
         for (const auto& [list, index] : lists)
             Choose(*dialog, list, index);
         for (const char* box : boxes)
@@ -142,7 +122,8 @@ protected:
             }
         for (size_t i = 0; i < std::min(a.records.size(), b.records.size()); ++i)
             if (a.records[i] != b.records[i]) {
-                detail += "\n  " + a.records[i].substr(0, 200) + "\n  " + b.records[i].substr(0, 200);
+                detail +=
+                    "\n  " + a.records[i].substr(0, 200) + "\n  " + b.records[i].substr(0, 200);
                 break;
             }
         ADD_FAILURE() << what << "\n  dialog: " << Describe(a) << "\n  record: " << Describe(b)
@@ -198,9 +179,6 @@ protected:
         }
     }
 
-    Scripted_Ui_Services ui;
-    std::unique_ptr<TPara_Dialog> dialog;
-    Exp_Data* target = nullptr;
     int compared = 0;
 };
 
@@ -222,7 +200,7 @@ TEST_F(Apply_Record_Differential, ApplyFromTheRecordEqualsApplyOnTheDialog) {
             for (long end : {row.low, row.high}) {
                 if (!dialog || dialog->Tech() != tech) dialog = Make(tech);
                 QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                                      : Edit(*dialog, row.edit);
+                                                                     : Edit(*dialog, row.edit);
                 std::vector<std::pair<QLineEdit*, QString>> typed;
                 for (const auto& [name, text] : row.typed)
                     typed.emplace_back(Edit(*dialog, name), text);
@@ -239,7 +217,7 @@ TEST_F(Apply_Record_Differential, ApplyFromTheRecordEqualsApplyOnTheDialog) {
             for (const Range_Row& row : rows) {
                 if (row.tech != tech || !row.lists.empty() || !row.typed.empty()) continue;
                 QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                                      : Edit(*dialog, row.edit);
+                                                                     : Edit(*dialog, row.edit);
                 std::uniform_int_distribution<long> value(row.low, row.high);
                 typed.emplace_back(edit, QString::number(value(random)));
             }

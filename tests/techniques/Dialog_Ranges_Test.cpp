@@ -18,38 +18,18 @@ using namespace dialog_set;
 
 namespace {
 
-class Dialog_Ranges : public ::testing::Test {
+class Dialog_Ranges : public Dialog_Set_Fixture {
 protected:
-    void SetUp() override {
-        Reset_Globals();
-        Para_Hooks() = Para_Dialog_Hooks{};
-        G().Active_Slot = 0;
-        Para_Hooks().Active_Window = [this] { return &w; };
-    }
-    void TearDown() override {
-        dialog.reset();
-        Para_Hooks() = Para_Dialog_Hooks{};
-    }
-
     QLineEdit* open(const Range_Row& row) {
-        if (!dialog || dialog->Tech() != row.tech) {
-            dialog.reset();
-            dialog = Make(row.tech);
-        }
-        w = Exp_Data();
-        Init_New_Window(w, G(), static_cast<int16_t>(row.tech));
-        dialog->hide(); // showing again fills every control from the new window
-        dialog->show();
-        dialog->activateWindow();
-        QCoreApplication::processEvents();
+        show_on_fresh(row.tech, w);
         for (const auto& [list, index] : row.lists)
             Choose(*dialog, list, index);
         for (const char* box : row.boxes)
             if (auto* b = dialog->findChild<QCheckBox*>(box)) b->setChecked(true);
         for (const auto& [name, text] : row.typed)
             Edit(*dialog, name)->setText(text);
-        QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                              : Edit(*dialog, row.edit);
+        QLineEdit* edit =
+            std::string(row.edit) == "<quiet>" ? dialog->QuiteTime : Edit(*dialog, row.edit);
         ui.clear();
         return edit;
     }
@@ -62,9 +42,7 @@ protected:
         return ui.texts();
     }
 
-    Scripted_Ui_Services ui;
     Exp_Data w;
-    std::unique_ptr<TPara_Dialog> dialog;
 };
 
 } // namespace
@@ -89,13 +67,12 @@ TEST_F(Dialog_Ranges, BothEndsAcceptedOneBeyondRefusedWithItsText) {
             EXPECT_FALSE(G().Para_OK) << value;
             EXPECT_TRUE(State_Of(w) == before) << value << ": the window changed";
             QWidget* focus = dialog->focusWidget();
-            QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                                  : Edit(*dialog, row.edit);
+            QLineEdit* edit =
+                std::string(row.edit) == "<quiet>" ? dialog->QuiteTime : Edit(*dialog, row.edit);
             // The segment count is checked (and reset to 1) as it is typed; an edit the
             // dialog disables (a switching potential, a limit not ticked) is checked all the
             // same but cannot take the focus.
-            if (std::string(row.edit) != "EDNS" && edit && edit->isEnabled() &&
-                edit->isVisible())
+            if (std::string(row.edit) != "EDNS" && edit && edit->isEnabled() && edit->isVisible())
                 EXPECT_EQ(focus, edit) << value;
         }
         covered.push_back(row.tech);

@@ -7,6 +7,7 @@
 #include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "support/Scripted_Ui_Services.h"
 #include "techniques/TCA_ParaF.h"
 #include "techniques/TCPE_ParaF.h"
 #include "techniques/TCP_ParaF.h"
@@ -23,15 +24,16 @@
 #include "techniques/TMCCV_ParaF.h"
 #include "techniques/TNP_ParaF.h"
 #include "techniques/TOP_ParaF.h"
+#include "techniques/TPara_Dialog.h"
 #include "techniques/TSCP_ParaF.h"
 #include "techniques/TSWSV_ParaF.h"
 #include "techniques/TSW_ParaF.h"
-#include "techniques/TPara_Dialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <array>
 #include <bitset>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,26 +51,46 @@ inline const std::vector<int> Techniques = {
 
 inline std::unique_ptr<TPara_Dialog> Make(int tech) {
     switch (tech) {
-    case golb::Tech_CV: return std::make_unique<TCV_ParaF>();
-    case golb::Tech_LSV: return std::make_unique<TLSV_ParaF>();
-    case golb::Tech_CA: return std::make_unique<TCA_ParaF>();
-    case golb::Tech_CPE: return std::make_unique<TCPE_ParaF>();
-    case golb::Tech_DCPA: return std::make_unique<TDCPA_ParaF>();
-    case golb::Tech_CP: return std::make_unique<TCP_ParaF>();
-    case golb::Tech_OP: return std::make_unique<TOP_ParaF>();
-    case golb::Tech_SW: return std::make_unique<TSW_ParaF>();
-    case golb::Tech_NP: return std::make_unique<TNP_ParaF>();
-    case golb::Tech_DSCP: return std::make_unique<TDSCP_ParaF>();
-    case golb::Tech_LSSV: return std::make_unique<TLSSV_ParaF>();
-    case golb::Tech_DP: return std::make_unique<TDP_ParaF>();
-    case golb::Tech_SWSV: return std::make_unique<TSWSV_ParaF>();
-    case golb::Tech_DPSV: return std::make_unique<TDPSV_ParaF>();
-    case golb::Tech_MCA: return std::make_unique<TMCA_ParaF>();
-    case golb::Tech_SCP: return std::make_unique<TSCP_ParaF>();
-    case golb::Tech_MCCV: return std::make_unique<TMCCV_ParaF>();
-    case golb::Tech_MCCA: return std::make_unique<TMCCA_ParaF>();
-    case golb::Tech_DA: return std::make_unique<TDA_ParaF>();
-    default: return nullptr;
+    case golb::Tech_CV:
+        return std::make_unique<TCV_ParaF>();
+    case golb::Tech_LSV:
+        return std::make_unique<TLSV_ParaF>();
+    case golb::Tech_CA:
+        return std::make_unique<TCA_ParaF>();
+    case golb::Tech_CPE:
+        return std::make_unique<TCPE_ParaF>();
+    case golb::Tech_DCPA:
+        return std::make_unique<TDCPA_ParaF>();
+    case golb::Tech_CP:
+        return std::make_unique<TCP_ParaF>();
+    case golb::Tech_OP:
+        return std::make_unique<TOP_ParaF>();
+    case golb::Tech_SW:
+        return std::make_unique<TSW_ParaF>();
+    case golb::Tech_NP:
+        return std::make_unique<TNP_ParaF>();
+    case golb::Tech_DSCP:
+        return std::make_unique<TDSCP_ParaF>();
+    case golb::Tech_LSSV:
+        return std::make_unique<TLSSV_ParaF>();
+    case golb::Tech_DP:
+        return std::make_unique<TDP_ParaF>();
+    case golb::Tech_SWSV:
+        return std::make_unique<TSWSV_ParaF>();
+    case golb::Tech_DPSV:
+        return std::make_unique<TDPSV_ParaF>();
+    case golb::Tech_MCA:
+        return std::make_unique<TMCA_ParaF>();
+    case golb::Tech_SCP:
+        return std::make_unique<TSCP_ParaF>();
+    case golb::Tech_MCCV:
+        return std::make_unique<TMCCV_ParaF>();
+    case golb::Tech_MCCA:
+        return std::make_unique<TMCCA_ParaF>();
+    case golb::Tech_DA:
+        return std::make_unique<TDA_ParaF>();
+    default:
+        return nullptr;
     }
 }
 
@@ -100,10 +122,9 @@ struct Window_State {
 
     bool operator==(const Window_State& o) const {
         return record == o.record && x == o.x && points == o.points && x_min == o.x_min &&
-               x_max == o.x_max && y_min == o.y_min && y_max == o.y_max &&
-               x_label == o.x_label && y_label == o.y_label && fs_value == o.fs_value &&
-               zero_index == o.zero_index && seg_ends == o.seg_ends &&
-               segments == o.segments && has_data == o.has_data &&
+               x_max == o.x_max && y_min == o.y_min && y_max == o.y_max && x_label == o.x_label &&
+               y_label == o.y_label && fs_value == o.fs_value && zero_index == o.zero_index &&
+               seg_ends == o.seg_ends && segments == o.segments && has_data == o.has_data &&
                apply_pending == o.apply_pending && y == o.y;
     }
 };
@@ -129,5 +150,42 @@ inline Window_State State_Of(const Exp_Data& w) {
     s.y = w.Y_Data;
     return s;
 }
+
+// One dialog of the set at a time, working on the window the test points `target` at, with
+// the dialogs' hooks cleared and the user's answers scripted.
+class Dialog_Set_Fixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reset_Globals();
+        Para_Hooks() = Para_Dialog_Hooks{};
+        G().Active_Slot = 0;
+        G().Run_Slot = 0;
+        Para_Hooks().Active_Window = [this] { return target; };
+    }
+    void TearDown() override {
+        dialog.reset();
+        Para_Hooks() = Para_Dialog_Hooks{};
+    }
+
+    // `w` made a new window of the technique and the technique's dialog (kept while the
+    // technique stays the same) shown on it afresh, active, every control filled from it.
+    void show_on_fresh(int tech, Exp_Data& w) {
+        if (!dialog || dialog->Tech() != tech) {
+            dialog.reset();
+            dialog = Make(tech);
+        }
+        w = Exp_Data();
+        Init_New_Window(w, G(), static_cast<int16_t>(tech));
+        target = &w;
+        dialog->hide();
+        dialog->show();
+        dialog->activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    Scripted_Ui_Services ui;
+    std::unique_ptr<TPara_Dialog> dialog;
+    Exp_Data* target = nullptr;
+};
 
 } // namespace dialog_set
