@@ -284,4 +284,6 @@ void TCPE_ParaF::Record_Derivations(Exp_Data& w) {
         r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
     }
     w.EXParameters.Use_OCP = 0;
+    // The automatic capacitor is the small one, as the dialog shows it.
+    if (r.Cap_Auto == 1) r.Stab_Cap = 1;
 }

@@ -193,6 +193,14 @@ TEST_F(Apply_Record_Differential, ApplyFromTheRecordEqualsApplyOnTheDialog) {
         Exp_Data record;
         ASSERT_TRUE(applied(tech, {}, {}, {}, record));
         every_source(record, "defaults");
+        if (tech == golb::Tech_CPE) {
+            // A file that holds the automatic capacitor choice with another capacitor: the
+            // dialog shows the automatic one, "Small".
+            Exp_Data odd = record;
+            odd.CPEParameters.Cap_Auto = 1;
+            odd.CPEParameters.Stab_Cap = 2;
+            compare(odd, "an automatic capacitor stored as Large");
+        }
 
         // Each range's two ends, one edit at a time.
         for (const Range_Row& row : rows) {
