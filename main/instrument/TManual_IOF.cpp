@@ -3,6 +3,7 @@
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
 #include "instrument/link_hooks.h"
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "techniques/TMulRunF.h"
@@ -191,6 +192,13 @@ void TManual_IOF::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TManual_IOF::hideEvent(QHideEvent* event) {
+    // The countdowns end with the dialog, however it closes (Exit, Escape, the close box):
+    // nothing it started goes on unseen.
+    Timer1->stop();
+    QDialog::hideEvent(event);
+}
+
 void TManual_IOF::FormShow() {
     const App_Globals& g = G();
     const auto& s = Instr();
@@ -219,8 +227,8 @@ void TManual_IOF::Show_Run_State() {
     CB_Cell_On->setEnabled(idle && !dummy_cell_);
     SBApply1->setEnabled(idle && !dummy_cell_);
     EdExpCP->setEnabled(idle && CB_Cell_On->isChecked());
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, GB_Ext, GB_Relays, GB_Stand})
+    for (QWidget* c : std::initializer_list<QWidget*>{CB_Purge, CB_Stir, SBApply2, Stop1, GB_Ext,
+                                                      GB_Relays, GB_Stand})
         c->setEnabled(idle);
     EDMPT->setEnabled(idle && CB_Purge->isChecked());
     EDMST->setEnabled(idle && CB_Stir->isChecked());
@@ -253,8 +261,8 @@ void TManual_IOF::failed(const manual_io::Apply_Failure& f) {
 
 void TManual_IOF::SBApply1Click() {
     Link_Manual_Port port;
-    failed(
-        manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(), To_S(EdExpCP->text())));
+    failed(manual_io::Apply_Cell(Instr(), G(), port, CB_Cell_On->isChecked(), To_S(EdExpCP->text()),
+                                 Command_Window()));
 }
 
 void TManual_IOF::SBApply2Click() {
@@ -280,15 +288,18 @@ void TManual_IOF::Timer1Timer() {
     Link_Manual_Port port;
     Counts.Purge_Box = CB_Purge->isChecked();
     Counts.Stir_Box = CB_Stir->isChecked();
-    manual_io::Tick(Instr(), port, Counts);
+    if (!manual_io::Tick(Instr(), G(), port, Counts)) return;
     show_counts();
     if (!Counts.Timer_On) Timer1->stop();
 }
 
 void TManual_IOF::Stop1Click() {
     Link_Manual_Port port;
+    if (!manual_io::Stop(Instr(), G(), port, Counts)) {
+        Ui().message(Msg_Kind::Information, QString::fromLatin1(instrument::text_run_in_hand));
+        return;
+    }
     Timer1->stop();
-    manual_io::Stop(Instr(), port, Counts);
 }
 
 void TManual_IOF::SBApply3Click() {

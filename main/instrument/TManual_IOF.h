@@ -90,6 +90,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The window the dialog was opened on holds an internal dummy cell: taken at the show,

@@ -5,6 +5,7 @@
 #include "instrument/receiver.h"
 #include "instrument/run_gate.h"
 #include "instrument/run_start.h"
+#include "records/exp_data.h"
 #include "records/outside_file.h"
 #include "techniques/para_check.h"
 
@@ -21,7 +22,6 @@ using instrument::Stand_RDE9;
 const char* const Text_Potential_Range = "Error: Potential range: -3275 to +3275";
 const char* const Text_Time_Range = "Error: Time range: 0 to 30000";
 const char* const Text_RPM_Range = "Error: RPM range: 0, 50 to 10,000";
-const char* const Text_Running = "Not while a run is in progress";
 
 std::optional<std::string> Check_Entry(int kind, const std::string& text, long& value) {
     if (!para_check::Text_to_Int(text, value)) return para_check::Conversion_Message(text);
@@ -46,7 +46,7 @@ bool Stir_Off_State(const Instrument_Settings& s) {
 namespace {
 
 Apply_Failure refused_while_running() {
-    return {-1, Text_Running};
+    return {-1, instrument::text_run_in_hand};
 }
 
 } // namespace
@@ -56,7 +56,7 @@ bool Run_In_Hand(const App_Globals& g) {
 }
 
 Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port, bool cell_on,
-                         const std::string& potential) {
+                         const std::string& potential, Exp_Data* window) {
     if (Run_In_Hand(g)) return refused_while_running();
     g.Para_OK = true;
     long value = 0;
@@ -64,6 +64,7 @@ Apply_Failure Apply_Cell(Instrument_Settings&, App_Globals& g, Manual_Port& port
         g.Para_OK = false;
         return {1, *message};
     }
+    if (window) window->EXParameters.End_E = static_cast<int16_t>(value);
     g.Cell_E = static_cast<int16_t>(value);
     port.Send(cell_on ? "Cell_on_Static" : "Cell_Off_New", false);
     return {};
@@ -97,7 +98,8 @@ Apply_Failure Apply_Purge_Stir(Instrument_Settings& s, const App_Globals& g, Man
     return {};
 }
 
-void Tick(Instrument_Settings& s, Manual_Port& port, Countdowns& c) {
+bool Tick(Instrument_Settings& s, const App_Globals& g, Manual_Port& port, Countdowns& c) {
+    if (Run_In_Hand(g)) return false;
     bool ended = false;
     if (c.Stir_Box && c.Stir_Count >= 1) {
         if (--c.Stir_Count == 0) {
@@ -123,9 +125,11 @@ void Tick(Instrument_Settings& s, Manual_Port& port, Countdowns& c) {
     const bool purge_left = c.Purge_Box && c.Purge_Count > 0;
     const bool stir_left = c.Stir_Box && c.Stir_Count > 0;
     if (!purge_left && !stir_left) c.Timer_On = false;
+    return true;
 }
 
-void Stop(Instrument_Settings& s, Manual_Port& port, Countdowns& c) {
+bool Stop(Instrument_Settings& s, const App_Globals& g, Manual_Port& port, Countdowns& c) {
+    if (Run_In_Hand(g)) return false;
     c.Timer_On = false;
     s.Stir_On = Stir_Off_State(s);
     s.Purge_On = false;
@@ -135,6 +139,7 @@ void Stop(Instrument_Settings& s, Manual_Port& port, Countdowns& c) {
         port.Send("RDE_RPM", false);
         port.Send("RDE_Purge_Off", false);
     }
+    return true;
 }
 
 uint8_t Relay_Bits_Of(bool r1, bool r2, bool r3, bool r4) {

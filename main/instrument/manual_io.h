@@ -8,8 +8,8 @@
 // a run is in hand, from its start to its end (Run_In_Hand): a change of the accessory mid-run
 // would build the run's stop for another current range than it started with, and one made
 // while the start waits for its trigger would run the experiment against the wrong range.
-// Stop (purge, stir and rotation off) is always allowed: it is the way back to a quiet cell,
-// and it touches neither the cell's potential nor the waveform.
+// So are Stop and the countdown's tick: purge and stir are the run's own then (a deposition
+// sets and ends them), and a manual change would overwrite what the run set.
 #pragma once
 
 #include "instrument/instrument_settings.h"
@@ -28,7 +28,6 @@ namespace manual_io {
 extern const char* const Text_Potential_Range; // "Error: Potential range: -3275 to +3275"
 extern const char* const Text_Time_Range;      // "Error: Time range: 0 to 30000"
 extern const char* const Text_RPM_Range;       // "Error: RPM range: 0, 50 to 10,000"
-extern const char* const Text_Running;         // a manual setting asked for during a run
 
 // What the settings do to the world: the named commands (TLX_LinkF::Send_File) and the link
 // text of the main status bar.
@@ -67,11 +66,11 @@ struct Apply_Failure {
 // The stir state to send for "off": with the mercury-drop stand the line is inverted.
 bool Stir_Off_State(const instrument::Instrument_Settings& s);
 
-// "Apply" of the cell: the potential becomes Cell_E and "Cell_on_Static" (cell on) or
-// "Cell_Off_New" is posted. The active window's End_E is left alone: the end-of-experiment
-// potential is the window's own parameter, set in its cell dialog.
+// "Apply" of the cell: the potential becomes Cell_E and the End_E of `window` (the active
+// window, when there is one), and "Cell_on_Static" (cell on) or "Cell_Off_New" is posted.
+// Field -1 (text_run_in_hand) while a run is in hand.
 Apply_Failure Apply_Cell(instrument::Instrument_Settings& s, App_Globals& g, Manual_Port& port,
-                         bool cell_on, const std::string& potential);
+                         bool cell_on, const std::string& potential, Exp_Data* window = nullptr);
 
 // "Apply" of purge and stir: counts, Purge_On, Stir_On, the timer on and "Set_Purge_and_Stir"
 // when either count is above 0; with the rotating electrode the rotation ("RDE_RPM") and its
@@ -80,11 +79,15 @@ Apply_Failure Apply_Purge_Stir(instrument::Instrument_Settings& s, const App_Glo
                                Manual_Port& port, Countdowns& c, const std::string& purge,
                                const std::string& stir, const std::string& rpm);
 
-// The one-second tick of the countdowns.
-void Tick(instrument::Instrument_Settings& s, Manual_Port& port, Countdowns& c);
+// The one-second tick of the countdowns. While a run is in hand it does nothing (the counts
+// wait, nothing is sent): false then.
+bool Tick(instrument::Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
+          Countdowns& c);
 
 // "Stop": the timer off, purge and stir off (and the rotation with the rotating electrode).
-void Stop(instrument::Instrument_Settings& s, Manual_Port& port, Countdowns& c);
+// False (nothing changed or sent) while a run is in hand.
+bool Stop(instrument::Instrument_Settings& s, const App_Globals& g, Manual_Port& port,
+          Countdowns& c);
 
 // Relay1..Relay4 as bits 1, 2, 4, 8.
 uint8_t Relay_Bits_Of(bool r1, bool r2, bool r3, bool r4);

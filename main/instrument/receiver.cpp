@@ -1066,6 +1066,8 @@ void end_series(ReceiverContext& c, const ReceiverPorts& port, BetweenExp& b) {
     s.Stir_On = s.Cell_Stand_Type == Stand_QDME_SMDE;
     port.run.send("Set_Purge_and_Stir", false);
     b.Run_Counter = 0;
+    // The user's word to replace files was for this series' names only.
+    r.series_replace.clear();
     port.notices.refresh_run_options();
 }
 

@@ -23,6 +23,9 @@ struct RunControlState {
     // The folder a series' runs are saved in, fixed when its first run starts: opening a
     // file meanwhile moves the working folder, not the series.
     std::string series_dir;
+    // The slot whose series under way had its file names checked since Auto Save was on
+    // (-1 none): a series that gets Auto Save between its runs is checked at its next run.
+    int series_checked_slot = -1;
 };
 
 RunControlState& run_control();

@@ -27,33 +27,52 @@ void RunStarter::start(int slot) {
 
     Exp_Data* w = window();
     if (!w) return end(Outcome::Cancelled);
-    // Data that were never saved: the Apply below hides them at once, and a start that then
-    // fails (a refused value, too many points, no open-circuit value) would leave them lost
-    // without a word. So RUN asks first, as the Apply button does; Cancel starts nothing. A
-    // series' own runs, and a sequence's, replace each other by design and are not asked
-    // about.
-    if (!w->BetweenExp.Series_Armed && !port_.sequence_showing() && !port_.confirm_data_loss(slot_))
+    // Every question about files comes before the window, its data or the disk change: the
+    // Apply hides the window's data at once, so a "No" or a refusal after it would leave
+    // the data lost. Only when every answer lets the run go on is anything changed.
+    //
+    // Data that were never saved are asked about whenever a start would hide them, a
+    // series that saves its runs included; a series' own later runs, and a sequence's,
+    // replace each other by design and are not asked about.
+    const bool series_goes_on = w->BetweenExp.Series_Armed && w->BetweenExp.Run_Counter > 0;
+    if (!series_goes_on && !port_.sequence_showing() && !port_.confirm_data_loss(slot_))
         return end(Outcome::Cancelled);
     if (!(w = window())) return end(Outcome::Cancelled);
 
-    // Validation of the window's own record (what was last applied to it): never text typed
-    // into a dialog and not applied, nor another window's values.
     g_.Para_OK = true;
-    port_.apply();
-    if (!(w = window())) return end(Outcome::Cancelled);
     if (!w->BetweenExp.Series_Armed) w->BetweenExp.Run_Counter = 0;
     if (w->BetweenExp.Auto_Save) port_.apply_run_options();
     if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
-    // Run Options' Apply sets the working folder: the series' folder is taken after it.
-    if (w->BetweenExp.Run_Counter == 0) control_.series_dir = golb::Folders().WorkingDir;
-    // A series that saves its runs replaces no file without the user's word: its names are
-    // checked before its first run, and a "yes" covers the names that exist now.
-    if (w->BetweenExp.Run_Counter == 0 && w->BetweenExp.Auto_Save) {
+    const BetweenExp& b = w->BetweenExp;
+    if (b.Run_Counter == 0) {
+        // Run Options' Apply sets the working folder: the series' folder is taken after it.
+        control_.series_dir = golb::Folders().WorkingDir;
+        control_.series_checked_slot = -1;
+    }
+    // A series that saves its runs replaces no file without the user's word. Its names are
+    // checked before its first run, or before the next run of a series under way that has
+    // not been checked since Auto Save was turned on: the names its runs left will take.
+    // An agreement covers only those names, for this series; a run without Auto Save
+    // carries none.
+    if (b.Auto_Save && (b.Run_Counter == 0 || control_.series_checked_slot != slot_)) {
+        BetweenExp left = b;
+        left.Start_Run_Number = static_cast<int16_t>(b.Start_Run_Number + b.Run_Counter);
         const save_rule::Check check = save_rule::Check_Names(
-            series_file_names(control_.series_dir, w->BetweenExp, w->EXParameters.Tech));
+            series_file_names(control_.series_dir, left, w->EXParameters.Tech));
         if (!port_.confirm_saves(check) || !(w = window())) return end(Outcome::Cancelled);
         rx_.series_replace = check.existing;
+        control_.series_checked_slot = slot_;
+    } else if (!b.Auto_Save) {
+        rx_.series_replace.clear();
+        control_.series_checked_slot = -1;
     }
+
+    // Validation of the window's own record (what was last applied to it, or what its
+    // dialog's RUN typed): never text typed into a dialog and not applied, nor another
+    // window's values. A refusal changes nothing.
+    g_.Para_OK = true;
+    port_.apply();
+    if (!g_.Para_OK || !(w = window())) return end(Outcome::Cancelled);
 
     if (rx_.Overload_On) {
         port_.hide_overload_lamp();

@@ -205,14 +205,17 @@ void TCPE_ParaF::Set_CPE_EndFlg() {
 
 int16_t TCPE_ParaF::Get_CPE_EndFlg() {
     Exp_Data* w = Window();
-    if (!w) return 0;
-    CPEParameters& r = w->CPEParameters;
+    return w ? Get_CPE_EndFlg(*w) : 0;
+}
+
+int16_t TCPE_ParaF::Get_CPE_EndFlg(Exp_Data& w) {
+    CPEParameters& r = w.CPEParameters;
     r.End_Flags = static_cast<int16_t>((CBMCL->isChecked() ? 1 : 0) | (CBRio->isChecked() ? 2 : 0) |
                                        (CBCLim->isChecked() ? 4 : 0));
     if (r.End_Flags == 1) {
         const double v =
             CPE_Min_Current_Counts(r.Min_Current, r.Min_Current_Unit, r.Gain_Filter.FS_Index,
-                                   G().HCB9_Setting, w->Count_Max);
+                                   G().HCB9_Setting, w.Count_Max);
         r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
     }
     return r.End_Flags;
@@ -257,7 +260,7 @@ void TCPE_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     condition(EdClim, CBCLim, Charge, r.Charge_Limit);
     r.Min_Current_Unit = static_cast<int16_t>(CB_CLU->currentIndex());
     r.Charge_Unit = static_cast<int16_t>(CB_ChLU->currentIndex());
-    Get_CPE_EndFlg();
+    Get_CPE_EndFlg(w);
     w.EXParameters.Use_OCP = 0;
     r.Stab_Cap = static_cast<int16_t>(CB_Cap->currentIndex());
     r.Cap_Auto = CB_CAPAuto->isChecked() ? 1 : 0;
@@ -281,4 +284,6 @@ void TCPE_ParaF::Record_Derivations(Exp_Data& w) {
         r.Min_Current_Counts = static_cast<int32_t>(std::nearbyint(std::fabs(v)));
     }
     w.EXParameters.Use_OCP = 0;
+    // The automatic capacitor is the small one, as the dialog shows it.
+    if (r.Cap_Auto == 1) r.Stab_Cap = 1;
 }

@@ -30,6 +30,8 @@ public slots:
     // End_Flags of the active window from the three boxes (and the minimum current in
     // counts while it is the condition); returns the flags.
     int16_t Get_CPE_EndFlg();
+    // The same into the record being stored.
+    int16_t Get_CPE_EndFlg(Exp_Data& w);
     // The three boxes from the active window's End_Flags.
     void Set_CPE_EndFlg();
     // Each condition's edit and unit list enabled while its box is ticked.

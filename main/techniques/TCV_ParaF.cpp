@@ -75,9 +75,10 @@ void TCV_ParaF::EDNSChange() {
     Segment_Count_Change(EDNS, Segments, EdCVE2, Label_EdCVE2, EdCVE3, Label_EdCVE3);
 }
 
-std::optional<std::string> TCV_ParaF::Consistency_Error(const Exp_Data& w) {
-    if (CV_Potentials_OK(w.CVParameters)) return std::nullopt;
-    return std::string(Potentials_Message);
+std::optional<TPara_Dialog::Refusal> TCV_ParaF::Consistency_Error(const Exp_Data& w) {
+    const CVParameters& r = w.CVParameters;
+    return Cyclic_Potentials_Refusal(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final,
+                                     EdCVE2, EdCVE3, EdCVE4);
 }
 
 void TCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {

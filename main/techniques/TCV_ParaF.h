@@ -30,7 +30,7 @@ public slots:
     void EDNSChange();
 
 protected:
-    std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
+    std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Record_Derivations(Exp_Data& w) override;
 };

@@ -160,46 +160,18 @@ void TDA_ParaF::Label_to_Values_Extra(Exp_Data& w) {
     r.Sample_Period = Sample_Choice;
 }
 
-void TDA_ParaF::SBApplyClick() {
-    Exp_Data* w = Apply_Opening_Steps();
-    if (!w) return;
+bool TDA_ParaF::Technique_Checks(Exp_Data& c, Source source) {
     // The count computed wide: a long time at a short interval is beyond 32 bits, and must
     // be refused as too long, never wrap into a small count.
-    const int64_t n = DA_Point_Count(w->DAParameters);
-    Samp_I_S->setText(To_Q(std::to_string(n) + " points / Run"));
-    if (n <= 9) {
-        Show_Message(Too_Few_Points);
-        G().Para_OK = false;
-        ED_Time->setFocus();
-        return;
-    }
-    const Run_Data_Result r = Set_All_on_Active();
-    if (r.Error) {
-        Show_Message(*r.Error);
-        G().Para_OK = false;
-        return;
-    }
-    Data_Range_Step(*w);
-    Point_Limit_Step(*w, r);
-    Frame_Step(*w);
+    const int64_t n = DA_Point_Count(c.DAParameters);
+    if (source == Source::Controls) Samp_I_S->setText(To_Q(std::to_string(n) + " points / Run"));
+    if (n > 9) return true;
+    Refuse({Too_Few_Points, ED_Time}, source);
+    return false;
 }
 
 void TDA_ParaF::Record_Derivations(Exp_Data& w) {
     DAParameters& r = w.DAParameters;
     r.Run_Interval = DA_Interval_Of(r.Sample_Index);
     r.Sample_Period = DA_Allowed_Sample_Period(r.Sample_Index, r.Sample_Period);
-}
-
-void TDA_ParaF::Apply_Record(Exp_Data& w) {
-    if (!Record_Opening_Steps(w)) return;
-    if (DA_Point_Count(w.DAParameters) <= 9) {
-        Show_Message(Too_Few_Points);
-        G().Para_OK = false;
-        return;
-    }
-    Run_Data_Result r;
-    if (!Record_Set_All(w, r)) return;
-    Data_Range_Step(w);
-    Point_Limit_Step(w, r);
-    Frame_Step(w);
 }

@@ -19,10 +19,8 @@ public:
 
 public slots:
     void FormShow() override;
-    void SBApplyClick() override;
 
 public:
-    void Apply_Record(Exp_Data& w) override;
     void from_DA_Values_to_Label() { Values_to_Label(); }
     // Throws para_check::Conversion_Error as Label_to_Values does.
     void from_DA_Label_to_Values() { Label_to_Values(); }
@@ -43,6 +41,8 @@ protected:
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
     void Record_Derivations(Exp_Data& w) override;
+    // The point count: ten points at least (focus on the time).
+    bool Technique_Checks(Exp_Data& c, Source source) override;
 
 private:
     bool has_ch2_board() const;

@@ -48,6 +48,8 @@ TDP_ParaF::TDP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     staircase_.Timing_Family = Family::Pulse;
     staircase_.E_Initial = Of(&Exp_Data::DPParameters, &DPParameters::E_Initial);
     staircase_.E_Final = Of(&Exp_Data::DPParameters, &DPParameters::E_Final);
+    staircase_.E_Final_Edit = EdDPEf;
+    staircase_.Step_Edit = EdDPEs;
     staircase_.Step_E = Of(&Exp_Data::DPParameters, &DPParameters::Step_E);
     staircase_.Sample_Period = Of(&Exp_Data::DPParameters, &DPParameters::Sample_Period);
     staircase_.Timing = Of(&Exp_Data::DPParameters, &DPParameters::Pulse_Width);

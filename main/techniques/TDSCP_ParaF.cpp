@@ -90,10 +90,10 @@ void TDSCP_ParaF::CB_Auto_FilterClick() {
     CB_Fi->setEnabled(!CB_Auto_Filter->isChecked());
 }
 
-std::optional<std::string> TDSCP_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TDSCP_ParaF::Consistency_Error(const Exp_Data& w) {
     const DSCPParameters& r = w.DSCPParameters;
     if (Step_Times_OK({r.T1, r.T2, r.Time_Unit})) return std::nullopt;
-    return std::string(Zero_Step_Time_Message);
+    return Refusal{Zero_Step_Time_Message, r.T1 < 1 ? ED_Time1 : ED_Time2};
 }
 
 Run_Data_Result TDSCP_ParaF::Set_All(Exp_Data& w) {

@@ -29,7 +29,7 @@ public slots:
 protected:
     // With milliseconds and the longer step 1000 or more both times are rounded to
     // multiples of 10 (written back to the edits); then a run needs a first step.
-    std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
+    std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
     Run_Data_Result Set_All(Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;

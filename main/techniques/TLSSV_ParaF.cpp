@@ -72,16 +72,21 @@ void TLSSV_ParaF::FormCreate() {
     CBResE->hide();
 }
 
-std::optional<std::string> TLSSV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TLSSV_ParaF::Consistency_Error(const Exp_Data& w) {
     if (w.LSSVParameters.E_Initial != w.LSSVParameters.E_Final) return std::nullopt;
-    return std::string(Potentials_Message);
+    return Refusal{Potentials_Message, EdLSSVE2};
 }
 
 void TLSSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = golb::Current_Label(w.LSSVParameters.Gain_Filter.FS_Index);
 }
 
-void TLSSV_ParaF::Record_Derivations(Exp_Data& w) {
+void TLSSV_ParaF::Record_Shown_Values(Exp_Data& w) {
+    // The rate the scan-rate edit shows once its check passed: the automatic filter follows
+    // it.
     w.LSSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSSVParameters.Scan_Rate);
+}
+
+void TLSSV_ParaF::Record_Derivations(Exp_Data& w) {
     Values_to_Label_Extra(w); // the y label only
 }

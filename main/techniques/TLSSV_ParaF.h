@@ -23,7 +23,8 @@ public slots:
     Run_Data_Result Set_All_LSSV_Para_to_Run_the_Exp() { return Set_All_on_Active(); }
 
 protected:
-    std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
+    std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Record_Derivations(Exp_Data& w) override;
+    void Record_Shown_Values(Exp_Data& w) override;
 };

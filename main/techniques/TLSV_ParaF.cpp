@@ -66,9 +66,9 @@ void TLSV_ParaF::FormCreate() {
     HCB9_Listed = 0;
 }
 
-std::optional<std::string> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TLSV_ParaF::Consistency_Error(const Exp_Data& w) {
     if (w.LSVParameters.E_Initial != w.LSVParameters.E_Final) return std::nullopt;
-    return std::string(Potentials_Message);
+    return Refusal{Potentials_Message, EdLSVE1};
 }
 
 // The label of the ranges the window's data were (or will be) taken with: the window's own
@@ -77,7 +77,12 @@ void TLSV_ParaF::Values_to_Label_Extra(Exp_Data& w) {
     w.Y_Label = CV_Current_Label(w.EXParameters.HCB9_Flag, w.LSVParameters.Gain_Filter.FS_Index);
 }
 
-void TLSV_ParaF::Record_Derivations(Exp_Data& w) {
+void TLSV_ParaF::Record_Shown_Values(Exp_Data& w) {
+    // The rate the scan-rate edit shows once its check passed: the automatic filter follows
+    // it.
     w.LSVParameters.Scan_Rate = Linear_Sweep_Rate_Shown(w.LSVParameters.Scan_Rate);
+}
+
+void TLSV_ParaF::Record_Derivations(Exp_Data& w) {
     Values_to_Label_Extra(w); // the y label only
 }

@@ -108,11 +108,10 @@ void TMCCV_ParaF::CB_C2SameE1Click() {
     if (same) EDMCCV_C2E->setText("0");
 }
 
-std::optional<std::string> TMCCV_ParaF::Consistency_Error(const Exp_Data& w) {
+std::optional<TPara_Dialog::Refusal> TMCCV_ParaF::Consistency_Error(const Exp_Data& w) {
     const MCCVParameters& r = w.MCCVParameters;
-    if (CV_Potentials_OK(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final))
-        return std::nullopt;
-    return std::string(Potentials_Message);
+    return Cyclic_Potentials_Refusal(r.Segments, r.E_Initial, r.E_Switch1, r.E_Switch2, r.E_Final,
+                                     EdMCCVE2, EdMCCVE3, EdMCCVE4);
 }
 
 void TMCCV_ParaF::Values_to_Label_Extra(Exp_Data& w) {

@@ -35,7 +35,7 @@ public slots:
     void CB_C2SameE1Click();
 
 protected:
-    std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
+    std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
     void Values_to_Label_Extra(Exp_Data& w) override;
     void Label_to_Values_Extra(Exp_Data& w) override;
     void Record_Derivations(Exp_Data& w) override;

@@ -40,6 +40,9 @@ TNP_ParaF::TNP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     staircase_.Timing_Family = Family::Pulse;
     staircase_.E_Initial = Of(&Exp_Data::NPParameters, &NPParameters::E_Initial);
     staircase_.E_Final = Of(&Exp_Data::NPParameters, &NPParameters::E_Final);
+    staircase_.E_Final_Edit = EdNPEf;
+    staircase_.Step_Edit = EdNPEs;
+    staircase_.Period_Edit = EDNPPP;
     staircase_.Step_E = Of(&Exp_Data::NPParameters, &NPParameters::Step_E);
     staircase_.Sample_Period = Of(&Exp_Data::NPParameters, &NPParameters::Sample_Period);
     staircase_.Timing = Of(&Exp_Data::NPParameters, &NPParameters::Pulse_Width);

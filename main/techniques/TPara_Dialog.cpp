@@ -396,10 +396,13 @@ void TPara_Dialog::Values_to_Label_Extra(Exp_Data&) {}
 
 // ---- range check ------------------------------------------------------------------------------
 
-long TPara_Dialog::Edit_Value(const QLineEdit* edit) {
+long TPara_Dialog::Edit_Value(QLineEdit* edit) {
     long value = 0;
     const std::string text = To_S(edit->text());
-    if (!para_check::Text_to_Int(text, value)) throw para_check::Conversion_Error{text};
+    if (!para_check::Text_to_Int(text, value)) {
+        conversion_edit_ = edit;
+        throw para_check::Conversion_Error{text};
+    }
     return value;
 }
 
@@ -427,10 +430,12 @@ void TPara_Dialog::Check_Range(QLineEdit* edit, int kind) {
 // ---- controls to values -----------------------------------------------------------------------
 
 void TPara_Dialog::Label_to_Values() {
-    Exp_Data* w = Window();
-    if (!w) return;
+    if (Exp_Data* w = Window()) store_values(*w);
+}
+
+void TPara_Dialog::store_values(Exp_Data& w) {
     for (Step step : table_.Store_Order)
-        store_step(step, *w);
+        store_step(step, w);
 }
 
 void TPara_Dialog::store_step(Step step, Exp_Data& w) {
@@ -507,11 +512,43 @@ bool TPara_Dialog::Record_Checks(const Edit_Entry&, const Exp_Data&) const {
     return true;
 }
 
-std::optional<std::string> TPara_Dialog::Consistency_Error(const Exp_Data&) {
+std::optional<TPara_Dialog::Refusal> TPara_Dialog::Record_Current_Checks(const Exp_Data&) {
     return std::nullopt;
 }
 
+void TPara_Dialog::Record_Shown_Values(Exp_Data&) {}
+
+std::optional<TPara_Dialog::Refusal> TPara_Dialog::Consistency_Error(const Exp_Data&) {
+    return std::nullopt;
+}
+
+std::optional<TPara_Dialog::Refusal>
+TPara_Dialog::Cyclic_Potentials_Refusal(int segments, int16_t e_initial, int16_t e_switch1,
+                                        int16_t e_switch2, int16_t e_final, QLineEdit* switch1,
+                                        QLineEdit* switch2, QLineEdit* final) {
+    switch (CV_Potentials_Fault(segments, e_initial, e_switch1, e_switch2, e_final)) {
+    case CV_Vertex::None:
+        return std::nullopt;
+    case CV_Vertex::Switch1:
+        return Refusal{Potentials_Message, switch1};
+    case CV_Vertex::Switch2:
+        return Refusal{Potentials_Message, switch2};
+    case CV_Vertex::Final:
+        break;
+    }
+    return Refusal{Potentials_Message, final};
+}
+
 // ---- Apply ------------------------------------------------------------------------------------
+//
+// Apply is all or nothing. Every step works on a copy of the window: the values are checked,
+// stored and derived there, and the copy becomes the window's record and run data only when
+// every check passed. A refusal (a text that does not convert, a value out of its range, a
+// rule between fields, a derivation that refuses, too many points) therefore stores nothing,
+// clears none of the window's data and starts nothing; its message is said, Para_OK is clear
+// and, for values typed into the dialog, the focus is on the edit the message is about. The
+// dialog's Apply and the run start's Apply from the record are this one pipeline with two
+// sources of values.
 
 bool TPara_Dialog::Run_Range_Checks() {
     for (QLineEdit* edit : table_.Check_Order) {
@@ -533,35 +570,122 @@ void TPara_Dialog::Clear_Window_Data(Exp_Data& w) {
     w.Has_Data = false;
 }
 
-bool TPara_Dialog::Copy_Controls() {
+void TPara_Dialog::Refuse(const Refusal& refusal, Source source, bool beep) {
+    if (beep) Ui().beep();
+    Show_Message(refusal.Message);
+    G().Para_OK = false;
+    if (source == Source::Controls && refusal.Edit) refusal.Edit->setFocus();
+}
+
+bool TPara_Dialog::Copy_Controls(Exp_Data& c) {
     try {
-        Label_to_Values();
+        store_values(c);
         return true;
     } catch (const para_check::Conversion_Error& e) {
         Ui().message(Msg_Kind::Error, To_Q(para_check::Conversion_Message(e.Text)));
+        G().Para_OK = false;
+        if (conversion_edit_) conversion_edit_->setFocus();
         return false;
     }
 }
 
-bool TPara_Dialog::Consistency_Step(Exp_Data& w) {
-    const auto error = Consistency_Error(w);
-    if (!error) return true;
-    Ui().beep();
-    Show_Message(*error);
-    G().Para_OK = false;
-    return false;
+bool TPara_Dialog::Record_Values(Exp_Data& c) {
+    for (QLineEdit* edit : table_.Check_Order) {
+        long value = 0;
+        int kind = 0;
+        if (edit == QuiteTime) {
+            kind = table_.Quiet_Time_Kind;
+            value = c.EXParameters.Quiet_Time;
+        } else {
+            const auto it = std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                                         [edit](const Edit_Entry& e) { return e.Edit == edit; });
+            if (it == table_.Edits.end() || !it->Value.Load || !Record_Checks(*it, c)) continue;
+            kind = it->Kind;
+            value = it->Value.Load(c);
+        }
+        // A range that other controls decide was checked when the value was applied.
+        if (table_.Current_Kinds.count(kind)) continue;
+        const auto range = table_.Kinds.find(kind);
+        if (range == table_.Kinds.end()) continue;
+        if (const auto message = para_check::Range_Message(range->second, value)) {
+            Refuse({*message, edit}, Source::Record);
+            return false;
+        }
+    }
+    if (const auto refusal = Record_Current_Checks(c)) {
+        Refuse(*refusal, Source::Record);
+        return false;
+    }
+    Record_Shown_Values(c);
+    store_gains(c, true);
+    // "Use  Initial E as Deposition E": the deposition potential is the initial one.
+    if (CB_IPDE && deposition_edit_ && initial_edit_ && c.EXParameters.Ei_As_Dep_E) {
+        const auto entry = [this](QLineEdit* edit) {
+            return std::find_if(table_.Edits.begin(), table_.Edits.end(),
+                                [edit](const Edit_Entry& e) { return e.Edit == edit; });
+        };
+        const auto dep = entry(deposition_edit_), initial = entry(initial_edit_);
+        if (dep != table_.Edits.end() && initial != table_.Edits.end())
+            dep->Value.Store(c, initial->Value.Load(c));
+    }
+    Record_Derivations(c);
+    return true;
 }
 
-void TPara_Dialog::Sweep_Step(Exp_Data& w) {
-    if (!table_.Scan_Rate) return;
-    int16_t& rate = table_.Scan_Rate(w);
-    rate = Check_dt(w.EXParameters, rate);
-    if (table_.Scan_Rate_Edit) Load_Text(table_.Scan_Rate_Edit, QString::number(rate));
+bool TPara_Dialog::Technique_Checks(Exp_Data& c, Source source) {
+    if (const auto refusal = Consistency_Error(c)) { // 5.
+        Refuse(*refusal, source, true);
+        return false;
+    }
+    if (table_.Scan_Rate) { // 6.
+        int16_t& rate = table_.Scan_Rate(c);
+        rate = Check_dt(c.EXParameters, rate);
+    }
+    return true;
 }
 
-std::optional<std::string> TPara_Dialog::Linear_Sweep_Rate_Test(QLineEdit& edit, long rate) {
-    edit.setText(QString::number(Linear_Sweep_Rate_Shown(static_cast<int16_t>(rate))));
-    return std::nullopt;
+void TPara_Dialog::Show_Applied(Exp_Data& w) {
+    if (table_.Scan_Rate && table_.Scan_Rate_Edit)
+        Load_Text(table_.Scan_Rate_Edit, QString::number(table_.Scan_Rate(w)));
+}
+
+bool TPara_Dialog::Derive(Exp_Data& c, Source source, Run_Data_Result& result) {
+    G().Para_OK = true; // 1.
+    if (source == Source::Controls) {
+        if (!Run_Range_Checks()) return false; // 2.
+        Clear_Window_Data(c);                  // 3.
+        if (!Copy_Controls(c)) return false;   // 4.
+    } else {
+        Clear_Window_Data(c);
+        if (!Record_Values(c)) return false;
+    }
+    if (!Technique_Checks(c, source)) return false; // 5. 6.
+    // 7. From the record the dialog's own additions to the derivation are left out: each
+    // is one of its Record_Derivations.
+    result = source == Source::Controls ? Set_All(c) : TPara_Dialog::Set_All(c);
+    if (result.Error) {
+        Refuse({*result.Error}, source);
+        return false;
+    }
+    // 9.
+    if (result.Too_Long || c.EXParameters.Points_Expected > golb::Max_Points) {
+        Refuse({para_check::File_Length_Message()}, source);
+        return false;
+    }
+    return true;
+}
+
+void TPara_Dialog::Commit(Exp_Data& w, const Exp_Data& c, Source source,
+                          const Run_Data_Result& result) {
+    w = c;
+    const auto& panel = Para_Hooks().Set_Panel;
+    if (result.Sign_Panel && panel) panel(w, 2, *result.Sign_Panel);
+    if (source == Source::Controls) {
+        if (result.Interval_Caption && Samp_I_S) Samp_I_S->setText(To_Q(*result.Interval_Caption));
+        Show_Applied(w);
+    }
+    Data_Range_Step(w); // 8.
+    Frame_Step(w);      // 10.
 }
 
 Run_Data_Result TPara_Dialog::Set_All(Exp_Data& w) {
@@ -581,6 +705,11 @@ Run_Data_Result TPara_Dialog::Set_All_on_Active() {
     return result;
 }
 
+std::optional<std::string> TPara_Dialog::Linear_Sweep_Rate_Test(QLineEdit& edit, long rate) {
+    edit.setText(QString::number(Linear_Sweep_Rate_Shown(static_cast<int16_t>(rate))));
+    return std::nullopt;
+}
+
 void TPara_Dialog::Data_Range_Step(Exp_Data& w) {
     const auto& hook = Para_Hooks().Set_Data_Range;
     if (hook)
@@ -589,113 +718,39 @@ void TPara_Dialog::Data_Range_Step(Exp_Data& w) {
         Set_Data_Range(w, w.EXParameters.Tech);
 }
 
-bool TPara_Dialog::Point_Limit_Step(Exp_Data& w, const Run_Data_Result& set_all) {
-    if (!set_all.Too_Long && w.EXParameters.Points_Expected <= golb::Max_Points) return true;
-    G().Para_OK = false;
-    Show_Message(para_check::File_Length_Message());
-    return false;
-}
-
 void TPara_Dialog::Frame_Step(Exp_Data& w) {
     const auto& hook = Para_Hooks().Draw_Graph_Frame;
     if (hook) hook(w);
 }
 
-Exp_Data* TPara_Dialog::Apply_Opening_Steps() {
-    Exp_Data* w = Window();
-    if (!w) return nullptr;
-    G().Para_OK = true;                      // 1.
-    if (!Run_Range_Checks()) return nullptr; // 2.
-    Clear_Window_Data(*w);                   // 3.
-    if (!Copy_Controls()) return nullptr;    // 4.
-    return w;
+void TPara_Dialog::Apply_To(Exp_Data& w, Source source) {
+    // The copy holds the window's data arrays too: the derivation writes the x array there,
+    // and the window keeps its own until the Apply passed.
+    Exp_Data c = w;
+    Run_Data_Result result;
+    if (!Derive(c, source, result)) return;
+    Commit(w, c, source, result);
+}
+
+bool TPara_Dialog::Check_Controls(const Exp_Data& w) {
+    Exp_Data c = w;
+    Run_Data_Result result;
+    return Derive(c, Source::Controls, result);
 }
 
 void TPara_Dialog::SBApplyClick() {
-    Exp_Data* w = Apply_Opening_Steps(); // 1. to 4.
-    if (!w) return;
-    if (!Consistency_Step(*w)) return;             // 5.
-    Sweep_Step(*w);                                // 6.
-    const Run_Data_Result r = Set_All_on_Active(); // 7.
-    if (r.Error) {
-        // A record the derivation refuses: its message, and no run.
-        Show_Message(*r.Error);
-        G().Para_OK = false;
-        return;
-    }
-    Data_Range_Step(*w);     // 8.
-    Point_Limit_Step(*w, r); // 9.
-    Frame_Step(*w);          // 10.
-}
-
-// ---- the run start's Apply, from the record -----------------------------------------------------
-
-bool TPara_Dialog::Record_Opening_Steps(Exp_Data& w) {
-    G().Para_OK = true;
-    for (QLineEdit* edit : table_.Check_Order) {
-        long value = 0;
-        int kind = 0;
-        if (edit == QuiteTime) {
-            kind = table_.Quiet_Time_Kind;
-            value = w.EXParameters.Quiet_Time;
-        } else {
-            const auto it = std::find_if(table_.Edits.begin(), table_.Edits.end(),
-                                         [edit](const Edit_Entry& e) { return e.Edit == edit; });
-            if (it == table_.Edits.end() || !it->Value.Load || !Record_Checks(*it, w)) continue;
-            kind = it->Kind;
-            value = it->Value.Load(w);
-        }
-        // A range that other controls decide was checked when the value was applied.
-        if (table_.Current_Kinds.count(kind)) continue;
-        const auto range = table_.Kinds.find(kind);
-        if (range == table_.Kinds.end()) continue;
-        if (const auto message = para_check::Range_Message(range->second, value)) {
-            Show_Message(*message);
-            G().Para_OK = false;
-            return false;
-        }
-    }
-    Clear_Window_Data(w);
-    store_gains(w, true);
-    // "Use  Initial E as Deposition E": the deposition potential is the initial one.
-    if (CB_IPDE && deposition_edit_ && initial_edit_ && w.EXParameters.Ei_As_Dep_E) {
-        const auto entry = [this](QLineEdit* edit) {
-            return std::find_if(table_.Edits.begin(), table_.Edits.end(),
-                                [edit](const Edit_Entry& e) { return e.Edit == edit; });
-        };
-        const auto dep = entry(deposition_edit_), initial = entry(initial_edit_);
-        if (dep != table_.Edits.end() && initial != table_.Edits.end())
-            dep->Value.Store(w, initial->Value.Load(w));
-    }
-    Record_Derivations(w);
-    return true;
-}
-
-void TPara_Dialog::Record_Sweep_Step(Exp_Data& w) {
-    if (!table_.Scan_Rate) return;
-    int16_t& rate = table_.Scan_Rate(w);
-    rate = Check_dt(w.EXParameters, rate);
-}
-
-bool TPara_Dialog::Record_Set_All(Exp_Data& w, Run_Data_Result& result) {
-    result = TPara_Dialog::Set_All(w);
-    const auto& panel = Para_Hooks().Set_Panel;
-    if (result.Sign_Panel && panel) panel(w, 2, *result.Sign_Panel);
-    if (!result.Error) return true;
-    Show_Message(*result.Error);
-    G().Para_OK = false;
-    return false;
+    if (Exp_Data* w = Window()) Apply_To(*w, Source::Controls);
 }
 
 void TPara_Dialog::Apply_Record(Exp_Data& w) {
-    if (!Record_Opening_Steps(w)) return; // 1. to 4.
-    if (!Consistency_Step(w)) return;     // 5.
-    Record_Sweep_Step(w);                 // 6.
-    Run_Data_Result r;
-    if (!Record_Set_All(w, r)) return; // 7.
-    Data_Range_Step(w);                // 8.
-    Point_Limit_Step(w, r);            // 9.
-    Frame_Step(w);                     // 10.
+    // The start this dialog's RUN asked for applies what was typed, once: its questions have
+    // been answered, and nothing changed the window before them.
+    if (run_window_ == &w) {
+        run_window_ = nullptr;
+        run_applied_ = true;
+        return Apply_To(w, Source::Controls);
+    }
+    Apply_To(w, Source::Record);
 }
 
 // The system's Apply silently hid a window's unsaved run data: the data stays in memory but
@@ -721,7 +776,10 @@ bool Confirm_Data_Loss(Exp_Data& w) {
 
 void TPara_Dialog::SBApply_Pressed() {
     Exp_Data* w = Window();
-    if (!w || !Confirm_Data_Loss(*w)) return;
+    if (!w) return;
+    // A refused value asks nothing: the question comes only before an Apply that would pass.
+    if (w->Has_Data && w->EXParameters.Unsaved && !Check_Controls(*w)) return;
+    if (!Confirm_Data_Loss(*w)) return;
     SBApplyClick();
 }
 
@@ -734,21 +792,32 @@ void TPara_Dialog::RunStopBtnClick() {
     // not running (its start waiting for the trigger or the open-circuit value, a series
     // between its runs, an open-circuit measurement) is neither: RUN applies nothing, starts
     // nothing and says why, and the dialog keeps what the user typed.
+    //
+    // The start asks its questions (unsaved data, files a series would replace) before the
+    // window changes, so the typed values are only checked here: a refusal asks nothing,
+    // changes nothing and leaves the dialog open. The start then applies them (Apply_Record
+    // of this window) once the questions are answered; a start that never got that far (a
+    // "No", a refusal of the run) leaves the window as it was and the dialog open with what
+    // was typed.
     const auto& in_hand = Para_Hooks().Run_In_Hand;
     const bool held = in_hand && in_hand();
     if (held && !G().Run_Active) {
         Show_Message(instrument::text_run_in_hand);
         return;
     }
-    if (!held) {
-        Exp_Data* w = Window();
-        if (!w || !Confirm_Data_Loss(*w)) return;
-        SBApplyClick();
-        if (!G().Para_OK) return;
-    }
     const auto& run = Para_Hooks().Run_Stop;
+    if (held) {
+        if (run) run();
+        if (G().Para_OK) close();
+        return;
+    }
+    Exp_Data* w = Window();
+    if (!w || !Check_Controls(*w)) return;
+    run_window_ = w;
+    run_applied_ = false;
     if (run) run();
-    if (G().Para_OK) close();
+    run_window_ = nullptr;
+    if (run_applied_ && G().Para_OK) close();
 }
 
 void TPara_Dialog::SBExitClick() {

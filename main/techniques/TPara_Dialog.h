@@ -25,12 +25,15 @@
 //   - Focus_Edit; Gain_Filter and, for two channels, Gain_Filter2 (applied larger range
 //     last); HCB9_List / HCB9_Gains / IRC_With_Sequence; for sweeps Scan_Rate_Edit and
 //     Scan_Rate.
-// The hooks a dialog may override: Consistency_Error (Apply step 5), Values_to_Label_Extra /
-// Label_to_Values_Extra (the Extra step of each order), Set_All (to add to the derivation),
-// Check_Range, and SBApplyClick itself (dialogs whose Apply departs from the fixed order
-// reuse the protected steps). Register() enters the dialog once for the whole program in the
-// form registry's technique table, the one list of technique dialogs (the main window's
-// Change Parameters, window activation, file load and RUN; TPara_Dialog::Of reads it too).
+// The hooks a dialog may override: Consistency_Error (Apply step 5, with the edit it is
+// about), Values_to_Label_Extra / Label_to_Values_Extra (the Extra step of each order),
+// Set_All (to add to the derivation), Check_Range, Technique_Checks (dialogs whose checks
+// after the copy depart from steps 5 and 6) and Show_Applied (what the Apply rewrote, shown
+// in the edits). Apply is all or nothing: every step works on a copy of the window, which
+// replaces the window's record only when every check passed (see the .cpp). Register() enters the
+// dialog once for the whole program in the form registry's technique table, the one list of
+// technique dialogs (the main window's Change Parameters, window activation, file load and RUN;
+// TPara_Dialog::Of reads it too).
 #pragma once
 
 #include "records/exp_data.h"
@@ -116,6 +119,16 @@ template <class Rec, class T> Int_Field Field(Rec Exp_Data::*record, T Rec::*fie
 class TPara_Dialog : public QDialog {
     Q_OBJECT
 public:
+    // A refusal of Apply: what the user is told and the edit it is about (the focus goes
+    // there when the values came from the controls), or none.
+    struct Refusal {
+        std::string Message;
+        QLineEdit* Edit = nullptr;
+    };
+    // Where an Apply takes the values from: the dialog's controls (Apply, the dialog's RUN,
+    // a file load) or the window's record alone (the run start).
+    enum class Source { Controls, Record };
+
     struct Edit_Entry {
         QLineEdit* Edit = nullptr;
         QLabel* Label = nullptr;
@@ -226,8 +239,9 @@ public slots:
     // Showing, in the fixed order: high-current list, focus, values to controls, full-scale
     // list enabling, buttons by the sequence window.
     virtual void FormShow();
-    // Apply in the fixed order; see the .cpp.
-    virtual void SBApplyClick();
+    // Apply in the fixed order on the active window; see the .cpp. A refusal leaves the
+    // window exactly as it was.
+    void SBApplyClick();
     // Active window -> controls (also without the dialog showing).
     void Values_to_Label();
     // Controls -> active window; throws para_check::Conversion_Error at an edit whose text
@@ -237,8 +251,16 @@ public slots:
     // window's record alone (what was last applied to it, loaded or changed by a sequence's
     // increments). No control of the dialog is read or written, so a dialog that is open
     // meanwhile (on this window or another) keeps its window and what was typed into it.
+    // The one exception is the start this dialog's RUN asked for: its window takes the
+    // values typed into the dialog, checked again, once the start's questions are answered.
     // Messages, Para_OK and the window's run data as Apply leaves them.
-    virtual void Apply_Record(Exp_Data& w);
+    void Apply_Record(Exp_Data& w);
+    // The checks and derivation of Apply on `w` from `source`: computed on a copy, which
+    // becomes the window's record and run data only when every check passed.
+    void Apply_To(Exp_Data& w, Source source);
+    // Every check of Apply from the controls, on a copy: true when an Apply would pass. A
+    // refusal is said and nothing changes.
+    bool Check_Controls(const Exp_Data& w);
     // The set-all step on the active window, showing the sign panel and interval caption it
     // returns.
     Run_Data_Result Set_All_on_Active();
@@ -271,13 +293,20 @@ public:
     // text when the kind has one, and Para_OK cleared. A text that does not convert passes.
     virtual void Check_Range(QLineEdit* edit, int kind);
 
-    // The edit's text as an integer, or Conversion_Error.
-    static long Edit_Value(const QLineEdit* edit);
+    // The edit's text as an integer, or Conversion_Error (the edit is then the one the
+    // conversion message is about).
+    long Edit_Value(QLineEdit* edit);
 
 protected:
     // ---- what each technique supplies ----
-    // Step 5: the message of the first failing consistency rule, or nothing.
-    virtual std::optional<std::string> Consistency_Error(const Exp_Data& w);
+    // Step 5: the first failing consistency rule, with the edit it is about, or nothing.
+    virtual std::optional<Refusal> Consistency_Error(const Exp_Data& w);
+    // Steps 5 and 6 on the copy: the consistency rule and, for sweeps, the sample interval
+    // and the scan rate it really gives. False after the refusal was said.
+    virtual bool Technique_Checks(Exp_Data& c, Source source);
+    // After an Apply from the controls passed: the values it rewrote (the scan rate the
+    // interval gives) shown in their edits.
+    virtual void Show_Applied(Exp_Data& w);
     // The set-all step: derives the run data from the stored record, through the core's
     // dispatch by the window's technique (Set_All_Para_to_Run_the_Exp).
     virtual Run_Data_Result Set_All(Exp_Data& w);
@@ -292,6 +321,13 @@ protected:
     // Whether the run start's Apply checks an edit's stored value against its kind's fixed
     // range (default: every edit of Check_Order whose range no other control decides).
     virtual bool Record_Checks(const Edit_Entry& e, const Exp_Data& w) const;
+    // What the range checks rewrite in their edits before the values are taken (a rate shown
+    // as the instrument runs it), done on the record before the gains and filter follow the
+    // values. Default: nothing.
+    virtual void Record_Shown_Values(Exp_Data& w);
+    // The run start's checks of the ranges and tests the dialog's lists decide, made on the
+    // record's own choices (default: none).
+    virtual std::optional<Refusal> Record_Current_Checks(const Exp_Data& w);
 
     // ---- building the form ----
     QLineEdit* Add_Edit(QGridLayout* grid, int row, const char* name, const QString& caption,
@@ -338,41 +374,41 @@ protected:
     // was corrected, so that Sample_Choice holds it.
     void Set_Sample_Boxes(const Sample_Boxes& boxes);
 
+    // The cyclic sweeps' potentials rule (CV, MCCV): its refusal with the edit of the vertex
+    // its failing test compares, or nothing.
+    static std::optional<Refusal> Cyclic_Potentials_Refusal(int segments, int16_t e_initial,
+                                                            int16_t e_switch1, int16_t e_switch2,
+                                                            int16_t e_final, QLineEdit* switch1,
+                                                            QLineEdit* switch2, QLineEdit* final);
+
     // The full-scale list's rows for a high-current flag (refilled when it differs).
     void Fill_Full_Scale_List(int16_t hcb9_flag);
 
-    // ---- the steps of the fixed Apply order, for dialogs that compose their own ----
-    // Steps 1 to 4 on the active window: Para_OK set, the range checks, the window's data
-    // cleared and the controls copied. The window, or null when there is none or a step
-    // stopped the Apply.
-    Exp_Data* Apply_Opening_Steps();
+    // ---- the steps of the fixed Apply order ----
+    // Steps 1 to 9 on `c`, a copy of the window: Para_OK set, the range checks, the data
+    // flags cleared, the values taken from `source`, the technique's checks, the derivation
+    // and the point limit. False after the refusal was said (Para_OK then clear).
+    bool Derive(Exp_Data& c, Source source, Run_Data_Result& result);
+    // The window takes the copy that passed, then steps 8 and 10 and the sign panel.
+    void Commit(Exp_Data& w, const Exp_Data& c, Source source, const Run_Data_Result& result);
+    // A refusal said: the beep first when asked (consistency rules), the message, Para_OK
+    // cleared and, for values from the controls, the focus on its edit.
+    void Refuse(const Refusal& refusal, Source source, bool beep = false);
     // Step 2: true when every edit of Check_Order passed (else the bad edit has the focus).
     bool Run_Range_Checks();
     // Step 3.
     static void Clear_Window_Data(Exp_Data& w);
-    // The run start's steps 1 to 4: Para_OK set, the record's values checked against their
-    // fixed ranges, the window's data cleared, the gains and filter set from the record's
-    // full-scale choice and the record's derivations made. False when a check failed.
-    bool Record_Opening_Steps(Exp_Data& w);
-    // Step 6 on the record alone.
-    void Record_Sweep_Step(Exp_Data& w);
-    // Step 7 on the record alone: the derivation (the dialog's own additions left out), the
-    // sign panel, a refusal's message. False when the derivation refused the record.
-    bool Record_Set_All(Exp_Data& w, Run_Data_Result& result);
-    // Step 4: false after showing the conversion message.
-    bool Copy_Controls();
-    // Step 5: false after the beep, the message and Para_OK cleared.
-    bool Consistency_Step(Exp_Data& w);
-    // Step 6 (sweeps): Check_dt and the scan rate written back into record and edit.
-    void Sweep_Step(Exp_Data& w);
+    // Steps 2 and 4 from the record alone: its values checked against their fixed ranges,
+    // the gains and filter set from the record's full-scale choice and the record's
+    // derivations made. False after the refusal was said.
+    bool Record_Values(Exp_Data& c);
+    // Step 4 onto `c`: false after the conversion message (focus on the edit).
+    bool Copy_Controls(Exp_Data& c);
     // The linear sweeps' further test of the scan rate: a rate that passed is at once shown
     // as the rate a whole number of 10 us ticks per mV gives (Linear_Sweep_Rate_Shown).
     static std::optional<std::string> Linear_Sweep_Rate_Test(QLineEdit& edit, long rate);
-    // Steps 8 to 10.
+    // Steps 8 and 10.
     static void Data_Range_Step(Exp_Data& w);
-    // Step 9: the set-all step's Too_Long (or a point count beyond the limit) clears Para_OK
-    // and shows the file-length message.
-    static bool Point_Limit_Step(Exp_Data& w, const Run_Data_Result& set_all);
     static void Frame_Step(Exp_Data& w);
     // A message box (OK) through the UI services.
     static void Show_Message(const std::string& text);
@@ -393,6 +429,7 @@ private:
     void sample_box_clicked(QCheckBox* box, int16_t code);
     void load_step(Step step, Exp_Data& w);
     void store_step(Step step, Exp_Data& w);
+    void store_values(Exp_Data& w);
     // from_record: each channel's full-scale choice is the record's, not its list's.
     void store_gains(Exp_Data& w, bool from_record = false);
 
@@ -404,4 +441,10 @@ private:
     int16_t point_code_ = 1, msec_code_ = 50;
     bool sample_guard_ = false;
     bool registered_ = false;
+    // The edit whose text did not convert (set by Edit_Value before it throws).
+    QLineEdit* conversion_edit_ = nullptr;
+    // The window whose start this dialog's RUN asked for, until the start applies it, and
+    // whether it did.
+    Exp_Data* run_window_ = nullptr;
+    bool run_applied_ = false;
 };

@@ -39,6 +39,8 @@ TSCP_ParaF::TSCP_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     staircase_.Timing_Family = Family::Pulse;
     staircase_.E_Initial = Of(&Exp_Data::SCPParameters, &SCPParameters::E_Initial);
     staircase_.E_Final = Of(&Exp_Data::SCPParameters, &SCPParameters::E_Final);
+    staircase_.E_Final_Edit = EdSCPEf;
+    staircase_.Step_Edit = EdSCPEs;
     staircase_.Step_E = Of(&Exp_Data::SCPParameters, &SCPParameters::Step_E);
     staircase_.Sample_Period = Of(&Exp_Data::SCPParameters, &SCPParameters::Sample_Period);
     staircase_.Timing = Of(&Exp_Data::SCPParameters, &SCPParameters::Step_Width);

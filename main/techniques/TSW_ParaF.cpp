@@ -37,6 +37,8 @@ TSW_ParaF::TSW_ParaF(QWidget* parent) : TStaircase_Dialog(parent) {
     staircase_.Timing_Family = Family::Square_Wave;
     staircase_.E_Initial = Of(&Exp_Data::SWParameters, &SWParameters::E_Initial);
     staircase_.E_Final = Of(&Exp_Data::SWParameters, &SWParameters::E_Final);
+    staircase_.E_Final_Edit = EdSWEf;
+    staircase_.Step_Edit = EdSWEs;
     staircase_.Step_E = Of(&Exp_Data::SWParameters, &SWParameters::Step_E);
     staircase_.Sample_Period = Of(&Exp_Data::SWParameters, &SWParameters::Sample_Period);
     staircase_.Timing = Of(&Exp_Data::SWParameters, &SWParameters::SW_Frequency);

@@ -99,15 +99,16 @@ void TStaircase_Dialog::Label_to_Values_Extra(Exp_Data& w) {
     show_scan_rate(w);
 }
 
-std::optional<std::string> TStaircase_Dialog::Consistency_Error(const Exp_Data& cw) {
+std::optional<TPara_Dialog::Refusal> TStaircase_Dialog::Consistency_Error(const Exp_Data& cw) {
     auto& w = const_cast<Exp_Data&>(cw);
     // The square waves check the potentials only; the pulses also refuse a zero step.
     const bool zero_step = staircase_.Timing_Family == Family::Pulse && staircase_.Step_E(w) == 0;
-    if (staircase_.E_Initial(w) == staircase_.E_Final(w) || zero_step)
-        return std::string(Potentials_Message);
+    if (staircase_.E_Initial(w) == staircase_.E_Final(w))
+        return Refusal{Potentials_Message, staircase_.E_Final_Edit};
+    if (zero_step) return Refusal{Potentials_Message, staircase_.Step_Edit};
     if (staircase_.Width_for_Period_Rule && staircase_.Period &&
         staircase_.Period(w) < 2 * staircase_.Width_for_Period_Rule(w))
-        return std::string(Pulse_Period_Rule_Message);
+        return Refusal{Pulse_Period_Rule_Message, staircase_.Period_Edit};
     return std::nullopt;
 }
 

@@ -44,6 +44,10 @@ protected:
         bool Keep_Peak_Width = false;
         // NP: the pulse period must be at least twice the pulse width.
         Ref Width_for_Period_Rule;
+        // The edits a refusal of the rules sends the user to.
+        QLineEdit* E_Final_Edit = nullptr;
+        QLineEdit* Step_Edit = nullptr;
+        QLineEdit* Period_Edit = nullptr;
     };
 
     // "Error: Step Potential range: 1 to 40 mV" (every staircase's step edit).
@@ -73,7 +77,7 @@ protected:
     void Record_Derivations(Exp_Data& w) override;
     // "Error: in Potential(s)" for equal potentials (or a zero step where the family checks
     // it); NP: the period rule.
-    std::optional<std::string> Consistency_Error(const Exp_Data& w) override;
+    std::optional<Refusal> Consistency_Error(const Exp_Data& w) override;
 
     Staircase staircase_;
 

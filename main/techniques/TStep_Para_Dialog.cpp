@@ -74,45 +74,18 @@ void TStep_Para_Dialog::Load_Step_Lists(int16_t time_unit, int16_t points_choice
     Samp_I_S->setText(To_Q(Step_Interval_Caption(interval_index)));
 }
 
-void TStep_Para_Dialog::SBApplyClick() {
-    Exp_Data* w = Apply_Opening_Steps();
-    if (!w) return;
-    Data_Range_Step(*w);
-    // The record holds the times the run uses and the edits show them.
-    const Step_Time_Fields t = Step_Times_Of(*w);
-    if (Round_Step_Times(*t.T1, *t.T2, t.Time_Unit)) {
-        Load_Text(T1_Edit, QString::number(*t.T1));
-        Load_Text(T2_Edit, QString::number(*t.T2));
-    }
-    if (!Step_Times_OK({*t.T1, *t.T2, t.Time_Unit})) {
-        Ui().beep();
-        G().Para_OK = false;
-        Show_Message(Zero_Step_Time_Message);
-        return;
-    }
-    const Run_Data_Result r = Set_All_on_Active();
-    if (r.Error) {
-        Show_Message(*r.Error);
-        G().Para_OK = false;
-        return;
-    }
-    Point_Limit_Step(*w, r);
-    Frame_Step(*w);
+bool TStep_Para_Dialog::Technique_Checks(Exp_Data& c, Source source) {
+    // The record holds the times the run uses.
+    const Step_Time_Fields t = Step_Times_Of(c);
+    Round_Step_Times(*t.T1, *t.T2, t.Time_Unit);
+    if (Step_Times_OK({*t.T1, *t.T2, t.Time_Unit})) return true;
+    Refuse({Zero_Step_Time_Message, *t.T1 < 1 ? T1_Edit : T2_Edit}, source, true);
+    return false;
 }
 
-void TStep_Para_Dialog::Apply_Record(Exp_Data& w) {
-    if (!Record_Opening_Steps(w)) return;
-    Data_Range_Step(w);
+void TStep_Para_Dialog::Show_Applied(Exp_Data& w) {
+    // The edits show the times the run uses.
     const Step_Time_Fields t = Step_Times_Of(w);
-    Round_Step_Times(*t.T1, *t.T2, t.Time_Unit);
-    if (!Step_Times_OK({*t.T1, *t.T2, t.Time_Unit})) {
-        Ui().beep();
-        G().Para_OK = false;
-        Show_Message(Zero_Step_Time_Message);
-        return;
-    }
-    Run_Data_Result r;
-    if (!Record_Set_All(w, r)) return;
-    Point_Limit_Step(w, r);
-    Frame_Step(w);
+    for (auto [edit, value] : {std::pair{T1_Edit, *t.T1}, std::pair{T2_Edit, *t.T2}})
+        if (edit->text() != QString::number(value)) Load_Text(edit, QString::number(value));
 }

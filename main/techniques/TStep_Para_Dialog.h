@@ -22,16 +22,13 @@ public:
     QComboBox* CB_MdataPoints = nullptr;
     QLabel* Label_MdataPoints = nullptr;
 
-public slots:
-    // Apply: checks, copy, data range, the times rounded in the record and shown back, the
-    // zero-time refusal, the set-all step and the point limit, the frame.
-    void SBApplyClick() override;
-
-public:
-    // The same order on the record alone.
-    void Apply_Record(Exp_Data& w) override;
-
 protected:
+    // Apply's checks after the copy: the times rounded as the run takes them, then the
+    // zero-time refusal (focus on the time that is zero).
+    bool Technique_Checks(Exp_Data& c, Source source) override;
+    // The edits show the rounded times.
+    void Show_Applied(Exp_Data& w) override;
+
     // The step-time edits and their fields: the rounding writes both.
     struct Step_Time_Fields {
         int16_t* T1 = nullptr;

@@ -29,4 +29,8 @@ protected:
     int16_t Unit_Choice() const;
     int16_t Interval_Choice() const;
     void Load_Time_Lists(int16_t time_unit, int16_t sample_index);
+    // The run start's checks of the time the lists decide, on the record's time, unit and
+    // interval as the lists would show them: a record the dialog refuses (a set-up file holds
+    // no time unit) is refused at the run start too.
+    std::optional<Refusal> Record_Current_Checks(const Exp_Data& w) override;
 };

@@ -47,13 +47,21 @@ void Add_CV_Segment(Exp_Data& w, int32_t& n, int& s, int16_t a, int16_t b) {
     if (s < Exp_Data::Seg_Ends_Size) w.Seg_Ends[static_cast<size_t>(s)] = n + 1;
 }
 
+CV_Vertex CV_Potentials_Fault(int segments, int16_t e_initial, int16_t e_switch1, int16_t e_switch2,
+                              int16_t e_final) {
+    if (segments <= 1) return e_initial == e_final ? CV_Vertex::Final : CV_Vertex::None;
+    if (segments == 2)
+        return e_switch1 == e_initial || e_switch1 == e_final ? CV_Vertex::Switch1
+                                                              : CV_Vertex::None;
+    if (e_switch1 == e_initial || e_switch1 == e_switch2) return CV_Vertex::Switch1;
+    if (segments % 2 == 0) return e_switch1 == e_final ? CV_Vertex::Switch1 : CV_Vertex::None;
+    return e_switch2 == e_final ? CV_Vertex::Switch2 : CV_Vertex::None;
+}
+
 bool CV_Potentials_OK(int segments, int16_t e_initial, int16_t e_switch1, int16_t e_switch2,
                       int16_t e_final) {
-    if (segments <= 1) return e_initial != e_final;
-    if (segments == 2) return e_switch1 != e_initial && e_switch1 != e_final;
-    if (e_switch1 == e_initial || e_switch1 == e_switch2) return false;
-    if (segments % 2 == 0) return e_switch1 != e_final;
-    return e_switch2 != e_final;
+    return CV_Potentials_Fault(segments, e_initial, e_switch1, e_switch2, e_final) ==
+           CV_Vertex::None;
 }
 
 bool CV_Potentials_OK(const CVParameters& cv) {

@@ -36,6 +36,11 @@ void Add_CV_Segment(Exp_Data& w, int32_t& n, int& s, int16_t a, int16_t b);
 bool CV_Potentials_OK(int segments, int16_t e_initial, int16_t e_switch1, int16_t e_switch2,
                       int16_t e_final);
 bool CV_Potentials_OK(const CVParameters& cv);
+// The vertex a refusal of the rule is about (where the user is sent to mend it): the final
+// potential with one segment, else the switching potential the failing test compares.
+enum class CV_Vertex { None, Switch1, Switch2, Final };
+CV_Vertex CV_Potentials_Fault(int segments, int16_t e_initial, int16_t e_switch1, int16_t e_switch2,
+                              int16_t e_final);
 
 // "Error: in Potential(s)"
 extern const char* const Potentials_Message;

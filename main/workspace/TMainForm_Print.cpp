@@ -149,7 +149,9 @@ void TMainForm::Print_Experiment(TChild_ExpF& w) {
 
 void TMainForm::Notes2Click() {
     // The report is written with QPdfWriter, which needs no printer driver: Save to PDF
-    // works whether or not a printer was installed.
+    // works whether or not a printer was installed. On the running window it says why it
+    // does nothing, as every command refused during a run does.
+    if (Needs_A_Window() || Refused_While_Running_Said()) return;
     if (!active_data_window()) return;
     TSavePDFF* report = Save_PDF_Form();
     report->PDF_Tech_Graph();

@@ -122,7 +122,8 @@ const Editor_Case k_editors[] = {
      [](const Exp_Data& w) -> int { return w.MCCVParameters.Scan_Rate; }},
     {"MCCA", golb::Tech_MCCA, "EdMCCAE0", "-123",
      [](const Exp_Data& w) -> int { return w.MCCAParameters.E_Start; }},
-    {"DA", golb::Tech_DA, "ED_Time", "7",
+    // Ten points at least: 17 s at the default 1 s.
+    {"DA", golb::Tech_DA, "ED_Time", "17",
      [](const Exp_Data& w) -> int { return w.DAParameters.Time; }},
     {"RunOptions", -1},
 };
@@ -412,11 +413,12 @@ TEST_F(Editor_End_To_End, ChangeParametersAfterAutoSaveAndWhileARunIsInHand) {
     main().ChangeParameters1Click();
     EXPECT_EQ(opened, 2);
     EXPECT_TRUE(ui_.texts().contains(refusal)) << ui_.texts().join(" | ").toStdString();
-    // Notes and Manual I/O on the running window say why too.
+    // Notes, Manual I/O and Save to PDF on the running window say why too.
     ui_.clear();
     main().Notes1Click();
     main().ManualSettings1Click();
-    EXPECT_EQ(ui_.texts().count(refusal), 2) << ui_.texts().join(" | ").toStdString();
+    main().Notes2Click();
+    EXPECT_EQ(ui_.texts().count(refusal), 3) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(opened, 2);
     main().Activate_Window(other->Slot);
     main().ChangeParameters1Click();

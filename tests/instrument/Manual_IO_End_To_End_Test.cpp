@@ -6,6 +6,7 @@
 #include "instrument/TManual_IOF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/instrument_settings.h"
+#include "instrument/run_gate.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "sim_run_fixture.h"
@@ -23,11 +24,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -113,9 +116,14 @@ TEST_F(Manual_IO_End_To_End, TheStirBoxesFollowTheRotatingElectrode) {
     EXPECT_EQ(deposition_boxes(), QStringList(3, "  Stir during Deposition"));
 }
 
-TEST_F(Manual_IO_End_To_End, TheCellPotentialLeavesTheWindowAlone) {
+// The cell's potential is the active window's end-of-experiment potential too; a refused
+// one is stored nowhere.
+TEST_F(Manual_IO_End_To_End, TheCellPotentialIsTheActiveWindowsEndPotential) {
+    TChild_ExpF* other = new_cv_window();
     TChild_ExpF* w = new_cv_window();
     ASSERT_NE(w, nullptr);
+    ASSERT_NE(other, nullptr);
+    other->EXParameters.End_E = 250;
     w->EXParameters.End_E = 250;
     TManual_IOF& m = manual();
     m.show();
@@ -123,7 +131,13 @@ TEST_F(Manual_IO_End_To_End, TheCellPotentialLeavesTheWindowAlone) {
     m.EdExpCP->setText("-300");
     m.SBApply1Click();
     EXPECT_EQ(G().Cell_E, -300);
-    EXPECT_EQ(w->EXParameters.End_E, 250);
+    EXPECT_EQ(w->EXParameters.End_E, -300);
+    EXPECT_EQ(other->EXParameters.End_E, 250);
+    m.EdExpCP->setText("4000");
+    m.SBApply1Click();
+    EXPECT_EQ(G().Cell_E, -300);
+    EXPECT_EQ(w->EXParameters.End_E, -300);
+    m.close();
 }
 
 // The dialog decides "Cell On" by the window it was opened on: a series run that makes its
@@ -171,13 +185,17 @@ TEST_F(Manual_IO_End_To_End, ARunningExperimentIsLeftAlone) {
     EXPECT_FALSE(m.SBApply2->isEnabled());
     EXPECT_FALSE(m.GB_Relays->isEnabled());
     EXPECT_FALSE(m.GB_Stand->isEnabled());
-    EXPECT_TRUE(m.Stop1->isEnabled());
+    EXPECT_FALSE(m.Stop1->isEnabled());
 
-    // Even pressed by hand, the accessory stays as the run began.
+    // Even pressed by hand, the accessory stays as the run began, and Stop says why it does
+    // nothing.
     const size_t before = received();
     m.CB_HCB_9->setChecked(true);
     m.SBApplyClick();
     m.SBApply1Click();
+    ui_.clear();
+    m.Stop1Click();
+    EXPECT_EQ(ui_.texts(), QStringList{QString::fromLatin1(instrument::text_run_in_hand)});
     EXPECT_EQ(G().HCB9_Setting, 0);
     EXPECT_EQ(received(), before);
     m.close();
@@ -206,7 +224,7 @@ TEST_F(Manual_IO_End_To_End, ARunInHandIsLeftAlone) {
     QTimer::singleShot(0, [&] {
         m.show();
         disabled = !m.SBApply1->isEnabled() && !m.SBApply2->isEnabled() && !m.GB_Ext->isEnabled() &&
-                   !m.GB_Relays->isEnabled() && !m.GB_Stand->isEnabled() && m.Stop1->isEnabled();
+                   !m.GB_Relays->isEnabled() && !m.GB_Stand->isEnabled() && !m.Stop1->isEnabled();
         // Even pressed by hand.
         m.CB_HCB_9->setChecked(true);
         m.SBApplyClick();
@@ -371,4 +389,66 @@ TEST_F(Manual_IO_End_To_End, AutoDeleteKeepsTheLastLines) {
     ASSERT_EQ(lines.size(), 99);
     EXPECT_EQ(lines.back(), "200, 200");
     e.close();
+}
+
+// The purge countdown ends with the dialog, whichever way it closes: a run started afterwards
+// gets nothing from it (the countdown would switch purge and stir off mid-run, under a
+// deposition's feet). Left open during a run, its ticks send nothing until the run is over.
+TEST_F(Manual_IO_End_To_End, TheCountdownEndsWithItsDialogAndNeverSendsDuringARun) {
+    TManual_IOF& m = manual();
+    struct Route {
+        const char* name;
+        std::function<void(TManual_IOF&)> close;
+    };
+    const Route routes[] = {
+        {"Escape", [](TManual_IOF& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"close box", [](TManual_IOF& f) { f.close(); }},
+        {"Exit", [](TManual_IOF& f) { f.SBExit->click(); }},
+        {"left open", [](TManual_IOF&) {}},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        m.show();
+        m.CB_Purge->setChecked(true);
+        m.CB_PurgeClick();
+        m.EDMPT->setText("2");
+        m.SBApply2Click();
+        ASSERT_TRUE(m.Timer1->isActive());
+        settle();
+        route.close(m);
+        QCoreApplication::processEvents();
+        const bool open = std::string(route.name) == "left open";
+        EXPECT_EQ(m.Timer1->isActive(), open);
+        EXPECT_TRUE(Instr().Purge_On);
+
+        TChild_ExpF* w = new_cv_window();
+        ASSERT_NE(w, nullptr);
+        w->EXParameters.Quiet_Time = 0;
+        main().RunStopBtn->click();
+        ASSERT_TRUE(G().Run_Active);
+        sequencer();
+        step();
+        const size_t running = received();
+        for (int second = 0; second < 3; ++second)
+            if (m.Timer1->isActive()) m.Timer1Timer(); // as its one-second timer would
+        settle();
+        EXPECT_EQ(received(), running);
+        EXPECT_TRUE(Instr().Purge_On); // as the run found it
+        main().RunStopBtn->click();
+        sequencer();
+        settle();
+        ASSERT_FALSE(G().Run_Active);
+        if (open) {
+            // The run over, the count goes on and ends the purge.
+            for (int second = 0; second < 3 && m.Timer1->isActive(); ++second)
+                m.Timer1Timer();
+            settle();
+            EXPECT_FALSE(Instr().Purge_On);
+            EXPECT_GT(received(), running);
+            m.close();
+        }
+        Instr().Purge_On = false;
+        w->EXParameters.Unsaved = false;
+        w->close();
+    }
 }

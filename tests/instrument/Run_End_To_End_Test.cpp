@@ -1106,6 +1106,82 @@ TEST_F(Run_End_To_End, AFailedAutoSaveStopsTheSeriesWithoutBlockingTheReceiver) 
     golb::Folders().WorkingDir.clear();
 }
 
+// A window holding an unsaved run, Auto Save armed at numbers already used: RUN (the tool bar
+// and the dialog's) asks about the unsaved run first, then whether to replace; "No", or a
+// file it may not replace, leaves the run in the window and the folder as they were, and the
+// dialog open with what was typed.
+TEST_F(Run_End_To_End, NoAtTheSeriesQuestionKeepsTheUnsavedRun) {
+    QTemporaryDir dir;
+    TChild_ExpF* w = series_of_two_cv_runs();
+    ASSERT_NE(w, nullptr);
+    w->BetweenExp.Series_Armed = false;
+    w->BetweenExp.Runs = 1;
+    press_run();
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    ASSERT_TRUE(w->Has_Data && w->EXParameters.Unsaved);
+    const int32_t points = w->EXParameters.Points_Received;
+    const std::vector<int32_t> y = w->Y_Data;
+    const int16_t e_initial = w->CVParameters.E_Initial;
+
+    const QString used = dir.filePath("Zn0001.CV0");
+    {
+        QFile f(used);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    golb::Folders().WorkingDir = dir.path().toStdString();
+    w->BetweenExp.Auto_Save = true;
+    w->BetweenExp.Series_Armed = true;
+    w->BetweenExp.Runs = 2;
+    w->BetweenExp.Start_Run_Number = 1;
+    const QString loss = QStringLiteral("CW1 - Do you wish to save this data file?");
+    const auto keeps_everything = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(G().Run_Active);
+        EXPECT_TRUE(w->Has_Data);
+        EXPECT_TRUE(w->EXParameters.Unsaved);
+        EXPECT_EQ(w->EXParameters.Points_Received, points);
+        EXPECT_EQ(w->Y_Data, y);
+        EXPECT_EQ(w->CVParameters.E_Initial, e_initial);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Zn0001.CV0"});
+        QFile f(used);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    };
+
+    // The tool bar: No to the data-loss question (go on), No to replacing.
+    ui_.clear();
+    ui_.answers = {Answer::No, Answer::No};
+    press_run();
+    ASSERT_EQ(ui_.count("question"), 2) << ui_.texts().join(" | ").toStdString();
+    EXPECT_EQ(ui_.texts().first(), loss);
+    keeps_everything("tool bar, No");
+
+    // The dialog's RUN with a new initial potential typed: the same, and the dialog stays.
+    cv().show();
+    cv().EdCVE1->setText(QString::number(e_initial + 50));
+    ui_.clear();
+    ui_.answers = {Answer::No, Answer::No};
+    cv().RunStopBtn->click();
+    EXPECT_EQ(ui_.count("question"), 2) << ui_.texts().join(" | ").toStdString();
+    keeps_everything("dialog, No");
+    EXPECT_TRUE(cv().isVisible());
+    EXPECT_EQ(cv().EdCVE1->text(), QString::number(e_initial + 50));
+
+    // A file it may not replace: refused, nothing changes.
+    QFile::setPermissions(used, QFileDevice::ReadOwner);
+    ui_.clear();
+    ui_.answers = {Answer::No};
+    cv().RunStopBtn->click();
+    keeps_everything("dialog, a refusal");
+    EXPECT_TRUE(cv().isVisible());
+    cv().close();
+    QFile::setPermissions(used, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    w->EXParameters.Unsaved = false;
+    golb::Folders().WorkingDir.clear();
+}
+
 // A series saves its runs in the folder that was the working folder when it started: a
 // file opened meanwhile moves the working folder, never the series' files.
 TEST_F(Run_End_To_End, ASeriesSavesInTheFolderItStartedIn) {
@@ -1144,24 +1220,28 @@ TEST_F(Run_End_To_End, ARunThatWouldFailOverUnsavedDataAsksFirstAndLosesNothing)
     ASSERT_TRUE(w->EXParameters.Unsaved);
     ui_.clear();
 
-    // Potentials the Apply refuses (every segment of no length): F5 and the dialog's RUN
-    // ask before their Apply hides the data; Cancel starts nothing and keeps them.
+    // Potentials the Apply refuses (every segment of no length): F5 asks before its Apply
+    // would hide the data, and Cancel starts nothing and keeps them. The dialog's RUN checks
+    // what it shows first: the refusal asks nothing and changes nothing.
     w->CVParameters.E_Switch1 = w->CVParameters.E_Initial;
     w->CVParameters.E_Switch2 = w->CVParameters.E_Initial;
     w->Apply_Pending = true;
     const QString question = QStringLiteral("CW1 - Do you wish to save this data file?");
-    ui_.answers = {Answer::Cancel, Answer::Cancel, Answer::No};
+    const QString refusal = QStringLiteral("Error: in Potential(s)");
+    ui_.answers = {Answer::Cancel, Answer::No};
     main_->Run1->trigger();
     EXPECT_EQ(ui_.texts(), QStringList{question});
     cv().show();
     cv().RunStopBtn->click();
-    EXPECT_EQ(ui_.texts().count(question), 2);
+    EXPECT_EQ(ui_.texts(), (QStringList{question, refusal}));
     EXPECT_FALSE(G().Run_Active);
     EXPECT_TRUE(w->Has_Data);
+    EXPECT_TRUE(cv().isVisible());
+    cv().close();
 
     // So closing the window still asks about them.
     w->close();
-    EXPECT_EQ(ui_.texts(), (QStringList{question, question, question}));
+    EXPECT_EQ(ui_.texts(), (QStringList{question, refusal, question}));
 }
 
 // ---- RUN runs its window's record -----------------------------------------------------------

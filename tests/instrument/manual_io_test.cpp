@@ -69,8 +69,16 @@ TEST_F(Manual_IO, EntriesAreCheckedByKind) {
 }
 
 TEST_F(Manual_IO, CellOnAtAPotential) {
-    EXPECT_EQ(Apply_Cell(s, g, port, true, "-500").Field, 0);
+    // The potential is the active window's end-of-experiment potential too.
+    Exp_Data window;
+    window.EXParameters.End_E = 7;
+    EXPECT_EQ(Apply_Cell(s, g, port, true, "-500", &window).Field, 0);
     EXPECT_EQ(g.Cell_E, -500);
+    EXPECT_EQ(window.EXParameters.End_E, -500);
+    EXPECT_EQ(Apply_Cell(s, g, port, true, "4000", &window).Field, 1);
+    EXPECT_EQ(window.EXParameters.End_E, -500);
+    port.sent.clear();
+    EXPECT_EQ(Apply_Cell(s, g, port, true, "-500").Field, 0); // no window: Cell_E alone
     EXPECT_EQ(port.sent, std::vector<std::string>{"Cell_on_Static"});
 
     port.sent.clear();
@@ -92,11 +100,11 @@ TEST_F(Manual_IO, PurgeCountsDownAlone) {
     EXPECT_EQ(port.sent, std::vector<std::string>{"Set_Purge_and_Stir purge=1 stir=0"});
     port.sent.clear();
     for (int i = 0; i < 9; ++i)
-        Tick(s, port, c);
+        Tick(s, g, port, c);
     EXPECT_EQ(c.Purge_Count, 1);
     EXPECT_TRUE(c.Purge_Box);
     EXPECT_TRUE(port.sent.empty());
-    Tick(s, port, c);
+    Tick(s, g, port, c);
     EXPECT_FALSE(c.Purge_Box);
     EXPECT_FALSE(c.Timer_On);
     EXPECT_EQ(port.sent, std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0"});
@@ -110,10 +118,10 @@ TEST_F(Manual_IO, TheRotatingElectrodeTurnsAndStops) {
     EXPECT_EQ(port.sent, (std::vector<std::string>{"Set_Purge_and_Stir purge=1 stir=1",
                                                    "RDE_RPM 500", "RDE_Purge_ON"}));
     port.sent.clear();
-    Tick(s, port, c);
+    Tick(s, g, port, c);
     EXPECT_EQ(port.sent, std::vector<std::string>{"RDE_RPM 0"});
     port.sent.clear();
-    Tick(s, port, c);
+    Tick(s, g, port, c);
     EXPECT_EQ(port.sent, std::vector<std::string>{"RDE_Purge_Off"});
     EXPECT_FALSE(c.Timer_On);
 
@@ -130,7 +138,7 @@ TEST_F(Manual_IO, TheMercuryDropStandInvertsTheStirLine) {
     c.Stir_Box = true;
     Apply_Purge_Stir(s, g, port, c, "0", "5", "0");
     EXPECT_FALSE(s.Stir_On); // stirring
-    Stop(s, port, c);
+    Stop(s, g, port, c);
     EXPECT_TRUE(s.Stir_On); // quiet
     EXPECT_FALSE(c.Timer_On);
 }
@@ -201,8 +209,8 @@ TEST_F(Manual_IO, CommandListsAndTheLogTrim) {
 
 // A run is in hand from its start until its end: while the start waits for the external
 // trigger or the open-circuit measurement, during its quiet time and between the runs of a
-// series. No setting that alters the cell or the waveform is taken then; Stop, the way back
-// to a quiet cell, still switches purge, stir and rotation off and sends nothing else.
+// series. No setting that alters the cell or the waveform is taken then, and neither Stop nor
+// the countdown's tick touches purge and stir, which are the run's own then: nothing is sent.
 TEST_F(Manual_IO, NothingChangesARunInHand) {
     struct Phase {
         const char* name;
@@ -240,10 +248,27 @@ TEST_F(Manual_IO, NothingChangesARunInHand) {
         EXPECT_FALSE(settings.Ext_I_Out);
         EXPECT_TRUE(sent.sent.empty());
 
-        Stop(settings, sent, counts);
-        EXPECT_EQ(sent.sent, (std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0",
-                                                       "RDE_RPM 0", "RDE_Purge_Off"}));
+        settings.Purge_On = true;
+        counts = {true, false, 1, 0, true};
+        EXPECT_FALSE(Stop(settings, globals, sent, counts));
+        EXPECT_FALSE(Tick(settings, globals, sent, counts));
+        EXPECT_TRUE(settings.Purge_On);
+        EXPECT_EQ(counts.Purge_Count, 1);
+        EXPECT_TRUE(counts.Timer_On);
+        EXPECT_TRUE(sent.sent.empty());
     }
+    // Once the run is over both act again.
+    instrument::reset_run_control();
+    instrument::reset_receiver_state();
+    Instrument_Settings settings;
+    App_Globals globals;
+    Recording_Port sent{settings};
+    Countdowns counts{true, false, 1, 0, true};
+    settings.Purge_On = true;
+    EXPECT_TRUE(Tick(settings, globals, sent, counts));
+    EXPECT_FALSE(settings.Purge_On);
+    EXPECT_EQ(sent.sent, std::vector<std::string>{"Set_Purge_and_Stir purge=0 stir=0"});
+    EXPECT_TRUE(Stop(settings, globals, sent, counts));
     instrument::reset_run_control();
     instrument::reset_receiver_state();
 }

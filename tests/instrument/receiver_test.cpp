@@ -1054,6 +1054,7 @@ TEST_F(Receiver, MCAEndCopiesTheRawDataAndSwitchesTheCellOff) {
 TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     start(Tech_CV, 1);
     auto_saved_series(3, 7, "Fe");
+    r.series_replace = {"/data/Fe0008.CV0"}; // the user's word, for this series
     for (int run = 0; run < 3; ++run) {
         g.Run_Active = true;
         begin_run_receiver(r, w);
@@ -1070,6 +1071,8 @@ TEST_F(Receiver, ASeriesWithAutoSaveWritesNumberedFiles) {
     EXPECT_EQ(w.BetweenExp.Run_Counter, 0);
     EXPECT_EQ(port.count("send Set_Purge_and_Stir"), 1);
     EXPECT_TRUE(port.has("run options"));
+    // It ended with the series: no later save may replace a file on it.
+    EXPECT_TRUE(r.series_replace.empty());
 }
 
 TEST_F(Receiver, AFailedAutoSaveStopsTheSeriesAndKeepsTheData) {
@@ -1132,6 +1135,7 @@ TEST_F(Receiver, ASeriesStopsBeforeAFileItWasNotAllowedToReplace) {
     EXPECT_TRUE(w.EXParameters.Unsaved);
     EXPECT_FALSE(w.BetweenExp.Series_Armed);
     EXPECT_FALSE(port.has("between 9"));
+    EXPECT_TRUE(r.series_replace.empty()); // the stopped series' word ends with it
 
     // The series started again from there, with the user's word for both files.
     auto_saved_series(2, 8, "Fe");

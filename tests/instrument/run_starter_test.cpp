@@ -45,9 +45,11 @@ struct Scripted_Port : RunStartPort {
         events.push_back("question");
         return confirm;
     }
+    bool apply_clears_data = false; // as the dialog's Apply that passes does
     void apply() override {
         events.push_back("apply");
         if (refuse_apply) g->Para_OK = false;
+        if (!refuse_apply && apply_clears_data && w) w->Has_Data = false;
     }
     std::string run_options_folder; // the folder Run Options' Apply sets; empty: none
     void apply_run_options() override {
@@ -58,6 +60,7 @@ struct Scripted_Port : RunStartPort {
     std::vector<save_rule::Check> checks; // what the saves' check asked
     bool confirm_saves(const save_rule::Check& check) override {
         checks.push_back(check);
+        if (check.verdict != save_rule::Verdict::Write) events.push_back("replace question");
         return check.verdict == save_rule::Verdict::Write ||
                (check.verdict == save_rule::Verdict::Ask && replace);
     }
@@ -523,6 +526,122 @@ TEST_F(Run_Starter, ASeriesChecksItsFilesBeforeItsFirstRun) {
     ASSERT_EQ(port.checks.size(), 1u);
     EXPECT_EQ(port.checks[0].verdict, save_rule::Verdict::Refuse);
     EXPECT_EQ(port.checks[0].first, dir + "/Zn0003.CV0");
+
+    std::system(("rm -rf '" + dir + "'").c_str());
+    golb::Folders().WorkingDir.clear();
+}
+
+// Every question about files comes before the window changes: RUN on a window that holds an
+// unsaved run, with Auto Save armed at numbers already used, asks about the unsaved data (with
+// Auto Save armed too), then whether to replace; a "No" or a refusal leaves the window's run
+// (Has_Data, Unsaved, its points) as it was, and only a "Yes" goes on to the Apply.
+TEST_F(Run_Starter, EveryFileQuestionComesBeforeTheWindowChanges) {
+    char name[] = "/tmp/quorvel_rs_XXXXXX";
+    const std::string dir = ::mkdtemp(name);
+    const std::string used = dir + "/Zn0001.CV0";
+    if (FILE* f = std::fopen(used.c_str(), "w")) std::fclose(f);
+    struct Row {
+        const char* what;
+        bool read_only, replace, started;
+    };
+    for (const Row row : {Row{"No", false, false, false}, Row{"Yes", false, true, true},
+                          Row{"a refusal", true, true, false}}) {
+        SCOPED_TRACE(row.what);
+        fresh();
+        control = RunControlState{};
+        ::chmod(used.c_str(), row.read_only ? 0444 : 0644);
+        port.apply_clears_data = true;
+        port.run_options_folder = dir;
+        port.replace = row.replace;
+        w().Has_Data = true;
+        w().EXParameters.Unsaved = true;
+        w().EXParameters.Points_Received = 1600;
+        w().Y_Data[800] = 4242;
+        w().BetweenExp.Auto_Save = true;
+        w().BetweenExp.Series_Armed = true;
+        w().BetweenExp.Runs = 2;
+        w().BetweenExp.Start_Run_Number = 1;
+        w().BetweenExp.Base_Name = "Zn";
+        starter.start(2);
+
+        const auto at = [&](const char* event) {
+            return std::find(port.events.begin(), port.events.end(), event) - port.events.begin();
+        };
+        ASSERT_TRUE(port.saw("question")); // the unsaved run is asked about
+        ASSERT_TRUE(port.saw("replace question"));
+        EXPECT_LT(at("question"), at("replace question"));
+        if (row.started) {
+            EXPECT_EQ(starter.outcome(), Outcome::Started);
+            EXPECT_LT(at("replace question"), at("apply"));
+            continue;
+        }
+        expect_nothing_left(row.what);
+        EXPECT_FALSE(port.saw("apply"));
+        EXPECT_TRUE(w().Has_Data);
+        EXPECT_TRUE(w().EXParameters.Unsaved);
+        EXPECT_EQ(w().EXParameters.Points_Received, 1600);
+        EXPECT_EQ(w().Y_Data[800], 4242);
+        EXPECT_TRUE(rx.series_replace.empty());
+    }
+    ::chmod(used.c_str(), 0644);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    golb::Folders().WorkingDir.clear();
+}
+
+// An agreement covers the names it was asked about for its own series: a series without
+// Auto Save carries none, and one that gets Auto Save between its runs has its remaining
+// names checked at its next run, as a new series would.
+TEST_F(Run_Starter, AnEarlierSeriesAgreementReplacesNothingLater) {
+    char name[] = "/tmp/quorvel_rs_XXXXXX";
+    const std::string dir = ::mkdtemp(name);
+    const std::string second = dir + "/Zn0002.CV0";
+    if (FILE* f = std::fopen(second.c_str(), "w")) std::fclose(f); // the user's own file
+    golb::Folders().WorkingDir = dir;
+    // What an earlier series over Zn0001..Zn0002, answered "Yes", left behind.
+    rx.series_replace = {dir + "/Zn0001.CV0", second};
+    control.series_checked_slot = 2;
+
+    // A new three-run series without Auto Save: its first run.
+    w().BetweenExp.Runs = 3;
+    w().BetweenExp.Start_Run_Number = 1;
+    w().BetweenExp.Base_Name = "Zn";
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_TRUE(rx.series_replace.empty());
+    EXPECT_TRUE(port.checks.empty());
+
+    // After it, Auto Save is turned on (start 1): the next run asks about the names its runs
+    // left will take, Zn0002 and Zn0003, and a "No" starts nothing.
+    g.Run_Active = g.Run_Starting = false; // the first run has ended
+    rx.Quiet_Counting = false;
+    port.events.clear();
+    port.interval = receiver_idle_ms;
+    w().BetweenExp.Run_Counter = 1;
+    w().BetweenExp.Runs = 2;
+    w().BetweenExp.Series_Armed = true;
+    w().BetweenExp.Auto_Save = true;
+    port.replace = false;
+    port.run_options_folder = dir;
+    starter.start(2);
+    ASSERT_EQ(port.checks.size(), 1u);
+    EXPECT_EQ(port.checks[0].verdict, save_rule::Verdict::Ask);
+    EXPECT_EQ(port.checks[0].first, second);
+    expect_nothing_left("Auto Save turned on under way, not replaced");
+    EXPECT_TRUE(rx.series_replace.empty());
+
+    // "Yes": the word covers Zn0002 for this series; its later runs are not asked again.
+    port.replace = true;
+    port.checks.clear();
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_EQ(rx.series_replace, std::vector<std::string>{second});
+    g.Run_Active = false;
+    w().BetweenExp.Run_Counter = 2;
+    w().BetweenExp.Runs = 1;
+    port.checks.clear();
+    starter.start(2);
+    EXPECT_EQ(starter.outcome(), Outcome::Started);
+    EXPECT_TRUE(port.checks.empty());
 
     std::system(("rm -rf '" + dir + "'").c_str());
     golb::Folders().WorkingDir.clear();

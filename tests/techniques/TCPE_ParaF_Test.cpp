@@ -69,7 +69,7 @@ TEST_F(CPEDialog, PointCountsAndTheTimeChecks) {
     const Case cases[] = {
         {5, "60", 1, nullptr, 60},
         {9, "3200", 1, nullptr, 64000},
-        {9, "3201", 1, "Error: File length can not exceed 64000 points", 64000},
+        {9, "3201", 1, "Error: File length can not exceed 64000 points", -1},
         {0, "90", 1, "Error: Time must be integer multiple of Sample Interval", -1},
         {0, "120", 1, nullptr, 2},
         {0, "2", 0, nullptr, 2},

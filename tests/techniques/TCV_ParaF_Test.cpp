@@ -195,10 +195,10 @@ TEST_F(CVDialog, LettersInAPotentialFailAtTheCopy) {
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, "'12ab' is not a valid integer value");
     EXPECT_EQ(ui.shown[0].kind, Msg_Kind::Error);
-    EXPECT_TRUE(G().Para_OK); // the range checks passed
-    EXPECT_FALSE(w.Has_Data);
-    EXPECT_FALSE(w.Apply_Pending);
-    EXPECT_EQ(w.CVParameters.E_Initial, -100); // copied before the bad edit
+    // A refusal: nothing stored, nothing of the window's data cleared, and no run.
+    EXPECT_FALSE(G().Para_OK);
+    EXPECT_TRUE(w.Has_Data);
+    EXPECT_EQ(w.CVParameters.E_Initial, 0);
     EXPECT_EQ(frames, 0);
 }
 
@@ -210,8 +210,8 @@ TEST_F(CVDialog, PotentialsRuleBeepsAndKeepsTheOldRunData) {
     EXPECT_EQ(ui.shown[0].what, "beep");
     EXPECT_EQ(ui.shown[1].text, "Error: in Potential(s)");
     EXPECT_FALSE(G().Para_OK);
-    EXPECT_EQ(w.CVParameters.E_Switch2, -200);       // the record holds the new values
-    EXPECT_EQ(w.EXParameters.Points_Expected, 1600); // the run data is the old one
+    EXPECT_EQ(w.CVParameters.E_Switch2, 0);          // the record keeps the old values
+    EXPECT_EQ(w.EXParameters.Points_Expected, 1600); // and the run data the old one
     EXPECT_EQ(frames, 0);
 
     ui.clear();
@@ -222,13 +222,15 @@ TEST_F(CVDialog, PotentialsRuleBeepsAndKeepsTheOldRunData) {
     EXPECT_EQ(w.EXParameters.Points_Expected, 500 + 700 + 700 + 700);
 }
 
-TEST_F(CVDialog, TooManyPointsIsRefusedAndTheFrameStillDrawn) {
+TEST_F(CVDialog, TooManyPointsIsRefusedAndNothingStored) {
+    Set_All_CV_Para_to_Run_the_Exp(w);
     set_potentials("-3275", "3275", "-3275", "-3275", "10");
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: File length can not exceed 64000 points"});
     EXPECT_FALSE(G().Para_OK);
-    EXPECT_EQ(w.EXParameters.Points_Expected, 64010);
-    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(w.EXParameters.Points_Expected, 1600);
+    EXPECT_EQ(w.CVParameters.Segments, 2);
+    EXPECT_EQ(frames, 0);
 }
 
 TEST_F(CVDialog, RunAndMultiRunFollowTheSequenceWindow) {
@@ -364,7 +366,11 @@ TEST_F(CVDialog, ApplyAsksWhileTheSequenceWindowShows) {
 TEST_F(CVDialog, ButtonsCallTheirForms) {
     int runs = 0, cells = 0, options = 0, irc = 0;
     bool open = false;
-    Para_Hooks().Run_Stop = [&] { ++runs; };
+    // The start applies the dialog's window (as the run start's Apply does).
+    Para_Hooks().Run_Stop = [&] {
+        ++runs;
+        dialog->Apply_Record(w);
+    };
     Para_Hooks().Show_Cell_Dialog = [&] { ++cells; };
     Para_Hooks().Show_Run_Options = [&] { ++options; };
     Para_Hooks().Show_IR_Comp = [&] { ++irc; };

@@ -94,7 +94,7 @@ TEST_F(MCADialog, ApplyDerivesTheRun) {
     dialog->SBApplyClick();
     EXPECT_EQ(ui.texts(), QStringList{"Error: File length can not exceed 64000 points"});
     EXPECT_FALSE(G().Para_OK);
-    EXPECT_EQ(w.EXParameters.Points_Expected, 64000);
+    EXPECT_EQ(w.EXParameters.Points_Expected, 10); // a refusal stores nothing: the default
     ui.clear();
     type(dialog->EdTL, "3200");
     dialog->SBApplyClick();

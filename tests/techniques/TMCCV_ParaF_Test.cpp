@@ -124,8 +124,9 @@ TEST_F(MCCVDialog, ChecksInTheirOrderAndThePotentialsRule) {
     ASSERT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(ui.shown[0].what, "beep");
     EXPECT_EQ(ui.shown[1].text, "Error: in Potential(s)");
-    EXPECT_EQ(w.MCCVParameters.E_Ch2, 150);
-    EXPECT_EQ(w.MCCVParameters.Ch2_Same, 0);
+    // Nothing of a refused Apply is stored; the focus is on the switching potential.
+    EXPECT_EQ(w.MCCVParameters.E_Ch2, 0);
+    EXPECT_EQ(w.MCCVParameters.Ch2_Same, 1);
 }
 
 TEST_F(MCCVDialog, ChannelTwoFollowsOrHoldsItsPotential) {

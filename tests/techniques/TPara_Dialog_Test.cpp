@@ -92,14 +92,16 @@ TEST_F(ParaDialogSetAll, TheDispatchSuppliesTheTechniquesRunData) {
     EXPECT_EQ(w.Y_Label, "Potential +/- 1 V");
 }
 
-// The time techniques cap their points at the limit: the run is still refused.
+// The time techniques cap their points at the limit: the run is still refused, and nothing
+// of it is stored.
 TEST_F(ParaDialogSetAll, ACappedRunIsRefused) {
     w.DAParameters.Sample_Index = 19; // "20 us"
+    const int32_t before = w.EXParameters.Points_Expected;
     Apply("32000");
     EXPECT_FALSE(G().Para_OK);
-    EXPECT_EQ(w.EXParameters.Points_Expected, 64000);
+    EXPECT_EQ(w.EXParameters.Points_Expected, before);
     EXPECT_TRUE(ui.texts().contains("Error: File length can not exceed 64000 points"));
-    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(frames, 0);
 }
 
 TEST_F(ParaDialogSetAll, ARefusedRecordShowsItsMessageAndMakesNoRun) {
