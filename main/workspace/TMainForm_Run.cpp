@@ -251,7 +251,13 @@ void TMainForm::start_run(TChild_ExpF& window) {
     if (!dialog || !dialog->Apply_Record) return;
     // The window that runs is the one the user sees and the one RUN and STOP act on from now
     // to the run's end, however it was started (a dialog's RUN on a window behind another).
-    Activate_Window(window.Slot);
+    // The start holds it meanwhile, so that bringing it forward does not refill an open
+    // dialog: a dialog's RUN applies what was typed there once the start's questions are
+    // answered.
+    {
+        const Window_Hold hold(G(), &window);
+        Activate_Window(window.Slot);
+    }
     if (!run_start_) run_start_ = new RunStartDriver(*this);
     run_start_->start(window, *dialog);
 }
