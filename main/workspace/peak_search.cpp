@@ -506,9 +506,12 @@ Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N) {
             if (shape == 1) lower = b + 1;
             while (p > lower && d_at(p) * d_at(p + 2) > 0)
                 p -= 2;
-            // The walk ran into the segment's first points without the derivative changing
-            // sign: the curve rose towards this apex from where the sweep began.
-            const bool rises_from_start = shape == 0 && first && lower == b + 4 && p <= lower;
+            // The walk ran into the sweep's first points without the derivative changing
+            // sign: the curve rose towards this apex from where the sweep began. Only the
+            // first segment begins where the sweep did; a later one begins at a vertex, on
+            // the current the turn left, which is no peak's rise.
+            const bool rises_from_start =
+                shape == 0 && s == 1 && first && lower == b + 4 && p <= lower;
             w.Peak_Start[kk] = p;
             w.Peak_Slope[kk] = first ? Mean_Slope(w, S, p, 4) : 0.0;
 
