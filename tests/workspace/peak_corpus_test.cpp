@@ -56,17 +56,16 @@ Peaks rule_peaks(const Exp_Data& w) {
 
 bool same(const reference_peaks::Peak& a, const reference_peaks::Peak& b) {
     const double tolerance = 1e-12 * std::max({1.0, std::fabs(a.area), std::fabs(b.area)});
-    return a.segment == b.segment && a.dir == b.dir && a.start == b.start &&
-           a.point == b.point && a.end == b.end && a.height == b.height && a.slope == b.slope &&
+    return a.segment == b.segment && a.dir == b.dir && a.start == b.start && a.point == b.point &&
+           a.end == b.end && a.height == b.height && a.slope == b.slope &&
            std::fabs(a.area - b.area) <= tolerance;
 }
 
 std::string text(const Peaks& peaks) {
     std::ostringstream os;
     for (const auto& p : peaks)
-        os << " [seg " << p.segment << " dir " << p.dir << " " << p.start << ".." << p.point
-           << ".." << p.end << " h " << p.height << " slope " << p.slope << " area " << p.area
-           << "]";
+        os << " [seg " << p.segment << " dir " << p.dir << " " << p.start << ".." << p.point << ".."
+           << p.end << " h " << p.height << " slope " << p.slope << " area " << p.area << "]";
     return peaks.empty() ? " none" : os.str();
 }
 
@@ -144,23 +143,20 @@ TEST(Peak_Corpus, OrdinaryCurvesGiveTheRulesPeaks) {
     // Linear sweeps up from a reduced solution and down from an oxidised one.
     for (const Sweep s : {Sweep{0, 800}, Sweep{100, 700}, Sweep{800, 0}})
         for (const int16_t rate : {int16_t{50}, int16_t{200}})
-            families.push_back({"LSV " + std::to_string(s.from) + " -> " +
-                                    std::to_string(s.vertex) + " mV at " + std::to_string(rate) +
-                                    " mV/s",
-                                [s, rate](App_Globals& g) {
-                                    return sv::LSV(g, s.from, s.vertex, rate, s.from);
-                                },
-                                1, 12});
+            families.push_back(
+                {"LSV " + std::to_string(s.from) + " -> " + std::to_string(s.vertex) + " mV at " +
+                     std::to_string(rate) + " mV/s",
+                 [s, rate](App_Globals& g) { return sv::LSV(g, s.from, s.vertex, rate, s.from); },
+                 1, 12});
     families.push_back({"SW 0 -> 800 mV, 4 mV steps, 25 mV at 15 Hz",
                         [](App_Globals& g) { return sv::SW(g, 0, 800, 4, 25, 15, 0); }, 1, 3});
     families.push_back({"SW 800 -> 0 mV, 2 mV steps, 50 mV at 25 Hz",
                         [](App_Globals& g) { return sv::SW(g, 800, 0, -2, 50, 25, 800); }, 1, 5});
     families.push_back({"DP 0 -> 800 mV, 4 mV steps, 50 mV, 200/50 ms",
-                        [](App_Globals& g) { return sv::DP(g, 0, 800, 4, 50, 200, 50, 0); }, 1,
-                        3});
+                        [](App_Globals& g) { return sv::DP(g, 0, 800, 4, 50, 200, 50, 0); }, 1, 3});
     families.push_back({"DP 100 -> 700 mV, 2 mV steps, 25 mV, 100/20 ms",
-                        [](App_Globals& g) { return sv::DP(g, 100, 700, 2, 25, 100, 20, 100); },
-                        1, 5});
+                        [](App_Globals& g) { return sv::DP(g, 100, 700, 2, 25, 100, 20, 100); }, 1,
+                        5});
 
     int curves = 0, right_rows = 0;
     for (const Curve_Family& f : families) {
@@ -221,9 +217,10 @@ TEST(Peak_Corpus, OpenCircuitStartsListBothPeaks) {
                     // The oxidation peak the rule misses (noise may give it another one
                     // further on) ...
                     const Peaks rule_1 = in_segment(rule, 1);
-                    EXPECT_TRUE(std::none_of(rule_1.begin(), rule_1.end(), [&](const auto& p) {
-                        return right({p}, {expected[0]}, 12);
-                    })) << "the rule's:" << text(rule);
+                    EXPECT_TRUE(
+                        std::none_of(rule_1.begin(), rule_1.end(),
+                                     [&](const auto& p) { return right({p}, {expected[0]}, 12); }))
+                        << "the rule's:" << text(rule);
                     const Peaks found_1 = in_segment(found, 1);
                     EXPECT_TRUE(right(found_1, {expected[0]}, 12))
                         << "the program's:" << text(found);
@@ -235,8 +232,8 @@ TEST(Peak_Corpus, OpenCircuitStartsListBothPeaks) {
                     bool equal = found_2.size() == rule_2.size();
                     for (size_t i = 0; equal && i < rule_2.size(); ++i)
                         equal = same(found_2[i], rule_2[i]);
-                    EXPECT_TRUE(equal) << "the program's:" << text(found)
-                                       << "\nthe rule's:   " << text(rule);
+                    EXPECT_TRUE(equal)
+                        << "the program's:" << text(found) << "\nthe rule's:   " << text(rule);
                     ++rows;
                 }
             }

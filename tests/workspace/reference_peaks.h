@@ -36,7 +36,7 @@ struct Curve {
     bool cv = false;           // CV or MCCV: a segment's last point is one before the next's first
     int init_dir = 1;
     int min_width = 0, min_height = 0;
-    int step = 0;                  // |Step_E| of SW, DP, SWSV, DPSV (per-mV slopes); 0 otherwise
+    int step = 0;                   // |Step_E| of SW, DP, SWSV, DPSV (per-mV slopes); 0 otherwise
     double seconds_per_point = 0.0; // the areas' time per point
     double fs_value = 0.0;
     double count_span = 0.0;
@@ -138,8 +138,7 @@ inline double divisor(const Curve& c) {
 }
 
 inline double mean_slope(const Curve& c, int32_t s, int32_t n) {
-    return (c.S[static_cast<size_t>(s + n)] - c.S[static_cast<size_t>(s)]) / double(n) /
-           divisor(c);
+    return (c.S[static_cast<size_t>(s + n)] - c.S[static_cast<size_t>(s)]) / double(n) / divisor(c);
 }
 
 inline double end_slope(const Curve& c, int32_t e, int32_t n) {
