@@ -31,6 +31,10 @@ struct Exp_Data {
     int32_t X_Min = 0, X_Max = 0; // X_Min is drawn at the left
     int32_t Count_Max = 0, Count_Min = 0, Count_Span = 0;
     bool Has_Data = false;
+    // The data do not fit their records (another point count than the records make, or
+    // records that make no run): X_Data is the point number, the x axis reads "Point" and the
+    // subtraction refuses the window. A derivation from the records clears it.
+    bool Points_By_Number = false;
     bool To_Printer = false;
     bool Band_Active = false;
     bool Show_Log = false;

@@ -611,3 +611,124 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
         }
     }
 }
+
+// A subtraction refused for any reason leaves the window exactly as it was: its data as
+// received and as processed, what is shown, its peaks, results and unsaved mark.
+TEST_F(Derived_Data_Test, ARefusedPairLeavesTheWindowAsItWas) {
+    using Fill = std::function<void(Exp_Data&)>;
+    // A CV of the records e0 -> e1 -> e0 mV at 200 mV/s, its data held over the records'
+    // points, or over `held` (records that do not fit the data).
+    auto sweep = [](int16_t e0, int16_t e1, int32_t held) {
+        return Fill([=](Exp_Data& w) {
+            auto& r = w.CVParameters;
+            r.Segments = 2;
+            r.E_Initial = r.E_Final = e0;
+            r.E_Switch1 = e1;
+            r.Scan_Rate = 200;
+            r.Gain_Filter.FS_Index = 3;
+            ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(w).Error.has_value());
+            if (held >= 0) w.EXParameters.Points_Expected = held;
+        });
+    };
+    struct Refused {
+        const char* name;
+        int16_t window_tech;
+        int16_t file_tech;
+        Fill file;
+        const char* message;
+        int32_t window_held = -1; // the window's data over this last index, not the records'
+    };
+    const Refused rows[] = {
+        {"another technique", Tech_CV, Tech_LSV,
+         [](Exp_Data& w) {
+             w.LSVParameters = {0, 800, 200, {}};
+             ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(w).Error.has_value());
+         },
+         "Both file must be of the same technique"},
+        {"another initial potential", Tech_CV, Tech_CV, sweep(100, 800, -1),
+         "Both files must have the same initial potential"},
+        {"the other direction", Tech_CV, Tech_CV, sweep(0, -800, -1),
+         "Both data files must have same initial scanning directions"},
+        {"other potential steps", Tech_CV, Tech_CV, sweep(0, 500, -1),
+         "Both data files must have the same potential steps: point 501 is at 501 mV here and "
+         "at 499 mV in the file"},
+        {"shown by number", Tech_CV, Tech_CV, sweep(0, 800, 1599),
+         "Both data files must hold the points their parameters make: the points in the file "
+         "are shown by number"},
+        // Both by number: 0 -> 500 -> 0 mV would be taken from 0 -> 800 -> 0 mV point by point.
+        {"both shown by number", Tech_CV, Tech_CV, sweep(0, 500, 1599),
+         "Both data files must hold the points their parameters make: the points here and in "
+         "the file are shown by number",
+         1599},
+        {"another sample interval", Tech_CPE, Tech_CPE,
+         [](Exp_Data& w) {
+             w.CPEParameters.Sample_Index = 4;
+             w.CPEParameters.Time_Unit = 1;
+             w.CPEParameters.Time_Limit = 600;
+             ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(w).Error.has_value());
+         },
+         "Both data files must have the same sample interval: 1 s here and 2 s in the file"},
+    };
+    for (const Refused& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool cpe = row.window_tech == Tech_CPE;
+        const Case window_case{"",
+                               row.window_tech,
+                               [&](Exp_Data& w, App_Globals& g, bool blank) {
+                                   (cpe ? cpe_file : cv_file)(w, g, blank);
+                                   if (row.window_held >= 0)
+                                       w.EXParameters.Points_Expected = row.window_held;
+                               },
+                               nullptr,
+                               {}};
+        const std::string window_file = Write(window_case, cpe ? "w.CPE0" : "w.CV0", false);
+        std::string file;
+        {
+            App_Globals g;
+            auto f = fixture::New_Window(g, row.file_tech, 0);
+            row.file(*f);
+            for (int32_t i = 0; i <= f->EXParameters.Points_Expected; ++i)
+                f->Raw_Data[static_cast<size_t>(i)] = f->Recv_Data[static_cast<size_t>(i)] = 3000;
+            f->Has_Data = true;
+            f->EXParameters.Points_Received = f->EXParameters.Points_Expected;
+            file = Path(std::string("refused.") + technique::file_type(row.file_tech).Extension);
+            ASSERT_TRUE(ecfiles::Write_Data_File(file, *f, g, 0, true).ok);
+        }
+        ui.files.push_back(QString::fromStdString(window_file));
+        main->Open1Click();
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr);
+        const int32_t n = w->EXParameters.Points_Expected;
+        auto arrays = [&] {
+            std::vector<std::vector<int32_t>> a;
+            for (const auto* v : {&w->Raw_Data, &w->Y_Data, &w->Recv_Data, &w->X_Data})
+                a.emplace_back(v->begin(), v->begin() + 2 * n + 2);
+            return a;
+        };
+        const auto data = arrays();
+        const Derived derived = derived_of(*w);
+        const auto results = w->CPEParameters.Run_Results;
+        const QImage plot = w->Plot_Bitmap;
+        ASSERT_FALSE(w->EXParameters.Unsaved);
+        if (!cpe) ASSERT_GT(derived.count, 0);
+
+        ui.clear();
+        ui.files.push_back(QString::fromStdString(file));
+        main->FileSubtraction1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(
+            ui.texts().contains(QStringLiteral("Error :") + QString::fromLatin1(row.message)))
+            << ui.texts().join(" | ").toStdString();
+        EXPECT_EQ(Exp_Window(G().Active_Slot), w);
+        EXPECT_EQ(w->EXParameters.Points_Expected, n);
+        EXPECT_TRUE(arrays() == data);
+        EXPECT_EQ(derived_of(*w), derived);
+        EXPECT_EQ(w->CPEParameters.Run_Results, results);
+        EXPECT_EQ(w->Plot_Bitmap, plot);
+        EXPECT_FALSE(w->EXParameters.Unsaved);
+        EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("Done :File Subtraction")));
+
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
