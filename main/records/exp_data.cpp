@@ -367,6 +367,16 @@ Test_Names Set_Test_FN_and_Caption(Exp_Data& w, int16_t active_slot,
 
 // ---- popup menu ----------------------------------------------------------------------
 
+Graph_Menu_State New_Window_Captions() {
+    Graph_Menu_State s;
+    s.QvsT1_Caption = "&Q vs T";
+    s.QvssqrtT1_Caption = "Q vs sqrt(&T)";
+    s.Ivs1sqrtT1_Caption = "&I vs 1/sqrt(T)";
+    s.Forward1_Caption = "&Forward";
+    s.Reverse1_Caption = "R&everse";
+    return s;
+}
+
 Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;

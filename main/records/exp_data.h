@@ -190,3 +190,9 @@ struct Graph_Menu_State {
 };
 
 Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w);
+
+// The view items' captions as a new window's menu has them, before any technique's ("&Q vs
+// T", "Q vs sqrt(&T)", "&I vs 1/sqrt(T)", "&Forward", "R&everse"). The captions a technique
+// leaves as they are must be its own: a window made for one technique and loaded with a file
+// of another starts again from these, so that none of the first technique's stays.
+Graph_Menu_State New_Window_Captions();

@@ -6,6 +6,7 @@
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
+#include "records/technique_table.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
@@ -384,6 +385,48 @@ TEST_F(File_Commands_Test, DataThatDoNotFitTheirRecordsSaySo) {
         ASSERT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A window's popup captions are its own technique's, whichever window was active when its
+// file was opened (the Open dialog's choice makes the window before the file says what it
+// holds): an SW window opened from a CA window offers its forward and reverse samples, not
+// CA's "Both Channels".
+TEST_F(File_Commands_Test, AWindowsPopupCaptionsAreItsOwnTechniques) {
+    auto captions = [](const TChild_ExpF& w) {
+        return QStringList{w.QvsT1->text(), w.QvssqrtT1->text(), w.Ivs1sqrtT1->text(),
+                           w.Forward1->text(), w.Reverse1->text()};
+    };
+    auto close_all = [] {
+        for (int slot = 0; slot < 6; ++slot)
+            if (TChild_ExpF* w = Exp_Window(slot)) {
+                w->EXParameters.Unsaved = false;
+                w->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // Opened while a window of `active` is the active one; the new window's captions.
+    auto opened_from = [&](int active, const std::string& path) {
+        close_all();
+        if (active >= 0) EXPECT_TRUE(main->Create_New(static_cast<int16_t>(active), false, ""));
+        Open(path);
+        const TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        EXPECT_NE(w, nullptr);
+        return w ? captions(*w) : QStringList();
+    };
+    for (const int16_t tech : {Tech_SW, Tech_CV, Tech_LSV, Tech_MCCA, Tech_CA}) {
+        const std::string path =
+            Data_File(std::string("own.") + technique::file_type(tech).Extension, tech);
+        const QStringList own = opened_from(tech, path);
+        if (tech == Tech_SW)
+            EXPECT_EQ(own, QStringList({"&Q vs T", "Q vs sqrt(&T)", "&I vs 1/sqrt(T)", "&Forward",
+                                        "R&everse"}));
+        for (const int active : {-1, int{Tech_CA}, int{Tech_MCCA}, int{Tech_SW}, int{Tech_CV}})
+            EXPECT_EQ(opened_from(active, path), own)
+                << technique::short_name(tech) << " opened from a window of "
+                << (active < 0 ? std::string("none")
+                               : technique::short_name(static_cast<int16_t>(active)));
+    }
+    close_all();
 }
 
 TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {
