@@ -139,32 +139,19 @@ void mca_file(Exp_Data& w, App_Globals& g, bool blank) {
     }
 }
 
-// A differential-pulse voltammogram of the simulated cell 0 -> 800 mV in 4 mV steps, its
-// samples as received; the blank a third of it on a sloping background.
+// A differential-pulse voltammogram of the simulated cell on a new window's staircase (0 ->
+// 800 mV in 4 mV steps, 50 mV pulses), its samples as received; the blank a third of it on a
+// sloping background.
 void dp_file(Exp_Data& w, App_Globals&, bool blank) {
-    auto& r = w.DPParameters;
-    r.E_Initial = 0;
-    r.E_Final = 800;
-    r.Step_E = 4;
-    r.Pulse_Amplitude = 50;
-    r.Pulse_Period = 200;
-    r.Pulse_Width = 50;
-    r.Gain_Filter.FS_Index = 3;
+    w.DPParameters.Gain_Filter.FS_Index = 3;
     ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(w).Error.has_value());
     const int32_t n = w.EXParameters.Points_Expected;
     ASSERT_EQ(n, 200);
-    sim::DiffusionCell cell = simulated_voltammetry::Cell_At_Rest(0.0);
-    for (int32_t i = 0; i <= n; ++i) {
+    simulated_voltammetry::Fill_DP(w, 0.0);
+    for (int32_t i = 0; blank && i <= n; ++i) {
         const auto k = static_cast<size_t>(i);
-        const double e = w.X_Data[k];
-        double base = simulated_voltammetry::Held_Counts(cell, e, 0.15, 4);
-        double pulse = simulated_voltammetry::Held_Counts(cell, e + 50, 0.05, 4);
-        if (blank) {
-            base = base / 3 + 7 * i;
-            pulse = pulse / 3 + 7 * i - 20;
-        }
-        w.Recv_Data[2 * k] = static_cast<int32_t>(std::lround(base));
-        w.Recv_Data[2 * k + 1] = static_cast<int32_t>(std::lround(pulse));
+        w.Recv_Data[2 * k] = w.Recv_Data[2 * k] / 3 + 7 * i;
+        w.Recv_Data[2 * k + 1] = w.Recv_Data[2 * k + 1] / 3 + 7 * i - 20;
         w.Raw_Data[k] = w.Recv_Data[2 * k + 1] - w.Recv_Data[2 * k];
     }
 }

@@ -101,18 +101,39 @@ inline std::unique_ptr<Exp_Data> SW(App_Globals& g, int16_t e_initial, int16_t e
     for (int32_t i = 0; i <= w->EXParameters.Points_Expected; ++i) {
         const auto k = static_cast<size_t>(i);
         const double e = w->X_Data[k];
-        const double forward = Held_Counts(cell, e + dir * amplitude, half, 4);
-        const double reverse = Held_Counts(cell, e - dir * amplitude, half, 4);
+        const auto forward =
+            static_cast<int32_t>(std::lround(Held_Counts(cell, e + dir * amplitude, half, 4)));
+        const auto reverse =
+            static_cast<int32_t>(std::lround(Held_Counts(cell, e - dir * amplitude, half, 4)));
         Store(*w, i, forward - reverse);
-        w->Recv_Data[2 * k] = static_cast<int32_t>(std::lround(forward));
-        w->Recv_Data[2 * k + 1] = static_cast<int32_t>(std::lround(reverse));
+        w->Recv_Data[2 * k] = forward;
+        w->Recv_Data[2 * k + 1] = reverse;
     }
     return w;
 }
 
-// A staircase of step mV from e_initial to e_final, each step held period − width ms (the
-// first sample at its end), then a pulse of amplitude mV for width ms (the second sample);
-// the point is the second sample − the first.
+// The points of a DP window whose records and axis are set: each step of its staircase held
+// Pulse_Period − Pulse_Width ms (the first sample at its end), then a pulse of
+// Pulse_Amplitude mV for Pulse_Width ms (the second sample); the point is the second sample −
+// the first, the samples kept as received.
+inline void Fill_DP(Exp_Data& w, double e_rest) {
+    const auto& r = w.DPParameters;
+    sim::DiffusionCell cell = Cell_At_Rest(e_rest);
+    for (int32_t i = 0; i <= w.EXParameters.Points_Expected; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const double e = w.X_Data[k];
+        const auto base = static_cast<int32_t>(
+            std::lround(Held_Counts(cell, e, (r.Pulse_Period - r.Pulse_Width) / 1000.0, 4)));
+        const auto pulse = static_cast<int32_t>(
+            std::lround(Held_Counts(cell, e + r.Pulse_Amplitude, r.Pulse_Width / 1000.0, 4)));
+        Store(w, i, pulse - base);
+        w.Recv_Data[2 * k] = base;
+        w.Recv_Data[2 * k + 1] = pulse;
+    }
+}
+
+// A DP window of a staircase of step mV from e_initial to e_final, pulses of amplitude mV
+// for width_ms every period_ms (Fill_DP).
 inline std::unique_ptr<Exp_Data> DP(App_Globals& g, int16_t e_initial, int16_t e_final,
                                     int16_t step, int16_t amplitude, int16_t period_ms,
                                     int16_t width_ms, double e_rest) {
@@ -126,16 +147,7 @@ inline std::unique_ptr<Exp_Data> DP(App_Globals& g, int16_t e_initial, int16_t e
     r.Pulse_Width = width_ms;
     r.Gain_Filter.FS_Index = 3;
     Derive(*w);
-    sim::DiffusionCell cell = Cell_At_Rest(e_rest);
-    for (int32_t i = 0; i <= w->EXParameters.Points_Expected; ++i) {
-        const auto k = static_cast<size_t>(i);
-        const double e = w->X_Data[k];
-        const double base = Held_Counts(cell, e, (period_ms - width_ms) / 1000.0, 4);
-        const double pulse = Held_Counts(cell, e + amplitude, width_ms / 1000.0, 4);
-        Store(*w, i, pulse - base);
-        w->Recv_Data[2 * k] = static_cast<int32_t>(std::lround(base));
-        w->Recv_Data[2 * k + 1] = static_cast<int32_t>(std::lround(pulse));
-    }
+    Fill_DP(*w, e_rest);
     return w;
 }
 
