@@ -386,8 +386,9 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const bool mccv = tech == Tech_MCCV;
     const bool mcca = tech == Tech_MCCA;
     const bool sw = technique::has(tech, technique::Forward_Reverse);
-    const bool cv_multi = cv && w.CVParameters.Segments > 1;
-    const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1;
+    // Points shown by number are one run of points: no segments to choose.
+    const bool cv_multi = cv && w.CVParameters.Segments > 1 && !w.Points_By_Number;
+    const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1 && !w.Points_By_Number;
 
     Graph_Menu_State s;
 

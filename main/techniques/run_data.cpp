@@ -33,6 +33,10 @@ std::string Points_Mismatch_Message(int32_t held, int32_t derived) {
 
 void Show_By_Point_Number(Exp_Data& w, int32_t held) {
     para_check::Set_Index_Axis(w, held);
+    // One segment of all the points; a sweep's segment bound is one past its last point.
+    const int tech = w.EXParameters.Tech;
+    if (tech == golb::Tech_CV || tech == golb::Tech_MCCV)
+        w.Seg_Ends[1] = w.EXParameters.Points_Expected + 1;
     w.Points_By_Number = true;
     w.X_Label = "Point";
 }

@@ -565,6 +565,8 @@ void Apply_Frame(Exp_Data& w, const Frame_Geometry& f) {
 // ---- curves ------------------------------------------------------------------------------
 
 int Segment_Count(const Exp_Data& w) {
+    // Points shown by number stand on no sweep: they are one run of points.
+    if (w.Points_By_Number) return 1;
     int n = 1;
     if (w.EXParameters.Tech == Tech_CV) n = w.CVParameters.Segments;
     if (w.EXParameters.Tech == Tech_MCCV) n = w.MCCVParameters.Segments;

@@ -303,6 +303,17 @@ TEST_F(Geometry, PointsShownByNumberAreCounted) {
     EXPECT_EQ(texts(f.x_tick_texts)[4], "64000");
     EXPECT_EQ(f.x_label.text, "Point");
 
+    // A CV shown by number is one run of its points, drawn from point 1 to its last.
+    auto cv = window(g, Tech_CV);
+    cv->CVParameters = {};
+    cv->CVParameters.Segments = 2;
+    cv->CVParameters.E_Switch1 = 800; // 0 -> 800 -> 0 mV: 1601 points
+    cv->EXParameters.Points_Expected = 1599;
+    ASSERT_TRUE(Rebuild_Run_Data(*cv).Error.has_value());
+    EXPECT_EQ(Segment_Count(*cv), 1);
+    EXPECT_EQ(CV_Segment_Span(*cv, 1), (std::pair<int32_t, int32_t>{1, 1599}));
+    EXPECT_FALSE(CV_Segment_Span(*cv, 2));
+
     Exp_Data fits = *w;
     fits.EXParameters.Points_Expected = 10;
     ASSERT_FALSE(Rebuild_Run_Data(fits).Error.has_value());
