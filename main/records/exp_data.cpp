@@ -386,9 +386,10 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const bool mccv = tech == Tech_MCCV;
     const bool mcca = tech == Tech_MCCA;
     const bool sw = technique::has(tech, technique::Forward_Reverse);
+    const bool cv_multi = cv && w.CVParameters.Segments > 1;
+    const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1;
     // Points shown by number are one run of points: no segments to choose.
-    const bool cv_multi = cv && w.CVParameters.Segments > 1 && !w.Points_By_Number;
-    const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1 && !w.Points_By_Number;
+    const bool segments = !w.Points_By_Number;
 
     Graph_Menu_State s;
 
@@ -421,7 +422,8 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     s.QvsT1 = cv || ca || mccv || mcca;
     s.QvssqrtT1 = s.QvsT1;
     s.Ivs1sqrtT1 = ca || mccv || mcca;
-    s.Forward1 = sw || (mcca && view < 2) || cv_multi || (mccv_multi && view < 2);
+    s.Forward1 =
+        sw || (mcca && view < 2) || (cv_multi && segments) || (mccv_multi && view < 2 && segments);
     s.Reverse1 = sw || (cv && (cv_view == 1 || cv_view == 2)) ||
                  (ca && ca_reg >= 1 && ca_reg <= 3) || ((mccv || mcca) && view < 2);
     s.ChangeCVPP1 = tech == Tech_LSV || tech == Tech_LSSV || tech == Tech_DP || tech == Tech_DPSV ||
