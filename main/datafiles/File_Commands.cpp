@@ -79,7 +79,8 @@ TChild_ExpF* Open_In_New_Window(int16_t tech, const std::string& path) {
 // The x array, segment bounds and scales from the file's records, for every technique
 // whether or not its dialog exists yet. Records the derivation refuses (a zero step or
 // interval, records that do not fit the data) leave the points shown by number. `report`:
-// show what was refused (a dialog's Apply reports for itself).
+// show what was refused (a dialog's Apply reports for itself, and the load says what the
+// dialog accepted but the data do not fit).
 void Rebuild_From_Records(TChild_ExpF& w, bool report) {
     Set_All_Context context;
     context.Has_Ch2_Board = instrument::receiver_state().Has_Ch2_Board;
@@ -217,8 +218,13 @@ bool Load_Data_File(TChild_ExpF& window, const std::string& path) {
         if (dialog->Values_to_Label) dialog->Values_to_Label();
         dialog->SBApplyClick();
         if (ex.Points_Expected != held) {
-            para_check::Set_Index_Axis(*w, held);
+            const int32_t derived = ex.Points_Expected;
+            Show_By_Point_Number(*w, held);
             ex.Points_Received = std::min(received, held);
+            // Records the dialog accepted that make another count than the data hold: said
+            // once, here (a refusing Apply has said why).
+            if (g.Para_OK)
+                Ui().message(Msg_Kind::Information, To_Q(Points_Mismatch_Message(held, derived)));
         }
     }
 

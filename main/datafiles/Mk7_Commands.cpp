@@ -118,11 +118,13 @@ void Read_Mk7_Text_File(const std::string& path, bool as_iupac) {
     const int32_t n = std::min(static_cast<int32_t>(placed.Counts.size()),
                                std::max<int32_t>(ex.Points_Expected, 0));
     // The data file keeps the received counts, whose sign the window's convention turns into
-    // the plotted current: the analyzer's currents are what is plotted.
+    // the plotted current: the analyzer's currents are what is plotted. What the analyzer
+    // measured is what this window received, so Raw Data shows the imported curve (and
+    // brings it back after a smoothing or subtraction) and a save keeps it as received.
     for (int32_t j = 1; j <= n; ++j) {
         const auto k = static_cast<size_t>(j);
         w->Raw_Data[k] = placed.Counts[k - 1] * ex.Sign;
-        w->Recv_Data[k] = 0;
+        w->Recv_Data[k] = w->Raw_Data[k];
         w->Y_Data[k] = placed.Counts[k - 1];
     }
     if (const std::string dropped = mk7::Dropped_Text(placed.Dropped); !dropped.empty()) {

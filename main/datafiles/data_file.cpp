@@ -838,6 +838,7 @@ public:
         }
 
         check_tables();
+        check_peaks();
         check_sweep();
         rebuild_received();
         processed_from_samples();
@@ -1319,6 +1320,31 @@ private:
                  "the channel-2 peak count");
     }
 
+    // Every peak stands on the data the file holds: its point, its start and (symmetrical
+    // and sigmoidal) its end lie within 0..N of the data item. A peak beyond would be listed
+    // and drawn at another point's potential.
+    void check_peaks() {
+        const auto& ex = s_.EXParameters;
+        const bool with_end = ex.Peak_Shape == 1 || ex.Peak_Shape == 2;
+        auto check = [&](int first, int count, const char* channel) {
+            for (int n = 1; n <= count; ++n) {
+                const auto k = static_cast<size_t>(first + n);
+                const std::pair<const char*, int32_t> places[] = {{"point", s_.Peak_Point[k]},
+                                                                  {"start", s_.Peak_Start[k]},
+                                                                  {"end", s_.Peak_End[k]}};
+                for (const auto& [what, at] : places) {
+                    if (!with_end && std::string(what) == "end") continue;
+                    if (data_last_ < 0) refuse("it holds peaks but no data");
+                    if (at > data_last_)
+                        refuse("peak " + str(n) + channel + " has its " + what + " at point " +
+                               str(at) + ", beyond the data's last point " + str(data_last_));
+                }
+            }
+        };
+        check(0, ex.Peak_Count, "");
+        if (ex.Tech == Tech_MCCV) check(mccv_ch2_offset, ex.Peak_Count2, " of channel 2");
+    }
+
     // The sweep techniques count their points along the sweep their records describe. Records
     // whose potential never moves (initial and final the same, and for CV every vertex) or
     // whose staircase has no step make no points: the dialogs refuse them, so no run of the
@@ -1404,8 +1430,15 @@ private:
         if (received_ch2_read_) refuse("it holds channel 2 as received twice");
         received_ch2_read_ = true;
         const int32_t n = mark_free_long();
-        if (s_.EXParameters.Tech != Tech_MCA || !aux_taken_ || n != data_last_ || n < 0)
-            refuse("channel 2 as received does not match the data");
+        const int tech = s_.EXParameters.Tech;
+        if (tech != Tech_MCA)
+            refuse("it holds channel 2 as received, which only an MCA file has, in a " +
+                   technique::short_name(tech) + " file");
+        if (!aux_taken_) refuse("channel 2 as received comes before the data it belongs to");
+        if (n < 0) refuse("channel 2 as received names no point (" + str(n) + ")");
+        if (n != data_last_)
+            refuse("channel 2 as received names its last point " + str(n) +
+                   ", the data's last point is " + str(data_last_));
         fits(aux2_, n, "channel 2 as received");
         if (2 * (static_cast<size_t>(n) + 1) > in_.words_left())
             refuse("the file ends inside an item");

@@ -173,6 +173,9 @@ void Lower(std::vector<int32_t>& target, const std::vector<int32_t>& source, int
 int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file) {
     const int tech = w.EXParameters.Tech;
     if (tech != file.EXParameters.Tech) return 1;
+    // Data shown by number have no axis to pair their points on: records that do not fit
+    // them would otherwise pass every test below (point numbers equal point numbers).
+    if (w.Points_By_Number || file.Points_By_Number) return 6;
     // The techniques of a potential axis are compared by their initial potential.
     if (technique::has(tech, technique::Potential_Axis)) {
         const int16_t* a = Initial_Potential_Field(w);
@@ -202,6 +205,11 @@ std::string Compatibility_Text(const Exp_Data& w, const Exp_Data& file, int16_t 
     } else if (r == 5) {
         text += ": " + Interval_Text(Interval_Of(w)) + " here and " +
                 Interval_Text(Interval_Of(file)) + " in the file";
+    } else if (r == 6) {
+        text += std::string(": the points ") +
+                (w.Points_By_Number ? (file.Points_By_Number ? "here and in the file" : "here")
+                                    : "in the file") +
+                " are shown by number";
     }
     return text;
 }

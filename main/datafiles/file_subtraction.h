@@ -11,17 +11,20 @@
 
 namespace subtraction {
 
-// 0 the two windows can be subtracted; 1 their techniques differ; 2 their initial potentials
-// differ; 3 their initial scan directions differ; 4 a technique of a potential axis has
-// points on other potentials (X_Data, over the points the two share: another step, other
-// vertices or segments); 5 a technique of a time axis samples at another interval
-// (Compat_Msgs gives the texts). The first failing test in this order gives the result.
-// The subtraction pairs points by index, so only points on the same x may be paired.
+// 0 the two windows can be subtracted; 1 their techniques differ; 6 either holds data that
+// do not fit its records, shown by point number (Points_By_Number: its points stand at no
+// known potential or time, whatever the records say); 2 their initial potentials differ; 3
+// their initial scan directions differ; 4 a technique of a potential axis has points on
+// other potentials (X_Data, over the points the two share: another step, other vertices or
+// segments); 5 a technique of a time axis samples at another interval (Compat_Msgs gives the
+// texts). The first failing test in the order 1, 6, 2, 3, 4, 5 gives the result. The
+// subtraction pairs points by index, so only points on the same x may be paired.
 int16_t Check_File_Compatibility(const Exp_Data& w, const Exp_Data& file);
 
 // The refusal's text of result r: Compat_Msgs' text, for 4 followed by the first point
 // that differs (": point 501 is at 499 mV here and at 501 mV in the file"), for 5 by the
-// two intervals. Empty for 0.
+// two intervals, for 6 by the window or windows shown by number (": the points here are
+// shown by number"). Empty for 0.
 std::string Compatibility_Text(const Exp_Data& w, const Exp_Data& file, int16_t r);
 
 // Amperes (or volts) per count of channel 1 and channel 2: the full scale × 2 / Count_Span.

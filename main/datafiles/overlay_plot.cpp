@@ -517,44 +517,28 @@ Overlay_Curve Curve_Of(const Overlay_State& s, const std::vector<Dao_Point>& poi
         return s.OL_Symbols && interval > 0 && k > 0 && k % static_cast<size_t>(interval) == 0;
     };
 
-    if (surface != Surface::Page) {
-        Curve_Tracer tracer(m, false);
-        const Pixel_Rect clip = m.clip();
-        for (size_t k = 1; k < points.size(); ++k) {
-            const double x = points[k].x * s.OL_X_Factor, y = points[k].y * s.OL_Y_Factor;
-            if (k == 1)
-                tracer.move_to(x, y);
-            else
-                tracer.line_to(x, y);
-            if (symbol_at(k)) {
-                const Pixel p = m.to_pixel(x, y);
-                if (clip.contains(p.x, p.y)) c.symbols.push_back(p);
-            }
-        }
-        c.lines = tracer.take_lines();
-        return c;
-    }
-
-    // The page: points outside the rectangle break the line.
-    std::vector<Pixel> piece;
-    auto end_piece = [&c, &piece] {
-        if (piece.size() >= 2) {
-            c.lines.starts.push_back(c.lines.points.size());
-            c.lines.points.insert(c.lines.points.end(), piece.begin(), piece.end());
-        }
-        piece.clear();
-    };
-    for (size_t k = 0; k < points.size(); ++k) {
-        const Pixel p = m.to_pixel(points[k].x * s.OL_X_Factor, points[k].y * s.OL_Y_Factor);
-        if (!m.plot.contains(p.x, p.y)) {
-            end_piece();
-            continue;
-        }
-        if (piece.empty() || piece.back() != p) piece.push_back(p);
-        if (crosses) c.crosses.push_back(p);
+    // Every surface clips the curve at the plot rectangle widened by the clip margin, so a
+    // line that leaves the frame is drawn up to it and one that comes back starts at it:
+    // the page shows what the screen shows. The screen and printer leave point 0 out; the
+    // page joins it too. Symbols (and the page's point crosses) stand only at points that
+    // are seen: within the clip rectangle on the screen and printer, inside the plot
+    // rectangle on the page.
+    const bool page = surface == Surface::Page;
+    Curve_Tracer tracer(m, false);
+    const Pixel_Rect clip = m.clip();
+    const size_t first = page ? 0 : 1;
+    for (size_t k = first; k < points.size(); ++k) {
+        const double x = points[k].x * s.OL_X_Factor, y = points[k].y * s.OL_Y_Factor;
+        if (k == first)
+            tracer.move_to(x, y);
+        else
+            tracer.line_to(x, y);
+        const Pixel p = m.to_pixel(x, y);
+        if (!(page ? m.plot.contains(p.x, p.y) : clip.contains(p.x, p.y))) continue;
+        if (page && crosses) c.crosses.push_back(p);
         if (symbol_at(k)) c.symbols.push_back(p);
     }
-    end_piece();
+    c.lines = tracer.take_lines();
     return c;
 }
 

@@ -183,9 +183,10 @@ struct Overlay_Curve {
     std::vector<Pixel> symbols; // points k > 0, k a multiple of the interval, with symbols on
     std::vector<Pixel> crosses; // page only, with point crosses asked for
 };
-// Screen and printer: point 0 is skipped, the rest joined and clipped to the plot rectangle
-// widened by 3. Page: every point, a point outside the rectangle (bounds included) breaks
-// the line; symbols and crosses only at inside points.
+// Every surface joins the points and clips the lines to the plot rectangle widened by 3, as
+// the screen does (a curve that crosses the frame is drawn up to it); the screen and printer
+// skip point 0, the page joins it too. Symbols only at points seen (on the page inside the
+// rectangle, bounds included, where its crosses stand too).
 Overlay_Curve Curve_Of(const Overlay_State& s, const std::vector<Dao_Point>& points,
                        Surface surface, bool crosses = false);
 

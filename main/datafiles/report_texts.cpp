@@ -7,6 +7,7 @@
 #include "techniques/gain_filter.h"
 #include "techniques/time_run_data.h"
 #include "workspace/data_views.h"
+#include "workspace/peak_search.h"
 
 #include <algorithm>
 #include <array>
@@ -331,7 +332,7 @@ void peak_lines(const Exp_Data& w, int first, int count, int height_decimals,
                               : 0;
         const double height =
             w.Count_Span == 0 ? 0.0 : w.Peak_Height[k] * 2.0 * w.FS_Value / w.Count_Span;
-        std::string line = "peak [" + str(n) + "] @ " + str(x) + " [mV], " +
+        std::string line = "peak [" + str(n) + "] @ " + str(x) + " " + Peak_X_Unit(w) + ", " +
                            Fixed(height, height_decimals) + " " + units.current;
         if (with_area) line += ", " + Fixed(w.Peak_Area[k], 4) + " " + units.charge;
         out.push_back(std::move(line));

@@ -3,6 +3,7 @@
 #include "records/golb_var.h"
 #include "records/real_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,33 @@ double full_scale_amps(const CPEParameters& p, int16_t hcb9_setting) {
                    ? golb::HCB9_FS_Amps[static_cast<size_t>(index)]
                    : 0.0;
     return index >= 0 && index < golb::FS_Count ? golb::FS_Amps[static_cast<size_t>(index)] : 0.0;
+}
+
+// The factors of a run of the window's record: seconds per sample, amperes per count and
+// coulombs per count-sample.
+void set_factors(CPE_Runtime& r, const Exp_Data& w, int16_t hcb9_setting) {
+    const CPEParameters& p = w.CPEParameters;
+    const int index = p.Sample_Index;
+    const double rate = index >= 0 && index < golb::Sample_Rate_Count
+                            ? golb::Sample_Rates[static_cast<size_t>(index)]
+                            : 1.0;
+    r.Sec_Per_Sample = 1.0 / rate;
+    r.Amps_Per_Count =
+        w.Count_Span > 0 ? full_scale_amps(p, hcb9_setting) * 2.0 / w.Count_Span : 0.0;
+    r.Coulombs_Per_Count_Sample = r.Sec_Per_Sample * r.Amps_Per_Count;
+}
+
+// The background current (counts), the mean of the last five samples when more than five
+// came (else 0), and the charge less the background's share over the run.
+double net_charge(const CPE_Runtime& r, const Exp_Data& w, double& background) {
+    const int32_t k = r.Last_Index;
+    background = 0.0;
+    if (k > 5 && static_cast<size_t>(k) < w.Y_Data.size()) {
+        for (int32_t i = k - 4; i <= k; ++i)
+            background += w.Y_Data[static_cast<size_t>(i)];
+        background /= 5.0;
+    }
+    return r.Charge_C - background * r.Coulombs_Per_Count_Sample * k;
 }
 
 } // namespace
@@ -34,16 +62,8 @@ double Charge_Limit_Coulombs(const CPEParameters& p) {
 
 CPE_Runtime Begin_CPE_Runtime(Exp_Data& w, int16_t hcb9_setting) {
     CPE_Runtime r;
-    const CPEParameters& p = w.CPEParameters;
-    const int index = p.Sample_Index;
-    const double rate = index >= 0 && index < golb::Sample_Rate_Count
-                            ? golb::Sample_Rates[static_cast<size_t>(index)]
-                            : 1.0;
-    r.Sec_Per_Sample = 1.0 / rate;
-    r.Amps_Per_Count =
-        w.Count_Span > 0 ? full_scale_amps(p, hcb9_setting) * 2.0 / w.Count_Span : 0.0;
-    r.Coulombs_Per_Count_Sample = r.Sec_Per_Sample * r.Amps_Per_Count;
-    r.Charge_Limit_C = Charge_Limit_Coulombs(p);
+    set_factors(r, w, hcb9_setting);
+    r.Charge_Limit_C = Charge_Limit_Coulombs(w.CPEParameters);
     w.CPEParameters.Last_Avg_Current = 0.0;
     w.CPEParameters.Run_Results[3] = 0.0;
     return r;
@@ -76,14 +96,8 @@ std::vector<CPE_Shown> CPE_Add_Line(CPE_Runtime& r, Exp_Data& w, int kind, doubl
 }
 
 std::vector<std::string> CPE_Summary(CPE_Runtime& r, Exp_Data& w, const std::string& ratio_text) {
-    const int32_t k = r.Last_Index;
     double background = 0.0;
-    if (k > 5 && static_cast<size_t>(k) < w.Y_Data.size()) {
-        for (int32_t i = k - 4; i <= k; ++i)
-            background += w.Y_Data[static_cast<size_t>(i)];
-        background /= 5.0;
-    }
-    const double net = r.Charge_C - background * r.Coulombs_Per_Count_Sample * k;
+    const double net = net_charge(r, w, background);
     CPEParameters& p = w.CPEParameters;
     p.Net_Charge_Work = background;
     p.Run_Results = {r.Initial_A, r.End_A, r.Ratio, r.Charge_C, net};
@@ -95,6 +109,28 @@ std::vector<std::string> CPE_Summary(CPE_Runtime& r, Exp_Data& w, const std::str
             "Charge (C) = " + CPE_Number(r.Charge_C),
             "Net Charge (C) = " + CPE_Number(net),
             dashes};
+}
+
+std::array<double, 5> CPE_Results_Of_Data(const Exp_Data& w) {
+    CPE_Runtime r;
+    set_factors(r, w, w.EXParameters.HCB9_Flag);
+    const int32_t k = std::clamp<int32_t>(
+        std::min(w.EXParameters.Points_Received, w.EXParameters.Points_Expected), 0,
+        static_cast<int32_t>(w.Y_Data.size()) - 1);
+    const auto y = [&w](int32_t i) {
+        return static_cast<double>(w.Y_Data[static_cast<size_t>(i)]);
+    };
+    // The samples in the order the receiver handed them over.
+    r.Initial_Counts = y(std::min(k, 1));
+    r.Initial_A = r.Initial_Counts * r.Amps_Per_Count;
+    r.End_A = y(k) * r.Amps_Per_Count;
+    r.Ratio = r.Initial_Counts != 0.0 ? std::fabs(y(k) * 1000.0 / r.Initial_Counts) : 0.0;
+    for (int32_t i = 1; i <= k; ++i)
+        r.Charge_C += (i == 1 ? y(1) : (y(i) + y(i - 1)) / 2.0) * r.Coulombs_Per_Count_Sample;
+    r.Last_Index = k;
+    double background = 0.0;
+    const double net = net_charge(r, w, background);
+    return {r.Initial_A, r.End_A, r.Ratio, r.Charge_C, net};
 }
 
 std::string Sec_to_HMS(long seconds) {

@@ -5,6 +5,7 @@
 
 #include "records/exp_data.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ std::vector<CPE_Shown> CPE_Add_Line(CPE_Runtime& r, Exp_Data& w, int kind, doubl
 // takes off the background, the mean of the last five samples when more than five came; the
 // results go into the window's CPE record.
 std::vector<std::string> CPE_Summary(CPE_Runtime& r, Exp_Data& w, const std::string& ratio_text);
+
+// The run's five results (initial current A, end current A, end ratio PPT, charge C, net
+// charge C) worked out again from the data the window holds, as the run worked them out
+// sample by sample and in its summary: over samples 0..k of Y_Data, k the last point
+// received (Points_Received, within the data); the initial current the sample at index 1
+// (at 0 for a run of one sample), the end current the one at k, their ratio (0 when the
+// initial current is 0), the charge the mean of each sample and the one before it (index 1
+// alone) times the coulombs per count-sample, summed from index 1, and the net charge as the
+// summary takes it. The factors are the record's (its full scale by the window's HCB9_Flag).
+// After a change of the data (a subtraction, a smoothing, Raw Data) the results describe the
+// curve the window then holds.
+std::array<double, 5> CPE_Results_Of_Data(const Exp_Data& w);
 
 // Whole seconds as hh:mm:ss (hours with at least two digits).
 std::string Sec_to_HMS(long seconds);

@@ -367,6 +367,16 @@ Test_Names Set_Test_FN_and_Caption(Exp_Data& w, int16_t active_slot,
 
 // ---- popup menu ----------------------------------------------------------------------
 
+Graph_Menu_State New_Window_Captions() {
+    Graph_Menu_State s;
+    s.QvsT1_Caption = "&Q vs T";
+    s.QvssqrtT1_Caption = "Q vs sqrt(&T)";
+    s.Ivs1sqrtT1_Caption = "&I vs 1/sqrt(T)";
+    s.Forward1_Caption = "&Forward";
+    s.Reverse1_Caption = "R&everse";
+    return s;
+}
+
 Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const auto& ex = w.EXParameters;
     const int tech = ex.Tech;
@@ -378,6 +388,8 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     const bool sw = technique::has(tech, technique::Forward_Reverse);
     const bool cv_multi = cv && w.CVParameters.Segments > 1;
     const bool mccv_multi = mccv && w.MCCVParameters.Segments > 1;
+    // Points shown by number are one run of points: no segments to choose.
+    const bool segments = !w.Points_By_Number;
 
     Graph_Menu_State s;
 
@@ -410,7 +422,8 @@ Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w) {
     s.QvsT1 = cv || ca || mccv || mcca;
     s.QvssqrtT1 = s.QvsT1;
     s.Ivs1sqrtT1 = ca || mccv || mcca;
-    s.Forward1 = sw || (mcca && view < 2) || cv_multi || (mccv_multi && view < 2);
+    s.Forward1 =
+        sw || (mcca && view < 2) || (cv_multi && segments) || (mccv_multi && view < 2 && segments);
     s.Reverse1 = sw || (cv && (cv_view == 1 || cv_view == 2)) ||
                  (ca && ca_reg >= 1 && ca_reg <= 3) || ((mccv || mcca) && view < 2);
     s.ChangeCVPP1 = tech == Tech_LSV || tech == Tech_LSSV || tech == Tech_DP || tech == Tech_DPSV ||

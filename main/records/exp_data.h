@@ -31,6 +31,10 @@ struct Exp_Data {
     int32_t X_Min = 0, X_Max = 0; // X_Min is drawn at the left
     int32_t Count_Max = 0, Count_Min = 0, Count_Span = 0;
     bool Has_Data = false;
+    // The data do not fit their records (another point count than the records make, or
+    // records that make no run): X_Data is the point number, the x axis reads "Point" and the
+    // subtraction refuses the window. A derivation from the records clears it.
+    bool Points_By_Number = false;
     bool To_Printer = false;
     bool Band_Active = false;
     bool Show_Log = false;
@@ -186,3 +190,9 @@ struct Graph_Menu_State {
 };
 
 Graph_Menu_State Compute_Graph_Menu(const Exp_Data& w);
+
+// The view items' captions as a new window's menu has them, before any technique's ("&Q vs
+// T", "Q vs sqrt(&T)", "&I vs 1/sqrt(T)", "&Forward", "R&everse"). The captions a technique
+// leaves as they are must be its own: a window made for one technique and loaded with a file
+// of another starts again from these, so that none of the first technique's stays.
+Graph_Menu_State New_Window_Captions();

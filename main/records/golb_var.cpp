@@ -7,12 +7,13 @@
 
 namespace golb {
 
-const std::array<const char*, 5> Compat_Msgs = {
+const std::array<const char*, 6> Compat_Msgs = {
     "Both file must be of the same technique",
     "Both files must have the same initial potential",
     "Both data files must have same initial scanning directions",
     "Both data files must have the same potential steps",
     "Both data files must have the same sample interval",
+    "Both data files must hold the points their parameters make",
 };
 
 const std::array<int16_t, 13> SR_125 = {1,   2,   5,    10,   20,   50,   100,

@@ -37,8 +37,8 @@ enum Tech_Code : int16_t {
     Tech_DA = 19
 };
 
-// Texts of the file-compatibility results 1..5 (index 0 is result 1).
-extern const std::array<const char*, 5> Compat_Msgs;
+// Texts of the file-compatibility results 1..6 (index 0 is result 1).
+extern const std::array<const char*, 6> Compat_Msgs;
 extern const std::array<int16_t, 13> SR_125;
 
 // True for a code 0..19 (the technique table, records/technique_table.h, says what each is).

@@ -17,7 +17,10 @@ std::string No_Run_Data_Message(int tech) {
 
 Run_Data_Result Set_All_Para_to_Run_the_Exp(Exp_Data& w, const Set_All_Context& context) {
     const int tech = w.EXParameters.Tech;
-    if (const Set_All_Function derive = Set_All_Of(tech)) return derive(w, context);
+    if (const Set_All_Function derive = Set_All_Of(tech)) {
+        w.Points_By_Number = false;
+        return derive(w, context);
+    }
     Run_Data_Result refused;
     refused.Error = No_Run_Data_Message(tech);
     return refused;
@@ -26,6 +29,16 @@ Run_Data_Result Set_All_Para_to_Run_the_Exp(Exp_Data& w, const Set_All_Context& 
 std::string Points_Mismatch_Message(int32_t held, int32_t derived) {
     return "Error: The data hold " + std::to_string(held) + " points, their parameters make " +
            std::to_string(derived) + " points";
+}
+
+void Show_By_Point_Number(Exp_Data& w, int32_t held) {
+    para_check::Set_Index_Axis(w, held);
+    // One segment of all the points; a sweep's segment bound is one past its last point.
+    const int tech = w.EXParameters.Tech;
+    if (tech == golb::Tech_CV || tech == golb::Tech_MCCV)
+        w.Seg_Ends[1] = w.EXParameters.Points_Expected + 1;
+    w.Points_By_Number = true;
+    w.X_Label = "Point";
 }
 
 Run_Data_Result Rebuild_Run_Data(Exp_Data& w, const Set_All_Context& context) {
@@ -39,7 +52,7 @@ Run_Data_Result Rebuild_Run_Data(Exp_Data& w, const Set_All_Context& context) {
         r.Too_Long = false;
     }
     // The data stay whole whatever the records say: shown by point number.
-    if (r.Error) para_check::Set_Index_Axis(w, held);
+    if (r.Error) Show_By_Point_Number(w, held);
     ex.Points_Received = std::min(ex.Points_Received, ex.Points_Expected);
     return r;
 }

@@ -31,12 +31,17 @@ Set_All_Function Set_All_Of(int tech);
 // "Error: No run data for technique " + the code.
 std::string No_Run_Data_Message(int tech);
 
-// The derivation of the window's technique (EXParameters.Tech). For a code without one it
-// changes nothing and returns No_Run_Data_Message as the error.
+// The derivation of the window's technique (EXParameters.Tech), which gives the window the
+// axis of its records (Points_By_Number cleared). For a code without one it changes nothing
+// and returns No_Run_Data_Message as the error.
 Run_Data_Result Set_All_Para_to_Run_the_Exp(Exp_Data& w, const Set_All_Context& context = {});
 
 // "Error: The data hold " + held + " points, their parameters make " + derived + " points".
 std::string Points_Mismatch_Message(int32_t held, int32_t derived);
+
+// Data that do not fit their records, shown by point number over their own count
+// (para_check::Set_Index_Axis): Points_By_Number set and the x axis labelled "Point".
+void Show_By_Point_Number(Exp_Data& w, int32_t held);
 
 // A window that holds data (Points_Expected the last index of its data: a file just read, a
 // window converted or overlaid) rebuilt from its records: FS_Value from the record's
@@ -45,6 +50,6 @@ std::string Points_Mismatch_Message(int32_t held, int32_t derived);
 // Set_All_Para_to_Run_the_Exp. The data are never cut or padded: when the derivation refuses
 // the records, or makes another point count than the data hold (records that do not belong
 // to the data), the result carries the error (Points_Mismatch_Message) and the points are
-// shown by number over the data's own count (para_check::Set_Index_Axis). Points_Received
-// is kept within Points_Expected.
+// shown by number over the data's own count (Show_By_Point_Number). Points_Received is kept
+// within Points_Expected.
 Run_Data_Result Rebuild_Run_Data(Exp_Data& w, const Set_All_Context& context = {});

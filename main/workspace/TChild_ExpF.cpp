@@ -116,11 +116,12 @@ void TChild_ExpF::create_controls() {
     SelectGraph1->setObjectName(QStringLiteral("SelectGraph1"));
     item(SelectGraph1, RawData1, "RawData1", "&Raw Data");
     item(SelectGraph1, Original1, "Original1", "&Processed Data ");
-    item(SelectGraph1, QvsT1, "QvsT1", "&Q vs T");
-    item(SelectGraph1, QvssqrtT1, "QvssqrtT1", "Q vs sqrt(&T)");
-    item(SelectGraph1, Ivs1sqrtT1, "Ivs1sqrtT1", "&I vs 1/sqrt(T)");
-    item(SelectGraph1, Forward1, "Forward1", "&Forward");
-    item(SelectGraph1, Reverse1, "Reverse1", "R&everse");
+    item(SelectGraph1, QvsT1, "QvsT1", "");
+    item(SelectGraph1, QvssqrtT1, "QvssqrtT1", "");
+    item(SelectGraph1, Ivs1sqrtT1, "Ivs1sqrtT1", "");
+    item(SelectGraph1, Forward1, "Forward1", "");
+    item(SelectGraph1, Reverse1, "Reverse1", "");
+    set_captions(New_Window_Captions());
     item(Ch_PopMenu, ChangeParameters1, "ChangeParameters1", "&Change Parameters");
     item(Ch_PopMenu, AutoZoom1, "AutoZoom1", "&Auto Zoom");
     item(Ch_PopMenu, TextInfoRightColumn1, "TextInfoRightColumn1", "&Text Info (Right Column)");
@@ -335,8 +336,7 @@ void TChild_ExpF::show_convention(const std::optional<std::string>& text) {
     if (text) Set_Panel(2, To_Q(*text));
 }
 
-void TChild_ExpF::Set_Graph_Menu() {
-    const Graph_Menu_State m = Compute_Graph_Menu(*this);
+void TChild_ExpF::set_captions(const Graph_Menu_State& m) {
     auto caption = [](QAction* a, const std::optional<std::string>& text) {
         if (text) a->setText(To_Q(*text));
     };
@@ -345,6 +345,17 @@ void TChild_ExpF::Set_Graph_Menu() {
     caption(Ivs1sqrtT1, m.Ivs1sqrtT1_Caption);
     caption(Forward1, m.Forward1_Caption);
     caption(Reverse1, m.Reverse1_Caption);
+}
+
+void TChild_ExpF::Set_Graph_Menu() {
+    // A window made for another technique (the Open dialog's choice) and loaded with this
+    // one's file starts from a new window's captions: none of the other's stays.
+    if (captions_tech_ != EXParameters.Tech) {
+        set_captions(New_Window_Captions());
+        captions_tech_ = EXParameters.Tech;
+    }
+    const Graph_Menu_State m = Compute_Graph_Menu(*this);
+    set_captions(m);
     RawData1->setEnabled(m.RawData1);
     Original1->setEnabled(m.Original1);
     QvsT1->setEnabled(m.QvsT1);

@@ -205,4 +205,8 @@ private:
     // Show_Log is set and the window has room for it.
     void fit_log_column();
     void show_convention(const std::optional<std::string>& text);
+    // Puts the captions a state gives on the view items (those without one stay).
+    void set_captions(const Graph_Menu_State& m);
+    // The technique whose captions the view items show (−1 before the first).
+    int16_t captions_tech_ = -1;
 };

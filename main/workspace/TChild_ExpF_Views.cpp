@@ -11,6 +11,7 @@
 #include "techniques/ca_transform.h"
 #include "techniques/semi_transform.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Qt_Text.h"
 #include "workspace/Ui_Services.h"
 #include "workspace/data_views.h"
 #include "workspace/graph_geometry.h"
@@ -52,6 +53,11 @@ void TChild_ExpF::Set_Channel_View(int16_t view) {
 }
 
 void TChild_ExpF::N2Original1Click() {
+    // A curve without samples as received is never replaced by zeros.
+    if (const auto why = ::Nothing_Received(*this, G())) {
+        Ui().message(Msg_Kind::Information, To_Q(*why));
+        return;
+    }
     if (!::Rebuild_Raw_Data(*this, G())) return;
     const int16_t tech = EXParameters.Tech;
     if (tech == Tech_MCCV && EXParameters.Peak_Shape >= 0) {

@@ -37,7 +37,6 @@ namespace {
 
 TPeakF* the_dialog = nullptr;
 
-const char* const Header_Sigmoidal = "peak#   [mV]    Height";
 const char* const Header_Peaks = "peak#   [mV]    Height       Area";
 
 // Blocks a widget's signals while the program itself sets it.
@@ -280,7 +279,7 @@ void TPeakF::FormShow() {
 void TPeakF::update_header_and_total() {
     Exp_Data* w = host_.window;
     if (!w) return;
-    LB_ListHeader->setText(w->EXParameters.Peak_Shape == 2 ? Header_Sigmoidal : Header_Peaks);
+    LB_ListHeader->setText(To_Q(Peak_Dialog_Header(*w)));
     LB_Total->setText("Total # of Peak(s) : " + QString::number(Shown_Peak_Count(*w)));
 }
 

@@ -112,8 +112,37 @@ void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view) {
     Show_From_Data(w, g);
 }
 
+namespace {
+
+bool all_zero(const std::vector<int32_t>* a, int64_t last) {
+    if (!a) return true;
+    const int64_t n = std::min<int64_t>(last, static_cast<int64_t>(a->size()) - 1);
+    return std::all_of(a->begin(), a->begin() + std::max<int64_t>(n + 1, 0),
+                       [](int32_t v) { return v == 0; });
+}
+
+} // namespace
+
+std::optional<std::string> Nothing_Received(const Exp_Data& w, const App_Globals& g) {
+    if (!w.Has_Data) return std::nullopt;
+    const technique::Row& row = technique::row(w.EXParameters.Tech);
+    const int32_t last = Last_View_Index(w);
+    const bool pairs = row.has(technique::Two_Samples_Per_Point);
+    bool lost =
+        all_zero(&w.Recv_Data, pairs ? 2 * int64_t{last} + 1 : last) &&
+        !(all_zero(&w.Raw_Data, last) && (!row.has(technique::Forward_Reverse) ||
+                                          (all_zero(slot_array(g.Aux_Data_1, w.Slot), last) &&
+                                           all_zero(slot_array(g.Aux_Data_2, w.Slot), last))));
+    if (row.has(technique::Second_Channel))
+        lost = lost || (all_zero(slot_array(g.Aux_Data_2, w.Slot), last) &&
+                        !all_zero(slot_array(g.Aux_Data_1, w.Slot), last));
+    if (!lost) return std::nullopt;
+    return "Raw Data: nothing was received for this curve (it was read from a file that holds "
+           "no samples as received); the curve is kept as it is";
+}
+
 bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g) {
-    if (!w.Has_Data) return false;
+    if (!w.Has_Data || Nothing_Received(w, g)) return false;
     const int tech = w.EXParameters.Tech;
     const technique::Row& row = technique::row(tech);
     const bool sw = row.has(technique::Forward_Reverse);

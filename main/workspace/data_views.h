@@ -8,6 +8,7 @@
 #include "records/exp_data.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,15 @@ void Set_Channel_View(Exp_Data& w, const App_Globals& g, int16_t view);
 // pairs as received, DP and DPSV the second minus the
 // first, one sample per point otherwise); MCA, MCCV and MCCA also copy the slot's channel 2
 // as received (Aux_Data_2) over the one shown (Aux_Data_1); then Show_From_Data. False, and
-// nothing changed, without run data.
+// nothing changed, without run data or when nothing was received (Nothing_Received).
 bool Rebuild_Raw_Data(Exp_Data& w, App_Globals& g);
+
+// Why the raw-data view would replace a curve by zeros: the window holds a curve (channel 1,
+// or the second channel it shows beside it, or a square-wave window's samples) whose samples
+// as received are all 0, as a file keeps for a curve no instrument delivered (one written
+// from another analyzer's import, or one whose received samples its format cannot hold).
+// The message the window shows instead; nothing when the view may be rebuilt.
+std::optional<std::string> Nothing_Received(const Exp_Data& w, const App_Globals& g);
 
 // The last point index the window's arrays hold for its run: Points_Expected, kept within
 // the arrays (and within the received pairs for the two-sample techniques), −1 for none.

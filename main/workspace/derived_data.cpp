@@ -1,5 +1,7 @@
 #include "workspace/derived_data.h"
 
+#include "instrument/cpe_runtime.h"
+#include "records/golb_var.h"
 #include "workspace/data_views.h"
 
 #include <string>
@@ -42,5 +44,9 @@ Derived_Results Derive_From_Data(Exp_Data& w, App_Globals& g,
     Show_From_Data(w, g);
     r.listings = Search_Every_Channel(w, g, w.EXParameters.Points_Expected);
     r.refitted = Refit_Regression(w, fit, r.factors);
+    if (w.EXParameters.Tech == golb::Tech_CPE && w.Has_Data) {
+        w.CPEParameters.Run_Results = instrument::CPE_Results_Of_Data(w);
+        r.cpe_results = true;
+    }
     return r;
 }

@@ -81,6 +81,7 @@ Color_Value Apply_Plot_Style(Exp_Data& w, const Plot_Style_Choice& choice) {
 // ---- CV segments -------------------------------------------------------------------------
 
 int Listed_Segment_Count(const Exp_Data& w) {
+    if (w.Points_By_Number) return 0; // one run of points, no segments to choose
     const int tech = w.EXParameters.Tech;
     if (tech == Tech_CV && w.CVParameters.Segments >= 2) return w.CVParameters.Segments;
     if (tech == Tech_MCCV && w.MCCVParameters.Segments >= 2 && w.EXParameters.Channel_View < 2)

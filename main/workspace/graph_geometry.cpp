@@ -277,6 +277,8 @@ std::array<Pixel_Line, 2> Cross_Lines(Pixel p) {
 // ---- frame -------------------------------------------------------------------------------
 
 double X_Step_Of(const Exp_Data& w) {
+    // Points shown by number are counted, not timed.
+    if (w.Points_By_Number) return 1.0;
     const int32_t n = w.EXParameters.Points_Expected;
     auto per_point = [n](double total) { return n > 0 ? total / n : 1.0; };
     switch (w.EXParameters.Tech) {
@@ -434,7 +436,7 @@ Frame_Geometry Compute_Frame(const Exp_Data& w) {
         f.x_values[static_cast<size_t>(i)] = (w.X_Min + i * x_step) * f.X_Step;
         f.y_values[static_cast<size_t>(i)] = bottom + i * y_step;
     }
-    f.X_Tick_Decimals = X_Tick_Decimals_Of(tech, x_step, f.X_Step);
+    f.X_Tick_Decimals = w.Points_By_Number ? 0 : X_Tick_Decimals_Of(tech, x_step, f.X_Step);
     f.Y_Tick_Decimals = Y_Tick_Decimals_Of(y_step, w.FS_Value);
 
     for (size_t i = 0; i < 5; ++i) {
@@ -563,6 +565,8 @@ void Apply_Frame(Exp_Data& w, const Frame_Geometry& f) {
 // ---- curves ------------------------------------------------------------------------------
 
 int Segment_Count(const Exp_Data& w) {
+    // Points shown by number stand on no sweep: they are one run of points.
+    if (w.Points_By_Number) return 1;
     int n = 1;
     if (w.EXParameters.Tech == Tech_CV) n = w.CVParameters.Segments;
     if (w.EXParameters.Tech == Tech_MCCV) n = w.MCCVParameters.Segments;

@@ -275,7 +275,7 @@ std::vector<Curve_Trace> CV_Segment_Curves(const Exp_Data& w, bool background);
 // The indices drawn for segment s: first..last inclusive (point 0 never); nothing for a
 // segment outside 1..Segments.
 std::optional<std::pair<int32_t, int32_t>> CV_Segment_Span(const Exp_Data& w, int s);
-// CV/MCCV: Segments of the record; every other technique 1.
+// CV/MCCV: Segments of the record; every other technique, and points shown by number, 1.
 int Segment_Count(const Exp_Data& w);
 
 // The colour of a transformed view's measured curve: channel 2's (black, as its data view

@@ -506,9 +506,12 @@ Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N) {
             if (shape == 1) lower = b + 1;
             while (p > lower && d_at(p) * d_at(p + 2) > 0)
                 p -= 2;
-            // The walk ran into the segment's first points without the derivative changing
-            // sign: the curve rose towards this apex from where the sweep began.
-            const bool rises_from_start = shape == 0 && first && lower == b + 4 && p <= lower;
+            // The walk ran into the sweep's first points without the derivative changing
+            // sign: the curve rose towards this apex from where the sweep began. Only the
+            // first segment begins where the sweep did; a later one begins at a vertex, on
+            // the current the turn left, which is no peak's rise.
+            const bool rises_from_start =
+                shape == 0 && s == 1 && first && lower == b + 4 && p <= lower;
             w.Peak_Start[kk] = p;
             w.Peak_Slope[kk] = first ? Mean_Slope(w, S, p, 4) : 0.0;
 
@@ -554,13 +557,24 @@ Peak_Listing Find_Peaks(Exp_Data& w, const App_Globals& g, int32_t N) {
 
 // ---- listing and editing -----------------------------------------------------------------
 
+std::string Peak_X_Unit(const Exp_Data& w) {
+    return w.Points_By_Number ? "[Point]" : "[mV]";
+}
+
+std::string Peak_Dialog_Header(const Exp_Data& w) {
+    const std::string unit = Peak_X_Unit(w);
+    const std::string head =
+        "peak#   " + unit + std::string(unit.size() < 8 ? 8 - unit.size() : 1, ' ') + "Height";
+    return w.EXParameters.Peak_Shape == 2 ? head : head + "       Area";
+}
+
 Peak_Listing Peak_List(const Exp_Data& w, int offset, int count) {
     Peak_Listing out;
     const bool sigmoidal = w.EXParameters.Peak_Shape == 2;
     count = std::clamp(count, 0, Exp_Data::Peak_Table_Size - 1 - std::max(offset, 0));
     if (count >= 1)
         out.header =
-            sigmoidal ? "peak data (#, [mV], Height)" : "peak data (#, [mV], Height, Area)";
+            "peak data (#, " + Peak_X_Unit(w) + (sigmoidal ? ", Height)" : ", Height, Area)");
     // The unit of the data view's current, also while a transformed view is shown.
     const std::string label = Data_Y_Label(w);
     const std::string unit = label.size() > 4 ? label.substr(label.size() - 4) : label;

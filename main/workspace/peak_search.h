@@ -104,8 +104,17 @@ std::vector<Peak_Listing> Search_Every_Channel(Exp_Data& w, const App_Globals& g
 
 // ---- listing and editing -----------------------------------------------------------------
 
+// The unit of a peak's place in the lists: "[mV]", or "[Point]" for data shown by point
+// number (Points_By_Number), whose X_Data are no potentials.
+std::string Peak_X_Unit(const Exp_Data& w);
+
+// The peak dialog's list header: "peak#   [mV]    Height" (Sigmoidal) or
+// "peak#   [mV]    Height       Area", with the unit of Peak_X_Unit.
+std::string Peak_Dialog_Header(const Exp_Data& w);
+
 // The listing of peaks offset + 1 .. offset + count:
-//   header "peak data (#, [mV], Height)" (Sigmoidal) or "peak data (#, [mV], Height, Area)";
+//   header "peak data (#, [mV], Height)" (Sigmoidal) or "peak data (#, [mV], Height, Area)"
+//   ("[Point]" for data shown by number);
 //   lines "   [1], 250, 0.3052 (uA), 0.0123 (uC)" ("2-" instead of the first two blanks for
 //   channel 2; no area for Sigmoidal).
 Peak_Listing Peak_List(const Exp_Data& w, int offset, int count);

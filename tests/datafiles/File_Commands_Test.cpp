@@ -6,12 +6,14 @@
 #include "records/app_globals.h"
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
+#include "records/technique_table.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/run_data.h"
 #include "workspace/App_Forms.h"
 #include "workspace/Settings_Store.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
+#include "workspace/graph_geometry.h"
 #include "workspace/peak_search.h"
 
 #include <QAction>
@@ -163,8 +165,12 @@ TEST_F(File_Commands_Test, OpenLoadsTheFileIntoANewWindowOfItsTechnique) {
     EXPECT_FALSE(w->EXParameters.Unsaved);
     EXPECT_EQ(w->SWParameters.Step_E, -89);
     EXPECT_EQ(G().Aux_Data_2[0][100], -7000 + 300);
-    // This file's records do not make its 100 points: they are shown by number.
+    // This file's records do not make its 100 points (the dialog refuses their step, and
+    // says so once): they are shown by number.
     EXPECT_EQ(w->X_Data[57], 57);
+    EXPECT_TRUE(w->Points_By_Number);
+    EXPECT_EQ(ui.texts(),
+              QStringList({"Open a data file", "Error: Step Potential range: 1 to 40 mV"}));
     EXPECT_EQ(w->Panel(1), "");
 
     EXPECT_EQ(Folders().WorkingDir, data_dir.path().toStdString());
@@ -174,7 +180,7 @@ TEST_F(File_Commands_Test, OpenLoadsTheFileIntoANewWindowOfItsTechnique) {
     const QStringList log = Log_Of(0);
     const QStringList expected = {"HCB9 = OFF", QString::fromStdString("File load " + path),
                                   "Time of the run 13/12/2024 14:51:02",
-                                  "peak data (#, [mV], Height, Area)"};
+                                  "peak data (#, [Point], Height, Area)"};
     for (const QString& line : expected)
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     EXPECT_LT(log.indexOf("HCB9 = OFF"), log.indexOf(expected[1]));
@@ -314,6 +320,113 @@ TEST_F(File_Commands_Test, RecordsOfAnotherCountKeepTheDataCountThroughTheApply)
     ASSERT_TRUE(ecfiles::Read_Data_File(again, back, g, 1).ok);
     EXPECT_EQ(back.EXParameters.Points_Expected, n);
     EXPECT_EQ(back.Raw_Data[n], w->Raw_Data[n]);
+}
+
+// Data that do not fit what their records make say so: drawn by number under an axis that
+// reads "Point" (never a potential or a time), their peaks listed at points, and the reason
+// shown once, when the file opens, not again at a zoom or a redraw.
+TEST_F(File_Commands_Test, DataThatDoNotFitTheirRecordsSaySo) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        int32_t held;    // the data's last index
+        int32_t derived; // the records'
+    };
+    const Case cases[] = {
+        {"CV 0 -> 800 -> 0 mV holding 1600 points", Tech_CV, 1599, 1600},
+        {"CV 0 -> 800 -> 0 mV whose data item names 500", Tech_CV, 500, 1600},
+        {"MCA of 64000 points with 10-second records", Tech_MCA, 64000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Data_File(
+            std::string("unfit.") + (c.tech == Tech_CV ? "CV0" : "MCA0"), c.tech, [&](Exp_Data& w) {
+                w.CVParameters.Segments = 2;
+                w.CVParameters.E_Initial = 0;
+                w.CVParameters.E_Switch1 = 800;
+                w.CVParameters.E_Final = 0;
+                w.CVParameters.Scan_Rate = 100;
+                w.MCAParameters.Time_Limit = 10;
+                w.MCAParameters.Sample_Index = 0;
+                App_Globals g;
+                fixture::Fill_Data(w, g, 0, c.held);
+                Exp_Data records = w;
+                Set_All_Para_to_Run_the_Exp(records);
+                EXPECT_EQ(records.EXParameters.Points_Expected, c.derived);
+            });
+        ui.clear();
+        Open(path);
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->Points_By_Number);
+        EXPECT_EQ(w->EXParameters.Points_Expected, c.held);
+        EXPECT_EQ(w->X_Data[static_cast<size_t>(c.held)], c.held);
+        EXPECT_EQ(w->X_Label, "Point");
+        const Frame_Geometry frame = Compute_Frame(*w);
+        EXPECT_DOUBLE_EQ(frame.x_values[0] + frame.x_values[4], c.held); // 0 .. held either way
+        const QString reason = QString::fromStdString(Points_Mismatch_Message(c.held, c.derived));
+        EXPECT_EQ(ui.texts().count(reason), 1) << ui.texts().join(" | ").toStdString();
+        const QStringList log = Log_Of(w->Slot);
+        if (c.tech == Tech_CV) {
+            EXPECT_TRUE(log.contains("peak data (#, [Point], Height, Area)"))
+                << log.join(" | ").toStdString();
+        }
+        EXPECT_TRUE(log.filter("[mV]").isEmpty()) << log.join(" | ").toStdString();
+
+        // A zoom rebuilds the axis from the records: still by number, nothing said again.
+        w->Zoom_Out();
+        w->Auto_Zoom();
+        EXPECT_TRUE(w->Points_By_Number);
+        EXPECT_EQ(w->X_Label, "Point");
+        EXPECT_EQ(w->X_Data[static_cast<size_t>(c.held)], c.held);
+        EXPECT_EQ(ui.texts().count(reason), 1);
+
+        w->EXParameters.Unsaved = false;
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A window's popup captions are its own technique's, whichever window was active when its
+// file was opened (the Open dialog's choice makes the window before the file says what it
+// holds): an SW window opened from a CA window offers its forward and reverse samples, not
+// CA's "Both Channels".
+TEST_F(File_Commands_Test, AWindowsPopupCaptionsAreItsOwnTechniques) {
+    auto captions = [](const TChild_ExpF& w) {
+        return QStringList{w.QvsT1->text(), w.QvssqrtT1->text(), w.Ivs1sqrtT1->text(),
+                           w.Forward1->text(), w.Reverse1->text()};
+    };
+    auto close_all = [] {
+        for (int slot = 0; slot < 6; ++slot)
+            if (TChild_ExpF* w = Exp_Window(slot)) {
+                w->EXParameters.Unsaved = false;
+                w->close();
+            }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // Opened while a window of `active` is the active one; the new window's captions.
+    auto opened_from = [&](int active, const std::string& path) {
+        close_all();
+        if (active >= 0) EXPECT_TRUE(main->Create_New(static_cast<int16_t>(active), false, ""));
+        Open(path);
+        const TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        EXPECT_NE(w, nullptr);
+        return w ? captions(*w) : QStringList();
+    };
+    for (const int16_t tech : {Tech_SW, Tech_CV, Tech_LSV, Tech_MCCA, Tech_CA}) {
+        const std::string path =
+            Data_File(std::string("own.") + technique::file_type(tech).Extension, tech);
+        const QStringList own = opened_from(tech, path);
+        if (tech == Tech_SW)
+            EXPECT_EQ(own, QStringList({"&Q vs T", "Q vs sqrt(&T)", "&I vs 1/sqrt(T)", "&Forward",
+                                        "R&everse"}));
+        for (const int active : {-1, int{Tech_CA}, int{Tech_MCCA}, int{Tech_SW}, int{Tech_CV}})
+            EXPECT_EQ(opened_from(active, path), own)
+                << technique::short_name(tech) << " opened from a window of "
+                << (active < 0 ? std::string("none")
+                               : technique::short_name(static_cast<int16_t>(active)));
+    }
+    close_all();
 }
 
 TEST_F(File_Commands_Test, LoadFillsTheDialogAndAppliesItWithTheDataViewShown) {

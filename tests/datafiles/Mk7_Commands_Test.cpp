@@ -4,10 +4,13 @@
 #include "records/golb_var.h"
 #include "techniques/run_data.h"
 #include "workspace/TChild_ExpF.h"
+#include "workspace/data_views.h"
 
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace golb;
 
@@ -82,7 +85,8 @@ TEST_F(Mk7_Commands_Test, CVFileAsIUPACMakesAWindowWithItsCounts) {
         // turns back into them when the saved file is opened.
         EXPECT_EQ(w->Raw_Data[j], -counts[j - 1]) << j;
         EXPECT_EQ(w->Y_Data[j], counts[j - 1]) << j;
-        EXPECT_EQ(w->Recv_Data[j], 0);
+        // The analyzer's measurement is what this window received.
+        EXPECT_EQ(w->Recv_Data[j], -counts[j - 1]) << j;
     }
     // The Apply built the sweep's axis: the first point is the initial potential.
     EXPECT_GT(ex.Points_Expected, 6);
@@ -255,4 +259,114 @@ TEST_F(Mk7_Commands_Test, EverySegmentsPointsStandAtTheirPotentials) {
         "of each (the potential it starts from, written twice) was dropped");
     EXPECT_TRUE(ui.texts().contains(note)) << ui.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(w->Memo1->toPlainText().contains(note));
+}
+
+namespace {
+
+// An analyzer's CV 0 -> 350 -> 0 mV (two segments of 350 points) whose oxidation sweep holds
+// one broad peak of 5 uA at 200 mV over a slope, the return sweep a slope alone.
+std::string Peak_CV_Text() {
+    std::vector<std::string> currents;
+    std::string t = "ORV Mk7\r\n12/03/98\r\nTEST1\r\nCyclic Voltammetry\r\n\r\nParameters:\r\n"
+                    "Init E (mV) = 0\r\nHigh E (mV) = 350\r\nLow E (mV) = 0\r\n"
+                    "Scan Direction = P\r\nScan Rate = 100\r\nNumber of Segments = 2\r\n"
+                    "Sample Interval (mV) = 1\r\nQuiet Time (sec) = 2\r\n"
+                    "Sensitivity (A/V) = 1e-6\r\n";
+    for (int s = 0; s < 2; ++s) {
+        t += "#\r\n";
+        for (int i = 1; i <= 350; ++i) {
+            const double u = (i - 200) / 60.0;
+            const double a = (s == 0 ? 5e-6 * std::exp(-u * u) : 0.0) + 1e-9 * i;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6e", a);
+            t += std::string("0.1, ") + text + "\r\n";
+        }
+        t += "*\r\n";
+    }
+    return t;
+}
+
+std::vector<int32_t> Curve_Of(const std::vector<int32_t>& a, int32_t n) {
+    return std::vector<int32_t>(a.begin(), a.begin() + n + 1);
+}
+
+} // namespace
+
+// Raw Data shows what was received: for an imported curve, the analyzer's measurement. It
+// never turns the curve into zeros, in the window or in the file saved from it, and it brings
+// the imported curve back after a smoothing.
+TEST_F(Mk7_Commands_Test, RawDataOfAnImportedCurveIsTheImportedCurve) {
+    const std::string path = Path("peak.txt");
+    Write_Text(path, Peak_CV_Text());
+    Import(path, true);
+    ASSERT_EQ(Used_Slots(), std::vector<int>{0}) << ui.texts().join(QLatin1Char('|')).toStdString();
+    TChild_ExpF* w = Exp_Window(0);
+    const int32_t n = w->EXParameters.Points_Expected;
+    ASSERT_EQ(n, 700);
+    const std::vector<int32_t> imported = Curve_Of(w->Raw_Data, n);
+    const std::vector<int32_t> shown = Curve_Of(w->Y_Data, n);
+    ASSERT_GT(std::count_if(imported.begin(), imported.end(), [](int32_t v) { return v != 0; }),
+              600);
+    const int16_t peaks = w->EXParameters.Peak_Count;
+    ASSERT_GT(peaks, 0);
+    const int32_t apex = w->Peak_Point[1];
+
+    w->N2Original1Click();
+    EXPECT_EQ(Curve_Of(w->Raw_Data, n), imported);
+    EXPECT_EQ(Curve_Of(w->Y_Data, n), shown);
+    EXPECT_EQ(w->EXParameters.Peak_Count, peaks);
+    EXPECT_EQ(w->Peak_Point[1], apex);
+
+    // A smoothing changes the curve; Raw Data gives the import back.
+    main->N9ptsMPA1Click();
+    ASSERT_NE(Curve_Of(w->Raw_Data, n), imported);
+    w->N2Original1Click();
+    EXPECT_EQ(Curve_Of(w->Raw_Data, n), imported);
+
+    // The file saved keeps the curve as received; Raw Data on it shows the curve again.
+    const std::string saved = Path("peak.CV0");
+    ASSERT_TRUE(ecfiles::Write_Data_File(saved, *w, G(), w->Slot, true).ok);
+    App_Globals g;
+    auto back = fixture::New_Window(g, Tech_CV, 1);
+    ASSERT_TRUE(ecfiles::Read_Data_File(saved, *back, g, 1).ok);
+    EXPECT_EQ(Curve_Of(back->Raw_Data, n), imported);
+    EXPECT_EQ(Curve_Of(back->Recv_Data, n), imported);
+    back->Has_Data = true;
+    ASSERT_TRUE(Rebuild_Raw_Data(*back, g));
+    EXPECT_EQ(Curve_Of(back->Raw_Data, n), imported);
+}
+
+// A file that holds a curve without samples as received (as files saved from an import
+// were): Raw Data says so and keeps the curve.
+TEST_F(Mk7_Commands_Test, RawDataKeepsACurveThatHoldsNothingReceived) {
+    const std::string path = Path("old.CV0");
+    {
+        App_Globals g;
+        auto w = fixture::New_Window(g, Tech_CV, 0);
+        w->CVParameters.E_Initial = 0;
+        w->CVParameters.E_Switch1 = 350;
+        w->CVParameters.E_Final = 0;
+        w->CVParameters.Segments = 2;
+        ASSERT_FALSE(Set_All_Para_to_Run_the_Exp(*w).Error.has_value());
+        for (int32_t i = 1; i <= w->EXParameters.Points_Expected; ++i)
+            w->Raw_Data[static_cast<size_t>(i)] = 1000 + i;
+        w->Has_Data = true;
+        ASSERT_TRUE(ecfiles::Write_Data_File(path, *w, g, 0, true).ok);
+    }
+    ui.files.push_back(QString::fromStdString(path));
+    main->Open1Click();
+    TChild_ExpF* w = Exp_Window(G().Active_Slot);
+    ASSERT_NE(w, nullptr);
+    const int32_t n = w->EXParameters.Points_Expected;
+    const std::vector<int32_t> raw = Curve_Of(w->Raw_Data, n), y = Curve_Of(w->Y_Data, n);
+    ASSERT_EQ(raw[5], 1005);
+    ui.clear();
+    w->N2Original1Click();
+    EXPECT_EQ(Curve_Of(w->Raw_Data, n), raw);
+    EXPECT_EQ(Curve_Of(w->Y_Data, n), y);
+    EXPECT_TRUE(ui.texts()
+                    .join(QLatin1Char('|'))
+                    .contains(QStringLiteral("Raw Data: nothing was received for this curve")))
+        << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->EXParameters.Unsaved);
 }

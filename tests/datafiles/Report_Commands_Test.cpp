@@ -53,13 +53,18 @@ protected:
         w->setWindowTitle(QString::fromStdString("CW1 - " + Path(name)));
         return w;
     }
-    // A data file made by the writer: n + 1 points of value raw, at full-scale index fs.
+    // A data file made by the writer: a one-segment CV from e_initial 20 mV on, its 21 points
+    // of value raw, at full-scale index fs.
     std::string Data_File(const std::string& name, int32_t raw, int16_t fs, int16_t e_initial) {
         App_Globals g;
         auto w = fixture::New_Window(g, Tech_CV, 0);
         w->CVParameters.Gain_Filter.FS_Index = fs;
+        w->CVParameters.Segments = 1;
         w->CVParameters.E_Initial = e_initial;
-        w->EXParameters.Points_Expected = 20;
+        w->CVParameters.E_Final = static_cast<int16_t>(e_initial + 20);
+        w->CVParameters.Scan_Rate = 100;
+        EXPECT_FALSE(Set_All_Para_to_Run_the_Exp(*w).Error.has_value());
+        EXPECT_EQ(w->EXParameters.Points_Expected, 20);
         for (size_t i = 0; i <= 20; ++i)
             w->Raw_Data[i] = raw;
         w->Has_Data = true;

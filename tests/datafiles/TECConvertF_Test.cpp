@@ -76,16 +76,24 @@ void Dialog_Defaults(Exp_Data& w) {
 
 TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlotBack) {
     ASSERT_TRUE(main->Create_New(Tech_LSV, false, "kept"));
-    // Records a dialog accepts: a new window's (the fixture's own values are only distinct).
-    auto defaults = [](Exp_Data& w) {
-        App_Globals g;
-        const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
-        w.CVParameters = fresh->CVParameters;
-        w.SWParameters = fresh->SWParameters;
+    // Records a dialog accepts (a new window's: the fixture's own values are only distinct)
+    // whose sweep makes the file's points: a CV of one segment from 0 mV, an SW by 4 mV.
+    auto defaults = [](int32_t n) {
+        return [n](Exp_Data& w) {
+            App_Globals g;
+            const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
+            w.CVParameters = fresh->CVParameters;
+            w.SWParameters = fresh->SWParameters;
+            w.CVParameters.Segments = 1;
+            w.CVParameters.E_Initial = w.SWParameters.E_Initial = 0;
+            w.CVParameters.E_Final = static_cast<int16_t>(n);
+            w.SWParameters.E_Final = static_cast<int16_t>(4 * n);
+            w.SWParameters.Step_E = 4;
+        };
     };
-    Data_File("alpha.CV0", Tech_CV, 40, defaults);
-    Data_File("beta.CV0", Tech_CV, 30, defaults);
-    Data_File("gamma.SW0", Tech_SW, 20, defaults);
+    Data_File("alpha.CV0", Tech_CV, 40, defaults(40));
+    Data_File("beta.CV0", Tech_CV, 30, defaults(30));
+    Data_File("gamma.SW0", Tech_SW, 20, defaults(20));
     const QString folder = data_dir.path();
 
     With_Dialog([&](TECConvertF& f) {

@@ -25,25 +25,8 @@ ecfiles::ReadResult Decode(const std::vector<uint8_t>& bytes, Exp_Data& w, App_G
     return ecfiles::decode_data_file(bytes.data(), bytes.size(), w, g, slot);
 }
 
-// Item 5 with n and the arrays a file of `layout` holds after it, every value `value`: the
-// data, the received samples (2n + 2 for the two-sample techniques, in 16 bits) and the
-// second-channel arrays. Code 17 and unknown codes hold no second channel.
 void Data(Stream& s, int16_t layout, int32_t n, int32_t value = 7) {
-    s.Long_Item(5, n);
-    const bool known = Valid_Tech(layout) && layout != Tech_SEQ;
-    auto has = [&](technique::Flag f) { return known && technique::has(layout, f); };
-    for (int32_t i = 0; i <= n; ++i)
-        s.Long(value);
-    const auto n16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n)));
-    const int32_t m = has(technique::Two_Samples_Per_Point)
-                          ? static_cast<int16_t>(static_cast<uint16_t>(2 * n16 + 2))
-                          : n16;
-    for (int32_t i = 0; i <= m; ++i)
-        s.Long(value);
-    for (const auto f : {technique::Aux1_Array, technique::Aux2_Array})
-        if (has(f))
-            for (int32_t i = 0; i <= n; ++i)
-                s.Long(value);
+    Data_Item(s, layout, n, value);
 }
 
 // Item 1608 (MCA's channel 2 as received): its last index n, then n + 1 values (none of
@@ -131,7 +114,89 @@ TEST(DataFileSequences, EachFaultIsRefusedOrReadIntoOneState) {
              Data(s, Tech_MCA, 3);
              Received_Ch2(s, 1000, 1001);
          },
-         "does not match the data"},
+         "channel 2 as received names its last point 1000, the data's last point is 3"},
+        // Each fault of channel 2 as received says which it is.
+        {"channel 2 as received one point longer than the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_MCA);
+             Data(s, Tech_MCA, 3);
+             Received_Ch2(s, 4, 5);
+         },
+         "channel 2 as received names its last point 4, the data's last point is 3"},
+        {"channel 2 as received one point shorter than the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_MCA);
+             Data(s, Tech_MCA, 3);
+             Received_Ch2(s, 2, 3);
+         },
+         "channel 2 as received names its last point 2, the data's last point is 3"},
+        {"channel 2 as received before its data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_MCA);
+             Received_Ch2(s, 3, 4);
+             Data(s, Tech_MCA, 3);
+         },
+         "channel 2 as received comes before the data it belongs to"},
+        {"channel 2 as received in a file of another technique",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_CV);
+             Data(s, Tech_CV, 3);
+             Received_Ch2(s, 3, 4);
+         },
+         "it holds channel 2 as received, which only an MCA file has, in a CV file"},
+        // Peaks stand on the data the file holds.
+        {"a peak past the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_CV);
+             Data(s, Tech_CV, 100);
+             s.Short_Item(32, 0).Short_Item(6, 1);
+             s.Word(500).Str("1").Long(60000).Word(1).Long(20).Word(1);
+         },
+         "peak 1 has its point at point 60000, beyond the data's last point 100"},
+        {"a peak starting past the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_CV);
+             Data(s, Tech_CV, 100);
+             s.Short_Item(32, 0).Short_Item(6, 2);
+             s.Word(500).Str("1").Long(40).Word(1).Long(20).Word(1);
+             s.Word(500).Str("1").Long(60).Word(1).Long(101).Word(1);
+         },
+         "peak 2 has its start at point 101, beyond the data's last point 100"},
+        {"a symmetrical peak ending past the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_SW);
+             Data(s, Tech_SW, 100);
+             s.Short_Item(32, 1).Short_Item(6, 1);
+             s.Word(500).Str("0").Long(60).Word(1).Long(40).Word(1).Long(101);
+         },
+         "peak 1 has its end at point 101, beyond the data's last point 100"},
+        {"a channel-2 peak past the data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_MCCV);
+             Data(s, Tech_MCCV, 100);
+             s.Short_Item(32, 0).Short_Item(6, 0).Word(1);
+             s.Word(500).Str("1").Long(200).Word(1).Long(20).Word(1);
+         },
+         "peak 1 of channel 2 has its point at point 200, beyond the data's last point 100"},
+        {"peaks without data",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_CV);
+             s.Short_Item(32, 0).Short_Item(6, 1);
+             s.Word(500).Str("1").Long(40).Word(1).Long(20).Word(1);
+         },
+         "it holds peaks but no data"},
+        {"a peak on the data's last point",
+         [](Stream& s) {
+             s.Short_Item(1, Tech_CV);
+             Data(s, Tech_CV, 100);
+             s.Short_Item(32, 0).Short_Item(6, 1);
+             s.Word(500).Str("1").Long(100).Word(1).Long(20).Word(1);
+         },
+         "",
+         [](const Exp_Data& w, const App_Globals&) {
+             EXPECT_EQ(w.EXParameters.Peak_Count, 1);
+             EXPECT_EQ(w.Peak_Point[1], 100);
+         }},
         {"two channel-2-as-received items",
          [](Stream& s) {
              s.Short_Item(1, Tech_MCA);
@@ -152,7 +217,7 @@ TEST(DataFileSequences, EachFaultIsRefusedOrReadIntoOneState) {
              Data(s, Tech_MCA, 3);
              Received_Ch2(s, Int_Min, 0);
          },
-         "does not match the data"},
+         "channel 2 as received names no point (-2147483648)"},
         {"INT_MIN as the point count: no data",
          [](Stream& s) {
              s.Short_Item(1, Tech_CV);

@@ -475,6 +475,9 @@ TEST(DataFileLayout, DataSectionWithSigmoidalPeaks) {
     w->Peak_Slope[1] = 0.25;
     w->Peak_End_Slope[1] = -2.0;
     w->Peak_Area[1] = 0.5;
+    w->Peak_Start[1] = 0; // on the data's three points
+    w->Peak_Point[1] = 1;
+    w->Peak_End[1] = 2;
     const auto words = Words_Of(Encode(*w, g, 0));
     const size_t at = Find_Item(words, 4);
     std::vector<uint16_t> expected{35, 4, 1, 0, 35, 5, 2, 0};
@@ -494,7 +497,7 @@ TEST(DataFileLayout, DataSectionWithSigmoidalPeaks) {
         expected.insert(expected.end(), v.begin(), v.end());
     };
     append(Str_Words("0.25000000000000000000"));
-    append({41, 0, 0xFFFF, 11, 0, 1, 61, 0}); // point, direction, start, segment, end
+    append({1, 0, 0xFFFF, 0, 0, 1, 2, 0}); // point, direction, start, segment, end
     append(Str_Words("-2.00000000000000000000"));
     append({35, 33, 51, 35, 34, 301, 35, 35, 1, 35, 36, 1});
     append(Str_Words(" 5.00000000000000E-0001"));
@@ -633,7 +636,7 @@ INSTANTIATE_TEST_SUITE_P(AllTechniques, RoundTrip, ::testing::ValuesIn(File_Tech
 
 TEST(DataFileRoundTrip, MccvChannelTwoPeaksAndHighHeights) {
     App_Globals g;
-    auto a = Filled(g, Tech_MCCV, 0);
+    auto a = Filled(g, Tech_MCCV, 0, 400); // the peaks stand within the data
     a->EXParameters.Peak_Count = 127;
     a->EXParameters.Peak_Count2 = 128;
     for (int i = 1; i <= 255; ++i)
@@ -833,7 +836,9 @@ TEST(DataFileReading, PeakValuesOfOlderFilesAreOneWord) {
          {std::string("Orvo Quorvel-EC - Ver. 2.00.01_USB"), std::string()}) {
         Stream s;
         if (!version.empty()) s.Version(version);
-        s.Short_Item(1, Tech_SW).Short_Item(32, 1).Short_Item(6, 1);
+        s.Short_Item(1, Tech_SW);
+        Data_Item(s, Tech_SW, 80);
+        s.Short_Item(32, 1).Short_Item(6, 1);
         s.Word(0xFF00).Str("1.5").Word(40).Word(0xFFFF).Word(12).Word(1).Word(77);
         s.Short_Item(36, 9).Str(" 2.5E-0003");
         App_Globals g;
@@ -867,7 +872,9 @@ TEST(DataFileReading, AnOldPeakBeyondOneWordIsLeftOutAndTheRestLoads) {
     };
     {
         Stream s;
-        s.Version(old).Short_Item(1, Tech_CV).Short_Item(32, 1).Short_Item(6, 4);
+        s.Version(old).Short_Item(1, Tech_CV);
+        Data_Item(s, Tech_CV, 32767);
+        s.Short_Item(32, 1).Short_Item(6, 4);
         peak(s, 11, 40, 30, 50);
         peak(s, 22, 40000, 39990, 40010); // its point, start and end read negative
         peak(s, 33, 900, 890, 33000);     // only its end is beyond
@@ -897,7 +904,9 @@ TEST(DataFileReading, AnOldPeakBeyondOneWordIsLeftOutAndTheRestLoads) {
     {
         // MCCV: the channel-2 peaks and their areas close up the same way.
         Stream s;
-        s.Version(old).Short_Item(1, Tech_MCCV).Short_Item(32, 0).Short_Item(6, 1);
+        s.Version(old).Short_Item(1, Tech_MCCV);
+        Data_Item(s, Tech_MCCV, 100);
+        s.Short_Item(32, 0).Short_Item(6, 1);
         s.Word(5).Str("0.5").Word(10).Word(1).Word(5).Word(1);
         s.Word(2);
         s.Word(6).Str("0.5").Word(50000).Word(1).Word(40).Word(1);
@@ -1067,6 +1076,10 @@ TEST(DataFileReading, AShorterRunLeavesNothingOfALongerOnePastItsPoints) {
     const auto long_bytes = Encode(*longer, g, 0);
     App_Globals g1;
     auto shorter = Filled(g1, Tech_SW, 0, 20);
+    for (size_t k = 1; k <= 3; ++k) { // its peaks within its own points
+        shorter->Peak_Point[k] = static_cast<int32_t>(14 + k);
+        shorter->Peak_End[k] = static_cast<int32_t>(17 + k);
+    }
     const auto short_bytes = Encode(*shorter, g1, 0);
 
     App_Globals g2;

@@ -6,7 +6,9 @@
 #include "records/app_globals.h"
 #include "records/exp_data.h"
 #include "records/golb_var.h"
+#include "records/technique_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -311,14 +313,24 @@ inline void Fill_Data(Exp_Data& w, App_Globals& g, int16_t slot, int32_t n) {
     w.Peak_Min_Width = 51;
     w.Peak_Min_Height = 301;
     ex.Paint_Peaks = true;
+    // The peaks stand on the data (a reader refuses others): a short run's within its points.
+    auto within = [&w, n](int e) {
+        const auto i = static_cast<size_t>(e);
+        for (int32_t* at : {&w.Peak_Point[i], &w.Peak_Start[i], &w.Peak_End[i]})
+            *at = std::min(*at, std::max(n, 0));
+    };
     if (ex.Peak_Shape >= 0) {
         ex.Peak_Count = 3;
-        for (int k = 1; k <= 3; ++k)
+        for (int k = 1; k <= 3; ++k) {
             Fill_Peak(w, k, k);
+            within(k);
+        }
         if (tech == Tech_MCCV) {
             ex.Peak_Count2 = 2;
-            for (int k = 1; k <= 2; ++k)
+            for (int k = 1; k <= 2; ++k) {
                 Fill_Peak(w, 127 + k, 10 + k);
+                within(127 + k);
+            }
         }
     }
 }
@@ -381,5 +393,26 @@ public:
 
     std::vector<uint16_t> words;
 };
+
+// Item 5 with n and the arrays a file of `layout` holds after it, every value `value`: the
+// data, the received samples (2n + 2 for the two-sample techniques, in 16 bits) and the
+// second-channel arrays. Code 17 and unknown codes hold no second channel.
+inline void Data_Item(Stream& s, int16_t layout, int32_t n, int32_t value = 7) {
+    s.Long_Item(5, n);
+    const bool known = Valid_Tech(layout) && layout != Tech_SEQ;
+    auto has = [&](technique::Flag f) { return known && technique::has(layout, f); };
+    for (int32_t i = 0; i <= n; ++i)
+        s.Long(value);
+    const auto n16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n)));
+    const int32_t m = has(technique::Two_Samples_Per_Point)
+                          ? static_cast<int16_t>(static_cast<uint16_t>(2 * n16 + 2))
+                          : n16;
+    for (int32_t i = 0; i <= m; ++i)
+        s.Long(value);
+    for (const auto f : {technique::Aux1_Array, technique::Aux2_Array})
+        if (has(f))
+            for (int32_t i = 0; i <= n; ++i)
+                s.Long(value);
+}
 
 } // namespace fixture

@@ -297,8 +297,9 @@ auto cv_sweep(int segments, int16_t e1, int16_t e2, int16_t e3, int16_t e4) {
 
 // Points are paired by index, so two data sets are subtracted only where their points stand
 // on the same x: a potential axis on the same potentials over the points the two share, a
-// time axis at the same sample interval. Each pair refuses exactly when they do not, with the
-// message that names what differs; a refused pair leaves the window's data as they were.
+// time axis at the same sample interval; points shown by number stand on no axis at all.
+// Each pair refuses exactly when they do not, with the message that names what differs (the
+// command that refuses, and leaves the window as it was, is tested with the main window).
 TEST(File_Compatibility, OnlyPointsOnTheSameXAreSubtracted) {
     using Set = std::function<void(Exp_Data&)>;
     const Set lsv_500 = [](Exp_Data& w) {
@@ -368,6 +369,8 @@ TEST(File_Compatibility, OnlyPointsOnTheSameXAreSubtracted) {
         Set window, file;
         int16_t expected;
         const char* message; // the whole text of a refusal
+        // Data that do not fit the records, shown by point number over this last index.
+        int32_t window_by_number = -1, file_by_number = -1;
     };
     const Case cases[] = {
         {"CV, the same sweep", Tech_CV, cv_sweep(2, 0, 800, 0, 0), cv_sweep(2, 0, 800, 0, 0), 0,
@@ -405,12 +408,39 @@ TEST(File_Compatibility, OnlyPointsOnTheSameXAreSubtracted) {
          0, ""},
         {"MCA, another sample interval", Tech_MCA, mca_sample(0, 20), mca_sample(1, 20), 5,
          "Both data files must have the same sample interval: 1 s here and 500 ms in the file"},
+        // Points shown by number stand at no potential: a 0 -> 500 -> 0 mV file and a
+        // 0 -> 800 -> 0 mV window of 1600 points each would otherwise pair point by point.
+        {"CV, both shown by number", Tech_CV, cv_sweep(2, 0, 800, 0, 0), cv_sweep(2, 0, 500, 0, 0),
+         6,
+         "Both data files must hold the points their parameters make: the points here and in "
+         "the file are shown by number",
+         1599, 1599},
+        {"CV, the file shown by number", Tech_CV, cv_sweep(2, 0, 800, 0, 0),
+         cv_sweep(2, 0, 800, 0, 0), 6,
+         "Both data files must hold the points their parameters make: the points in the file "
+         "are shown by number",
+         -1, 1599},
+        {"LSV shown by number, before its other start", Tech_LSV, lsv_800,
+         [](Exp_Data& w) {
+             w.LSVParameters.E_Initial = 100;
+             w.LSVParameters.E_Final = 800;
+         },
+         6,
+         "Both data files must hold the points their parameters make: the points here are shown "
+         "by number",
+         500},
+        {"MCA shown by number", Tech_MCA, mca_sample(0, 20), mca_sample(0, 20), 6,
+         "Both data files must hold the points their parameters make: the points here are shown "
+         "by number",
+         64000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         App_Globals g;
         auto w = derived_window(g, c.tech, 0, c.window);
         auto file = derived_window(g, c.tech, 6, c.file);
+        if (c.window_by_number >= 0) Show_By_Point_Number(*w, c.window_by_number);
+        if (c.file_by_number >= 0) Show_By_Point_Number(*file, c.file_by_number);
         const int16_t r = subtraction::Check_File_Compatibility(*w, *file);
         EXPECT_EQ(r, c.expected);
         EXPECT_EQ(subtraction::Compatibility_Text(*w, *file, r), c.message);

@@ -411,7 +411,7 @@ TEST(Overlay_Scaling, ScaleTestComparesWithTenTimesTheBaseSpan) {
     EXPECT_FALSE(Fits_Scale(s, Extremes_Of({{0, -5}, {1, 5.1}})));
 }
 
-TEST(Overlay_Geometry, CurveSkipsPointZeroSymbolsEveryIntervalAndPageBreaksOutside) {
+TEST(Overlay_Geometry, CurveSkipsPointZeroAndDrawsSymbolsEveryInterval) {
     Overlay_State s = Laid_Out();
     Scale_From_Extremes(s, Extremes_Of({{0, 0}, {10, 10}}), 2);
     s.OL_Symbols = true;
@@ -423,13 +423,53 @@ TEST(Overlay_Geometry, CurveSkipsPointZeroSymbolsEveryIntervalAndPageBreaksOutsi
     ASSERT_EQ(screen.lines.piece_count(), 1u);
     EXPECT_EQ(screen.lines.points.front(), (Pixel{80 + 48, 330 - 29}));
     EXPECT_EQ(screen.symbols.size(), 3u); // points 2, 4, 6
-    points[3] = {100, 100};               // far outside
-    const Overlay_Curve page = Curve_Of(s, points, Surface::Page);
-    EXPECT_EQ(page.lines.piece_count(), 2u); // 0..2, then 4..6
-    EXPECT_EQ(page.symbols.size(), 3u);
+    points[4] = {100, 100};               // far outside: no symbol there on the page
+    EXPECT_EQ(Curve_Of(s, points, Surface::Page).symbols.size(), 2u);
 
     // A single point draws nothing.
     EXPECT_TRUE(Curve_Of(s, {{0, 0}}, Surface::Screen).lines.empty());
+}
+
+// A curve that crosses the frame: the page draws it as the screen does, clipped where it
+// leaves the plot and where it comes back, never broken at its last point inside. The page
+// also joins point 0; with point 0 on point 1 the two surfaces draw the same lines.
+TEST(Overlay_Geometry, ThePageClipsACurveAtTheFrameAsTheScreenDoes) {
+    for (const auto& [name, zoomed] :
+         {std::pair{"a curve beyond its range", false}, std::pair{"a zoomed overlay", true}}) {
+        SCOPED_TRACE(name);
+        Overlay_State s = Laid_Out();
+        Scale_From_Extremes(s, Extremes_Of({{0, -1}, {10, 1}}), 2);
+        if (zoomed) {
+            s.OL_X_Min = 3.0;
+            s.OL_X_Max = 7.0;
+            s.OL_Y_Min = -0.4;
+            s.OL_Y_Max = 0.4;
+            Set_Scales(s);
+        }
+        // A sine of 1.6 units on a range of 1 either way: every swing leaves the frame.
+        std::vector<Dao_Point> points;
+        for (int k = 0; k <= 200; ++k)
+            points.push_back({std::max(k - 1, 0) * 0.05, 1.6 * std::sin(std::max(k - 1, 0) * 0.3)});
+        const Overlay_Curve screen = Curve_Of(s, points, Surface::Screen);
+        const Overlay_Curve page = Curve_Of(s, points, Surface::Page);
+        ASSERT_GT(screen.lines.piece_count(), 3u);
+        EXPECT_EQ(page.lines.points, screen.lines.points);
+        EXPECT_EQ(page.lines.starts, screen.lines.starts);
+        // Each piece but the curve's own ends runs from the clip rectangle's edge to its
+        // edge: the lines are cut there, not at the last point inside.
+        const Pixel_Rect clip = {s.OL_Left - 3, s.OL_Top - 3, s.OL_Right + 3, s.OL_Bottom + 3};
+        auto on_edge = [&clip](const Pixel& p) {
+            return p.x == clip.left || p.x == clip.right || p.y == clip.top || p.y == clip.bottom;
+        };
+        for (size_t k = 0; k < page.lines.piece_count(); ++k) {
+            const Pixel a = page.lines.points[page.lines.piece_begin(k)];
+            const Pixel b = page.lines.points[page.lines.piece_end(k) - 1];
+            if (k > 0) EXPECT_TRUE(on_edge(a)) << k;
+            if (k + 1 < page.lines.piece_count()) EXPECT_TRUE(on_edge(b)) << k;
+        }
+        for (const Pixel& p : page.lines.points)
+            EXPECT_TRUE(clip.contains(p.x, p.y));
+    }
 }
 
 TEST(Overlay_Geometry, SymbolShapesScaleWithTheSurface) {

@@ -138,6 +138,12 @@ TEST(Results_Text, PeakLinesByShape) {
     ex.Peak_Shape = 0;
     EXPECT_EQ(Results_Lines(*w, 2, nullptr)[1], "peak [1] @ -100 [mV], 1.0000 (Amp), 0.5000 (C)");
 
+    // Data shown by number: the peak stands at a point, not at a potential.
+    w->Points_By_Number = true;
+    EXPECT_EQ(Results_Lines(*w, 2, nullptr)[1],
+              "peak [1] @ -100 [Point], 1.0000 (Amp), 0.5000 (C)");
+    w->Points_By_Number = false;
+
     ex.Peak_Shape = -1;
     EXPECT_TRUE(Results_Lines(*w, 2, nullptr).empty());
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -95,4 +97,62 @@ TEST(CpeRuntime, SummaryTakesOffTheBackgroundOfTheLastFiveSamples) {
     instrument::CPE_Add_Line(r, w, 0, 5);
     instrument::CPE_Summary(r, w, "");
     EXPECT_DOUBLE_EQ(w.CPEParameters.Run_Results[4], 300 * r.Coulombs_Per_Count_Sample);
+}
+
+// The results worked out from the data held are those the run worked out from the same
+// samples as they came: the receiver's calls, sample by sample, then the summary.
+TEST(CpeRuntime, ResultsOfTheDataHeldAreTheRunsOwn) {
+    struct Case {
+        const char* name;
+        int32_t last;    // the last sample index
+        int32_t initial; // the current at index 1
+        int16_t hcb9;    // the window's accessory flag, as the run's setting
+    };
+    const Case cases[] = {
+        {"a decaying current", 600, -90000, 0},
+        {"the accessory's ranges", 600, 70000, 1},
+        {"no initial current", 50, 0, 0},
+        {"five samples: no background", 5, 4000, 0},
+        {"one sample", 1, 4000, 0},
+    };
+    for (const Case& c : cases) {
+        Exp_Data w = cpe_window();
+        w.EXParameters.HCB9_Flag = c.hcb9;
+        for (int32_t k = 0; k <= c.last; ++k)
+            w.Y_Data[static_cast<size_t>(k)] =
+                k == 0 ? 12 : static_cast<int32_t>(c.initial * std::exp(-k / 150.0)) + 35;
+        w.EXParameters.Points_Expected = c.last + 20;
+        w.EXParameters.Points_Received = c.last;
+
+        instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, c.hcb9);
+        const auto y = [&w](int32_t k) { return w.Y_Data[static_cast<size_t>(k)]; };
+        for (int32_t k = 0; k <= c.last; ++k) {
+            if (k < 2) instrument::CPE_Add_Line(r, w, 1, y(k));
+            instrument::CPE_Add_Line(r, w, 0, k);
+            instrument::CPE_Add_Line(r, w, 2, y(k));
+            if (k > 0)
+                instrument::CPE_Add_Line(
+                    r, w, 3, k == 1 ? y(1) : (static_cast<double>(y(k)) + y(k - 1)) / 2.0);
+        }
+        instrument::CPE_Summary(r, w, instrument::CPE_Ratio_Text(r));
+        const auto run = w.CPEParameters.Run_Results;
+        EXPECT_EQ(instrument::CPE_Results_Of_Data(w), run) << c.name;
+    }
+}
+
+// Worked by hand: seven samples at 1 s of a 1 mA range.
+TEST(CpeRuntime, ResultsOfTheDataHeldByHand) {
+    Exp_Data w = cpe_window();
+    const std::vector<int32_t> y = {9, 1000, 800, 600, 400, 200, 100, 100};
+    std::copy(y.begin(), y.end(), w.Y_Data.begin());
+    w.EXParameters.Points_Expected = w.EXParameters.Points_Received = 7;
+    const double a = 0.001 * 2 / 16777215; // amperes per count; 1 s per sample
+    const auto r = instrument::CPE_Results_Of_Data(w);
+    EXPECT_DOUBLE_EQ(r[0], 1000 * a);
+    EXPECT_DOUBLE_EQ(r[1], 100 * a);
+    EXPECT_DOUBLE_EQ(r[2], 100.0);
+    // 1000 + 900 + 700 + 500 + 300 + 150 + 100 count-seconds.
+    EXPECT_DOUBLE_EQ(r[3], 3650 * a);
+    // The background is the mean of the last five samples, 280, over 7 s.
+    EXPECT_DOUBLE_EQ(r[4], 3650 * a - 280 * a * 7);
 }

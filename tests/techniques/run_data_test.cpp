@@ -123,7 +123,24 @@ TEST(RebuildRunData, RecordsThatDoNotFitKeepTheDataByNumber) {
         EXPECT_EQ(w->X_Min, 0);
         EXPECT_EQ(w->X_Max, c.held);
         EXPECT_EQ(w->Seg_Ends[1], c.held);
+        // The axis says what it shows.
+        EXPECT_TRUE(w->Points_By_Number);
+        EXPECT_EQ(w->X_Label, "Point");
     }
+}
+
+// Records that fit the data again give the window their axis back.
+TEST(RebuildRunData, RecordsThatFitAgainEndTheNumbering) {
+    auto w = New_Window(Tech_SW);
+    w->EXParameters.Points_Expected = w->EXParameters.Points_Received = 200; // 0 -> 800 by 4
+    w->SWParameters.Step_E = 8;
+    ASSERT_TRUE(Rebuild_Run_Data(*w).Error.has_value());
+    ASSERT_TRUE(w->Points_By_Number);
+    w->SWParameters.Step_E = 4;
+    EXPECT_FALSE(Rebuild_Run_Data(*w).Error.has_value());
+    EXPECT_FALSE(w->Points_By_Number);
+    EXPECT_EQ(w->X_Label, "Potential (mV)");
+    EXPECT_EQ(w->X_Data[50], 200);
 }
 
 TEST(RebuildRunData, ReceivedPointsStayWithinTheAxis) {

@@ -211,6 +211,51 @@ TEST(Rebuild_Raw_Data, Nothing_Without_Run_Data) {
     EXPECT_EQ(w->CVParameters.View, 1);
 }
 
+// A curve whose samples as received are all 0 (a file that keeps none) is never replaced by
+// zeros: the raw view is refused with its reason and nothing changes. A curve with any
+// sample received, or with nothing but zeros anyway, is rebuilt as before.
+TEST(Rebuild_Raw_Data, Never_Replaces_A_Curve_By_Zeros) {
+    struct Case {
+        const char* name;
+        int16_t tech;
+        std::vector<int32_t> received, raw, aux1, aux2;
+        bool refused;
+    };
+    const std::vector<int32_t> none(6, 0), curve = {5, 6, 7};
+    const Case cases[] = {
+        {"CV, nothing received", Tech_CV, none, curve, {}, {}, true},
+        {"CV, one sample received", Tech_CV, {0, 0, 4, 0, 0, 0}, curve, {}, {}, false},
+        {"CV, zeros throughout", Tech_CV, none, {0, 0, 0}, {}, {}, false},
+        {"DP, no pair received", Tech_DP, none, curve, {}, {}, true},
+        {"SW, samples but no pair received", Tech_SW, none, {0, 0, 0}, curve, {}, true},
+        {"SW, pairs received", Tech_SW, {1, 2, 3, 4, 5, 6}, curve, curve, curve, false},
+        {"MCCV, channel 2 without its received samples",
+         Tech_MCCV,
+         {1, 2, 3, 0, 0, 0},
+         curve,
+         curve,
+         {},
+         true},
+        {"MCCV, both channels received", Tech_MCCV, {1, 2, 3, 0, 0, 0}, curve, curve, curve, false},
+    };
+    for (const Case& c : cases) {
+        App_Globals g;
+        g.Take_Aux_Data(0);
+        auto w = run_window(g, c.tech, 2, -1);
+        std::copy(c.received.begin(), c.received.end(), w->Recv_Data.begin());
+        std::copy(c.raw.begin(), c.raw.end(), w->Raw_Data.begin());
+        std::copy(c.aux1.begin(), c.aux1.end(), g.Aux_Data_1[0].begin());
+        std::copy(c.aux2.begin(), c.aux2.end(), g.Aux_Data_2[0].begin());
+        const std::vector<int32_t> raw = first(w->Raw_Data, 3), aux1 = first(g.Aux_Data_1[0], 3);
+        EXPECT_EQ(Nothing_Received(*w, g).has_value(), c.refused) << c.name;
+        EXPECT_EQ(Rebuild_Raw_Data(*w, g), !c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(first(w->Raw_Data, 3), raw) << c.name;
+            EXPECT_EQ(first(g.Aux_Data_1[0], 3), aux1) << c.name;
+        }
+    }
+}
+
 // ---- semi export -------------------------------------------------------------------------
 
 TEST(Semi_Export, Name_By_View) {

@@ -527,6 +527,9 @@ TEST(GraphMenu, CaptionsAndEnabling) {
          "Selected Segments", "Save to a file"},
         {"CV data", Tech_CV, true, [](Exp_Data&) {}, "111101010", "SemiInt", "Selected Segments",
          "Save to a file"},
+        // Points shown by number are one run: no segments to choose, the caption as it was.
+        {"CV data shown by number", Tech_CV, true, [](Exp_Data& w) { w.Points_By_Number = true; },
+         "111100010", "SemiInt", "Selected Segments", "Save to a file"},
         {"CV one segment, semi-integral", Tech_CV, true,
          [](Exp_Data& w) {
              w.CVParameters.Segments = 1;

@@ -1,6 +1,7 @@
 #include "records/exp_data.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
+#include "techniques/run_data.h"
 #include "workspace/graph_geometry.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,40 @@ TEST_F(Geometry, XStepByTechnique) {
         c.set(*w);
         EXPECT_DOUBLE_EQ(X_Step_Of(*w), c.x_step);
     }
+}
+
+// Data shown by number are counted on their axis: an MCA run of 64000 points whose records
+// make a 10-second run reads 0 .. 64000 "Point", not 0 .. 10 seconds, with whole numbers;
+// its own records, fitting again, give the time axis back.
+TEST_F(Geometry, PointsShownByNumberAreCounted) {
+    auto w = window(g, Tech_MCA);
+    w->MCAParameters.Time_Limit = 10;
+    w->EXParameters.Points_Expected = 64000;
+    ASSERT_TRUE(Rebuild_Run_Data(*w).Error.has_value());
+    const Frame_Geometry f = Compute_Frame(*w);
+    EXPECT_DOUBLE_EQ(f.X_Step, 1.0);
+    EXPECT_DOUBLE_EQ(f.x_values[4], 64000.0);
+    EXPECT_EQ(f.X_Tick_Decimals, 0);
+    EXPECT_EQ(texts(f.x_tick_texts)[4], "64000");
+    EXPECT_EQ(f.x_label.text, "Point");
+
+    // A CV shown by number is one run of its points, drawn from point 1 to its last.
+    auto cv = window(g, Tech_CV);
+    cv->CVParameters = {};
+    cv->CVParameters.Segments = 2;
+    cv->CVParameters.E_Switch1 = 800; // 0 -> 800 -> 0 mV: 1601 points
+    cv->EXParameters.Points_Expected = 1599;
+    ASSERT_TRUE(Rebuild_Run_Data(*cv).Error.has_value());
+    EXPECT_EQ(Segment_Count(*cv), 1);
+    EXPECT_EQ(CV_Segment_Span(*cv, 1), (std::pair<int32_t, int32_t>{1, 1599}));
+    EXPECT_FALSE(CV_Segment_Span(*cv, 2));
+
+    Exp_Data fits = *w;
+    fits.EXParameters.Points_Expected = 10;
+    ASSERT_FALSE(Rebuild_Run_Data(fits).Error.has_value());
+    const Frame_Geometry timed = Compute_Frame(fits);
+    EXPECT_DOUBLE_EQ(timed.x_values[4], 10.0);
+    EXPECT_EQ(timed.x_label.text, "Time (Sec)");
 }
 
 TEST_F(Geometry, LabelsTitleAndLegendOnScreenAndPrinter) {

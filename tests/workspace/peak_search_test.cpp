@@ -387,6 +387,17 @@ TEST_F(Peaks, ListingLines) {
     EXPECT_EQ(l.lines[1], "2- [2], 12, 199.9969 (nA), 1.5000 (nC)");
 
     EXPECT_TRUE(Peak_List(*w, 0, 0).header.empty());
+
+    // Data shown by number list their peaks at points, in the log and in the peak dialog.
+    EXPECT_EQ(Peak_Dialog_Header(*w), "peak#   [mV]    Height       Area");
+    w->Points_By_Number = true;
+    EXPECT_EQ(Peak_List(*w, 0, 1).header, "peak data (#, [Point], Height, Area)");
+    EXPECT_EQ(Peak_Dialog_Header(*w), "peak#   [Point] Height       Area");
+    w->EXParameters.Peak_Shape = 2;
+    EXPECT_EQ(Peak_List(*w, 0, 1).header, "peak data (#, [Point], Height)");
+    EXPECT_EQ(Peak_Dialog_Header(*w), "peak#   [Point] Height");
+    w->Points_By_Number = false;
+    EXPECT_EQ(Peak_Dialog_Header(*w), "peak#   [mV]    Height");
 }
 
 TEST_F(Peaks, DeletingAPeakMovesTheLaterOnesDown) {
