@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <unistd.h>
 
 using namespace golb;
@@ -64,36 +65,29 @@ protected:
     }
 };
 
-// Records a dialog accepts: a new window's (the fixture's own values are only distinct).
-void Dialog_Defaults(Exp_Data& w) {
-    App_Globals g;
-    const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
-    w.CVParameters = fresh->CVParameters;
-    w.SWParameters = fresh->SWParameters;
+// Records a dialog accepts (a new window's: the fixture's own values are only distinct)
+// whose sweep makes the file's n points: a CV of one segment from 0 mV, an SW by 4 mV.
+std::function<void(Exp_Data&)> Fitting_Records(int32_t n) {
+    return [n](Exp_Data& w) {
+        App_Globals g;
+        const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
+        w.CVParameters = fresh->CVParameters;
+        w.SWParameters = fresh->SWParameters;
+        w.CVParameters.Segments = 1;
+        w.CVParameters.E_Initial = w.SWParameters.E_Initial = 0;
+        w.CVParameters.E_Final = static_cast<int16_t>(n);
+        w.SWParameters.E_Final = static_cast<int16_t>(4 * n);
+        w.SWParameters.Step_E = 4;
+    };
 }
 
 } // namespace
 
 TEST_F(TECConvertF_Test, ConvertsEachSelectedFileInTheSpareWindowAndGivesTheSlotBack) {
     ASSERT_TRUE(main->Create_New(Tech_LSV, false, "kept"));
-    // Records a dialog accepts (a new window's: the fixture's own values are only distinct)
-    // whose sweep makes the file's points: a CV of one segment from 0 mV, an SW by 4 mV.
-    auto defaults = [](int32_t n) {
-        return [n](Exp_Data& w) {
-            App_Globals g;
-            const auto fresh = fixture::New_Window(g, w.EXParameters.Tech, 0);
-            w.CVParameters = fresh->CVParameters;
-            w.SWParameters = fresh->SWParameters;
-            w.CVParameters.Segments = 1;
-            w.CVParameters.E_Initial = w.SWParameters.E_Initial = 0;
-            w.CVParameters.E_Final = static_cast<int16_t>(n);
-            w.SWParameters.E_Final = static_cast<int16_t>(4 * n);
-            w.SWParameters.Step_E = 4;
-        };
-    };
-    Data_File("alpha.CV0", Tech_CV, 40, defaults(40));
-    Data_File("beta.CV0", Tech_CV, 30, defaults(30));
-    Data_File("gamma.SW0", Tech_SW, 20, defaults(20));
+    Data_File("alpha.CV0", Tech_CV, 40, Fitting_Records(40));
+    Data_File("beta.CV0", Tech_CV, 30, Fitting_Records(30));
+    Data_File("gamma.SW0", Tech_SW, 20, Fitting_Records(20));
     const QString folder = data_dir.path();
 
     With_Dialog([&](TECConvertF& f) {
@@ -320,10 +314,10 @@ TEST_F(TECConvertF_Test, SpareWindowStartsCleanForEveryLoad) {
 // Return in "Source File name(s)" goes to a folder typed there or selects the files its name
 // or pattern names: nothing is converted, least of all the old folder's selected file.
 TEST_F(TECConvertF_Test, ReturnInAFieldGoesWhereItSays) {
-    Data_File("alpha.CV0", Tech_CV, 20, Dialog_Defaults);
+    Data_File("alpha.CV0", Tech_CV, 20, Fitting_Records(20));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("other"))));
-    Data_File("other/beta.CV0", Tech_CV, 20, Dialog_Defaults);
-    Data_File("other/gamma.CV0", Tech_CV, 20, Dialog_Defaults);
+    Data_File("other/beta.CV0", Tech_CV, 20, Fitting_Records(20));
+    Data_File("other/gamma.CV0", Tech_CV, 20, Fitting_Records(20));
     const QString top = QDir(data_dir.path()).absolutePath();
     const QString other = QString::fromStdString(Path("other"));
     auto selected = [](TECConvertF& f) {
@@ -374,7 +368,7 @@ TEST_F(TECConvertF_Test, ReturnInAFieldGoesWhereItSays) {
 // conversion did not get to are named: none is dropped in silence.
 TEST_F(TECConvertF_Test, AnOutputThatCannotBeWrittenNamesTheFilesNotConverted) {
     for (const char* name : {"a.CV0", "b.CV0", "c.CV0"})
-        Data_File(name, Tech_CV, 20, Dialog_Defaults);
+        Data_File(name, Tech_CV, 20, Fitting_Records(20));
     // b's output is a link into a folder that is not there.
     ASSERT_EQ(::symlink(Path("none/b_CV.dat").c_str(), Path("b_CV.dat").c_str()), 0);
     With_Dialog([&](TECConvertF& f) {
