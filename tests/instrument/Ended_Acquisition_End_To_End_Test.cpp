@@ -308,6 +308,102 @@ INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
                                     std::get<1>(i.param).name;
                          });
 
+// ---- a stop before the stopped run had taken any packet -----------------------------------------
+
+namespace {
+
+struct Fresh_Case {
+    const char* name;
+    int16_t tech;
+    // Where the stopped run is when STOP comes: in its quiet time (it has sent nothing), or
+    // right after its time line started (the samples it took go out at the stop, from index
+    // 0, before the receiver took any packet of it).
+    bool in_quiet_time;
+    sim::Nanos stop_after; // from the RUN to the STOP: at least one sample taken
+    sim::Nanos run_after;  // from the STOP to the new RUN
+};
+const Fresh_Case k_fresh[] = {
+    {"CV_quiet", golb::Tech_CV, true, 1 * k_second, 0},
+    {"CV_quiet_then_1s", golb::Tech_CV, true, 1 * k_second, 1 * k_second},
+    {"CV_started", golb::Tech_CV, false, 250 * k_millisecond, 0},
+    {"DCPA_quiet", golb::Tech_DCPA, true, 1 * k_second, 0},
+    {"DCPA_started", golb::Tech_DCPA, false, 2 * k_second, 0},
+};
+
+void PrintTo(const Fresh_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Fresh_Stop_Pace : public Ended_Acquisition,
+                        public testing::WithParamInterface<std::tuple<Pace, Fresh_Case>> {};
+
+} // namespace
+
+// STOP before the stopped run has taken a packet, then RUN of the same window without quiet
+// time, whatever the pace of the answer after the abort: the new run's first packets (from
+// index 0, as the stopped run's leftover would be) are its own. It holds exactly the points
+// and raw data of an undisturbed run, without a box or a gap line.
+TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
+    const auto& [pace, fresh] = GetParam();
+    TChild_ExpF* w = new_window(fresh.tech);
+    ASSERT_NE(w, nullptr);
+    run_whole();
+    ASSERT_EQ(w->Panel(1), "End of Run");
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    ui_.clear();
+    set_pace(pace);
+    w->EXParameters.Quiet_Time = fresh.in_quiet_time ? 5 : 0;
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    const int64_t before = sim_->data_packets_sent();
+    // Into the quiet time, or into the time line: the instrument has sent no packet yet (it
+    // sends every 10 s).
+    for (sim::Nanos t = 0; t < fresh.stop_after; t += 250 * k_millisecond)
+        step();
+    ASSERT_TRUE(G().Run_Active);
+    ASSERT_EQ(sim_->data_packets_sent(), before);
+    ASSERT_EQ(receiver_state().Last_Seq, -1);
+    ASSERT_EQ(sim_->state().acquiring, !fresh.in_quiet_time);
+
+    // What the stopped run still sends comes after the new start has been sent.
+    hold_reads(true);
+    main().RunStopBtnClick(); // STOP
+    ASSERT_FALSE(G().Run_Active);
+    if (fresh.run_after > 0) {
+        sequencer();
+        hold_reads(false);
+        for (sim::Nanos t = 0; t < fresh.run_after; t += 250 * k_millisecond)
+            step();
+        hold_reads(true);
+    }
+    // The new run's packets as the instrument sends them by default (at most 64 samples, at
+    // least every 0.1 s): they come while the answer is awaited.
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    w->EXParameters.Quiet_Time = 0;
+    main().RunStopBtnClick(); // RUN
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    sequencer();
+    // The stop sent what the stopped run had taken, or nothing when it had taken nothing.
+    EXPECT_EQ(sim_->data_packets_sent() > before, !fresh.in_quiet_time);
+    hold_reads(false);
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second))
+        << link_->Memo1->toPlainText().toStdString();
+    for (int i = 0; i < 4; ++i)
+        step();
+    expect_undisturbed(w, n, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Fresh_Stop_Pace,
+                         testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_fresh)),
+                         [](const testing::TestParamInfo<std::tuple<Pace, Fresh_Case>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_" +
+                                    std::get<1>(i.param).name;
+                         });
+
 // A firmware request of the user's own still open when STOP posts its mark: its answer is
 // shown, it is not taken for the mark's (which would end the wait before the stopped run's
 // leftover has come), and the new run stores nothing the stopped one left.

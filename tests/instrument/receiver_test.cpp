@@ -1512,7 +1512,7 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
         Posts posts;
         r.Next_Start = 40;
         r.Last_Seq = 4;
-        r.ocp_next = 5;
+        r.ocp_last = 4;
         after_post(r, "EC_Abort_New", std::ref(posts));
         r.Next_Start = 0; // the next run begins
         r.Last_Seq = -1;
@@ -1581,11 +1581,12 @@ TEST_F(Receiver, WhatTheNextRunSendsBeforeTheAnswerIsHeldThenTaken) {
             EXPECT_TRUE(g.Run_Active);
             if (answered) {
                 EXPECT_TRUE(port.has("link * The end of an acquisition was confirmed 500 ms late "
-                                     "- 3 held taken, 1 left by the ended acquisition dropped"));
+                                     "- 4 held: 3 taken, 1 left by the ended acquisition "
+                                     "dropped"));
             } else {
                 EXPECT_TRUE(port.has(
                     "link " + text_no_answer("the end of an acquisition was not confirmed in "
-                                             "3000 ms - 3 held taken, 1 left by the ended "
+                                             "3000 ms - 4 held: 3 taken, 1 left by the ended "
                                              "acquisition dropped")));
                 // Its late answer leaves nothing behind.
                 port.lines.clear();
@@ -1612,11 +1613,14 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
         tick(0);
     ASSERT_EQ(port.count("send FW_Ver_N"), 1);
     Posts posts;
+    r.Next_Start = 10; // the ended run had taken 10 samples
+    r.Last_Seq = 0;
     after_post(r, "EC_Abort_New", std::ref(posts));
+    begin_run_receiver(r, w);
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(settling(r));
-    message(packet16(0, {9, 9})); // left over
+    message(packet16(10, {9, 9})); // left over
     EXPECT_FALSE(stored());
     message(version_reply());
     EXPECT_FALSE(settling(r));
@@ -1644,9 +1648,12 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
     // The user's request, outstanding at the end, is answered first and shown; the mark's
     // answer after it is quiet.
     start(Tech_CV, 100);
+    r.Next_Start = 10;
+    r.Last_Seq = 0;
     after_post(r, "FW_Ver_N", std::ref(posts));
     after_post(r, "EC_Abort_New", std::ref(posts));
-    message(packet16(0, {9, 9}));
+    begin_run_receiver(r, w);
+    message(packet16(10, {9, 9}));
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(port.has("link Firmware Ver. 2.15"));
