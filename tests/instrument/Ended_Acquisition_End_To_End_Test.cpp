@@ -404,6 +404,109 @@ INSTANTIATE_TEST_SUITE_P(Paces, Fresh_Stop_Pace,
                                     std::get<1>(i.param).name;
                          });
 
+namespace {
+
+class Fresh_Stop : public Ended_Acquisition {
+public:
+    // RUN of the window with a quiet time, STOP a second into it (the run has taken and sent
+    // nothing), the answer after the abort lost; `then` starts something new within the same
+    // tick, whose packets (at most 64 samples, every 0.1 s) come while the answer is awaited.
+    // They are released at the limit with nothing after them yet: the receiver ticks on
+    // while the instrument's clock stands.
+    void stop_in_quiet_time_then(TChild_ExpF* w, const std::function<void()>& then) {
+        set_pace(Pace{"never", -1});
+        w->EXParameters.Quiet_Time = 5;
+        main().RunStopBtn->click();
+        ASSERT_TRUE(G().Run_Active);
+        sequencer();
+        for (int i = 0; i < 4; ++i)
+            step();
+        ASSERT_EQ(receiver_state().Last_Seq, -1);
+        main().RunStopBtnClick(); // STOP
+        sim_->set_packet_size(64, 100 * k_millisecond);
+        w->EXParameters.Quiet_Time = 0;
+        then();
+        sequencer();
+        for (int i = 0; i < 4; ++i)
+            step();
+        ASSERT_TRUE(instrument::settling(receiver_state()));
+        for (int i = 0; i < 100 && instrument::settling(receiver_state()); ++i)
+            link_->Timer2Timer();
+        ASSERT_FALSE(instrument::settling(receiver_state()));
+        ASSERT_TRUE(instrument::any_pending(receiver_state().pending))
+            << link_->Memo1->toPlainText().toStdString();
+    }
+};
+
+} // namespace
+
+// The new run stopped right after the answer's limit, before any packet came after what was
+// held: the packets kept pending were its only data, and the stopped run keeps them.
+TEST_F(Fresh_Stop, ARunStoppedWhileItsPacketsArePendingKeepsThem) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    run_whole();
+    const int32_t n = w->EXParameters.Points_Received;
+    ASSERT_GT(n, 0);
+    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+
+    ui_.clear();
+    stop_in_quiet_time_then(w, [&] { main().RunStopBtnClick(); });
+    ASSERT_TRUE(G().Run_Active);
+    const size_t pending = receiver_state().pending.held.size();
+    main().RunStopBtnClick(); // STOP
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(instrument::any_pending(receiver_state().pending));
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(
+        QString::fromStdString("* " + std::to_string(pending) +
+                               " held pending since the end of an acquisition taken as the "
+                               "run's own - the run was stopped with no data after them")))
+        << link_->Memo1->toPlainText().toStdString();
+    const int32_t kept = w->EXParameters.Points_Received;
+    EXPECT_GT(kept, 0);
+    ASSERT_LT(kept, n);
+    const std::vector<int32_t> own(w->Raw_Data.begin(), w->Raw_Data.begin() + kept + 1);
+    EXPECT_EQ(own, std::vector<int32_t>(clean.begin(), clean.begin() + kept + 1));
+    EXPECT_FALSE(ui_.texts().join(" | ").contains(QStringLiteral("missing")));
+}
+
+// The open-circuit measurement started right after a stop, exited right after the answer's
+// limit: the readings kept pending were its own, and it ends with their value.
+TEST_F(Fresh_Stop, AnOpenCircuitMeasurementExitedWhileItsReadingsArePendingAveragesThem) {
+    TChild_ExpF* w = new_window(golb::Tech_DCPA);
+    ASSERT_NE(w, nullptr);
+    const auto exit = [&] {
+        Rest_EF()->SBExitClick();
+        sequencer();
+        step();
+    };
+    // The resistor's open-circuit potential, measured on its own.
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    main().MeasureEquilibriumPotential1Click();
+    sequencer();
+    for (int i = 0; i < 8; ++i)
+        step();
+    ASSERT_TRUE(receiver_state().OCP_Valid);
+    const int16_t alone = receiver_state().OCP_Value;
+    exit();
+    sim_->set_packet_size(4096, 10 * k_second);
+
+    stop_in_quiet_time_then(w, [&] {
+        receiver_state().OCP_Valid = false;
+        main().MeasureEquilibriumPotential1Click();
+    });
+    ASSERT_TRUE(receiver_state().OCP_Measuring);
+    EXPECT_FALSE(receiver_state().OCP_Valid);
+    exit();
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
+    EXPECT_TRUE(receiver_state().OCP_Valid);
+    EXPECT_EQ(receiver_state().OCP_Value, alone);
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(
+        QStringLiteral("taken as the measurement's own - the measurement ended with no data "
+                       "after them")))
+        << link_->Memo1->toPlainText().toStdString();
+}
+
 // A firmware request of the user's own still open when STOP posts its mark: its answer is
 // shown, it is not taken for the mark's (which would end the wait before the stopped run's
 // leftover has come), and the new run stores nothing the stopped one left.
