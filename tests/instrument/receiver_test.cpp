@@ -1630,6 +1630,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
         std::function<void()> then;
         std::vector<int> stored; // the samples stored, in order (open circuit: its value)
         std::string line;        // the link log's line that settles them
+        bool ended_ocp = false;  // the ended acquisition: an open-circuit measurement
     };
     const Case cases[] = {
         {"only the ended run's leftover held, then the run's own packet 0", Tech_CV, 100, false,
@@ -1654,6 +1655,9 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
         {"the open circuit measured: the ended run's leftover held", Tech_DCPA, 100, true,
          {packet24(0, {838861})}, 1, live({packet24(0, {8389})}), {10},
          settled(1, left + "the run's data start at index 0 after them")},
+        {"a measurement that had averaged nothing, then the run's own packets", Tech_DCPA, 100,
+         false, {packet24(0, {1, 2}), packet24(1, {3})}, 2, live({packet24(2, {4})}),
+         {1, 2, 3, 4}, settled(2, own + "the run's next packet follows on from them"), true},
         {"the whole run held: the end of its time line takes them", Tech_CV, 3, false,
          {packet16(0, {1, 2}), packet16(2, {3, 4})}, 2, live({event(104)}), {1, 2, 3, 4},
          settled(2, own + "the run's time line ended after them")},
@@ -1686,9 +1690,11 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
         r = ReceiverState();
         start(k.tech, k.n);
         w.EXParameters.Quiet_Time = 0; // the next run's data come at once
-        // The run ends before it has taken a packet, the next begins at once.
+        // The run (or measurement) ends before it has taken a packet, the next begins at once.
         Posts posts;
-        after_post(r, "EC_Abort_New", std::ref(posts));
+        r.OCP_Measuring = k.ended_ocp;
+        after_post(r, k.ended_ocp ? "OpenC_Abort" : "EC_Abort_New", std::ref(posts));
+        r.OCP_Measuring = false;
         begin_run_receiver(r, w);
         if (k.ocp) {
             g.Run_Active = false;
