@@ -165,8 +165,7 @@ Sorted sort_held(const std::vector<Link_Buf>& held, const std::vector<Packet_Cha
             continued = true;
             break;
         }
-        if (!continued && !chains.empty() && taker.layout == s->layout && s->index == 0)
-            begun = i;
+        if (!continued && !chains.empty() && taker.layout == s->layout && s->index == 0) begun = i;
     }
     if (ended.empty() && taker.layout) {
         // No chain to follow: the new data begin with the last packet that starts a chain.
@@ -199,8 +198,7 @@ Sorted sort_held(const std::vector<Link_Buf>& held, const std::vector<Packet_Cha
         if (i >= split && any_pending(out.pending) && (!s || s->layout == out.pending.layout)) {
             const Settle settle = settle_by(out.pending, m);
             if (settle.kind == Settle::Take) {
-                out.taken.insert(out.taken.end(), out.pending.held.begin(),
-                                 out.pending.held.end());
+                out.taken.insert(out.taken.end(), out.pending.held.begin(), out.pending.held.end());
                 out.pending = Pending();
             } else if (settle.kind == Settle::Drop) {
                 out.dropped += out.pending.held.size();

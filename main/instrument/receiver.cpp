@@ -462,8 +462,8 @@ void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, 
         r.event_wait_ms + event_early_ms >= r.event_limit_ms - event_grace_ms)
         taker.awaited_event = r.awaited_event;
     Sorted sorted = sort_held(mark.held, mark.ended, taker);
-    std::string counts = std::to_string(mark.held.size()) + " held: " +
-                         std::to_string(sorted.taken.size()) + " taken, " +
+    std::string counts = std::to_string(mark.held.size()) +
+                         " held: " + std::to_string(sorted.taken.size()) + " taken, " +
                          std::to_string(sorted.dropped) + " left by the ended acquisition dropped";
     if (any_pending(sorted.pending))
         counts += ", " + std::to_string(sorted.pending.held.size()) +

@@ -60,6 +60,12 @@ std::string pace_name(const testing::TestParamInfo<Pace>& i) {
     return i.param.name;
 }
 
+// A row of a pace and a case: "<pace>_<case>".
+template <typename Case>
+std::string pace_case_name(const testing::TestParamInfo<std::tuple<Pace, Case>>& i) {
+    return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+}
+
 // The longest what follows an end may be held up by the pace: the answer's delay, at most
 // the limit, and a receiver tick besides.
 sim::Nanos hold_up(const Pace& pace) {
@@ -96,7 +102,8 @@ public:
 
     // The window's run ended as one of its own: no box or line of missing data, exactly the
     // points and raw data of an undisturbed run.
-    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
+    void expect_undisturbed(TChild_ExpF* w, const std::vector<int32_t>& clean) {
+        const auto n = static_cast<int32_t>(clean.size());
         const QString texts = ui_.texts().join(" | ");
         EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
             << texts.toStdString();
@@ -122,6 +129,15 @@ public:
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
         for (int i = 0; i < 4; ++i)
             step();
+    }
+
+    // An undisturbed run of the window `w` (the active one), to its end: the raw data of its
+    // points; empty when it did not end as one of its own.
+    std::vector<int32_t> clean_run(TChild_ExpF* w) {
+        run_whole();
+        if (HasFatalFailure() || w->Panel(1) != "End of Run") return {};
+        const int32_t n = std::max(w->EXParameters.Points_Received, 0);
+        return std::vector<int32_t>(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
     }
 
     // A run under way, stopped part-way while the instrument still holds samples it has not
@@ -189,11 +205,8 @@ class Stop_Then_Run : public Ended_Acquisition, public testing::WithParamInterfa
 TEST_P(Stop_Then_Run, TheNewRunHoldsOnlyItsOwnData) {
     TChild_ExpF* w = new_window(GetParam().tech);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    ASSERT_EQ(w->Panel(1), "End of Run");
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     ASSERT_TRUE(stop_mid_run_then([&] { main().RunStopBtnClick(); }))
@@ -202,13 +215,7 @@ TEST_P(Stop_Then_Run, TheNewRunHoldsOnlyItsOwnData) {
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
     for (int i = 0; i < 4; ++i)
         step();
-
-    EXPECT_FALSE(ui_.texts().contains(QString::fromLatin1(instrument::text_packets_missing)))
-        << ui_.texts().join(" | ").toStdString();
-    EXPECT_EQ(w->Panel(1), "End of Run");
-    EXPECT_EQ(w->EXParameters.Points_Received, n);
-    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
-    EXPECT_EQ(again, clean);
+    expect_undisturbed(w, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
@@ -274,18 +281,15 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
     ASSERT_NE(w, nullptr);
     w->EXParameters.Quiet_Time = next.quiet_s;
     const sim::Nanos began = sim_->now();
-    run_whole();
+    const std::vector<int32_t> clean = clean_run(w);
     const sim::Nanos alone = sim_->now() - began;
-    ASSERT_EQ(w->Panel(1), "End of Run");
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     set_pace(pace);
     sim::Nanos took = 0;
     stop_then_run(w, next.quiet_s, took);
-    expect_undisturbed(w, n, clean);
+    expect_undisturbed(w, clean);
     EXPECT_LE(took, alone + hold_up(pace)) << "held up " << (took - alone) / k_millisecond << " ms";
 
     if (pace.delay >= 0) return;
@@ -295,7 +299,7 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
         SCOPED_TRACE(k);
         ui_.clear();
         stop_then_run(w, next.quiet_s, took);
-        expect_undisturbed(w, n, clean);
+        expect_undisturbed(w, clean);
         EXPECT_LE(took, alone + 500 * k_millisecond)
             << "held up " << (took - alone) / k_millisecond << " ms";
     }
@@ -303,10 +307,7 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
 
 INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
                          testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
-                         [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
-                             return std::string(std::get<0>(i.param).name) + "_" +
-                                    std::get<1>(i.param).name;
-                         });
+                         pace_case_name<Next_Case>);
 
 // ---- a stop before the stopped run had taken any packet -----------------------------------------
 
@@ -347,11 +348,8 @@ TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
     const auto& [pace, fresh] = GetParam();
     TChild_ExpF* w = new_window(fresh.tech);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    ASSERT_EQ(w->Panel(1), "End of Run");
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     set_pace(pace);
@@ -394,15 +392,12 @@ TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
         << link_->Memo1->toPlainText().toStdString();
     for (int i = 0; i < 4; ++i)
         step();
-    expect_undisturbed(w, n, clean);
+    expect_undisturbed(w, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Fresh_Stop_Pace,
                          testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_fresh)),
-                         [](const testing::TestParamInfo<std::tuple<Pace, Fresh_Case>>& i) {
-                             return std::string(std::get<0>(i.param).name) + "_" +
-                                    std::get<1>(i.param).name;
-                         });
+                         pace_case_name<Fresh_Case>);
 
 namespace {
 
@@ -445,10 +440,8 @@ public:
 TEST_F(Fresh_Stop, ARunStoppedWhileItsPacketsArePendingKeepsThem) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     stop_in_quiet_time_then(w, [&] { main().RunStopBtnClick(); });
@@ -464,7 +457,7 @@ TEST_F(Fresh_Stop, ARunStoppedWhileItsPacketsArePendingKeepsThem) {
         << link_->Memo1->toPlainText().toStdString();
     const int32_t kept = w->EXParameters.Points_Received;
     EXPECT_GT(kept, 0);
-    ASSERT_LT(kept, n);
+    ASSERT_LT(kept, static_cast<int32_t>(clean.size()));
     const std::vector<int32_t> own(w->Raw_Data.begin(), w->Raw_Data.begin() + kept + 1);
     EXPECT_EQ(own, std::vector<int32_t>(clean.begin(), clean.begin() + kept + 1));
     EXPECT_FALSE(ui_.texts().join(" | ").contains(QStringLiteral("missing")));
@@ -513,9 +506,9 @@ TEST_F(Fresh_Stop, AnOpenCircuitMeasurementExitedWhileItsReadingsArePendingAvera
 TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    const int32_t n = w->EXParameters.Points_Received;
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    const auto n = static_cast<int32_t>(clean.size());
+    ASSERT_GT(n, 0);
     // The answers come at once: the user's is on its way (held by the system with the rest)
     // before the stop's leftover, and reaches the receiver after the mark was posted.
     link_->Memo1->clear();
@@ -659,10 +652,8 @@ class Condition_Pace : public Ended_Acquisition, public testing::WithParamInterf
 TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
     TChild_ExpF* cv = new_window(golb::Tech_CV);
     ASSERT_NE(cv, nullptr);
-    run_whole();
-    const int32_t n = cv->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(cv);
+    ASSERT_FALSE(clean.empty());
 
     TChild_ExpF* cpe = new_window(golb::Tech_CPE);
     ASSERT_NE(cpe, nullptr);
@@ -692,7 +683,7 @@ TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
     for (int i = 0; i < 4; ++i)
         step();
-    expect_undisturbed(cv, n, clean);
+    expect_undisturbed(cv, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces), pace_name);
@@ -707,10 +698,8 @@ TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
     ASSERT_NE(w, nullptr);
     ASSERT_NE(new_window(golb::Tech_CV), nullptr);
     G().Active_Slot = w->Slot;
-    run_whole();
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -735,7 +724,7 @@ TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(G().Run_Slot, w->Slot);
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
-    expect_undisturbed(w, n, clean);
+    expect_undisturbed(w, clean);
     seq.Timer2->stop();
     seq.close();
 }

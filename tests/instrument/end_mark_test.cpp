@@ -30,10 +30,11 @@ Link_Buf packet16(int s, int count) {
 Link_Buf packet24(int seq, int sample = 7) {
     Link_Buf m;
     m.Link_Code = msg_data;
-    const int bytes[] = {24, 1, 0, seq & 0xFF, (seq >> 8) & 0xFF, 1, 0, sample & 0xFF,
-                         (sample >> 8) & 0xFF, (sample >> 16) & 0xFF};
-    for (int b : bytes)
+    const int header[] = {24, 1, 0, seq & 0xFF, (seq >> 8) & 0xFF, 1, 0};
+    for (int b : header)
         m[m.Link_Len++] = static_cast<uint8_t>(b);
+    for (int shift : {0, 8, 16})
+        m[m.Link_Len++] = static_cast<uint8_t>((sample >> shift) & 0xFF);
     return m;
 }
 
@@ -254,8 +255,7 @@ TEST(End_Mark, WhatWasHeldIsSortedByWhatItCarries) {
             EXPECT_EQ(sorted.pending.layout, *k.taker.layout);
             EXPECT_EQ(sorted.pending.run, !k.taker.open_circuit);
         }
-        EXPECT_EQ(sorted.dropped + sorted.taken.size() + sorted.pending.held.size(),
-                  k.held.size());
+        EXPECT_EQ(sorted.dropped + sorted.taken.size() + sorted.pending.held.size(), k.held.size());
     }
 }
 
