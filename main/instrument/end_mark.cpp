@@ -120,9 +120,9 @@ Settle settle_by(const Pending& p, const Link_Buf& m) {
     if (m.Link_Code == msg_data) {
         const auto s = step_of(m, p.layout);
         if (!s) return {}; // not a packet of the run's layout: it tells nothing
-        if (s->index == p.next) return {Settle::Take, "the run's next packet follows on from them"};
-        if (s->index == 0) return {Settle::Drop, "the run's data start at index 0 after them"};
-        return {Settle::Take, "the run's next packet does not start again at index 0 (a gap, "
+        if (s->index == p.next) return {Settle::Take, "the next packet follows on from them"};
+        if (s->index == 0) return {Settle::Drop, "the next packet starts again at index 0"};
+        return {Settle::Take, "the next packet does not start again at index 0 (a gap, "
                               "whichever they were)"};
     }
     if (!p.run) return {};

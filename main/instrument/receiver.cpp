@@ -467,7 +467,7 @@ void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, 
                          std::to_string(sorted.dropped) + " left by the ended acquisition dropped";
     if (any_pending(sorted.pending))
         counts += ", " + std::to_string(sorted.pending.held.size()) +
-                  " pending until the run's next data tell whose they are";
+                  " pending until the next data tell whose they are";
     if (!answered)
         port.status.link_log(text_no_answer("the end of an acquisition was not confirmed in " +
                                             std::to_string(answer_limit_ms) + " ms - " + counts));

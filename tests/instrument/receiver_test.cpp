@@ -1641,7 +1641,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          1,
          live({packet16(0, {1, 2}), packet16(2, {3, 4})}),
          {1, 2, 3, 4},
-         settled(1, left + "the run's data start at index 0 after them")},
+         settled(1, left + "the next packet starts again at index 0")},
         {"only the run's own packets held",
          Tech_CV,
          100,
@@ -1650,7 +1650,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          2,
          live({packet16(4, {5})}),
          {1, 2, 3, 4, 5},
-         settled(2, own + "the run's next packet follows on from them")},
+         settled(2, own + "the next packet follows on from them")},
         {"the leftover, then the run's own",
          Tech_CV,
          100,
@@ -1668,7 +1668,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          2,
          live({packet24(2, {4})}),
          {1, 2, 3, 4},
-         settled(2, own + "the run's next packet follows on from them")},
+         settled(2, own + "the next packet follows on from them")},
         {"24-bit: the leftover, then the run's own packet 0",
          Tech_DCPA,
          100,
@@ -1677,7 +1677,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          1,
          live({packet24(0, {1, 2}), packet24(1, {3})}),
          {1, 2, 3},
-         settled(1, left + "the run's data start at index 0 after them")},
+         settled(1, left + "the next packet starts again at index 0")},
         {"the open circuit measured: its own first readings held",
          Tech_DCPA,
          100,
@@ -1686,8 +1686,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          2,
          live({packet24(2, {8389})}),
          {10},
-         settled(2, "taken as the measurement's own - the run's next packet follows on from "
-                    "them")},
+         settled(2, "taken as the measurement's own - the next packet follows on from them")},
         {"the open circuit measured: the ended run's leftover held",
          Tech_DCPA,
          100,
@@ -1696,7 +1695,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          1,
          live({packet24(0, {8389})}),
          {10},
-         settled(1, left + "the run's data start at index 0 after them")},
+         settled(1, left + "the next packet starts again at index 0")},
         {"a measurement that had averaged nothing, then the run's own packets",
          Tech_DCPA,
          100,
@@ -1705,7 +1704,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
          2,
          live({packet24(2, {4})}),
          {1, 2, 3, 4},
-         settled(2, own + "the run's next packet follows on from them"),
+         settled(2, own + "the next packet follows on from them"),
          true},
         {"the whole run held: the end of its time line takes them",
          Tech_CV,
@@ -1802,7 +1801,7 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
                                  " held: 0 taken, 0 left by "
                                  "the ended acquisition dropped, " +
                                  std::to_string(k.pending) +
-                                 " pending until the run's next data tell whose they are"),
+                                 " pending until the next data tell whose they are"),
                       1)
                 << ::testing::PrintToString(port.lines);
         }
