@@ -322,13 +322,17 @@ struct Fresh_Case {
     bool in_quiet_time;
     sim::Nanos stop_after; // from the RUN to the STOP: at least one sample taken
     sim::Nanos run_after;  // from the STOP to the new RUN
+    int16_t next_tech;     // the new run's technique, in a window of its own when it differs
 };
 const Fresh_Case k_fresh[] = {
-    {"CV_quiet", golb::Tech_CV, true, 1 * k_second, 0},
-    {"CV_quiet_then_1s", golb::Tech_CV, true, 1 * k_second, 1 * k_second},
-    {"CV_started", golb::Tech_CV, false, 250 * k_millisecond, 0},
-    {"DCPA_quiet", golb::Tech_DCPA, true, 1 * k_second, 0},
-    {"DCPA_started", golb::Tech_DCPA, false, 2 * k_second, 0},
+    {"CV_quiet", golb::Tech_CV, true, 1 * k_second, 0, golb::Tech_CV},
+    {"CV_quiet_then_1s", golb::Tech_CV, true, 1 * k_second, 1 * k_second, golb::Tech_CV},
+    {"CV_started", golb::Tech_CV, false, 250 * k_millisecond, 0, golb::Tech_CV},
+    {"DCPA_quiet", golb::Tech_DCPA, true, 1 * k_second, 0, golb::Tech_DCPA},
+    {"DCPA_started", golb::Tech_DCPA, false, 2 * k_second, 0, golb::Tech_DCPA},
+    // A new run of the other layout.
+    {"CV_quiet_then_DCPA", golb::Tech_CV, true, 1 * k_second, 0, golb::Tech_DCPA},
+    {"DCPA_started_then_CV", golb::Tech_DCPA, false, 2 * k_second, 0, golb::Tech_CV},
 };
 
 void PrintTo(const Fresh_Case& c, std::ostream* os) {
@@ -340,21 +344,25 @@ class Fresh_Stop_Pace : public Ended_Acquisition,
 
 } // namespace
 
-// STOP before the stopped run has taken a packet, then RUN of the same window without quiet
-// time, whatever the pace of the answer after the abort: the new run's first packets (from
-// index 0, as the stopped run's leftover would be) are its own. It holds exactly the points
-// and raw data of an undisturbed run, without a box or a gap line.
+// STOP before the stopped run has taken a packet, then RUN of the same window (or of a window
+// of the other layout) without quiet time, whatever the pace of the answer after the abort:
+// the new run's first packets (from index 0, as the stopped run's leftover would be) are its
+// own. It holds exactly the points and raw data of an undisturbed run, without a box or a
+// gap line.
 TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
     const auto& [pace, fresh] = GetParam();
     TChild_ExpF* w = new_window(fresh.tech);
     ASSERT_NE(w, nullptr);
-    const std::vector<int32_t> clean = clean_run(w);
+    TChild_ExpF* next = fresh.next_tech == fresh.tech ? w : new_window(fresh.next_tech);
+    ASSERT_NE(next, nullptr);
+    const std::vector<int32_t> clean = clean_run(next);
     ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     set_pace(pace);
+    G().Active_Slot = w->Slot;
     w->EXParameters.Quiet_Time = fresh.in_quiet_time ? 5 : 0;
-    main().RunStopBtn->click();
+    main().RunStopBtnClick();
     ASSERT_TRUE(G().Run_Active);
     sequencer();
     const int64_t before = sim_->data_packets_sent();
@@ -382,8 +390,10 @@ TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
     // least every 0.1 s): they come while the answer is awaited.
     sim_->set_packet_size(64, 100 * k_millisecond);
     w->EXParameters.Quiet_Time = 0;
+    G().Active_Slot = next->Slot;
     main().RunStopBtnClick(); // RUN
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    ASSERT_EQ(G().Run_Slot, next->Slot);
     sequencer();
     // The stop sent what the stopped run had taken, or nothing when it had taken nothing.
     EXPECT_EQ(sim_->data_packets_sent() > before, !fresh.in_quiet_time);
@@ -392,7 +402,7 @@ TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
         << link_->Memo1->toPlainText().toStdString();
     for (int i = 0; i < 4; ++i)
         step();
-    expect_undisturbed(w, clean);
+    expect_undisturbed(next, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Fresh_Stop_Pace,
