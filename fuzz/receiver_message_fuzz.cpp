@@ -16,9 +16,10 @@
 // tick: the low byte of its length gives the ticks' milliseconds (times 40), its bit 8 a tick
 // with no message heard, bit 9 a failed link check, bit 10 no instrument open, and it has no
 // data bytes. Code 2, which the instrument never sends either, stands for the program ending
-// the acquisition (an abort posted, followed by its mark): what comes next is held until the
-// mark's answer or the limit, then sorted. When bit 4 or 5 is set, a fifth byte before the
-// messages gives the series' runs left.
+// the acquisition (what was kept pending settled, an abort posted, followed by its mark): what
+// comes next is held until the mark's answer or the limit, then sorted, and what cannot be
+// told apart yet is kept pending until what follows tells. When bit 4 or 5 is set, a fifth
+// byte before the messages gives the series' runs left.
 #include "instrument/instrument_settings.h"
 #include "instrument/receiver.h"
 #include "records/app_globals.h"
@@ -194,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (m.Link_Code == 2) {
             pos -= n; // an end posted has no data bytes
+            settle_pending_at_end(c, port);
+            if (any_pending(r.pending)) std::abort(); // an end leaves nothing pending
             after_post(r, "EC_Abort_New", [&](const std::string& name, bool need_reply) {
                 return port.send(name, need_reply);
             });
@@ -212,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         process_message(c, port, m);
         Next_Run(c, port);
         if (r.mark.held.size() >= held_limit) std::abort(); // held, but never without bound
+        if (r.pending.held.size() >= held_limit) std::abort();
     }
     if (w.EXParameters.Points_Received > golb::Max_Points || w.Point_Index > golb::Max_Points)
         std::abort();

@@ -250,7 +250,7 @@ void TLX_LinkF::Open_Device() {
     } else {
         text = QStringLiteral("* Quorvel - connected and initialized");
         Dev_ID = d;
-        instrument::forget_quiet_requests(instrument::receiver_state());
+        Forget_Requests();
         LX_State = 3;
     }
     Set_Main_Panel(1, text);
@@ -324,6 +324,8 @@ bool TLX_LinkF::Send_File(const std::string& name, bool need_reply) {
         return false;
     }
 
+    // Packets kept pending for the acquisition now ending are settled before its end goes out.
+    if (instrument::Ends_Acquisition(name)) Settle_Pending();
     const int16_t result =
         LX_post(Dev_ID, static_cast<int16_t>(buf.Link_Code), static_cast<int16_t>(buf.Link_Len),
                 buf.Bytes.data(), need_reply ? 1 : 0, 0);
@@ -379,7 +381,7 @@ void TLX_LinkF::Close_Instrument() {
     if (Instrument_Open()) {
         LX_closeDev(Dev_ID);
         Dev_ID = -1;
-        instrument::forget_quiet_requests(instrument::receiver_state());
+        Forget_Requests();
         QCoreApplication::processEvents();
     }
     if (instr.Client_ID > 0) {

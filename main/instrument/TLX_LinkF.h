@@ -165,6 +165,10 @@ public:
     // The instrument no longer answers: the device is closed (Dev_ID −1) and main status
     // panel 2 shows "DEMO"; Reconnect opens it again.
     void Close_Lost_Device();
+    // An acquisition ends: packets still pending since the end of an earlier one are settled
+    // (instrument::settle_pending_at_end). Before every record that ends an acquisition, and
+    // at the stop of a run.
+    void Settle_Pending();
 
     // What the receiver does to other forms; overridden by tests. The hooks whose form does
     // not exist yet do nothing.
@@ -239,6 +243,9 @@ protected:
 private:
     void create_controls();
     void on_finished();
+    // The device was opened or closed: no request of before will be answered, and what was
+    // held or pending is dropped (with a line in the log when there was any).
+    void Forget_Requests();
 
     instrument::Sequencer_Context sequencer_context();
     void keep_sequencer_notes(const instrument::Sequencer_Context& c);

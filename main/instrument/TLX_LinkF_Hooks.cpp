@@ -88,6 +88,9 @@ LinkHooks program_hooks() {
         while (l->Pending_In > 0 && l->PullMsg())
             l->Pending_In = LX_inQuery(client);
     };
+    h.settle_pending = [] {
+        if (TLX_LinkF* l = link()) l->Settle_Pending();
+    };
     h.receiver_interval = [](int ms) {
         TLX_LinkF* l = link();
         if (l && l->Timer2->interval() != ms) l->Timer2->setInterval(ms);

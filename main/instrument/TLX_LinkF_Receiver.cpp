@@ -218,8 +218,22 @@ void TLX_LinkF::Append_Log_Line(const QString& text) {
 void TLX_LinkF::Close_Lost_Device() {
     if (Dev_ID >= 1) LX_closeDev(Dev_ID);
     Dev_ID = -1;
-    instrument::forget_quiet_requests(instrument::receiver_state());
+    Forget_Requests();
     Set_Main_Panel(2, QStringLiteral("DEMO"));
+}
+
+void TLX_LinkF::Forget_Requests() {
+    const size_t dropped = instrument::forget_quiet_requests(instrument::receiver_state());
+    if (dropped > 0)
+        Add_Log_Line("* " + std::to_string(dropped) +
+                     " held pending since the end of an acquisition dropped - the instrument was "
+                     "opened or closed");
+}
+
+void TLX_LinkF::Settle_Pending() {
+    instrument::ReceiverContext c = receiver_context();
+    LinkReceiverPorts port(*this);
+    instrument::settle_pending_at_end(c, port);
 }
 
 // ---- what the receiver does to other forms --------------------------------------------------

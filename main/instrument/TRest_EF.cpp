@@ -88,7 +88,7 @@ void TRest_EF::FormShow() {
     watch_ = {};
     value_seen_ = false;
     instrument::receiver_state().OCP_Measuring = true;
-    instrument::receiver_state().ocp_next = 0;
+    instrument::receiver_state().ocp_last = -1;
     Label1->setText(QStringLiteral("Please Wait"));
     link_hooks().add_log_line(std::string(">") + instrument::Text_OCP_Measuring);
     main_hooks().set_panel(1, QString::fromLatin1(instrument::Text_OCP_Measuring));

@@ -51,6 +51,9 @@ struct LinkHooks {
     std::function<void()> finish_pending_abort;
     // Every message waiting in the link library taken and handled now.
     std::function<void()> drain_input;
+    // The run stops: packets kept pending for it since the end of an earlier acquisition are
+    // settled first (taken as its data unless it had not begun them).
+    std::function<void()> settle_pending;
     // The receiver's timer interval; set only when it differs, since setting it restarts
     // the timer.
     std::function<void(int ms)> receiver_interval;

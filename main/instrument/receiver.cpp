@@ -33,7 +33,9 @@ void reset_receiver_state() {
 
 void begin_run_receiver(ReceiverState& r, Exp_Data& w) {
     r.run_layout = layout_of(w.EXParameters.Tech);
-    r.ocp_next = 0;
+    r.ocp_last = -1;
+    // Whatever was pending was settled when what it was kept for ended.
+    r.pending = Pending();
     r.Last_Seq = -1;
     r.Next_Start = 0;
     w.Point_Index = -1;
@@ -64,11 +66,13 @@ uint32_t ask_quietly(ReceiverState& r, const Post& send) {
 // Where the acquisition in hand had come to: an open-circuit measurement's packets, else the
 // last run's.
 std::optional<Packet_Chain> chain_in_hand(const ReceiverState& r) {
-    if (r.OCP_Measuring) return Packet_Chain{PacketLayout::Bits24, r.ocp_next};
+    if (r.OCP_Measuring)
+        return Packet_Chain{PacketLayout::Bits24, (r.ocp_last + 1) & 0xFFFF, r.ocp_last < 0};
     if (!r.run_layout) return std::nullopt;
+    const bool fresh = r.Last_Seq < 0;
     if (*r.run_layout == PacketLayout::Bits16)
-        return Packet_Chain{PacketLayout::Bits16, r.Next_Start};
-    return Packet_Chain{PacketLayout::Bits24, (r.Last_Seq + 1) & 0xFFFF};
+        return Packet_Chain{PacketLayout::Bits16, r.Next_Start, fresh};
+    return Packet_Chain{PacketLayout::Bits24, (r.Last_Seq + 1) & 0xFFFF, fresh};
 }
 
 } // namespace
@@ -88,9 +92,12 @@ void after_post(ReceiverState& r, const std::string& name, const Post& send) {
     if (!awaiting(r.mark)) r.mark = End_Mark();
 }
 
-void forget_quiet_requests(ReceiverState& r) {
+size_t forget_quiet_requests(ReceiverState& r) {
+    const size_t dropped = r.pending.held.size();
     r.requests = Firmware_Requests();
     r.mark = End_Mark();
+    r.pending = Pending();
+    return dropped;
 }
 
 // ---- texts ----------------------------------------------------------------------------------
@@ -404,8 +411,36 @@ void see_run(ReceiverContext& c) {
     if (c.running) start_run_watch(r, *c.running, c.globals, c.settings);
 }
 
+// What pending packets were kept for (a run, or the open-circuit measurement) is still in
+// hand and takes packets.
+bool pending_taker_in_hand(const ReceiverContext& c) {
+    if (!c.state.pending.run) return c.state.OCP_Measuring;
+    return c.globals.Run_Active && c.running && !c.globals.Run_Starting && !c.state.OCP_Measuring;
+}
+
+// Pending packets settled: taken in order as the run's own, or dropped as left over; the
+// link log says which, and why.
+void settle_pending(ReceiverContext& c, const ReceiverPorts& port, const Settle& settle) {
+    ReceiverState& r = c.state;
+    if (settle.kind == Settle::Wait || !any_pending(r.pending)) return;
+    const Pending pending = std::move(r.pending);
+    r.pending = Pending();
+    const std::string count = std::to_string(pending.held.size()) + " held";
+    if (settle.kind == Settle::Drop) {
+        port.status.link_log("* " + count + " pending since the end of an acquisition dropped as " +
+                             "its leftover - " + settle.why);
+        return;
+    }
+    port.status.link_log("* " + count + " pending since the end of an acquisition taken as " +
+                         (pending.run ? "the run's own" : "the measurement's own") + " - " +
+                         settle.why);
+    for (const Link_Buf& m : pending.held)
+        process_message(c, port, m);
+}
+
 // The end of an ended acquisition is confirmed (`answered`) or its wait is over: what was
-// held is sorted (end_mark.h), and the new run's part handled in order.
+// held is sorted (end_mark.h), and the new run's part handled in order; what cannot be told
+// apart yet is kept pending.
 void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, int64_t waited_ms) {
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
@@ -414,6 +449,7 @@ void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, 
     Taker taker;
     if (r.OCP_Measuring) {
         taker.layout = PacketLayout::Bits24;
+        taker.open_circuit = true;
     } else if (g.Run_Active && c.running && !g.Run_Starting) {
         taker.layout = layout_of(c.running->EXParameters.Tech);
     }
@@ -425,21 +461,42 @@ void release_held(ReceiverContext& c, const ReceiverPorts& port, bool answered, 
     if (r.awaited_event != 0 &&
         r.event_wait_ms + event_early_ms >= r.event_limit_ms - event_grace_ms)
         taker.awaited_event = r.awaited_event;
-    const Sorted sorted = sort_held(mark.held, mark.ended, taker);
-    const std::string counts = std::to_string(sorted.taken.size()) + " held taken, " +
-                               std::to_string(sorted.dropped) + " left by the ended " +
-                               "acquisition dropped";
+    Sorted sorted = sort_held(mark.held, mark.ended, taker);
+    std::string counts = std::to_string(mark.held.size()) +
+                         " held: " + std::to_string(sorted.taken.size()) + " taken, " +
+                         std::to_string(sorted.dropped) + " left by the ended acquisition dropped";
+    if (any_pending(sorted.pending))
+        counts += ", " + std::to_string(sorted.pending.held.size()) +
+                  " pending until the next data tell whose they are";
     if (!answered)
         port.status.link_log(text_no_answer("the end of an acquisition was not confirmed in " +
                                             std::to_string(answer_limit_ms) + " ms - " + counts));
-    else if (!sorted.taken.empty())
+    else if (!sorted.taken.empty() || any_pending(sorted.pending))
         port.status.link_log("* The end of an acquisition was confirmed " +
                              std::to_string(waited_ms) + " ms late - " + counts);
+    r.pending = std::move(sorted.pending);
     for (const Link_Buf& m : sorted.taken)
         process_message(c, port, m);
 }
 
 } // namespace
+
+void settle_pending_at_end(ReceiverContext& c, const ReceiverPorts& port) {
+    const ReceiverState& r = c.state;
+    if (!any_pending(r.pending)) return;
+    if (!pending_taker_in_hand(c)) {
+        settle_pending(c, port, {Settle::Drop, "another acquisition was ended"});
+    } else if (r.pending.run &&
+               (r.awaited_event == 101 || r.awaited_event == 102 || r.awaited_event == 103)) {
+        // The run's data come only after the phase it is still in.
+        settle_pending(c, port, {Settle::Drop, "the run was stopped before its data began"});
+    } else {
+        settle_pending(c, port,
+                       {Settle::Take, r.pending.run ? "the run was stopped with no data after them"
+                                                    : "the measurement ended with no data after "
+                                                      "them"});
+    }
+}
 
 void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m) {
     ReceiverState& r = c.state;
@@ -449,6 +506,13 @@ void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_B
         r.mark.held.push_back(m);
         if (r.mark.held.size() >= held_limit) release_held(c, port, false, 0);
         return;
+    }
+    // Packets pending since a release: what comes now may tell whose they are.
+    if (any_pending(r.pending)) {
+        if (!pending_taker_in_hand(c))
+            settle_pending(c, port, {Settle::Drop, "nothing takes packets any more"});
+        else
+            settle_pending(c, port, settle_by(r.pending, m));
     }
     switch (m.Link_Code) {
     case msg_firmware:
@@ -939,7 +1003,7 @@ PacketFate handle_data_packet(ReceiverContext& c, const ReceiverPorts& port, con
             return PacketFate::Rejected;
         }
         // An empty packet has no average: the last value stands.
-        r.ocp_next = (p.index + 1) & 0xFFFF;
+        r.ocp_last = p.index;
         if (p.ch1.empty()) return PacketFate::Averaged;
         double sum = 0.0;
         for (int32_t v : p.ch1)
@@ -1162,6 +1226,7 @@ void finish_run(ReceiverContext& c, const ReceiverPorts& port, bool end_flag) {
 void End_Failed_Run(ReceiverContext& c, const ReceiverPorts& port, const std::string& record) {
     ReceiverState& r = c.state;
     App_Globals& g = c.globals;
+    settle_pending_at_end(c, port); // the window keeps what the run holds
     r.awaited_event = 0;
     r.overdue_event = 0;
     r.Quiet_Counting = false;

@@ -84,10 +84,13 @@ struct ReceiverState {
     int64_t clock_ms = 0;       // the receiver's clock: its ticks' intervals added up
     Firmware_Requests requests; // every firmware request posted, and their answers
     End_Mark mark;              // an ended acquisition whose end is not yet confirmed
+    // Held packets that the end's release could not tell apart (end_mark.h): the data of the
+    // run or measurement in hand decide.
+    Pending pending;
     // The layout of the last run begun (its packets' chain is Last_Seq / Next_Start), and the
-    // number the next packet of an open-circuit measurement carries.
+    // number of the last packet an open-circuit measurement averaged (−1 before the first).
     std::optional<PacketLayout> run_layout;
-    int32_t ocp_next = 0;
+    int32_t ocp_last = -1;
 };
 
 // The one instance of the program.
@@ -109,8 +112,9 @@ inline bool settling(const ReceiverState& r) {
     return awaiting(r.mark);
 }
 // The instrument was opened or closed: no request of before will be answered, and nothing
-// held is of the instrument now open.
-void forget_quiet_requests(ReceiverState& r);
+// held or pending is of the instrument now open. Returns how many pending messages were
+// dropped.
+size_t forget_quiet_requests(ReceiverState& r);
 
 // The receiver's part of a run start: Last_Seq −1, Next_Start 0, the window's Point_Index −1
 // and Last_Plotted 0, and the watches restarted.
@@ -349,6 +353,13 @@ struct ReceiverContext {
 // ProcessMsg: dispatches one message by its code. Other codes, classes and event numbers
 // are ignored.
 void process_message(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);
+
+// An acquisition ends (the run or measurement in hand stops, or a record that ends an
+// acquisition is about to be posted): packets still pending (end_mark.h) are settled now.
+// They were the only data of the run or measurement they were kept for, while that is still
+// in hand: taken, unless the run still awaits the phase event before its data; otherwise
+// dropped. The link log says which.
+void settle_pending_at_end(ReceiverContext& c, const ReceiverPorts& port);
 
 // The handlers, one per code.
 void handle_firmware(ReceiverContext& c, const ReceiverPorts& port, const Link_Buf& m);

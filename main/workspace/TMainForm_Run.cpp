@@ -281,6 +281,11 @@ void TMainForm::stop_run() {
     auto& rx = receiver_state();
     auto& settings = Instr();
     auto& control = instrument::run_control();
+    // Packets kept pending for this run since the end of an earlier acquisition are its data
+    // unless something showed otherwise: taken before the stop keeps what was received. When
+    // they complete the run, it has ended with them.
+    link_hooks().settle_pending();
+    if (!g.Run_Active) return;
     // The abort state is logged only when there is a link to take it.
     const bool linked = Forms().LX_LinkF != nullptr;
     TChild_ExpF* w = Exp_Window(g.Run_Slot);

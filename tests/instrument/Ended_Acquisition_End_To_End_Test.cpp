@@ -60,6 +60,12 @@ std::string pace_name(const testing::TestParamInfo<Pace>& i) {
     return i.param.name;
 }
 
+// A row of a pace and a case: "<pace>_<case>".
+template <typename Case>
+std::string pace_case_name(const testing::TestParamInfo<std::tuple<Pace, Case>>& i) {
+    return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+}
+
 // The longest what follows an end may be held up by the pace: the answer's delay, at most
 // the limit, and a receiver tick besides.
 sim::Nanos hold_up(const Pace& pace) {
@@ -96,7 +102,8 @@ public:
 
     // The window's run ended as one of its own: no box or line of missing data, exactly the
     // points and raw data of an undisturbed run.
-    void expect_undisturbed(TChild_ExpF* w, int32_t n, const std::vector<int32_t>& clean) {
+    void expect_undisturbed(TChild_ExpF* w, const std::vector<int32_t>& clean) {
+        const auto n = static_cast<int32_t>(clean.size());
         const QString texts = ui_.texts().join(" | ");
         EXPECT_FALSE(texts.contains(QString::fromLatin1(instrument::text_packets_missing)))
             << texts.toStdString();
@@ -122,6 +129,15 @@ public:
         ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
         for (int i = 0; i < 4; ++i)
             step();
+    }
+
+    // An undisturbed run of the window `w` (the active one), to its end: the raw data of its
+    // points; empty when it did not end as one of its own.
+    std::vector<int32_t> clean_run(TChild_ExpF* w) {
+        run_whole();
+        if (HasFatalFailure() || w->Panel(1) != "End of Run") return {};
+        const int32_t n = std::max(w->EXParameters.Points_Received, 0);
+        return std::vector<int32_t>(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
     }
 
     // A run under way, stopped part-way while the instrument still holds samples it has not
@@ -189,11 +205,8 @@ class Stop_Then_Run : public Ended_Acquisition, public testing::WithParamInterfa
 TEST_P(Stop_Then_Run, TheNewRunHoldsOnlyItsOwnData) {
     TChild_ExpF* w = new_window(GetParam().tech);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    ASSERT_EQ(w->Panel(1), "End of Run");
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     ASSERT_TRUE(stop_mid_run_then([&] { main().RunStopBtnClick(); }))
@@ -202,13 +215,7 @@ TEST_P(Stop_Then_Run, TheNewRunHoldsOnlyItsOwnData) {
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
     for (int i = 0; i < 4; ++i)
         step();
-
-    EXPECT_FALSE(ui_.texts().contains(QString::fromLatin1(instrument::text_packets_missing)))
-        << ui_.texts().join(" | ").toStdString();
-    EXPECT_EQ(w->Panel(1), "End of Run");
-    EXPECT_EQ(w->EXParameters.Points_Received, n);
-    const std::vector<int32_t> again(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
-    EXPECT_EQ(again, clean);
+    expect_undisturbed(w, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Stop_Then_Run, testing::ValuesIn(k_layouts),
@@ -274,18 +281,15 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
     ASSERT_NE(w, nullptr);
     w->EXParameters.Quiet_Time = next.quiet_s;
     const sim::Nanos began = sim_->now();
-    run_whole();
+    const std::vector<int32_t> clean = clean_run(w);
     const sim::Nanos alone = sim_->now() - began;
-    ASSERT_EQ(w->Panel(1), "End of Run");
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    ASSERT_FALSE(clean.empty());
 
     ui_.clear();
     set_pace(pace);
     sim::Nanos took = 0;
     stop_then_run(w, next.quiet_s, took);
-    expect_undisturbed(w, n, clean);
+    expect_undisturbed(w, clean);
     EXPECT_LE(took, alone + hold_up(pace)) << "held up " << (took - alone) / k_millisecond << " ms";
 
     if (pace.delay >= 0) return;
@@ -295,7 +299,7 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
         SCOPED_TRACE(k);
         ui_.clear();
         stop_then_run(w, next.quiet_s, took);
-        expect_undisturbed(w, n, clean);
+        expect_undisturbed(w, clean);
         EXPECT_LE(took, alone + 500 * k_millisecond)
             << "held up " << (took - alone) / k_millisecond << " ms";
     }
@@ -303,10 +307,208 @@ TEST_P(Answer_Pace, TheNewRunIsWholeAndOnTime) {
 
 INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
                          testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_next)),
-                         [](const testing::TestParamInfo<std::tuple<Pace, Next_Case>>& i) {
-                             return std::string(std::get<0>(i.param).name) + "_" +
-                                    std::get<1>(i.param).name;
-                         });
+                         pace_case_name<Next_Case>);
+
+// ---- a stop before the stopped run had taken any packet -----------------------------------------
+
+namespace {
+
+struct Fresh_Case {
+    const char* name;
+    int16_t tech;
+    // Where the stopped run is when STOP comes: in its quiet time (it has sent nothing), or
+    // right after its time line started (the samples it took go out at the stop, from index
+    // 0, before the receiver took any packet of it).
+    bool in_quiet_time;
+    sim::Nanos stop_after; // from the RUN to the STOP: at least one sample taken
+    sim::Nanos run_after;  // from the STOP to the new RUN
+    int16_t next_tech;     // the new run's technique, in a window of its own when it differs
+};
+const Fresh_Case k_fresh[] = {
+    {"CV_quiet", golb::Tech_CV, true, 1 * k_second, 0, golb::Tech_CV},
+    {"CV_quiet_then_1s", golb::Tech_CV, true, 1 * k_second, 1 * k_second, golb::Tech_CV},
+    {"CV_started", golb::Tech_CV, false, 250 * k_millisecond, 0, golb::Tech_CV},
+    {"DCPA_quiet", golb::Tech_DCPA, true, 1 * k_second, 0, golb::Tech_DCPA},
+    {"DCPA_started", golb::Tech_DCPA, false, 2 * k_second, 0, golb::Tech_DCPA},
+    // A new run of the other layout.
+    {"CV_quiet_then_DCPA", golb::Tech_CV, true, 1 * k_second, 0, golb::Tech_DCPA},
+    {"DCPA_started_then_CV", golb::Tech_DCPA, false, 2 * k_second, 0, golb::Tech_CV},
+};
+
+void PrintTo(const Fresh_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Fresh_Stop_Pace : public Ended_Acquisition,
+                        public testing::WithParamInterface<std::tuple<Pace, Fresh_Case>> {};
+
+} // namespace
+
+// STOP before the stopped run has taken a packet, then RUN of the same window (or of a window
+// of the other layout) without quiet time, whatever the pace of the answer after the abort:
+// the new run's first packets (from index 0, as the stopped run's leftover would be) are its
+// own. It holds exactly the points and raw data of an undisturbed run, without a box or a
+// gap line.
+TEST_P(Fresh_Stop_Pace, TheNewRunAfterAStopBeforeAnyPacketIsWhole) {
+    const auto& [pace, fresh] = GetParam();
+    TChild_ExpF* w = new_window(fresh.tech);
+    ASSERT_NE(w, nullptr);
+    TChild_ExpF* next = fresh.next_tech == fresh.tech ? w : new_window(fresh.next_tech);
+    ASSERT_NE(next, nullptr);
+    const std::vector<int32_t> clean = clean_run(next);
+    ASSERT_FALSE(clean.empty());
+
+    ui_.clear();
+    set_pace(pace);
+    G().Active_Slot = w->Slot;
+    w->EXParameters.Quiet_Time = fresh.in_quiet_time ? 5 : 0;
+    main().RunStopBtnClick();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    const int64_t before = sim_->data_packets_sent();
+    // Into the quiet time, or into the time line: the instrument has sent no packet yet (it
+    // sends every 10 s).
+    for (sim::Nanos t = 0; t < fresh.stop_after; t += 250 * k_millisecond)
+        step();
+    ASSERT_TRUE(G().Run_Active);
+    ASSERT_EQ(sim_->data_packets_sent(), before);
+    ASSERT_EQ(receiver_state().Last_Seq, -1);
+    ASSERT_EQ(sim_->state().acquiring, !fresh.in_quiet_time);
+
+    // What the stopped run still sends comes after the new start has been sent.
+    hold_reads(true);
+    main().RunStopBtnClick(); // STOP
+    ASSERT_FALSE(G().Run_Active);
+    if (fresh.run_after > 0) {
+        sequencer();
+        hold_reads(false);
+        for (sim::Nanos t = 0; t < fresh.run_after; t += 250 * k_millisecond)
+            step();
+        hold_reads(true);
+    }
+    // The new run's packets as the instrument sends them by default (at most 64 samples, at
+    // least every 0.1 s): they come while the answer is awaited.
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    w->EXParameters.Quiet_Time = 0;
+    G().Active_Slot = next->Slot;
+    main().RunStopBtnClick(); // RUN
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    ASSERT_EQ(G().Run_Slot, next->Slot);
+    sequencer();
+    // The stop sent what the stopped run had taken, or nothing when it had taken nothing.
+    EXPECT_EQ(sim_->data_packets_sent() > before, !fresh.in_quiet_time);
+    hold_reads(false);
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second))
+        << link_->Memo1->toPlainText().toStdString();
+    for (int i = 0; i < 4; ++i)
+        step();
+    expect_undisturbed(next, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, Fresh_Stop_Pace,
+                         testing::Combine(testing::ValuesIn(k_paces), testing::ValuesIn(k_fresh)),
+                         pace_case_name<Fresh_Case>);
+
+namespace {
+
+class Fresh_Stop : public Ended_Acquisition {
+public:
+    // RUN of the window with a quiet time, STOP a second into it (the run has taken and sent
+    // nothing), the answer after the abort lost; `then` starts something new within the same
+    // tick, whose packets (at most 64 samples, every 0.1 s) come while the answer is awaited.
+    // They are released at the limit with nothing after them yet: the receiver ticks on
+    // while the instrument's clock stands.
+    void stop_in_quiet_time_then(TChild_ExpF* w, const std::function<void()>& then) {
+        set_pace(Pace{"never", -1});
+        w->EXParameters.Quiet_Time = 5;
+        main().RunStopBtn->click();
+        ASSERT_TRUE(G().Run_Active);
+        sequencer();
+        for (int i = 0; i < 4; ++i)
+            step();
+        ASSERT_EQ(receiver_state().Last_Seq, -1);
+        main().RunStopBtnClick(); // STOP
+        sim_->set_packet_size(64, 100 * k_millisecond);
+        w->EXParameters.Quiet_Time = 0;
+        then();
+        sequencer();
+        for (int i = 0; i < 4; ++i)
+            step();
+        ASSERT_TRUE(instrument::settling(receiver_state()));
+        for (int i = 0; i < 100 && instrument::settling(receiver_state()); ++i)
+            link_->Timer2Timer();
+        ASSERT_FALSE(instrument::settling(receiver_state()));
+        ASSERT_TRUE(instrument::any_pending(receiver_state().pending))
+            << link_->Memo1->toPlainText().toStdString();
+    }
+};
+
+} // namespace
+
+// The new run stopped right after the answer's limit, before any packet came after what was
+// held: the packets kept pending were its only data, and the stopped run keeps them.
+TEST_F(Fresh_Stop, ARunStoppedWhileItsPacketsArePendingKeepsThem) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
+
+    ui_.clear();
+    stop_in_quiet_time_then(w, [&] { main().RunStopBtnClick(); });
+    ASSERT_TRUE(G().Run_Active);
+    const size_t pending = receiver_state().pending.held.size();
+    main().RunStopBtnClick(); // STOP
+    EXPECT_FALSE(G().Run_Active);
+    EXPECT_FALSE(instrument::any_pending(receiver_state().pending));
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(
+        QString::fromStdString("* " + std::to_string(pending) +
+                               " held pending since the end of an acquisition taken as the "
+                               "run's own - the run was stopped with no data after them")))
+        << link_->Memo1->toPlainText().toStdString();
+    const int32_t kept = w->EXParameters.Points_Received;
+    EXPECT_GT(kept, 0);
+    ASSERT_LT(kept, static_cast<int32_t>(clean.size()));
+    const std::vector<int32_t> own(w->Raw_Data.begin(), w->Raw_Data.begin() + kept + 1);
+    EXPECT_EQ(own, std::vector<int32_t>(clean.begin(), clean.begin() + kept + 1));
+    EXPECT_FALSE(ui_.texts().join(" | ").contains(QStringLiteral("missing")));
+}
+
+// The open-circuit measurement started right after a stop, exited right after the answer's
+// limit: the readings kept pending were its own, and it ends with their value.
+TEST_F(Fresh_Stop, AnOpenCircuitMeasurementExitedWhileItsReadingsArePendingAveragesThem) {
+    TChild_ExpF* w = new_window(golb::Tech_DCPA);
+    ASSERT_NE(w, nullptr);
+    const auto exit = [&] {
+        Rest_EF()->SBExitClick();
+        sequencer();
+        step();
+    };
+    // The resistor's open-circuit potential, measured on its own.
+    sim_->set_packet_size(64, 100 * k_millisecond);
+    main().MeasureEquilibriumPotential1Click();
+    sequencer();
+    for (int i = 0; i < 8; ++i)
+        step();
+    ASSERT_TRUE(receiver_state().OCP_Valid);
+    const int16_t alone = receiver_state().OCP_Value;
+    exit();
+    sim_->set_packet_size(4096, 10 * k_second);
+
+    stop_in_quiet_time_then(w, [&] {
+        receiver_state().OCP_Valid = false;
+        main().MeasureEquilibriumPotential1Click();
+    });
+    ASSERT_TRUE(receiver_state().OCP_Measuring);
+    EXPECT_FALSE(receiver_state().OCP_Valid);
+    exit();
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
+    EXPECT_TRUE(receiver_state().OCP_Valid);
+    EXPECT_EQ(receiver_state().OCP_Value, alone);
+    EXPECT_TRUE(link_->Memo1->toPlainText().contains(
+        QStringLiteral("taken as the measurement's own - the measurement ended with no data "
+                       "after them")))
+        << link_->Memo1->toPlainText().toStdString();
+}
 
 // A firmware request of the user's own still open when STOP posts its mark: its answer is
 // shown, it is not taken for the mark's (which would end the wait before the stopped run's
@@ -314,9 +516,9 @@ INSTANTIATE_TEST_SUITE_P(Paces, Answer_Pace,
 TEST_F(Ended_Acquisition, TheUsersFirmwareRequestOpenAtAStopShowsItsAnswer) {
     TChild_ExpF* w = new_window(golb::Tech_CV);
     ASSERT_NE(w, nullptr);
-    run_whole();
-    const int32_t n = w->EXParameters.Points_Received;
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    const auto n = static_cast<int32_t>(clean.size());
+    ASSERT_GT(n, 0);
     // The answers come at once: the user's is on its way (held by the system with the rest)
     // before the stop's leftover, and reaches the receiver after the mark was posted.
     link_->Memo1->clear();
@@ -460,10 +662,8 @@ class Condition_Pace : public Ended_Acquisition, public testing::WithParamInterf
 TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
     TChild_ExpF* cv = new_window(golb::Tech_CV);
     ASSERT_NE(cv, nullptr);
-    run_whole();
-    const int32_t n = cv->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(cv->Raw_Data.begin(), cv->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(cv);
+    ASSERT_FALSE(clean.empty());
 
     TChild_ExpF* cpe = new_window(golb::Tech_CPE);
     ASSERT_NE(cpe, nullptr);
@@ -493,7 +693,7 @@ TEST_P(Condition_Pace, ARunRightAfterACPEEndedByItsConditionIsWhole) {
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
     for (int i = 0; i < 4; ++i)
         step();
-    expect_undisturbed(cv, n, clean);
+    expect_undisturbed(cv, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, Condition_Pace, testing::ValuesIn(k_paces), pace_name);
@@ -508,10 +708,8 @@ TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
     ASSERT_NE(w, nullptr);
     ASSERT_NE(new_window(golb::Tech_CV), nullptr);
     G().Active_Slot = w->Slot;
-    run_whole();
-    const int32_t n = w->EXParameters.Points_Received;
-    ASSERT_GT(n, 0);
-    const std::vector<int32_t> clean(w->Raw_Data.begin(), w->Raw_Data.begin() + n);
+    const std::vector<int32_t> clean = clean_run(w);
+    ASSERT_FALSE(clean.empty());
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -536,7 +734,7 @@ TEST_P(Sequence_Pace, ASequenceRunAgainRightAfterAStopIsWhole) {
     ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
     EXPECT_EQ(G().Run_Slot, w->Slot);
     ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 300 * k_second));
-    expect_undisturbed(w, n, clean);
+    expect_undisturbed(w, clean);
     seq.Timer2->stop();
     seq.close();
 }

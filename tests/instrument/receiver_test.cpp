@@ -1516,7 +1516,7 @@ TEST_F(Receiver, WhatAnEndedAcquisitionLeftIsNotTakenBeforeItsMark) {
         Posts posts;
         r.Next_Start = 40;
         r.Last_Seq = 4;
-        r.ocp_next = 5;
+        r.ocp_last = 4;
         after_post(r, "EC_Abort_New", std::ref(posts));
         r.Next_Start = 0; // the next run begins
         r.Last_Seq = -1;
@@ -1585,11 +1585,12 @@ TEST_F(Receiver, WhatTheNextRunSendsBeforeTheAnswerIsHeldThenTaken) {
             EXPECT_TRUE(g.Run_Active);
             if (answered) {
                 EXPECT_TRUE(port.has("link * The end of an acquisition was confirmed 500 ms late "
-                                     "- 3 held taken, 1 left by the ended acquisition dropped"));
+                                     "- 4 held: 3 taken, 1 left by the ended acquisition "
+                                     "dropped"));
             } else {
                 EXPECT_TRUE(port.has(
                     "link " + text_no_answer("the end of an acquisition was not confirmed in "
-                                             "3000 ms - 3 held taken, 1 left by the ended "
+                                             "3000 ms - 4 held: 3 taken, 1 left by the ended "
                                              "acquisition dropped")));
                 // Its late answer leaves nothing behind.
                 port.lines.clear();
@@ -1599,6 +1600,229 @@ TEST_F(Receiver, WhatTheNextRunSendsBeforeTheAnswerIsHeldThenTaken) {
                 EXPECT_FALSE(port.has("link Firmware Ver. 2.15"));
             }
         }
+    }
+}
+
+// An ended acquisition that had taken no packet (its chain begins at index 0, as the next
+// run's does), and the answer after its end comes late: what came meanwhile and continues
+// that chain from its start is kept pending at the answer, and what comes next tells whose
+// it was. The link log says how many were pending and how they were settled.
+TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
+    const auto at_end = [this] {
+        auto c = ctx();
+        settle_pending_at_end(c, port);
+    };
+    const auto live = [this](std::vector<Link_Buf> messages) {
+        return [this, messages] {
+            for (const Link_Buf& m : messages)
+                message(m);
+        };
+    };
+    const auto settled = [](size_t n, const std::string& how) {
+        return "link * " + std::to_string(n) + " held pending since the end of an acquisition " +
+               how;
+    };
+    const std::string left = "dropped as its leftover - ";
+    const std::string own = "taken as the run's own - ";
+    struct Case {
+        const char* what;
+        int16_t tech;
+        int32_t n;
+        bool ocp; // the open-circuit measurement takes the packets
+        std::vector<Link_Buf> held;
+        size_t pending; // how many of them are pending at the answer
+        std::function<void()> then;
+        std::vector<int> stored; // the samples stored, in order (open circuit: its value)
+        std::string line;        // the link log's line that settles them
+        bool ended_ocp = false;  // the ended acquisition: an open-circuit measurement
+    };
+    const Case cases[] = {
+        {"only the ended run's leftover held, then the run's own packet 0",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9, 9, 9})},
+         1,
+         live({packet16(0, {1, 2}), packet16(2, {3, 4})}),
+         {1, 2, 3, 4},
+         settled(1, left + "the next packet starts again at index 0")},
+        {"only the run's own packets held",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {1, 2}), packet16(2, {3, 4})},
+         2,
+         live({packet16(4, {5})}),
+         {1, 2, 3, 4, 5},
+         settled(2, own + "the next packet follows on from them")},
+        {"the leftover, then the run's own",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9, 9, 9}), packet16(0, {1, 2})},
+         0,
+         live({packet16(2, {3, 4})}),
+         {1, 2, 3, 4},
+         ""},
+        {"24-bit: only the run's own packets held",
+         Tech_DCPA,
+         100,
+         false,
+         {packet24(0, {1, 2}), packet24(1, {3})},
+         2,
+         live({packet24(2, {4})}),
+         {1, 2, 3, 4},
+         settled(2, own + "the next packet follows on from them")},
+        {"24-bit: the leftover, then the run's own packet 0",
+         Tech_DCPA,
+         100,
+         false,
+         {packet24(0, {9, 9})},
+         1,
+         live({packet24(0, {1, 2}), packet24(1, {3})}),
+         {1, 2, 3},
+         settled(1, left + "the next packet starts again at index 0")},
+        {"the open circuit measured: its own first readings held",
+         Tech_DCPA,
+         100,
+         true,
+         {packet24(0, {838861}), packet24(1, {838861})},
+         2,
+         live({packet24(2, {8389})}),
+         {10},
+         settled(2, "taken as the measurement's own - the next packet follows on from them")},
+        {"the open circuit measured: the ended run's leftover held",
+         Tech_DCPA,
+         100,
+         true,
+         {packet24(0, {838861})},
+         1,
+         live({packet24(0, {8389})}),
+         {10},
+         settled(1, left + "the next packet starts again at index 0")},
+        {"a measurement that had averaged nothing, then the run's own packets",
+         Tech_DCPA,
+         100,
+         false,
+         {packet24(0, {1, 2}), packet24(1, {3})},
+         2,
+         live({packet24(2, {4})}),
+         {1, 2, 3, 4},
+         settled(2, own + "the next packet follows on from them"),
+         true},
+        {"the whole run held: the end of its time line takes them",
+         Tech_CV,
+         3,
+         false,
+         {packet16(0, {1, 2}), packet16(2, {3, 4})},
+         2,
+         live({event(104)}),
+         {1, 2, 3, 4},
+         settled(2, own + "the run's time line ended after them")},
+        {"the run stopped with no data after them",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {1, 2}), packet16(2, {3, 4})},
+         2,
+         at_end,
+         {1, 2, 3, 4},
+         settled(2, own + "the run was stopped with no data after them")},
+        {"the run stopped in its quiet time",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9})},
+         1,
+         [&] {
+             r.awaited_event = 101;
+             at_end();
+         },
+         {},
+         settled(1, left + "the run was stopped before its data began")},
+        {"another acquisition ended",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9})},
+         1,
+         [&] {
+             g.Run_Active = false;
+             at_end();
+         },
+         {},
+         settled(1, left + "another acquisition was ended")},
+        {"nothing takes packets any more",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9})},
+         1,
+         [&, next = live({event(106)})] {
+             g.Run_Active = false;
+             next();
+         },
+         {},
+         settled(1, left + "nothing takes packets any more")},
+        {"the instrument opened again",
+         Tech_CV,
+         100,
+         false,
+         {packet16(0, {9})},
+         1,
+         [&] { EXPECT_EQ(forget_quiet_requests(r), 1u); },
+         {},
+         ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        r = ReceiverState();
+        start(k.tech, k.n);
+        w.EXParameters.Quiet_Time = 0; // the next run's data come at once
+        // The run (or measurement) ends before it has taken a packet, the next begins at once.
+        Posts posts;
+        r.OCP_Measuring = k.ended_ocp;
+        after_post(r, k.ended_ocp ? "OpenC_Abort" : "EC_Abort_New", std::ref(posts));
+        r.OCP_Measuring = false;
+        begin_run_receiver(r, w);
+        if (k.ocp) {
+            g.Run_Active = false;
+            r.OCP_Measuring = true;
+            r.OCP_Valid = false;
+        }
+        for (const Link_Buf& m : k.held)
+            message(m);
+        EXPECT_EQ(w.Point_Index, -1) << "held";
+        port.lines.clear();
+        message(version_reply());
+        EXPECT_FALSE(settling(r));
+        EXPECT_EQ(r.pending.held.size(), k.pending);
+        if (k.pending > 0) {
+            EXPECT_EQ(w.Point_Index, -1);
+            EXPECT_FALSE(r.OCP_Valid);
+            EXPECT_EQ(port.count("link * The end of an acquisition was confirmed 0 ms late - " +
+                                 std::to_string(k.held.size()) +
+                                 " held: 0 taken, 0 left by "
+                                 "the ended acquisition dropped, " +
+                                 std::to_string(k.pending) +
+                                 " pending until the next data tell whose they are"),
+                      1)
+                << ::testing::PrintToString(port.lines);
+        }
+        k.then();
+        EXPECT_FALSE(any_pending(r.pending));
+        if (k.ocp) {
+            EXPECT_TRUE(r.OCP_Valid);
+            EXPECT_EQ(r.OCP_Value, k.stored.at(0));
+        } else {
+            std::vector<int> stored;
+            for (int32_t i = 0; i <= w.Point_Index; ++i)
+                stored.push_back(std::abs(w.Recv_Data[static_cast<size_t>(i)]));
+            EXPECT_EQ(stored, k.stored);
+        }
+        if (!k.line.empty()) EXPECT_TRUE(port.has(k.line)) << ::testing::PrintToString(port.lines);
+        EXPECT_FALSE(port.has(std::string("box ") + text_packets_missing));
+        if (k.n == 3) EXPECT_TRUE(port.has(std::string("link ") + text_end_of_run));
     }
 }
 
@@ -1616,11 +1840,14 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
         tick(0);
     ASSERT_EQ(port.count("send FW_Ver_N"), 1);
     Posts posts;
+    r.Next_Start = 10; // the ended run had taken 10 samples
+    r.Last_Seq = 0;
     after_post(r, "EC_Abort_New", std::ref(posts));
+    begin_run_receiver(r, w);
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(settling(r));
-    message(packet16(0, {9, 9})); // left over
+    message(packet16(10, {9, 9})); // left over
     EXPECT_FALSE(stored());
     message(version_reply());
     EXPECT_FALSE(settling(r));
@@ -1648,9 +1875,12 @@ TEST_F(Receiver, TheMarkIsTheReplyToTheRequestAfterTheLatestEnd) {
     // The user's request, outstanding at the end, is answered first and shown; the mark's
     // answer after it is quiet.
     start(Tech_CV, 100);
+    r.Next_Start = 10;
+    r.Last_Seq = 0;
     after_post(r, "FW_Ver_N", std::ref(posts));
     after_post(r, "EC_Abort_New", std::ref(posts));
-    message(packet16(0, {9, 9}));
+    begin_run_receiver(r, w);
+    message(packet16(10, {9, 9}));
     port.lines.clear();
     message(version_reply());
     EXPECT_TRUE(port.has("link Firmware Ver. 2.15"));
