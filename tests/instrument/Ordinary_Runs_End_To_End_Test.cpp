@@ -1,0 +1,383 @@
+// Ordinary runs, one technique of each family, ended by their time and stopped midway, on the
+// simulated instrument: what the rules for unusual data (points shown by number, results
+// worked out again from the data, Raw Data refused for a curve nothing was received for)
+// must leave exactly as it was for them. Saved and opened again they draw on their own axis
+// without a word; Raw Data then Processed Data gives back the curve; a CPE window keeps the
+// figures its run worked out.
+#include "datafiles/File_Commands.h"
+#include "instrument/TLX_LinkF.h"
+#include "instrument/cpe_runtime.h"
+#include "records/app_globals.h"
+#include "records/golb_var.h"
+#include "records/technique_table.h"
+#include "sim_instrument.h"
+#include "sim_run_fixture.h"
+#include "techniques/TCA_ParaF.h"
+#include "techniques/TCPE_ParaF.h"
+#include "techniques/TPara_Dialog.h"
+#include "workspace/App_Forms.h"
+#include "workspace/TChild_ExpF.h"
+#include "workspace/TMainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using sim::k_second;
+
+namespace {
+
+// How the run ends.
+enum class End { Time, Stop, Condition };
+
+struct Ordinary_Run {
+    const char* name;
+    int16_t tech;
+    // The window's record before its dialog shows it, then the dialog's controls before Apply.
+    std::function<void(TChild_ExpF&)> records;
+    std::function<void()> controls;
+    End end;
+    int32_t stop_at; // End::Stop: STOP once this point has come
+    const char* x_label;
+};
+
+void PrintTo(const Ordinary_Run& r, std::ostream* os) {
+    *os << r.name;
+}
+
+template <class Rec> void short_staircase(Rec& r, int16_t from, int16_t to) {
+    r.E_Initial = from;
+    r.E_Final = to;
+    r.Step_E = 4;
+}
+
+void short_cv(TChild_ExpF& w) {
+    w.CVParameters.E_Initial = 0;
+    w.CVParameters.E_Switch1 = 300;
+    w.CVParameters.E_Final = 0;
+    w.CVParameters.Segments = 2;
+    w.CVParameters.Scan_Rate = 200;
+}
+
+void lsv(TChild_ExpF& w) {
+    w.LSVParameters.E_Final = -400;
+}
+
+void mccv(TChild_ExpF& w) {
+    w.MCCVParameters.Ch2_Same = 0;
+    w.MCCVParameters.E_Ch2 = 200;
+    w.EXParameters.Channel_View = 1;
+}
+
+void cp(TChild_ExpF& w) {
+    w.EXParameters.Cell = 2;
+    w.CPParameters.I_Applied = 20;
+    w.CPParameters.Time = 20;
+    w.CPParameters.Sample_Index = 8; // 0.1 sec
+}
+
+void mca(TChild_ExpF& w) {
+    w.EXParameters.Cell = 2;
+    w.MCAParameters.E_Ch1 = 300;
+    w.MCAParameters.E_Ch2 = -200;
+    w.MCAParameters.Time_Limit = 20;
+    w.MCAParameters.Sample_Index = 2; // 0.2 sec
+    w.MCAParameters.FS_Index = 3;
+}
+
+void da(TChild_ExpF& w) {
+    DAParameters& p = w.DAParameters;
+    p.Time = 4;
+    p.Time_Unit = 1;
+    p.Sample_Index = 8; // 100 ms
+    p.Ch2_On = true;
+    p.Ch2_Same = 0;
+    p.E_Range = 0;
+    p.E_Range2 = 1;
+}
+
+void ca_controls() {
+    TCA_ParaF& d = *Forms().CA_ParaF;
+    d.EdCAE0->setText("0");
+    d.EdCAE1->setText("600");
+    d.EdCAE2->setText("0");
+    d.EdCAT1->setText("1000");
+    d.EdCAT2->setText("500");
+    d.QuiteTime->setText("1");
+    d.CB_MdataPoints->setCurrentIndex(0); // 1 ms
+    d.CB_CR->setCurrentIndex(2);          // 1 mA
+}
+
+void cpe_controls() {
+    TCPE_ParaF& d = *Forms().CPE_ParaF;
+    d.EdBEE1->setText("600");
+    d.EdTL->setText("30");
+    d.CB_TU->setCurrentIndex(1);
+    d.CbDR->setCurrentIndex(6); // 0.5 sec: 60 points
+}
+
+void cpe_ratio_controls() {
+    cpe_controls();
+    TCPE_ParaF& d = *Forms().CPE_ParaF;
+    d.EdTL->setText("60");
+    d.CBRio->click();
+    d.EdRio->setText("400");
+}
+
+void cpe_minimum_current_controls() {
+    cpe_controls();
+    TCPE_ParaF& d = *Forms().CPE_ParaF;
+    d.EdTL->setText("60");
+    d.CBMCL->click();
+    d.EdMCL->setText("3");
+    d.CB_CLU->setCurrentIndex(1); // uA
+}
+
+void cpe_charge_controls() {
+    cpe_controls();
+    TCPE_ParaF& d = *Forms().CPE_ParaF;
+    d.EdTL->setText("60");
+    d.CBCLim->click();
+    d.EdClim->setText("60");
+    d.CB_ChLU->setCurrentIndex(0); // uC
+}
+
+// The conditions again at 20 samples a second: several samples come in one packet, so the
+// condition can be met before a packet's last sample.
+void fast(void (*controls)()) {
+    controls();
+    Forms().CPE_ParaF->CbDR->setCurrentIndex(9); // 0.05 sec
+}
+
+const char* const k_potential = "Potential (mV)";
+
+const Ordinary_Run k_runs[] = {
+    {"CV", golb::Tech_CV, short_cv, nullptr, End::Time, 0, k_potential},
+    {"CVStopped", golb::Tech_CV, short_cv, nullptr, End::Stop, 400, k_potential},
+    {"LSV", golb::Tech_LSV, lsv, nullptr, End::Time, 0, k_potential},
+    {"LSVStopped", golb::Tech_LSV, lsv, nullptr, End::Stop, 150, k_potential},
+    {"MCCV", golb::Tech_MCCV, mccv, nullptr, End::Time, 0, k_potential},
+    {"MCCVStopped", golb::Tech_MCCV, mccv, nullptr, End::Stop, 700, k_potential},
+    {"CA", golb::Tech_CA, nullptr, ca_controls, End::Time, 0, "Time (mSec)"},
+    {"CAStopped", golb::Tech_CA, nullptr, ca_controls, End::Stop, 700, "Time (mSec)"},
+    {"CPE", golb::Tech_CPE, nullptr, cpe_controls, End::Time, 0, "Time (Sec)"},
+    {"CPEStopped", golb::Tech_CPE, nullptr, cpe_controls, End::Stop, 25, "Time (Sec)"},
+    {"CPERatio", golb::Tech_CPE, nullptr, cpe_ratio_controls, End::Condition, 0, "Time (Sec)"},
+    {"CPEMinimumCurrent", golb::Tech_CPE, nullptr, cpe_minimum_current_controls, End::Condition,
+     0, "Time (Sec)"},
+    {"CPECharge", golb::Tech_CPE, nullptr, cpe_charge_controls, End::Condition, 0, "Time (Sec)"},
+    {"CPERatioFast", golb::Tech_CPE, nullptr, [] { fast(cpe_ratio_controls); }, End::Condition, 0,
+     "Time (Sec)"},
+    {"CPEMinimumCurrentFast", golb::Tech_CPE, nullptr, [] { fast(cpe_minimum_current_controls); },
+     End::Condition, 0, "Time (Sec)"},
+    {"CPEChargeFast", golb::Tech_CPE, nullptr, [] { fast(cpe_charge_controls); }, End::Condition,
+     0, "Time (Sec)"},
+    {"CP", golb::Tech_CP, cp, nullptr, End::Time, 0, "Time (Sec)"},
+    {"CPStopped", golb::Tech_CP, cp, nullptr, End::Stop, 90, "Time (Sec)"},
+    {"SW", golb::Tech_SW, [](TChild_ExpF& w) { short_staircase(w.SWParameters, 0, 100); }, nullptr,
+     End::Time, 0, k_potential},
+    {"SWStopped", golb::Tech_SW, [](TChild_ExpF& w) { short_staircase(w.SWParameters, 0, 100); },
+     nullptr, End::Stop, 10, k_potential},
+    {"DP", golb::Tech_DP, [](TChild_ExpF& w) { short_staircase(w.DPParameters, 100, 0); }, nullptr,
+     End::Time, 0, k_potential},
+    {"DPStopped", golb::Tech_DP, [](TChild_ExpF& w) { short_staircase(w.DPParameters, 100, 0); },
+     nullptr, End::Stop, 10, k_potential},
+    {"MCA", golb::Tech_MCA, mca, nullptr, End::Time, 0, "Time (Sec)"},
+    {"MCAStopped", golb::Tech_MCA, mca, nullptr, End::Stop, 40, "Time (Sec)"},
+    {"DA", golb::Tech_DA, da, nullptr, End::Time, 0, "Time (Sec)"},
+    {"DAStopped", golb::Tech_DA, da, nullptr, End::Stop, 15, "Time (Sec)"},
+};
+
+// What a window shows and keeps of its run.
+struct Shown {
+    std::vector<int32_t> x, raw, y, recv, aux1, aux2;
+    std::string x_label;
+    int32_t expected = 0, received = 0;
+    bool by_number = false;
+    std::array<double, 5> cpe{};
+
+    bool operator==(const Shown& o) const {
+        return x == o.x && raw == o.raw && y == o.y && recv == o.recv && aux1 == o.aux1 &&
+               aux2 == o.aux2 && x_label == o.x_label && expected == o.expected &&
+               received == o.received && by_number == o.by_number;
+    }
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "\"" << s.x_label << "\" N " << s.expected << " received " << s.received
+        << (s.by_number ? " by number" : "") << " x.. " << (s.x.empty() ? 0 : s.x.back())
+        << " raw.. " << (s.raw.empty() ? 0 : s.raw.back()) << " CPE";
+    for (double r : s.cpe)
+        *os << " " << r;
+}
+
+std::vector<int32_t> first_of(const std::vector<int32_t>& a, size_t n) {
+    return {a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(n, a.size()))};
+}
+
+Shown shown_of(const TChild_ExpF& w) {
+    Shown s;
+    const auto& ex = w.EXParameters;
+    const size_t n = static_cast<size_t>(std::max(ex.Points_Expected, 0)) + 1;
+    const bool pairs = technique::has(ex.Tech, technique::Two_Samples_Per_Point);
+    s.x = first_of(w.X_Data, n);
+    s.raw = first_of(w.Raw_Data, n);
+    s.y = first_of(w.Y_Data, n);
+    s.recv = first_of(w.Recv_Data, pairs ? 2 * n : n);
+    const auto slot = static_cast<size_t>(w.Slot);
+    s.aux1 = first_of(G().Aux_Data_1[slot], n);
+    s.aux2 = first_of(G().Aux_Data_2[slot], n);
+    s.x_label = w.X_Label;
+    s.expected = ex.Points_Expected;
+    s.received = ex.Points_Received;
+    s.by_number = w.Points_By_Number;
+    if (ex.Tech == golb::Tech_CPE) s.cpe = w.CPEParameters.Run_Results;
+    return s;
+}
+
+// The figures of the CPE summary the run wrote in its window's log, by label.
+std::string summary_line(const TChild_ExpF& w, const QString& label) {
+    const QStringList lines = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (lines[i].startsWith(label)) return lines[i].toStdString();
+    return {};
+}
+
+class Ordinary_Runs : public e2e::Sim_Run_Fixture,
+                      public testing::WithParamInterface<Ordinary_Run> {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        main_ = Forms().MainForm;
+        ASSERT_TRUE(folder_.isValid());
+        golb::Folders().WorkingDir = QFile::encodeName(folder_.path()).toStdString();
+    }
+
+    // The window of the row, applied by its dialog and run to its end.
+    TChild_ExpF* ran(const Ordinary_Run& run) {
+        TChild_ExpF* w = new_window(run.tech);
+        if (!w) return nullptr;
+        if (run.records) run.records(*w);
+        TPara_Dialog* dialog = TPara_Dialog::Of(run.tech);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return nullptr;
+        dialog->Values_to_Label();
+        if (run.controls) run.controls();
+        dialog->SBApplyClick();
+        EXPECT_TRUE(G().Para_OK) << ui_.texts().join(" | ").toStdString();
+        EXPECT_FALSE(w->Points_By_Number);
+        EXPECT_EQ(w->X_Label, run.x_label);
+        main_->RunStopBtn->click();
+        EXPECT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        sequencer();
+        bool stopped = false;
+        const bool ended = run_until(
+            [&] {
+                if (run.end == End::Stop && !stopped && G().Run_Active &&
+                    w->Point_Index >= run.stop_at) {
+                    main_->RunStopBtn->click();
+                    stopped = true;
+                }
+                return !G().Run_Active;
+            },
+            300 * k_second);
+        EXPECT_TRUE(ended) << "the run did not end";
+        for (int i = 0; i < 8; ++i)
+            step();
+        EXPECT_EQ(stopped, run.end == End::Stop);
+        const int32_t n = w->EXParameters.Points_Expected;
+        if (run.end == End::Time) {
+            EXPECT_EQ(w->EXParameters.Points_Received, n);
+        } else {
+            EXPECT_GT(w->EXParameters.Points_Received, 0);
+            EXPECT_LT(w->EXParameters.Points_Received, n);
+        }
+        EXPECT_TRUE(w->Has_Data);
+        EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+        return w;
+    }
+
+    TMainForm* main_ = nullptr;
+    QTemporaryDir folder_;
+};
+
+// Saved and opened again, the run draws on its own axis and says nothing: the points are
+// those of the records, not shown by number, and every figure comes back.
+TEST_P(Ordinary_Runs, ReopensOnItsOwnAxisWithoutAWord) {
+    const Ordinary_Run& run = GetParam();
+    connect_instrument();
+    TChild_ExpF* w = ran(run);
+    ASSERT_NE(w, nullptr);
+    const Shown before = shown_of(*w);
+    EXPECT_EQ(before.x_label, run.x_label);
+
+    TChild_ExpF* r = save_and_open_copy(folder_);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"})
+        << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(r->Has_Data);
+    const Shown after = shown_of(*r);
+    EXPECT_EQ(after, before);
+    // A file keeps a real in 15 significant digits.
+    for (size_t i = 0; i < before.cpe.size(); ++i)
+        EXPECT_NEAR(after.cpe[i], before.cpe[i], std::fabs(before.cpe[i]) * 1e-14) << i;
+    EXPECT_FALSE(r->Points_By_Number);
+    EXPECT_FALSE(r->Memo1->toPlainText().contains("[Point]"));
+}
+
+// Raw Data on the run's own window, then Processed Data: the samples as received are the
+// curve, so the curve, its peaks and a CPE window's figures are those of the run.
+TEST_P(Ordinary_Runs, RawDataThenProcessedGivesTheRunBack) {
+    const Ordinary_Run& run = GetParam();
+    connect_instrument();
+    TChild_ExpF* w = ran(run);
+    ASSERT_NE(w, nullptr);
+    // The peaks as the run's end found them.
+    const auto& ex = w->EXParameters;
+    const int16_t peaks = ex.Peak_Count;
+    const std::vector<int32_t> peak_points(w->Peak_Point.begin(), w->Peak_Point.begin() + 8);
+    const Shown before = shown_of(*w);
+
+    // A stopped run's popup follows its data at the next redraw, as the Part has it.
+    if (run.end == End::Stop) w->FormShow();
+    ASSERT_TRUE(w->RawData1->isEnabled());
+    w->RawData1->trigger();
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+    w->Original1->trigger();
+    EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join(" | ").toStdString();
+    const Shown after = shown_of(*w);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.cpe, before.cpe);
+    // A stopped run was never searched for peaks; one searched at its end finds them again.
+    if (run.end != End::Stop) {
+        EXPECT_EQ(ex.Peak_Count, peaks);
+        EXPECT_EQ(std::vector<int32_t>(w->Peak_Point.begin(), w->Peak_Point.begin() + 8),
+                  peak_points);
+    }
+    if (run.tech != golb::Tech_CPE) return;
+    // The report, the PDF and the file print the figures the run's summary showed.
+    const auto& results = w->CPEParameters.Run_Results;
+    EXPECT_EQ(summary_line(*w, "Charge (C) = "), "Charge (C) = " + instrument::CPE_Number(results[3]));
+    EXPECT_EQ(summary_line(*w, "End I (A) = "), "End I (A) = " + instrument::CPE_Number(results[1]));
+    EXPECT_EQ(summary_line(*w, "Net Charge (C) = "),
+              "Net Charge (C) = " + instrument::CPE_Number(results[4]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Ordinary_Runs, testing::ValuesIn(k_runs),
+                         [](const testing::TestParamInfo<Ordinary_Run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
