@@ -335,6 +335,12 @@ TEST_P(Ordinary_Runs, ReopensOnItsOwnAxisWithoutAWord) {
         EXPECT_NEAR(after.cpe[i], before.cpe[i], std::fabs(before.cpe[i]) * 1e-14) << i;
     EXPECT_FALSE(r->Points_By_Number);
     EXPECT_FALSE(r->Memo1->toPlainText().contains("[Point]"));
+    if (run.tech != golb::Tech_CPE) return;
+    // Raw Data on the opened file works the run's own figures out again from its samples.
+    ASSERT_TRUE(r->RawData1->isEnabled());
+    r->RawData1->trigger();
+    EXPECT_EQ(ui_.texts(), QStringList{"Open a data file"});
+    EXPECT_EQ(r->CPEParameters.Run_Results, before.cpe);
 }
 
 // Raw Data on the run's own window, then Processed Data: the samples as received are the
