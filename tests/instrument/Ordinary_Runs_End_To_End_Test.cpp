@@ -5,7 +5,10 @@
 // without a word; Raw Data then Processed Data gives back the curve; a CPE window keeps the
 // figures its run worked out.
 #include "datafiles/File_Commands.h"
+#include "datafiles/TOSetopF.h"
+#include "datafiles/TOverlayF.h"
 #include "instrument/TLX_LinkF.h"
+#include "instrument/TSqn_RunF.h"
 #include "instrument/cpe_runtime.h"
 #include "records/app_globals.h"
 #include "records/golb_var.h"
@@ -14,6 +17,8 @@
 #include "sim_run_fixture.h"
 #include "techniques/TCA_ParaF.h"
 #include "techniques/TCPE_ParaF.h"
+#include "techniques/TCV_ParaF.h"
+#include "techniques/TMulRunF.h"
 #include "techniques/TPara_Dialog.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
@@ -22,9 +27,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -175,15 +183,15 @@ const Ordinary_Run k_runs[] = {
     {"CPE", golb::Tech_CPE, nullptr, cpe_controls, End::Time, 0, "Time (Sec)"},
     {"CPEStopped", golb::Tech_CPE, nullptr, cpe_controls, End::Stop, 25, "Time (Sec)"},
     {"CPERatio", golb::Tech_CPE, nullptr, cpe_ratio_controls, End::Condition, 0, "Time (Sec)"},
-    {"CPEMinimumCurrent", golb::Tech_CPE, nullptr, cpe_minimum_current_controls, End::Condition,
-     0, "Time (Sec)"},
+    {"CPEMinimumCurrent", golb::Tech_CPE, nullptr, cpe_minimum_current_controls, End::Condition, 0,
+     "Time (Sec)"},
     {"CPECharge", golb::Tech_CPE, nullptr, cpe_charge_controls, End::Condition, 0, "Time (Sec)"},
     {"CPERatioFast", golb::Tech_CPE, nullptr, [] { fast(cpe_ratio_controls); }, End::Condition, 0,
      "Time (Sec)"},
     {"CPEMinimumCurrentFast", golb::Tech_CPE, nullptr, [] { fast(cpe_minimum_current_controls); },
      End::Condition, 0, "Time (Sec)"},
-    {"CPEChargeFast", golb::Tech_CPE, nullptr, [] { fast(cpe_charge_controls); }, End::Condition,
-     0, "Time (Sec)"},
+    {"CPEChargeFast", golb::Tech_CPE, nullptr, [] { fast(cpe_charge_controls); }, End::Condition, 0,
+     "Time (Sec)"},
     {"CP", golb::Tech_CP, cp, nullptr, End::Time, 0, "Time (Sec)"},
     {"CPStopped", golb::Tech_CP, cp, nullptr, End::Stop, 90, "Time (Sec)"},
     {"SW", golb::Tech_SW, [](TChild_ExpF& w) { short_staircase(w.SWParameters, 0, 100); }, nullptr,
@@ -375,8 +383,10 @@ TEST_P(Ordinary_Runs, RawDataThenProcessedGivesTheRunBack) {
     if (run.tech != golb::Tech_CPE) return;
     // The report, the PDF and the file print the figures the run's summary showed.
     const auto& results = w->CPEParameters.Run_Results;
-    EXPECT_EQ(summary_line(*w, "Charge (C) = "), "Charge (C) = " + instrument::CPE_Number(results[3]));
-    EXPECT_EQ(summary_line(*w, "End I (A) = "), "End I (A) = " + instrument::CPE_Number(results[1]));
+    EXPECT_EQ(summary_line(*w, "Charge (C) = "),
+              "Charge (C) = " + instrument::CPE_Number(results[3]));
+    EXPECT_EQ(summary_line(*w, "End I (A) = "),
+              "End I (A) = " + instrument::CPE_Number(results[1]));
     EXPECT_EQ(summary_line(*w, "Net Charge (C) = "),
               "Net Charge (C) = " + instrument::CPE_Number(results[4]));
 }
@@ -385,5 +395,177 @@ INSTANTIATE_TEST_SUITE_P(Families, Ordinary_Runs, testing::ValuesIn(k_runs),
                          [](const testing::TestParamInfo<Ordinary_Run>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the files of ordinary work --------------------------------------------------------------
+
+// The messages and questions shown (dialog titles and file choices are not).
+int said(const Scripted_Ui_Services& ui) {
+    return ui.count(QStringLiteral("message")) + ui.count(QStringLiteral("question"));
+}
+
+class Ordinary_Files : public e2e::Sim_Run_Fixture {
+public:
+    void SetUp() override {
+        Start_Program(nullptr);
+        main_ = Forms().MainForm;
+        ASSERT_TRUE(folder_.isValid());
+        golb::Folders().WorkingDir = QFile::encodeName(folder_.path()).toStdString();
+        connect_instrument();
+    }
+
+    QString path(const char* name) const { return folder_.path() + QLatin1Char('/') + name; }
+
+    // File › Open of `name`; the window it opened in.
+    TChild_ExpF* open(const QString& name) {
+        ui_.files.push_back(name);
+        file_commands::Open1Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Exp_Window(G().Active_Slot);
+    }
+
+    TMainForm* main_ = nullptr;
+    QTemporaryDir folder_;
+};
+
+// A series' files saved automatically, the second subtracted from the first and the
+// difference saved: each opens on the sweep's potentials without a word, the subtraction of two
+// files of the same sweep is made, and Convert to Text and the overlay take all three without a
+// word.
+TEST_F(Ordinary_Files, ASeriesAndItsDifferenceOpenConvertAndOverlayWithoutAWord) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    short_cv(*w);
+    Forms().CV_ParaF->from_CV_Values_to_Label();
+    Forms().CV_ParaF->SBApplyClick();
+    TMulRunF& options = *MulRunF();
+    options.FormShow();
+    ui_.folder = folder_.path();
+    options.DirectoryListBox1Click();
+    options.Ed_DelayT->setText("2");
+    options.ED_NRuns->setText("2");
+    options.ED_SRNum->setText("1");
+    options.ED_FileName->setText(QStringLiteral("Zn"));
+    options.CB_AutoSave->setChecked(true);
+    options.SBApply->click();
+    ASSERT_TRUE(w->BetweenExp.Series_Armed);
+    // Stirred in a quiet time before each run, the solution is back to bulk: the second
+    // run's curve is the first's (a still one would start with a spike beyond the overlay's
+    // scale, which the overlay rightly warns about).
+    w->EXParameters.Quiet_Time = 2;
+    w->BetweenExp.Stir = 1;
+    ui_.clear();
+    main_->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+    finish_run();
+    to_next_series_run();
+    finish_run();
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    const int32_t n = w->EXParameters.Points_Expected;
+    const std::vector<int32_t> x = first_of(w->X_Data, static_cast<size_t>(n) + 1);
+    ASSERT_TRUE(QFileInfo::exists(path("Zn0001.CV0")));
+    ASSERT_TRUE(QFileInfo::exists(path("Zn0002.CV0")));
+    w->EXParameters.Unsaved = false;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Each of the series' files opens on its own axis.
+    std::vector<std::vector<int32_t>> raws;
+    for (const char* name : {"Zn0001.CV0", "Zn0002.CV0"}) {
+        SCOPED_TRACE(name);
+        ui_.clear();
+        TChild_ExpF* r = open(path(name));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+        EXPECT_FALSE(r->Points_By_Number);
+        EXPECT_EQ(r->X_Label, k_potential);
+        EXPECT_EQ(first_of(r->X_Data, static_cast<size_t>(n) + 1), x);
+        raws.push_back(first_of(r->Raw_Data, static_cast<size_t>(n) + 1));
+        r->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The second subtracted from the first, saved, opened again.
+    TChild_ExpF* first = open(path("Zn0001.CV0"));
+    ASSERT_NE(first, nullptr);
+    ui_.clear();
+    ui_.files.push_back(path("Zn0002.CV0"));
+    main_->FileSubtraction1Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    EXPECT_TRUE(first->Memo1->toPlainText().contains(QStringLiteral("Done :File Subtraction")));
+    EXPECT_FALSE(first->Points_By_Number);
+    EXPECT_EQ(first_of(first->X_Data, static_cast<size_t>(n) + 1), x);
+    for (int32_t i = 0; i <= n; ++i)
+        ASSERT_EQ(first->Raw_Data[static_cast<size_t>(i)],
+                  raws[0][static_cast<size_t>(i)] - raws[1][static_cast<size_t>(i)])
+            << i;
+    ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(
+        *first, QFile::encodeName(path("diff.CV0")).toStdString()));
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui_.clear();
+    TChild_ExpF* diff = open(path("diff.CV0"));
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    EXPECT_FALSE(diff->Points_By_Number);
+    EXPECT_EQ(diff->X_Label, k_potential);
+    EXPECT_EQ(first_of(diff->X_Data, static_cast<size_t>(n) + 1), x);
+    close_windows();
+
+    // Convert to Text of the three: nothing to ask, all converted.
+    const QStringList names = {"Zn0001.CV0", "Zn0002.CV0", "diff.CV0"};
+    ui_.clear();
+    convert_to_text(folder_.path(), names);
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    for (const char* out : {"Zn0001_CV.dat", "Zn0002_CV.dat", "diff_CV.dat"})
+        EXPECT_TRUE(QFileInfo::exists(path(out))) << out;
+
+    // The overlay: the first as its base, the others added.
+    ui_.clear();
+    with_overlay(folder_.path(), [&](TOverlayF& overlay, TOSetopF& setup) {
+        select_named(setup.FileListBox1, {names[0]});
+        setup.NewBtClick();
+        select_named(setup.FileListBox1, names.mid(1));
+        setup.AddBtClick();
+        EXPECT_EQ(overlay.S.OL_Count, 3);
+    });
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+}
+
+// A sequence step's file opens on its sweep's potentials without a word.
+TEST_F(Ordinary_Files, ASequenceStepsFileOpensWithoutAWord) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    short_cv(*w);
+    Forms().CV_ParaF->from_CV_Values_to_Label();
+    Forms().CV_ParaF->SBApplyClick();
+    TSqn_RunF& seq = *Forms().Sqn_RunF;
+    main_->Show_New_Sequence();
+    seq.show();
+    ui_.folder = folder_.path();
+    seq.DirectoryListBox1Click();
+    seq.ED_FN->setText(QStringLiteral("Step"));
+    ui_.clear();
+    seq.RunStopBtn->click();
+    run_sequence_step();
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    const QString file = path("Step_1_0001.CV0");
+    ASSERT_TRUE(QFileInfo::exists(file))
+        << QDir(folder_.path()).entryList().join(" ").toStdString();
+    const int32_t n = w->EXParameters.Points_Expected;
+    const std::vector<int32_t> x = first_of(w->X_Data, static_cast<size_t>(n) + 1);
+    const std::vector<int32_t> raw = first_of(w->Raw_Data, static_cast<size_t>(n) + 1);
+    seq.Bt_Exit->click();
+    close_windows();
+
+    ui_.clear();
+    TChild_ExpF* r = open(file);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+    EXPECT_FALSE(r->Points_By_Number);
+    EXPECT_EQ(r->X_Label, k_potential);
+    EXPECT_EQ(first_of(r->X_Data, static_cast<size_t>(n) + 1), x);
+    EXPECT_EQ(first_of(r->Raw_Data, static_cast<size_t>(n) + 1), raw);
+}
 
 } // namespace
