@@ -7,6 +7,7 @@
 #include "datafiles/File_Commands.h"
 #include "datafiles/TOSetopF.h"
 #include "datafiles/TOverlayF.h"
+#include "datafiles/data_file.h"
 #include "instrument/TLX_LinkF.h"
 #include "instrument/TSqn_RunF.h"
 #include "instrument/cpe_runtime.h"
@@ -566,6 +567,102 @@ TEST_F(Ordinary_Files, ASequenceStepsFileOpensWithoutAWord) {
     EXPECT_EQ(r->X_Label, k_potential);
     EXPECT_EQ(first_of(r->X_Data, static_cast<size_t>(n) + 1), x);
     EXPECT_EQ(first_of(r->Raw_Data, static_cast<size_t>(n) + 1), raw);
+}
+
+// ---- a dialog's RUN with valid values typed -----------------------------------------------
+
+// RUN in a window's technique dialog with valid values typed runs exactly those values: the
+// window's record, the records the instrument received and (with Auto Save over a used
+// number, replaced after a Yes) the saved file hold them, the dialog closes and the window
+// runs in front; also when another window came in front under the open dialog. The other
+// window keeps its own values.
+TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
+    struct Case {
+        const char* name;
+        bool behind;    // another window comes in front while the dialog is open
+        bool auto_save; // a series of one run saved over a file already there
+    };
+    const Case cases[] = {
+        {"in front", false, false},
+        {"behind another window", true, false},
+        {"Auto Save", false, true},
+        {"Auto Save, behind another window", true, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChild_ExpF* w = new_window(golb::Tech_CV);
+        ASSERT_NE(w, nullptr);
+        short_cv(*w);
+        TCV_ParaF& cv = *Forms().CV_ParaF;
+        cv.from_CV_Values_to_Label();
+        cv.SBApplyClick();
+        TChild_ExpF* other = new_window(golb::Tech_CV);
+        ASSERT_NE(other, nullptr);
+        short_cv(*other);
+        cv.from_CV_Values_to_Label();
+        cv.SBApplyClick();
+        const int16_t other_switch = other->CVParameters.E_Switch1;
+        const QString saved = path("Zn0001.CV0");
+        if (c.auto_save) {
+            QFile f(saved);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("earlier");
+            f.close();
+            w->BetweenExp.Auto_Save = true;
+            w->BetweenExp.Series_Armed = true;
+            w->BetweenExp.Runs = 1;
+            w->BetweenExp.Start_Run_Number = 1;
+            w->BetweenExp.Base_Name = "Zn";
+        }
+        main_->Activate_Window(w->Slot);
+        const int16_t typed = static_cast<int16_t>(200 + 10 * ++row);
+        ui_.clear();
+        ui_.answers = {Answer::Yes}; // replace the file there
+        const size_t first = sim_->received().size();
+        ui_.on_modal = [&](QDialog& d) {
+            EXPECT_EQ(&d, &cv);
+            cv.show();
+            if (c.behind) main_->Activate_Window(other->Slot);
+            cv.EdCVE2->setText(QString::number(typed));
+            cv.RunStopBtn->click();
+            return 0;
+        };
+        main_->ChangeParameters1Click();
+        ui_.on_modal = nullptr;
+        ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
+        EXPECT_EQ(ui_.count(QStringLiteral("question")), c.auto_save ? 1 : 0)
+            << ui_.texts().join(" | ").toStdString();
+        EXPECT_FALSE(cv.isVisible());
+        EXPECT_EQ(G().Run_Slot, w->Slot);
+        EXPECT_EQ(G().Active_Slot, w->Slot);
+        EXPECT_EQ(w->CVParameters.E_Switch1, typed);
+        EXPECT_EQ(w->EXParameters.Points_Expected, 2 * typed);
+        EXPECT_EQ(other->CVParameters.E_Switch1, other_switch);
+        finish_run();
+        EXPECT_EQ(w->EXParameters.Points_Received, 2 * typed);
+        // What the instrument received is built from the window's record as it stands.
+        // What the instrument received is built from the window's record as it stands (a
+        // series' end sets the purge and stirrer back).
+        std::vector<std::string> expected = {"Init_Cond_New", "CV_Wave",        "CV_Data",
+                                             "TFunc_Stop",    "TFunc_MS_Start", "Cell_On_New",
+                                             "Tline_ld",      "Tline_go"};
+        if (c.auto_save) expected.push_back("Set_Purge_and_Stir");
+        std::vector<const char*> names_sent;
+        for (const std::string& name : expected)
+            names_sent.push_back(name.c_str());
+        EXPECT_EQ(e2e::Record_Names(*sim_, *w, first, names_sent), expected);
+        if (c.auto_save) {
+            App_Globals g;
+            Exp_Data back;
+            ASSERT_TRUE(
+                ecfiles::Read_Data_File(QFile::encodeName(saved).toStdString(), back, g, 1).ok);
+            EXPECT_EQ(back.CVParameters.E_Switch1, typed);
+            EXPECT_EQ(back.EXParameters.Points_Expected, 2 * typed);
+            QFile::remove(saved);
+        }
+        close_windows();
+    }
 }
 
 } // namespace

@@ -44,8 +44,8 @@ std::string differences(const Shown& a, const Shown& b) {
     std::string out;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (a[i] != b[i])
-            out += " " + a[i].first.toStdString() + ": \"" + a[i].second.toStdString() +
-                   "\" / \"" + b[i].second.toStdString() + "\"";
+            out += " " + a[i].first.toStdString() + ": \"" + a[i].second.toStdString() + "\" / \"" +
+                   b[i].second.toStdString() + "\"";
     if (a.size() != b.size()) out += " (another number of controls)";
     return out;
 }
