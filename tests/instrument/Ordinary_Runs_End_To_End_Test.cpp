@@ -581,12 +581,15 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
         const char* name;
         bool behind;    // another window comes in front while the dialog is open
         bool auto_save; // a series of one run saved over a file already there
+        bool unsaved;   // the window holds an unsaved run, saved first after a Yes
     };
     const Case cases[] = {
-        {"in front", false, false},
-        {"behind another window", true, false},
-        {"Auto Save", false, true},
-        {"Auto Save, behind another window", true, true},
+        {"in front", false, false, false},
+        {"behind another window", true, false, false},
+        {"Auto Save", false, true, false},
+        {"Auto Save, behind another window", true, true, false},
+        {"an unsaved run saved first", false, false, true},
+        {"an unsaved run saved first, behind another window", true, false, true},
     };
     int row = 0;
     for (const Case& c : cases) {
@@ -597,6 +600,12 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
         TCV_ParaF& cv = *Forms().CV_ParaF;
         cv.from_CV_Values_to_Label();
         cv.SBApplyClick();
+        const QString before_run = path("before.CV0");
+        if (c.unsaved) {
+            main_->RunStopBtn->click();
+            finish_run();
+            ASSERT_TRUE(w->Has_Data && w->EXParameters.Unsaved);
+        }
         TChild_ExpF* other = new_window(golb::Tech_CV);
         ASSERT_NE(other, nullptr);
         short_cv(*other);
@@ -618,7 +627,8 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
         main_->Activate_Window(w->Slot);
         const int16_t typed = static_cast<int16_t>(200 + 10 * ++row);
         ui_.clear();
-        ui_.answers = {Answer::Yes}; // replace the file there
+        ui_.answers = {Answer::Yes}; // save the unsaved run; replace the file there
+        if (c.unsaved) ui_.files.push_back(before_run);
         const size_t first = sim_->received().size();
         ui_.on_modal = [&](QDialog& d) {
             EXPECT_EQ(&d, &cv);
@@ -631,7 +641,7 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
         main_->ChangeParameters1Click();
         ui_.on_modal = nullptr;
         ASSERT_TRUE(G().Run_Active) << ui_.texts().join(" | ").toStdString();
-        EXPECT_EQ(ui_.count(QStringLiteral("question")), c.auto_save ? 1 : 0)
+        EXPECT_EQ(ui_.count(QStringLiteral("question")), c.auto_save || c.unsaved ? 1 : 0)
             << ui_.texts().join(" | ").toStdString();
         EXPECT_FALSE(cv.isVisible());
         EXPECT_EQ(G().Run_Slot, w->Slot);
@@ -660,6 +670,17 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
             EXPECT_EQ(back.CVParameters.E_Switch1, typed);
             EXPECT_EQ(back.EXParameters.Points_Expected, 2 * typed);
             QFile::remove(saved);
+        }
+        if (c.unsaved) {
+            // The run saved before holds the values it ran.
+            App_Globals g;
+            Exp_Data back;
+            ASSERT_TRUE(
+                ecfiles::Read_Data_File(QFile::encodeName(before_run).toStdString(), back, g, 1)
+                    .ok);
+            EXPECT_EQ(back.CVParameters.E_Switch1, 300);
+            EXPECT_EQ(back.EXParameters.Points_Received, 600);
+            QFile::remove(before_run);
         }
         close_windows();
     }
