@@ -111,23 +111,51 @@ std::vector<std::string> CPE_Summary(CPE_Runtime& r, Exp_Data& w, const std::str
             dashes};
 }
 
+bool CPE_End_Condition_Met(const CPEParameters& p, double raw, double initial_current,
+                           double charge_c) {
+    const double current = std::fabs(raw);
+    switch (p.End_Flags) {
+    case 1:
+        return current <= p.Min_Current_Counts;
+    case 2:
+        // A ratio to no initial current has no meaning.
+        return initial_current > 0 && current <= p.End_Ratio * initial_current / 1000.0;
+    case 4:
+        return std::fabs(charge_c) >= std::fabs(Charge_Limit_Coulombs(p));
+    default:
+        return false;
+    }
+}
+
 std::array<double, 5> CPE_Results_Of_Data(const Exp_Data& w) {
+    const CPEParameters& p = w.CPEParameters;
     CPE_Runtime r;
     set_factors(r, w, w.EXParameters.HCB9_Flag);
-    const int32_t k = std::clamp<int32_t>(
+    const int32_t last = std::clamp<int32_t>(
         std::min(w.EXParameters.Points_Received, w.EXParameters.Points_Expected), 0,
-        static_cast<int32_t>(w.Y_Data.size()) - 1);
+        static_cast<int32_t>(std::min(w.Y_Data.size(), w.Raw_Data.size())) - 1);
     const auto y = [&w](int32_t i) {
         return static_cast<double>(w.Y_Data[static_cast<size_t>(i)]);
     };
-    // The samples in the order the receiver handed them over.
-    r.Initial_Counts = y(std::min(k, 1));
+    // The samples in the order the receiver handed them over. A run its end condition ended
+    // counted up to the sample before the one that met it; the samples after that one in the
+    // same packet are kept in the data, but were never part of the run's figures.
+    double initial_current = 0.0;
+    for (int32_t k = 0; k <= last; ++k) {
+        if (k < 2) {
+            r.Initial_Counts = y(k);
+            initial_current = std::fabs(y(k));
+        }
+        if (CPE_End_Condition_Met(p, w.Raw_Data[static_cast<size_t>(k)], initial_current,
+                                  r.Charge_C))
+            break;
+        r.Last_Index = k;
+        r.End_A = y(k) * r.Amps_Per_Count;
+        r.Ratio = r.Initial_Counts != 0.0 ? std::fabs(y(k) * 1000.0 / r.Initial_Counts) : 0.0;
+        if (k > 0)
+            r.Charge_C += (k == 1 ? y(1) : (y(k) + y(k - 1)) / 2.0) * r.Coulombs_Per_Count_Sample;
+    }
     r.Initial_A = r.Initial_Counts * r.Amps_Per_Count;
-    r.End_A = y(k) * r.Amps_Per_Count;
-    r.Ratio = r.Initial_Counts != 0.0 ? std::fabs(y(k) * 1000.0 / r.Initial_Counts) : 0.0;
-    for (int32_t i = 1; i <= k; ++i)
-        r.Charge_C += (i == 1 ? y(1) : (y(i) + y(i - 1)) / 2.0) * r.Coulombs_Per_Count_Sample;
-    r.Last_Index = k;
     double background = 0.0;
     const double net = net_charge(r, w, background);
     return {r.Initial_A, r.End_A, r.Ratio, r.Charge_C, net};

@@ -57,16 +57,26 @@ std::vector<CPE_Shown> CPE_Add_Line(CPE_Runtime& r, Exp_Data& w, int kind, doubl
 // results go into the window's CPE record.
 std::vector<std::string> CPE_Summary(CPE_Runtime& r, Exp_Data& w, const std::string& ratio_text);
 
+// Whether sample k meets the record's end condition (End_Flags, one at a time: 1 the
+// minimum current, 2 the ratio to the initial current, 4 the charge limit), the test the
+// receiver makes on each sample of a run: raw the sample as received (Raw_Data[k]),
+// initial_current the initial current (|Y_Data| at index 1, at 0 for k = 0), charge_c the
+// charge counted before sample k. A ratio to no initial current ends nothing.
+bool CPE_End_Condition_Met(const CPEParameters& p, double raw, double initial_current,
+                           double charge_c);
+
 // The run's five results (initial current A, end current A, end ratio PPT, charge C, net
 // charge C) worked out again from the data the window holds, as the run worked them out
 // sample by sample and in its summary: over samples 0..k of Y_Data, k the last point
-// received (Points_Received, within the data); the initial current the sample at index 1
-// (at 0 for a run of one sample), the end current the one at k, their ratio (0 when the
-// initial current is 0), the charge the mean of each sample and the one before it (index 1
-// alone) times the coulombs per count-sample, summed from index 1, and the net charge as the
-// summary takes it. The factors are the record's (its full scale by the window's HCB9_Flag).
-// After a change of the data (a subtraction, a smoothing, Raw Data) the results describe the
-// curve the window then holds.
+// received (Points_Received, within the data) or, where the record's end condition is met
+// on the way (CPE_End_Condition_Met), the sample before the first that meets it, where the
+// run's figures ended; the initial current the sample at index 1 (at 0 for a run of one
+// sample), the end current the one at k, their ratio (0 when the initial current is 0),
+// the charge the mean of each sample and the one before it (index 1 alone) times the
+// coulombs per count-sample, summed from index 1, and the net charge as the summary takes
+// it. The factors are the record's (its full scale by the window's HCB9_Flag). On the data
+// as received they are the run's own figures; after a change of the data (a subtraction, a
+// smoothing, Raw Data) the results describe the curve the window then holds.
 std::array<double, 5> CPE_Results_Of_Data(const Exp_Data& w);
 
 // Whole seconds as hh:mm:ss (hours with at least two digits).

@@ -1,11 +1,13 @@
 #include "datafiles/Import_Convert_Fixture.h"
 
+#include "datafiles/File_Commands.h"
 #include "datafiles/Mk7_Commands.h"
 #include "records/golb_var.h"
 #include "techniques/run_data.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/data_views.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -369,4 +371,68 @@ TEST_F(Mk7_Commands_Test, RawDataKeepsACurveThatHoldsNothingReceived) {
                     .contains(QStringLiteral("Raw Data: nothing was received for this curve")))
         << ui.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(w->EXParameters.Unsaved);
+}
+
+// An imported curve saved and opened again is an ordinary file: its records make its points,
+// so it opens on its sweep's potentials without a word, with every point and the sweep's
+// axis as the import made them.
+TEST_F(Mk7_Commands_Test, AnImportSavedOpensOnItsOwnAxisWithoutAWord) {
+    std::string cut = CV_Text("1e-6", {"1e-6", "2e-6"}, 3);
+    cut.resize(cut.rfind("#\r\n") + 3); // the third segment opened, nothing more
+    cut += "0.1, 3e-6\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool iupac;
+    };
+    const Case cases[] = {
+        {"a CV as IUPAC", Peak_CV_Text(), true},
+        {"a CV as polarographic", Peak_CV_Text(), false},
+        {"an LSV", LSV_Text("50", {"1e-7", "-5e-7", "2e-7"}), false},
+        {"a CV file that ends early", cut, true},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = Path("import" + std::to_string(++file) + ".txt");
+        Write_Text(text, c.text);
+        Import(text, c.iupac);
+        TChild_ExpF* w = Exp_Window(G().Active_Slot);
+        ASSERT_NE(w, nullptr) << ui.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_FALSE(w->Points_By_Number);
+        const int32_t n = w->EXParameters.Points_Expected;
+        const std::vector<int32_t> x = Curve_Of(w->X_Data, n), raw = Curve_Of(w->Raw_Data, n),
+                                   y = Curve_Of(w->Y_Data, n);
+        const std::string label = w->X_Label;
+        const int32_t received = w->EXParameters.Points_Received;
+        const std::string saved = Path("import" + std::to_string(file) + ".dat");
+        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(*w, saved))
+            << ui.texts().join(QLatin1Char('|')).toStdString();
+
+        // A copy, since the saved file stays open in its window.
+        const std::string copy = Path("again" + std::to_string(file) + ".dat");
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(saved), QString::fromStdString(copy)));
+        ui.clear();
+        ui.files.push_back(QString::fromStdString(copy));
+        main->Open1Click();
+        Flush();
+        TChild_ExpF* r = Exp_Window(G().Active_Slot);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r, w);
+        EXPECT_EQ(ui.texts(), QStringList{"Open a data file"})
+            << ui.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(r->Points_By_Number);
+        EXPECT_EQ(r->X_Label, label);
+        EXPECT_EQ(r->X_Label, "Potential (mV)");
+        EXPECT_EQ(r->EXParameters.Points_Expected, n);
+        EXPECT_EQ(r->EXParameters.Points_Received, received);
+        EXPECT_EQ(Curve_Of(r->X_Data, n), x);
+        EXPECT_EQ(Curve_Of(r->Raw_Data, n), raw);
+        EXPECT_EQ(Curve_Of(r->Y_Data, n), y);
+        for (TChild_ExpF* closing : {r, w}) {
+            closing->EXParameters.Unsaved = false;
+            closing->close();
+        }
+        Flush();
+    }
 }

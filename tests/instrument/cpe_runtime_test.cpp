@@ -156,3 +156,75 @@ TEST(CpeRuntime, ResultsOfTheDataHeldByHand) {
     // The background is the mean of the last five samples, 280, over 7 s.
     EXPECT_DOUBLE_EQ(r[4], 3650 * a - 280 * a * 7);
 }
+
+// A run its end condition ends: the receiver stops counting at the sample that meets the
+// condition, but keeps the rest of that sample's packet, and its end makes the point count
+// the packet's last index but one. The results of the data held are still the run's own:
+// they end where the run's figures ended, not at the point count.
+TEST(CpeRuntime, ResultsOfARunItsConditionEndedAreTheRunsOwn) {
+    struct Case {
+        const char* name;
+        int16_t flags;
+        int32_t packet; // samples per packet
+    };
+    const Case cases[] = {
+        {"minimum current, met inside a packet", 1, 7}, {"ratio, met inside a packet", 2, 7},
+        {"charge limit, met inside a packet", 4, 7},    {"ratio, one sample a packet", 2, 1},
+        {"no condition: the whole run", 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exp_Data w = cpe_window();
+        CPEParameters& p = w.CPEParameters;
+        p.End_Flags = c.flags;
+        p.End_Ratio = 300;            // 30 % of the initial current
+        p.Min_Current_Counts = 25000; // counts
+        p.Charge_Limit = 400;         // µC: about 1.19e-10 C a count-second
+        p.Charge_Unit = 0;
+        const int32_t n = 300;
+        w.EXParameters.Points_Expected = n;
+        std::vector<int32_t> samples(static_cast<size_t>(n) + 1);
+        for (int32_t k = 0; k <= n; ++k)
+            samples[static_cast<size_t>(k)] =
+                k == 0 ? 95000 : static_cast<int32_t>(90000 * std::exp(-k / 60.0)) + 11;
+
+        // The receiver, sample by sample, packet by packet, as the Part has it.
+        instrument::CPE_Runtime r = instrument::Begin_CPE_Runtime(w, 0);
+        bool end = false;
+        int32_t point = -1;
+        while (!end && point < n) {
+            for (int32_t i = 0; i < c.packet && point < n; ++i) {
+                const int32_t k = ++point;
+                w.Raw_Data[static_cast<size_t>(k)] = samples[static_cast<size_t>(k)];
+                w.Y_Data[static_cast<size_t>(k)] = samples[static_cast<size_t>(k)];
+                const double y = w.Y_Data[static_cast<size_t>(k)];
+                if (k < 2) {
+                    p.Initial_Current = std::fabs(y);
+                    instrument::CPE_Add_Line(r, w, 1, y);
+                }
+                const double raw =
+                    std::fabs(static_cast<double>(w.Raw_Data[static_cast<size_t>(k)]));
+                if (!end) {
+                    const double limit = 400e-6;
+                    end = (c.flags == 1 && raw <= p.Min_Current_Counts) ||
+                          (c.flags == 2 && p.Initial_Current > 0 &&
+                           raw <= p.End_Ratio * p.Initial_Current / 1000.0) ||
+                          (c.flags == 4 && std::fabs(p.Run_Results[3]) >= limit);
+                }
+                if (!end) {
+                    instrument::CPE_Add_Line(r, w, 0, k);
+                    instrument::CPE_Add_Line(r, w, 2, y);
+                    if (k > 0)
+                        instrument::CPE_Add_Line(
+                            r, w, 3, k == 1 ? y : (y + w.Y_Data[static_cast<size_t>(k - 1)]) / 2.0);
+                }
+            }
+        }
+        w.EXParameters.Points_Received = end ? point - 1 : n;
+        if (c.flags != 0) ASSERT_TRUE(end);
+        // Inside a packet the condition came before the end of the data held.
+        if (c.flags != 0 && c.packet > 1) ASSERT_GT(w.EXParameters.Points_Received, r.Last_Index);
+        instrument::CPE_Summary(r, w, instrument::CPE_Ratio_Text(r));
+        EXPECT_EQ(instrument::CPE_Results_Of_Data(w), w.CPEParameters.Run_Results);
+    }
+}
