@@ -278,28 +278,21 @@ void check_overload_24(const Exp_Data& w, ReceiverState& r, const ReceiverPorts&
 
 // ---- CPE ----
 
-// The CPE end condition of sample k, or nothing. One condition at a time, by End_Flags.
+// The CPE end condition of sample k, or nothing. One condition at a time, by End_Flags; the
+// test itself is the one the results worked out again from the data make.
 const char* cpe_end_condition(const Exp_Data& w, int32_t k) {
     const CPEParameters& p = w.CPEParameters;
-    const double raw = std::fabs(static_cast<double>(w.Raw_Data[static_cast<size_t>(k)]));
+    if (!CPE_End_Condition_Met(p, static_cast<double>(w.Raw_Data[static_cast<size_t>(k)]),
+                               p.Initial_Current, p.Run_Results[3]))
+        return nullptr;
     switch (p.End_Flags) {
     case 1:
-        if (raw <= p.Min_Current_Counts) return "End Run - Minimum Current Limit";
-        break;
+        return "End Run - Minimum Current Limit";
     case 2:
-        // A ratio to no initial current has no meaning: the first zero samples do not end
-        // the run.
-        if (p.Initial_Current > 0 && raw <= p.End_Ratio * p.Initial_Current / 1000.0)
-            return "End Run - Current Ratio (end/initial)";
-        break;
-    case 4:
-        if (std::fabs(p.Run_Results[3]) >= std::fabs(Charge_Limit_Coulombs(p)))
-            return "End Run - Charge Limit";
-        break;
+        return "End Run - Current Ratio (end/initial)";
     default:
-        break;
+        return "End Run - Charge Limit";
     }
-    return nullptr;
 }
 
 } // namespace

@@ -221,9 +221,13 @@ TEST(CpeRuntime, ResultsOfARunItsConditionEndedAreTheRunsOwn) {
             }
         }
         w.EXParameters.Points_Received = end ? point - 1 : n;
-        if (c.flags != 0) ASSERT_TRUE(end);
+        if (c.flags != 0) {
+            ASSERT_TRUE(end);
+        }
         // Inside a packet the condition came before the end of the data held.
-        if (c.flags != 0 && c.packet > 1) ASSERT_GT(w.EXParameters.Points_Received, r.Last_Index);
+        if (c.flags != 0 && c.packet > 1) {
+            ASSERT_GT(w.EXParameters.Points_Received, r.Last_Index);
+        }
         instrument::CPE_Summary(r, w, instrument::CPE_Ratio_Text(r));
         EXPECT_EQ(instrument::CPE_Results_Of_Data(w), w.CPEParameters.Run_Results);
     }
