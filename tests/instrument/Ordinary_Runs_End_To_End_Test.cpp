@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -681,6 +682,181 @@ TEST_F(Ordinary_Files, ADialogsRunRunsTheValuesTyped) {
             EXPECT_EQ(back.CVParameters.E_Switch1, 300);
             EXPECT_EQ(back.EXParameters.Points_Received, 600);
             QFile::remove(before_run);
+        }
+        close_windows();
+    }
+}
+
+// ---- the questions of ordinary starts ---------------------------------------------------------
+
+// The run start asks about unsaved data only where a start would hide a run the user never
+// saved and nothing replaces it by design. The ordinary starts around that rule ask nothing:
+// a new window, a window whose run was saved, a series' next run, a sequence's step, a series
+// saving its runs under fresh numbers. On an ordinary start over an unsaved run each answer
+// does what it says: Yes saves the run, then runs; No runs without saving; Cancel runs nothing
+// and keeps the run.
+TEST_F(Ordinary_Files, OrdinaryStartsAskOnlyAboutAnUnsavedRun) {
+    const QString loss = QStringLiteral("CW1 - Do you wish to save this data file?");
+    // A short CV (0 -> 300 -> 0 mV at 200 mV/s, 1 mV a point: 600 points), applied.
+    const auto window = [&] {
+        TChild_ExpF* w = new_window(golb::Tech_CV);
+        if (!w) return w;
+        short_cv(*w);
+        Forms().CV_ParaF->from_CV_Values_to_Label();
+        Forms().CV_ParaF->SBApplyClick();
+        return w;
+    };
+    const auto run = [&](TChild_ExpF& w) {
+        main_->RunStopBtn->click();
+        if (!G().Run_Active) return;
+        EXPECT_EQ(G().Run_Slot, w.Slot);
+        finish_run();
+    };
+    // Marks the run the window holds apart from a new run's.
+    const auto mark = [](TChild_ExpF& w) { w.Y_Data[10] = w.Raw_Data[10] = 4321; };
+    const auto unsaved_run = [&] {
+        TChild_ExpF* w = window();
+        if (!w) return w;
+        run(*w);
+        EXPECT_TRUE(w->Has_Data && w->EXParameters.Unsaved);
+        mark(*w);
+        return w;
+    };
+    const auto series_files = [&] {
+        QStringList names = QDir(folder_.path()).entryList(QDir::Files);
+        names.removeIf([](const QString& n) { return !n.startsWith(QLatin1String("Fresh")); });
+        return names;
+    };
+
+    struct Case {
+        const char* name;
+        std::deque<Answer> answers;
+        int questions; // data-loss questions asked
+        bool runs;     // the last start ran
+    };
+    const auto check = [&](const Case& c, TChild_ExpF& w, int32_t points) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui_.count(QStringLiteral("question")), c.questions)
+            << ui_.texts().join(" | ").toStdString();
+        EXPECT_EQ(ui_.texts().count(loss), c.questions) << ui_.texts().join(" | ").toStdString();
+        EXPECT_EQ(ui_.count(QStringLiteral("message")), 0) << ui_.texts().join(" | ").toStdString();
+        EXPECT_FALSE(G().Run_Active);
+        EXPECT_TRUE(w.Has_Data);
+        EXPECT_EQ(w.EXParameters.Points_Received, points);
+        EXPECT_EQ(w.Y_Data[10] == 4321, !c.runs) << "the earlier run's data";
+    };
+
+    {
+        const Case c{"a new window", {}, 0, true};
+        TChild_ExpF* w = window();
+        ASSERT_NE(w, nullptr);
+        ui_.clear();
+        run(*w);
+        check(c, *w, 600);
+        close_windows();
+    }
+    {
+        const Case c{"a window whose run was saved", {}, 0, true};
+        TChild_ExpF* w = unsaved_run();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(file_commands::SaveFile_and_Add_FN_to_the_Menu(
+            QFile::encodeName(path("saved.CV0")).toStdString()));
+        ASSERT_FALSE(w->EXParameters.Unsaved);
+        ui_.clear();
+        run(*w);
+        check(c, *w, 600);
+        close_windows();
+    }
+    {
+        // Without Auto Save: the second run replaces the first, unsaved, by design.
+        const Case c{"a series' next run", {}, 0, true};
+        TChild_ExpF* w = window();
+        ASSERT_NE(w, nullptr);
+        w->BetweenExp.Series_Armed = true;
+        w->BetweenExp.Runs = 2;
+        w->BetweenExp.Delay = 2;
+        ui_.clear();
+        main_->RunStopBtn->click();
+        ASSERT_TRUE(G().Run_Active);
+        sequencer();
+        to_next_series_run();
+        mark(*w);
+        ASSERT_TRUE(G().Run_Active);
+        ASSERT_EQ(w->BetweenExp.Run_Counter, 1);
+        finish_run();
+        check(c, *w, 600);
+        close_windows();
+    }
+    {
+        // The question of a new sequence is the sequence's own, answered No; its step then
+        // replaces the unsaved run without another.
+        const Case c{"a sequence's step", {Answer::No}, 1, true};
+        TChild_ExpF* w = unsaved_run();
+        ASSERT_NE(w, nullptr);
+        TSqn_RunF& seq = *Forms().Sqn_RunF;
+        ui_.clear();
+        ui_.answers = c.answers;
+        main_->Sq_Run_New_Method();
+        seq.show();
+        ui_.folder = folder_.path();
+        seq.DirectoryListBox1Click();
+        seq.ED_FN->setText(QStringLiteral("Step"));
+        seq.RunStopBtn->click();
+        run_sequence_step();
+        check(c, *w, 600);
+        EXPECT_TRUE(QFileInfo::exists(path("Step_1_0001.CV0")));
+        seq.Bt_Exit->click();
+        close_windows();
+    }
+    {
+        // Auto Save under numbers no file has: a new window's series, then the same window
+        // (its run saved by the series) again under the next number.
+        const Case c{"Auto Save with fresh numbers", {}, 0, true};
+        TChild_ExpF* w = window();
+        ASSERT_NE(w, nullptr);
+        w->BetweenExp.Auto_Save = true;
+        w->BetweenExp.Runs = 1;
+        w->BetweenExp.Base_Name = "Fresh";
+        w->BetweenExp.Start_Run_Number = 1;
+        ui_.clear();
+        run(*w);
+        check(c, *w, 600);
+        ASSERT_FALSE(w->EXParameters.Unsaved);
+        w->BetweenExp.Start_Run_Number = 2;
+        mark(*w);
+        run(*w);
+        check(c, *w, 600);
+        EXPECT_EQ(series_files(), (QStringList{"Fresh0001.CV0", "Fresh0002.CV0"}));
+        close_windows();
+    }
+    // An ordinary start without Auto Save over an unsaved run: each answer.
+    const Case answered[] = {
+        {"an unsaved run, Yes", {Answer::Yes}, 1, true},
+        {"an unsaved run, No", {Answer::No}, 1, true},
+        {"an unsaved run, Cancel", {Answer::Cancel}, 1, false},
+    };
+    for (const Case& c : answered) {
+        TChild_ExpF* w = unsaved_run();
+        ASSERT_NE(w, nullptr);
+        const std::vector<int32_t> before = w->Y_Data;
+        const QString kept = path("kept.CV0");
+        QFile::remove(kept);
+        ui_.clear();
+        ui_.answers = c.answers;
+        ui_.files = {kept}; // where Yes saves the run
+        run(*w);
+        check(c, *w, 600);
+        EXPECT_TRUE(w->EXParameters.Unsaved);
+        if (c.answers.front() == Answer::Cancel) EXPECT_EQ(w->Y_Data, before);
+        // Yes saved the run that was there before the new one.
+        ASSERT_EQ(QFileInfo::exists(kept), c.answers.front() == Answer::Yes) << c.name;
+        if (c.answers.front() == Answer::Yes) {
+            App_Globals g;
+            Exp_Data back;
+            ASSERT_TRUE(
+                ecfiles::Read_Data_File(QFile::encodeName(kept).toStdString(), back, g, 1).ok);
+            EXPECT_EQ(back.EXParameters.Points_Received, 600);
+            EXPECT_EQ(back.Raw_Data[10], 4321);
         }
         close_windows();
     }
