@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -400,4 +401,193 @@ TEST_F(Run_Window, ARedrawDuringARunShowsEveryPointReceived) {
     }
     main().RunStopBtn->click();
     sequencer();
+}
+
+// ---- with no run in hand ------------------------------------------------------------------
+
+// With no run in hand the window the user brings in front (the Window menu, a click on it,
+// File › New) is the active window, whatever ended the last run or start: an open technique
+// dialog shows that window's values (a new window's first activation leaves it as it is: the
+// new window's own dialog is filled when it is shown), and the tool bar's RUN runs it.
+TEST_F(Run_Window, WithNoRunInHandTheWindowBroughtInFrontIsActiveAndRuns) {
+    connect_instrument();
+    // What came before, on window A.
+    struct Before {
+        const char* name;
+        std::function<void(TChild_ExpF&)> run;
+    };
+    const auto run_to_end = [&](TChild_ExpF& a) {
+        main().Activate_Window(a.Slot);
+        main().RunStopBtn->click();
+        under_way();
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+        step();
+    };
+    const Before befores[] = {
+        {"nothing ran", [](TChild_ExpF&) {}},
+        {"a run ended", run_to_end},
+        {"a run stopped",
+         [&](TChild_ExpF& a) {
+             main().Activate_Window(a.Slot);
+             main().RunStopBtn->click();
+             under_way();
+             main().RunStopBtn->click();
+             sequencer();
+         }},
+        {"a run stopped in its quiet time",
+         [&](TChild_ExpF& a) {
+             a.EXParameters.Quiet_Time = 2;
+             main().Activate_Window(a.Slot);
+             main().RunStopBtn->click();
+             under_way();
+             ASSERT_GT(instrument::receiver_state().Quiet_Count, 0);
+             main().RunStopBtn->click();
+             sequencer();
+             a.EXParameters.Quiet_Time = 0;
+         }},
+        {"a start cancelled at the unsaved-run question",
+         [&](TChild_ExpF& a) {
+             run_to_end(a);
+             ui_.answers = {Answer::Cancel};
+             main().RunStopBtn->click();
+             ASSERT_FALSE(G().Run_Active);
+             ASSERT_EQ(ui_.count("question"), 1);
+         }},
+        {"a series ended",
+         [&](TChild_ExpF& a) {
+             a.BetweenExp.Runs = 2;
+             a.BetweenExp.Series_Armed = true;
+             main().Activate_Window(a.Slot);
+             main().RunStopBtn->click();
+             under_way();
+             to_next_series_run();
+             ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+             step();
+         }},
+    };
+    // How the other window comes in front; the window that did.
+    struct Way {
+        const char* name;
+        std::function<TChild_ExpF*(TChild_ExpF&)> bring;
+        bool refills; // the open dialog shows the window's values
+    };
+    const Way ways[] = {
+        {"the Window menu",
+         [&](TChild_ExpF& b) {
+             main().Window_Items[static_cast<size_t>(b.Slot)]->trigger();
+             return &b;
+         },
+         true},
+        {"a click on it",
+         [&](TChild_ExpF& b) {
+             main().mdi_area()->setActiveSubWindow(&b);
+             return &b;
+         },
+         true},
+        {"File › New",
+         [&](TChild_ExpF&) {
+             EXPECT_TRUE(main().Create_New(golb::Tech_CV, false, ""));
+             return Exp_Window(G().Active_Slot);
+         },
+         false},
+    };
+    for (const Before& before : befores)
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(before.name) + ", then " + way.name);
+            TChild_ExpF* a = cv_window(300, "A");
+            TChild_ExpF* b = cv_window(200, "B");
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            a->CVParameters.E_Initial = 50;
+            b->CVParameters.E_Initial = -100;
+            ui_.clear();
+            ui_.answers.clear();
+            before.run(*a);
+            ASSERT_FALSE(G().Run_Active);
+            ASSERT_FALSE(G().Run_Starting);
+            main().Activate_Window(a->Slot);
+            TPara_Dialog& dialog = *TPara_Dialog::Of(golb::Tech_CV);
+            dialog.show();
+            ASSERT_EQ(dialog.findChild<QLineEdit*>("EdCVE2")->text(), "300");
+
+            TChild_ExpF* target = way.bring(*b);
+            ASSERT_NE(target, nullptr);
+            ASSERT_NE(target, a);
+            expect_one_window(target, "brought in front");
+            // The open dialog shows the window in front's values (from its record).
+            const TChild_ExpF& shown = way.refills ? *target : *a;
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("EdCVE1")->text(),
+                      QString::number(shown.CVParameters.E_Initial));
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("EdCVE2")->text(),
+                      QString::number(shown.CVParameters.E_Switch1));
+            dialog.SBExitClick();
+
+            // The tool bar's RUN runs it, with its own record.
+            target->EXParameters.Quiet_Time = 0;
+            const size_t from = sim_->received().size();
+            main().RunStopBtn->click();
+            under_way();
+            EXPECT_EQ(G().Run_Slot, target->Slot);
+            expect_one_window(target, "its run has started");
+            const std::vector<std::string> names =
+                e2e::Record_Names(*sim_, *target, from, {"CV_Wave"});
+            EXPECT_NE(std::find(names.begin(), names.end(), "CV_Wave"), names.end())
+                << "the waveform sent is not the window in front's";
+            main().RunStopBtn->click();
+            sequencer();
+            EXPECT_FALSE(G().Run_Active);
+            close_windows();
+        }
+}
+
+// During a run, a window that is not running closes as any window does, without a word (the
+// highest slot still used becomes the active window, in front), and the run goes on to its
+// end in its window.
+TEST_F(Run_Window, AnotherWindowClosesDuringARunAndTheRunGoesOn) {
+    connect_instrument();
+    struct Case {
+        const char* name;
+        int16_t quiet_time;  // the run is still starting (its quiet time) when the other closes
+        bool other_in_front; // the user brought the other window in front first
+    };
+    const Case cases[] = {
+        {"the running window in front", 0, false},
+        {"the other window in front", 0, true},
+        {"during the quiet time", 2, false},
+        {"during the quiet time, the other in front", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChild_ExpF* a = cv_window(300, "A");
+        TChild_ExpF* b = cv_window(200, "B");
+        TChild_ExpF* third = cv_window(100, "C");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(third, nullptr);
+        a->EXParameters.Quiet_Time = c.quiet_time;
+        const int slot_b = b->Slot;
+        main().Activate_Window(a->Slot);
+        ui_.clear();
+        main().RunStopBtn->click();
+        under_way();
+        if (c.other_in_front) main().mdi_area()->setActiveSubWindow(b);
+        EXPECT_TRUE(b->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Exp_Window(slot_b), nullptr);
+        EXPECT_EQ(ui_.texts(), QStringList{});
+        TChild_ExpF* highest = nullptr;
+        for (int slot = 5; slot >= 0 && !highest; --slot)
+            highest = Exp_Window(slot);
+        EXPECT_EQ(highest, third);
+        EXPECT_EQ(front(), highest);
+        EXPECT_EQ(Exp_Window(G().Active_Slot), highest);
+        ASSERT_TRUE(G().Run_Active);
+        EXPECT_EQ(G().Run_Slot, a->Slot);
+        // 0 -> 300 -> 0 mV, 1 mV a point.
+        ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+        EXPECT_EQ(a->EXParameters.Points_Received, 600);
+        EXPECT_TRUE(a->Has_Data);
+        step();
+        close_windows();
+    }
 }
