@@ -45,6 +45,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using sim::k_second;
 
 namespace {
@@ -860,6 +863,79 @@ TEST_F(Ordinary_Files, OrdinaryStartsAskOnlyAboutAnUnsavedRun) {
         }
         close_windows();
     }
+}
+
+// ---- File › Save ------------------------------------------------------------------------------
+
+// File › Save over a file that is there replaces it whole (a reader of the old file keeps
+// reading it) and keeps its permission bits; to a new name it makes the file. Either way
+// nothing is said, the file reads back as the window's run, and the folder's other entries
+// stay: a running process's temporary file, files named nearly like one, another file.
+TEST_F(Ordinary_Files, FileSaveReplacesWholeKeepsPermissionsAndLeavesTheFolder) {
+    TChild_ExpF* w = new_window(golb::Tech_CV);
+    ASSERT_NE(w, nullptr);
+    short_cv(*w);
+    Forms().CV_ParaF->from_CV_Values_to_Label();
+    Forms().CV_ParaF->SBApplyClick();
+    main_->RunStopBtn->click();
+    finish_run();
+    ASSERT_TRUE(w->Has_Data && w->EXParameters.Unsaved);
+    const std::vector<int32_t> raw = first_of(w->Raw_Data, 601);
+
+    const QStringList others = {
+        QStringLiteral(".qv%1-1.tmp").arg(::getppid()), // a save under way in a running process
+        QStringLiteral(".qvabc.tmp"), QStringLiteral(".qv123.tmp"), QStringLiteral("notes.txt")};
+    for (const QString& name : others) {
+        QFile f(path(name.toLatin1().constData()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+    }
+    const QString there = path("there.CV0");
+    {
+        QFile f(there);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old bytes");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(there).constData(), 0640), 0);
+    QFile held(there);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly)); // opened before the save
+
+    const struct {
+        const char* name;
+        QString file;
+        mode_t mode; // 0: a new file's
+    } saves[] = {
+        {"over a file that is there", there, 0640},
+        {"to a new name", path("new.CV0"), 0},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        w->EXParameters.Unsaved = true;
+        ui_.clear();
+        ui_.files.push_back(save.file);
+        file_commands::Save1Click();
+        EXPECT_EQ(said(ui_), 0) << ui_.texts().join(" | ").toStdString();
+        EXPECT_TRUE(G().Save_OK);
+        EXPECT_FALSE(w->EXParameters.Unsaved);
+        App_Globals g;
+        Exp_Data back;
+        ASSERT_TRUE(
+            ecfiles::Read_Data_File(QFile::encodeName(save.file).toStdString(), back, g, 1).ok);
+        EXPECT_EQ(back.EXParameters.Points_Received, 600);
+        EXPECT_EQ(first_of(back.Raw_Data, 601), raw);
+        if (save.mode != 0)
+            EXPECT_EQ(QFileInfo(save.file).permissions(),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                          QFileDevice::WriteUser | QFileDevice::ReadGroup);
+    }
+    EXPECT_EQ(held.readAll(), QByteArray("old bytes"));
+    QStringList expected = others;
+    expected << QStringLiteral("there.CV0") << QStringLiteral("new.CV0");
+    expected.sort();
+    QStringList names = QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    EXPECT_EQ(names, expected);
+    close_windows();
 }
 
 } // namespace

@@ -266,3 +266,87 @@ TEST(SaveRule, AKilledSavesTemporaryFileGoesAtTheNextSaveInItsFolder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 }
+
+// An ordinary save over a regular file replaces it whole, in one step: whoever had the old
+// file open still reads the old bytes, the name holds the new ones, its permission bits stay
+// as they were, and nothing else is left in the folder. A save to a new name makes the file
+// as any new file is made (the user's umask).
+TEST(SaveRule, AnOrdinarySaveReplacesTheFileWholeAndKeepsItsPermissions) {
+    Temp_Folder dir;
+    for (const mode_t mode : {0600, 0640, 0644, 0664, 0604, 0660, 0700}) {
+        SCOPED_TRACE(mode);
+        const std::string path = dir.at("run.CV0");
+        put(path, "old bytes");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::ifstream held(path, std::ios::binary); // opened before the save
+        ASSERT_TRUE(held.good());
+        std::string why;
+        ASSERT_TRUE(file_io::replace_file(path, "new", 3, why)) << why;
+        EXPECT_EQ(read(path), "new");
+        std::ostringstream old;
+        old << held.rdbuf();
+        EXPECT_EQ(old.str(), "old bytes") << "the old file was written over in place";
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"run.CV0"});
+        ::unlink(path.c_str());
+    }
+    // Save As to a new name.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::string why;
+    ASSERT_TRUE(file_io::replace_file(dir.at("new.CV0"), "made", 4, why)) << why;
+    EXPECT_EQ(read(dir.at("new.CV0")), "made");
+    struct stat made {};
+    ASSERT_EQ(::stat(dir.at("new.CV0").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"new.CV0"});
+}
+
+// What a save leaves of the folder's other entries: only a regular file of this user named
+// ".qv<pid>-<n>.tmp" whose process is gone goes. Entries named nearly so, another user's such
+// file, and a folder or link of that name stay.
+TEST(SaveRule, ASaveKeepsEveryEntryThatIsNotAGoneSavesOwnTemporaryFile) {
+    Temp_Folder dir;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    ASSERT_NE(::kill(gone, 0), 0);
+    const std::string g = std::to_string(gone);
+    const std::vector<std::string> files = {
+        ".qvabc.tmp",         ".qv123.tmp",          ".qv" + g + ".tmp",       ".qv" + g + "-.tmp",
+        ".qv-" + g + ".tmp",  ".qv" + g + "-1x.tmp", ".qv" + g + "-1.tmp.bak", "qv" + g + "-1.tmp",
+        ".qv" + g + "-1.TMP", ".QV" + g + "-1.tmp",  ".qv" + g + "-a-1.tmp"};
+    for (const std::string& name : files)
+        put(dir.at(name), "x");
+    std::vector<std::string> kept = files;
+    // A folder and a link of the very name.
+    const std::string folder = ".qv" + g + "-7.tmp";
+    ASSERT_EQ(::mkdir(dir.at(folder).c_str(), 0755), 0);
+    const std::string link = ".qv" + g + "-8.tmp";
+    ASSERT_EQ(::symlink(dir.at("run.CV0").c_str(), dir.at(link).c_str()), 0);
+    kept.push_back(folder);
+    kept.push_back(link);
+    // Another user's file of the very name (only where this user may give a file away).
+    const std::string other_user = ".qv" + g + "-9.tmp";
+    put(dir.at(other_user), "theirs");
+    if (::chown(dir.at(other_user).c_str(), 65534, 65534) == 0)
+        kept.push_back(other_user);
+    else
+        ::unlink(dir.at(other_user).c_str());
+    // The one that goes.
+    put(dir.at(".qv" + g + "-5.tmp"), std::string(100, 'd'));
+
+    std::string why;
+    ASSERT_TRUE(file_io::replace_file(dir.at("run.CV0"), "new", 3, why)) << why;
+    auto names = dir.Names();
+    std::sort(names.begin(), names.end());
+    kept.push_back("run.CV0");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+}
