@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -451,4 +452,116 @@ TEST_F(Manual_IO_End_To_End, TheCountdownEndsWithItsDialogAndNeverSendsDuringARu
         w->EXParameters.Unsaved = false;
         w->close();
     }
+}
+
+// With no run in hand Manual I/O does what it always did, its dialog left open: the purge
+// and stir count down second by second and each is switched off at its own 0; Stop switches
+// both off at once, also after a run during which the dialog stayed open; the cell's Apply
+// with no window sets the cell's potential alone. Nothing is refused and nothing is said.
+TEST_F(Manual_IO_End_To_End, WithNoRunInHandTheDialogLeftOpenWorksAsAlways) {
+    TManual_IOF& m = manual();
+    // Purge for `purge` and stir for `stir` seconds, applied.
+    const auto start = [&](int purge, int stir) {
+        m.CB_Purge->setChecked(purge > 0);
+        m.CB_PurgeClick();
+        m.CB_Stir->setChecked(stir > 0);
+        m.CB_StirClick();
+        m.EDMPT->setText(QString::number(purge));
+        m.EDMST->setText(QString::number(stir));
+        m.SBApply2->click();
+        settle();
+    };
+    const auto tick = [&] {
+        m.Timer1Timer(); // as its one-second timer does
+        settle();
+    };
+
+    const struct {
+        const char* name;
+        int purge, stir;
+    } counts[] = {{"purge alone", 3, 0},
+                  {"stir alone", 0, 2},
+                  {"stir ends first", 4, 2},
+                  {"purge ends first", 1, 3}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        ui_.clear();
+        m.show();
+        start(c.purge, c.stir);
+        ASSERT_TRUE(m.Timer1->isActive());
+        EXPECT_EQ(sim_->state().purge, c.purge > 0);
+        EXPECT_EQ(sim_->state().stir, c.stir > 0);
+        for (int second = 1; second <= std::max(c.purge, c.stir); ++second) {
+            SCOPED_TRACE(second);
+            tick();
+            EXPECT_TRUE(m.isVisible());
+            EXPECT_EQ(sim_->state().purge, c.purge > second);
+            EXPECT_EQ(sim_->state().stir, c.stir > second);
+            if (c.purge > second) EXPECT_EQ(m.EDMPT->text(), QString::number(c.purge - second));
+            if (c.stir > second) EXPECT_EQ(m.EDMST->text(), QString::number(c.stir - second));
+            EXPECT_EQ(m.Timer1->isActive(), second < std::max(c.purge, c.stir));
+        }
+        EXPECT_FALSE(Instr().Purge_On);
+        EXPECT_EQ(ui_.texts(), QStringList{});
+        m.SBExit->click();
+    }
+
+    // Stop in the middle of a count.
+    ui_.clear();
+    m.show();
+    start(5, 5);
+    tick();
+    ASSERT_TRUE(sim_->state().purge && sim_->state().stir);
+    ASSERT_TRUE(m.Stop1->isEnabled());
+    m.Stop1->click();
+    settle();
+    EXPECT_FALSE(m.Timer1->isActive());
+    EXPECT_FALSE(sim_->state().purge);
+    EXPECT_FALSE(sim_->state().stir);
+    EXPECT_FALSE(Instr().Purge_On);
+    EXPECT_EQ(ui_.texts(), QStringList{});
+
+    // Left open during a run: once the run is over, Stop is there again and stops the purge
+    // started after it.
+    TChild_ExpF* w = new_cv_window();
+    ASSERT_NE(w, nullptr);
+    w->EXParameters.Quiet_Time = 0;
+    main().RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    step();
+    main().Main_TimerTimer();
+    EXPECT_FALSE(m.Stop1->isEnabled());
+    main().RunStopBtn->click();
+    sequencer();
+    settle();
+    ASSERT_FALSE(G().Run_Active);
+    main().Main_TimerTimer();
+    ASSERT_TRUE(m.Stop1->isEnabled());
+    ASSERT_TRUE(m.SBApply2->isEnabled());
+    ui_.clear();
+    start(5, 0);
+    ASSERT_TRUE(sim_->state().purge);
+    m.Stop1->click();
+    settle();
+    EXPECT_FALSE(sim_->state().purge);
+    EXPECT_EQ(ui_.texts(), QStringList{});
+    m.SBExit->click();
+    w->EXParameters.Unsaved = false;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The cell's Apply with no window: the cell's potential, nothing else.
+    ASSERT_EQ(Exp_Window(G().Active_Slot), nullptr);
+    m.show();
+    m.CB_Cell_On->setChecked(true);
+    m.CB_Cell_OnClick();
+    m.EdExpCP->setText("-200");
+    m.SBApply1->click();
+    settle();
+    EXPECT_EQ(G().Cell_E, -200);
+    EXPECT_TRUE(sim_->state().channel[0].cell_on);
+    EXPECT_NEAR(sim_->state().channel[0].applied_mv, -200, 1);
+    EXPECT_EQ(ui_.texts(), QStringList{});
+    m.SBExit->click();
 }
