@@ -54,6 +54,17 @@ public:
         return Exp_Window(G().Active_Slot);
     }
     size_t received() { return sim_->received().size(); }
+    // A new CV window (no quiet time) whose run is under way: null when it did not start.
+    TChild_ExpF* running_cv_window() {
+        TChild_ExpF* w = new_cv_window();
+        if (!w) return nullptr;
+        w->EXParameters.Quiet_Time = 0;
+        main().RunStopBtn->click();
+        if (!G().Run_Active) return nullptr;
+        sequencer();
+        step();
+        return w;
+    }
 };
 
 } // namespace
@@ -243,13 +254,8 @@ TEST_F(Manual_IO_End_To_End, ARunInHandIsLeftAlone) {
     EXPECT_FALSE(Instr().Ext_E_In);
     EXPECT_EQ(received(), first);
 
-    TChild_ExpF* run = new_cv_window();
+    TChild_ExpF* run = running_cv_window();
     ASSERT_NE(run, nullptr);
-    run->EXParameters.Quiet_Time = 0;
-    main().RunStopBtn->click();
-    ASSERT_TRUE(G().Run_Active);
-    sequencer();
-    step();
     ASSERT_NE(new_cv_window(), nullptr); // the run's window is no longer the active one
     const size_t running = received();
     m.show();
@@ -422,13 +428,8 @@ TEST_F(Manual_IO_End_To_End, TheCountdownEndsWithItsDialogAndNeverSendsDuringARu
         EXPECT_EQ(m.Timer1->isActive(), open);
         EXPECT_TRUE(Instr().Purge_On);
 
-        TChild_ExpF* w = new_cv_window();
+        TChild_ExpF* w = running_cv_window();
         ASSERT_NE(w, nullptr);
-        w->EXParameters.Quiet_Time = 0;
-        main().RunStopBtn->click();
-        ASSERT_TRUE(G().Run_Active);
-        sequencer();
-        step();
         const size_t running = received();
         for (int second = 0; second < 3; ++second)
             if (m.Timer1->isActive()) m.Timer1Timer(); // as its one-second timer would
@@ -523,13 +524,8 @@ TEST_F(Manual_IO_End_To_End, WithNoRunInHandTheDialogLeftOpenWorksAsAlways) {
 
     // Left open during a run: once the run is over, Stop is there again and stops the purge
     // started after it.
-    TChild_ExpF* w = new_cv_window();
+    TChild_ExpF* w = running_cv_window();
     ASSERT_NE(w, nullptr);
-    w->EXParameters.Quiet_Time = 0;
-    main().RunStopBtn->click();
-    ASSERT_TRUE(G().Run_Active);
-    sequencer();
-    step();
     main().Main_TimerTimer();
     EXPECT_FALSE(m.Stop1->isEnabled());
     main().RunStopBtn->click();

@@ -44,6 +44,15 @@ std::string repeat(const std::string& s, size_t n) {
     return out;
 }
 
+// The id of a process that has ended: no process has it now. 0 when none could be made.
+pid_t gone_pid() {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    if (gone < 0) return 0;
+    ::waitpid(gone, nullptr, 0);
+    return ::kill(gone, 0) != 0 ? gone : 0;
+}
+
 } // namespace
 
 // What is there under a name, as the rule sees it; the file's own write bits count whoever
@@ -238,12 +247,8 @@ TEST(SaveRule, ALinkNameWritesTheFileItNamesOrIsRefusedWithTheReason) {
 // process's own and files merely named alike stay.
 TEST(SaveRule, AKilledSavesTemporaryFileGoesAtTheNextSaveInItsFolder) {
     Temp_Folder dir;
-    // A process that has ended: its id is no longer in use.
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    const pid_t gone = gone_pid();
     ASSERT_GT(gone, 0);
-    ::waitpid(gone, nullptr, 0);
-    ASSERT_NE(::kill(gone, 0), 0);
     const std::string stale = ".qv" + std::to_string(gone) + "-3.tmp";
     const std::string running = ".qv" + std::to_string(::getppid()) + "-1.tmp";
     const std::string own = ".qv" + std::to_string(::getpid()) + "-999999.tmp";
@@ -312,11 +317,8 @@ TEST(SaveRule, AnOrdinarySaveReplacesTheFileWholeAndKeepsItsPermissions) {
 // file, and a folder or link of that name stay.
 TEST(SaveRule, ASaveKeepsEveryEntryThatIsNotAGoneSavesOwnTemporaryFile) {
     Temp_Folder dir;
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
+    const pid_t gone = gone_pid();
     ASSERT_GT(gone, 0);
-    ::waitpid(gone, nullptr, 0);
-    ASSERT_NE(::kill(gone, 0), 0);
     const std::string g = std::to_string(gone);
     const std::vector<std::string> files = {
         ".qvabc.tmp",         ".qv123.tmp",          ".qv" + g + ".tmp",       ".qv" + g + "-.tmp",
