@@ -341,7 +341,7 @@ ec_convert::Options TECConvertF::Options() const {
 
 void TECConvertF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TECConvertF::FormShow() {

@@ -191,7 +191,7 @@ void TOSetopF::FormCreate() {
 
 void TOSetopF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TOSetopF::FormShow() {

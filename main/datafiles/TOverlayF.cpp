@@ -9,6 +9,7 @@
 #include "records/golb_var.h"
 #include "records/platform_paths.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
@@ -157,6 +158,7 @@ void TOverlayF::FormCreate() {
 
 void TOverlayF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!Opens(event)) return;
     if (TOSetopF* setup = Setup()) setup->Overlay = setup_link();
     FormShow();
 }

@@ -4,6 +4,7 @@
 #include "instrument/run_start.h"
 #include "records/app_globals.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/main_hooks.h"
 
@@ -56,7 +57,7 @@ TAbort_QT_DPTF::~TAbort_QT_DPTF() = default;
 
 void TAbort_QT_DPTF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TAbort_QT_DPTF::FormShow() {

@@ -125,7 +125,7 @@ TEng_TestF::TEng_TestF(QWidget* parent) : QDialog(parent) {
 
 void TEng_TestF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TEng_TestF::closeEvent(QCloseEvent* event) {
@@ -134,7 +134,7 @@ void TEng_TestF::closeEvent(QCloseEvent* event) {
 }
 
 void TEng_TestF::hideEvent(QHideEvent* event) {
-    FormClose();
+    if (Closes(event)) FormClose();
     QDialog::hideEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "records/app_globals.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
+#include "workspace/Form_Parts.h"
 #include "workspace/Main_Widgets.h"
 #include "workspace/Qt_Text.h"
 #include "workspace/TChild_ExpF.h"
@@ -114,7 +115,7 @@ void TLX_LinkF::FormCreate() {
 
 void TLX_LinkF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TLX_LinkF::FormShow() {

@@ -100,7 +100,7 @@ void TMR_WaitF::Show_Wait(int next_number) {
 
 void TMR_WaitF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TMR_WaitF::FormShow() {

@@ -189,13 +189,13 @@ TManual_IOF::TManual_IOF(QWidget* parent) : QDialog(parent) {
 
 void TManual_IOF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TManual_IOF::hideEvent(QHideEvent* event) {
     // The countdowns end with the dialog, however it closes (Exit, Escape, the close box):
     // nothing it started goes on unseen.
-    Timer1->stop();
+    if (Closes(event)) Timer1->stop();
     QDialog::hideEvent(event);
 }
 

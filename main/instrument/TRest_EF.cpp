@@ -69,7 +69,7 @@ TRest_EF::TRest_EF(QWidget* parent)
 
 void TRest_EF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TRest_EF::Show_Measuring() {

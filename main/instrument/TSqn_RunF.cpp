@@ -318,7 +318,7 @@ void TSqn_RunF::set_folder(const std::string& folder) {
 
 void TSqn_RunF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TSqn_RunF::closeEvent(QCloseEvent* event) {
@@ -327,8 +327,13 @@ void TSqn_RunF::closeEvent(QCloseEvent* event) {
 }
 
 // However the window goes (Exit, its close box, Escape), a running sequence ends with it:
-// hidden, it would no longer hear of its runs' ends.
+// hidden, it would no longer hear of its runs' ends. Minimised with the program it has not
+// gone.
 void TSqn_RunF::hideEvent(QHideEvent* event) {
+    if (!Closes(event)) {
+        QDialog::hideEvent(event);
+        return;
+    }
     if (Seq.Seq_Running) {
         if (G().Run_Active) {
             RunStopBtnClick();

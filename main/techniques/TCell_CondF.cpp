@@ -110,7 +110,7 @@ TCell_CondF::TCell_CondF(QWidget* parent) : QDialog(parent) {
 
 void TCell_CondF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 int TCell_CondF::End_Choice() const {

@@ -189,7 +189,7 @@ Gain_Filter_Cap* TFiFsF::shown_record(Exp_Data& w) {
 
 void TFiFsF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TFiFsF::FormShow() {

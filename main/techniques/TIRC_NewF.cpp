@@ -92,7 +92,7 @@ TIRC_NewF::TIRC_NewF(QWidget* parent) : QDialog(parent) {
 
 void TIRC_NewF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TIRC_NewF::FormShow() {

@@ -74,7 +74,7 @@ TMulRunF::TMulRunF(QWidget* parent) : QDialog(parent) {
 
 void TMulRunF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 Exp_Data* TMulRunF::window() const {

@@ -279,7 +279,7 @@ void TPara_Dialog::Set_Sample_Boxes(const Sample_Boxes& boxes) {
 
 void TPara_Dialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TPara_Dialog::Fill_Full_Scale_List(int16_t hcb9_flag) {

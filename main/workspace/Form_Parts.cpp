@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVariant>
 
 QLabel* Add_Caption_Row(QGridLayout* grid, int row, const char* name, const QString& caption,
@@ -91,4 +93,12 @@ void Name_Window_In_Caption(QWidget* editor, int slot) {
     editor->setWindowTitle(slot >= 0 && slot < App_Globals::Spare_Slot
                                ? QStringLiteral("CW%1 - ").arg(slot + 1) + text
                                : text);
+}
+
+bool Opens(const QShowEvent* event) {
+    return !event->spontaneous();
+}
+
+bool Closes(const QHideEvent* event) {
+    return !event->spontaneous();
 }

@@ -9,9 +9,11 @@ class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
 class QGridLayout;
+class QHideEvent;
 class QLineEdit;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QWidget;
 
 // The field gets the object name; its caption label (column 0) is its buddy, the field
@@ -37,3 +39,11 @@ QString Spoken_Caption(const QString& caption);
 // title the editor was made with), so that a window brought in front under it never leaves in
 // doubt which window it edits; without a window (slot outside 0..5) the title alone.
 void Name_Window_In_Caption(QWidget* editor, int slot);
+
+// Whether a show event opens a form (show(), open(), exec()) and a hide event closes it (Exit,
+// Escape, the close box). The window system also hides and shows a form with the program
+// (minimised, restored); that neither closes nor opens it: the form goes on as it was, what it
+// counts goes on counting, what it runs goes on running, and nothing it shows is filled in
+// again.
+bool Opens(const QShowEvent* event);
+bool Closes(const QHideEvent* event);

@@ -107,7 +107,7 @@ void TCA_RegF::Open_For(TChild_ExpF& w) {
 
 void TCA_RegF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TCA_RegF::FormShow() {

@@ -110,7 +110,7 @@ Font_Choice TCFLF::font_choice() const {
 
 void TCFLF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TCFLF::FormShow() {

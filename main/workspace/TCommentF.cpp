@@ -114,7 +114,7 @@ void TCommentF::FormCreate() {
 }
 
 void TCommentF::showEvent(QShowEvent* event) {
-    FormShow();
+    if (Opens(event)) FormShow();
     QDialog::showEvent(event);
 }
 

@@ -93,12 +93,13 @@ TDisCVSegF::TDisCVSegF(QWidget* parent) : QDialog(parent) {
 
 void TDisCVSegF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!Opens(event)) return;
     Plot_G().Segment_Dialog_Showing = true;
     FormShow();
 }
 
 void TDisCVSegF::hideEvent(QHideEvent* event) {
-    Plot_G().Segment_Dialog_Showing = false;
+    if (Closes(event)) Plot_G().Segment_Dialog_Showing = false;
     QDialog::hideEvent(event);
 }
 

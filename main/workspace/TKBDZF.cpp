@@ -74,7 +74,7 @@ TKBDZF::TKBDZF(QWidget* parent) : QDialog(parent) {
 
 void TKBDZF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TKBDZF::FormShow() {

@@ -253,7 +253,7 @@ void TPeakF::Open_For(const Peak_Host& host) {
 
 void TPeakF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    if (Opens(event)) FormShow();
 }
 
 void TPeakF::FormShow() {

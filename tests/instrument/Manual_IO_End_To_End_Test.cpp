@@ -522,6 +522,32 @@ TEST_F(Manual_IO_End_To_End, WithNoRunInHandTheDialogLeftOpenWorksAsAlways) {
     EXPECT_FALSE(Instr().Purge_On);
     EXPECT_EQ(ui_.texts(), QStringList{});
 
+    // The program minimised and restored while a count runs: the window system hides the
+    // dialog and shows it again, which closes nothing. The count goes on unseen, ends at its
+    // 0, and what the dialog shows is not filled in again on its return.
+    ui_.clear();
+    start(3, 2);
+    tick();
+    const bool relay = !m.Relay1->isChecked(); // ticked, not applied yet
+    m.Relay1->setChecked(relay);
+    m.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(m.isVisible() && !m.isMinimized());
+    EXPECT_TRUE(m.Timer1->isActive());
+    tick();
+    EXPECT_TRUE(sim_->state().purge);
+    EXPECT_FALSE(sim_->state().stir);
+    m.setWindowState(Qt::WindowNoState);
+    m.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.EDMPT->text(), "1");
+    EXPECT_EQ(m.Relay1->isChecked(), relay);
+    EXPECT_TRUE(m.Timer1->isActive());
+    tick();
+    EXPECT_FALSE(sim_->state().purge);
+    EXPECT_FALSE(m.Timer1->isActive());
+    EXPECT_EQ(ui_.texts(), QStringList{});
+
     // Left open during a run: once the run is over, Stop is there again and stops the purge
     // started after it.
     TChild_ExpF* w = running_cv_window();

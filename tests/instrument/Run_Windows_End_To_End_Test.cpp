@@ -201,6 +201,68 @@ TEST_F(Run_Windows, AbortBetweenRunsEndsTheSeriesAndKeepsTheSavedRun) {
     EXPECT_FALSE(QFile::exists(folder_.filePath("Cu0011.CV0")));
 }
 
+// The program minimised and restored: the window system hides its forms and shows them again,
+// which neither closes nor opens them. A technique dialog and Run Options keep what was typed
+// in them and not yet applied; the between-runs window counts on from where it was, its Abort
+// still offered, and the series goes on.
+TEST_F(Run_Windows, MinimisedAndRestoredTheFormsGoOnAsTheyWere) {
+    const auto minimise_and_restore = [](QWidget& form) {
+        form.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        form.setWindowState(Qt::WindowNoState);
+        form.show();
+        QCoreApplication::processEvents();
+    };
+    connect_instrument();
+    TChild_ExpF* w = short_cv_window();
+    ASSERT_NE(w, nullptr);
+
+    TCV_ParaF& cv = *Forms().CV_ParaF;
+    cv.show();
+    cv.EdCVE1->setText("123");
+    minimise_and_restore(cv);
+    EXPECT_EQ(cv.EdCVE1->text(), "123");
+    cv.SBExit->click();
+
+    TMulRunF* options = MulRunF();
+    options->show();
+    options->Ed_DelayT->setText("5");
+    options->ED_NRuns->setText("3");
+    options->ED_SRNum->setText("10");
+    options->ED_FileName->setText("Cu");
+    options->CB_AutoSave->setChecked(true);
+    minimise_and_restore(*options);
+    EXPECT_EQ(options->ED_FileName->text(), "Cu");
+    EXPECT_EQ(options->ED_NRuns->text(), "3");
+    options->SBApply->click();
+    ASSERT_TRUE(w->BetweenExp.Series_Armed);
+    options->hide();
+
+    main_->RunStopBtn->click();
+    ASSERT_TRUE(G().Run_Active);
+    sequencer();
+    ASSERT_TRUE(run_until([] { return !G().Run_Active; }, 30 * k_second));
+    TMR_WaitF* wait = MR_WaitF();
+    ASSERT_TRUE(wait->isVisible());
+    wait->Timer1Timer();
+    wait->Timer1Timer();
+    ASSERT_TRUE(wait->Bt_Abort->isEnabled());
+    const QString count = wait->L9->text();
+    minimise_and_restore(*wait);
+    EXPECT_EQ(wait->L9->text(), count);
+    EXPECT_TRUE(wait->Bt_Abort->isEnabled());
+    ASSERT_TRUE(run_until(
+        [] {
+            QCoreApplication::processEvents();
+            return G().Run_Active;
+        },
+        10 * k_second))
+        << "the series' next run did not start";
+    EXPECT_EQ(w->windowTitle(), "CW1 - Cu0011.CV0");
+    main_->RunStopBtn->click();
+    sequencer();
+}
+
 // The stop path as RUN takes it, for a series' run that ends by its own end condition (a CP
 // potential limit): the stop neither ends the series nor moves its numbers on; the series goes
 // on to the between-runs phase after halting the time line, and the run is counted once. A

@@ -155,6 +155,32 @@ TEST_F(Sequence_End_To_End, ThreeStepsRunAndSaveEachUnderItsName) {
     EXPECT_TRUE(main().RunStopBtn->isEnabled());
 }
 
+// The program minimised and restored while a sequence runs: the window system hides the
+// sequence window and shows it again, which neither ends the sequence nor fills the window in
+// again. Both steps run and save, and the log is whole.
+TEST_F(Sequence_End_To_End, MinimisedAndRestoredTheSequenceGoesOn) {
+    start_two_cv_steps();
+    seq().setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seq().Seq.Seq_Running);
+    EXPECT_TRUE(G().Run_Active);
+    seq().setWindowState(Qt::WindowNoState);
+    seq().show();
+    QCoreApplication::processEvents();
+    run_step();
+    run_step();
+    EXPECT_EQ(seq().Memo1->toPlainText().split('\n'),
+              (QStringList{"Active window - CW1:", "Save data", "Active window - CW2:", "Save data",
+                           "<<End, set 1 of 1>>", "-END-"}));
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        ASSERT_NE(Exp_Window(slot), nullptr);
+        EXPECT_TRUE(Exp_Window(slot)->Has_Data);
+        EXPECT_FALSE(Exp_Window(slot)->EXParameters.Unsaved);
+    }
+    seq().Bt_Exit->click();
+}
+
 // A step whose run could not be set up on the instrument ends the sequence: nothing is saved
 // for it and no further step starts.
 TEST_F(Sequence_End_To_End, AStepWhoseSetUpFailsEndsTheSequence) {

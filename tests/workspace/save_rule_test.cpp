@@ -229,8 +229,12 @@ TEST(SaveRule, ALinkNameWritesTheFileItNamesOrIsRefusedWithTheReason) {
         std::string why;
         const bool ok = file_io::replace_file(path, "new", 3, why);
         EXPECT_EQ(ok, c.written != nullptr) << why;
-        if (c.written) EXPECT_EQ(read(dir.at(c.written)), "new");
-        if (c.why) EXPECT_EQ(why, c.why);
+        if (c.written) {
+            EXPECT_EQ(read(dir.at(c.written)), "new");
+        }
+        if (c.why) {
+            EXPECT_EQ(why, c.why);
+        }
         struct stat st {};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
