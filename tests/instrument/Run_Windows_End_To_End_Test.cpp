@@ -84,6 +84,17 @@ public:
         return w;
     }
 
+    // Types a series with Auto Save into Run Options: its delay, number of runs, first run
+    // number and base name (not applied).
+    static void type_series(TMulRunF& options, const char* delay, const char* runs,
+                            const char* start, const QString& name) {
+        options.Ed_DelayT->setText(delay);
+        options.ED_NRuns->setText(runs);
+        options.ED_SRNum->setText(start);
+        options.ED_FileName->setText(name);
+        options.CB_AutoSave->setChecked(true);
+    }
+
     QTemporaryDir dir_;
     QDir folder_{dir_.filePath(QStringLiteral("L\u00f6sung"))};
     TMainForm* main_ = nullptr;
@@ -104,11 +115,7 @@ TEST_F(Run_Windows, ThreeRunsWithAutoSaveLeaveThreeNumberedFilesThatReadBack) {
         EXPECT_EQ(&dialog, options);
         options->FormShow();
         EXPECT_EQ(options->windowTitle(), "CW1 - Run Options");
-        options->Ed_DelayT->setText("2");
-        options->ED_NRuns->setText("3");
-        options->ED_SRNum->setText("7");
-        options->ED_FileName->setText(QStringLiteral("Zn-\u00df"));
-        options->CB_AutoSave->setChecked(true);
+        type_series(*options, "2", "3", "7", QStringLiteral("Zn-\u00df"));
         options->SBApply->click();
         return int(QDialog::Accepted);
     };
@@ -165,11 +172,7 @@ TEST_F(Run_Windows, AbortBetweenRunsEndsTheSeriesAndKeepsTheSavedRun) {
     ASSERT_NE(w, nullptr);
     TMulRunF* options = MulRunF();
     options->FormShow();
-    options->Ed_DelayT->setText("5");
-    options->ED_NRuns->setText("3");
-    options->ED_SRNum->setText("10");
-    options->ED_FileName->setText("Cu");
-    options->CB_AutoSave->setChecked(true);
+    type_series(*options, "5", "3", "10", "Cu");
     options->SBApply->click();
     main_->RunStopBtn->click();
     ASSERT_TRUE(G().Run_Active);
@@ -226,11 +229,7 @@ TEST_F(Run_Windows, MinimisedAndRestoredTheFormsGoOnAsTheyWere) {
 
     TMulRunF* options = MulRunF();
     options->show();
-    options->Ed_DelayT->setText("5");
-    options->ED_NRuns->setText("3");
-    options->ED_SRNum->setText("10");
-    options->ED_FileName->setText("Cu");
-    options->CB_AutoSave->setChecked(true);
+    type_series(*options, "5", "3", "10", "Cu");
     minimise_and_restore(*options);
     EXPECT_EQ(options->ED_FileName->text(), "Cu");
     EXPECT_EQ(options->ED_NRuns->text(), "3");
@@ -283,11 +282,7 @@ TEST_F(Run_Windows, ASeriesRunEndedByItsLimitGoesOnToTheNextRun) {
     w->CPParameters.E_Upper = 300;
     TMulRunF* options = MulRunF();
     options->FormShow();
-    options->Ed_DelayT->setText("2");
-    options->ED_NRuns->setText("3");
-    options->ED_SRNum->setText("10");
-    options->ED_FileName->setText("Cu");
-    options->CB_AutoSave->setChecked(true);
+    type_series(*options, "2", "3", "10", "Cu");
     options->SBApply->click();
     ASSERT_TRUE(w->BetweenExp.Series_Armed);
 
