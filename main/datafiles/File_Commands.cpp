@@ -143,12 +143,19 @@ bool May_Replace(const std::string& path, const std::vector<std::string>& agreed
     return May_Replace(path);
 }
 
-bool Write_Export_File(const std::string& path, const std::string& text) {
-    if (!May_Replace(path)) return false;
+bool Write_File(const std::string& path, const void* data, size_t size, Msg_Kind kind) {
     std::string why;
-    if (file_io::replace_file(path, text.data(), text.size(), why)) return true;
-    Ui().message(Msg_Kind::Error, Path_Text("Cannot write the file " + path + ": " + why));
+    if (file_io::replace_file(path, data, size, why)) return true;
+    Ui().message(kind, Path_Text("Cannot write the file " + path + ": " + why));
     return false;
+}
+
+bool Write_File(const std::string& path, const std::string& text, Msg_Kind kind) {
+    return Write_File(path, text.data(), text.size(), kind);
+}
+
+bool Write_Export_File(const std::string& path, const std::string& text) {
+    return May_Replace(path) && Write_File(path, text);
 }
 
 bool Is_Read_Only(const std::string& path) {

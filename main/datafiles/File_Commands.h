@@ -14,6 +14,7 @@
 
 #include "records/save_rule.h"
 #include "workspace/Qt_Text.h"
+#include "workspace/Ui_Services.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,13 @@ bool Confirm_Saves(const std::vector<std::string>& names, std::vector<std::strin
 // One save of such work: a name among agreed goes ahead; any other (a file that turned up
 // since the question, or a name it did not foresee) is decided on its own, as May_Replace.
 bool May_Replace(const std::string& path, const std::vector<std::string>& agreed);
+
+// Writes the bytes to path whole through a temporary file (records/file_io.h); on failure
+// shows "Cannot write the file <path>: <reason>" as kind (a warning where the work goes on
+// without the file). False when it was not written.
+bool Write_File(const std::string& path, const void* data, size_t size,
+                Msg_Kind kind = Msg_Kind::Error);
+bool Write_File(const std::string& path, const std::string& text, Msg_Kind kind = Msg_Kind::Error);
 
 // Writes an exported text file whole through a temporary file (a failure leaves the old file,
 // or none, never a part); on failure shows "Cannot write the file <path>: <reason>". The

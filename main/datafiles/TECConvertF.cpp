@@ -4,7 +4,6 @@
 #include "datafiles/data_file.h"
 #include "instrument/instrument_settings.h"
 #include "records/app_globals.h"
-#include "records/file_io.h"
 #include "records/golb_var.h"
 #include "records/technique_table.h"
 #include "workspace/App_Forms.h"
@@ -489,12 +488,8 @@ TECConvertF::Converted TECConvertF::convert_one(const QString& name, std::set<st
         });
 
     spare->Has_Data = false;
-    std::string why;
-    if (!file_io::replace_file(out, text.data(), text.size(), why)) {
-        Ui().message(Msg_Kind::Error,
-                     file_commands::Path_Text("Cannot write the file " + out + ": " + why));
-        return Converted::Failed;
-    }
+    // A failure has said why.
+    if (!file_commands::Write_File(out, text)) return Converted::Failed;
     written.insert(out);
     written_.push_back(out);
     Status->setText(QStringLiteral("Written: ") + file_commands::Path_Text(out));

@@ -322,18 +322,13 @@ bool TOverlayF::Convert_File_for_Overlay(const std::string& data_path, int n,
                     ec_convert::Unique_Path(Dao_Path(w->Data_Path, last_tech_), taken);
                 // The ".dao" is named after the data file: one that is there already
                 // (another program's, or an earlier overlay's) is replaced only after a "yes".
-                std::string why;
-                if (agreed ? !file_commands::May_Replace(path, *agreed)
-                           : !file_commands::May_Replace(path)) {
-                    // kept as it is; this file is not converted
-                } else if (Write_Text_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)),
-                                           why)) {
+                // Kept as it is, this file is not converted; a failed write has said why.
+                const bool may = agreed ? file_commands::May_Replace(path, *agreed)
+                                        : file_commands::May_Replace(path);
+                if (may &&
+                    file_commands::Write_File(path, Format_Dao(Dao_Points_Of(*w, c, S.OL_Sign)))) {
                     dao = path;
                     ok = true;
-                } else {
-                    Ui().message(
-                        Msg_Kind::Error,
-                        file_commands::Path_Text("Cannot write the file " + path + ": " + why));
                 }
             }
         }
@@ -514,12 +509,7 @@ void TOverlayF::OSaveClick() {
     request.overwrite_prompt = true;
     if (!Ui().save_file(request)) return;
     const std::string path = Ovl_Save_Path(file_commands::Path_Of(request.file_name));
-    std::string why;
-    if (!Write_Text_File(path, Format_Ovl(List_Of(S)), why)) {
-        Ui().message(Msg_Kind::Error,
-                     file_commands::Path_Text("Cannot write the file " + path + ": " + why));
-        return;
-    }
+    if (!file_commands::Write_File(path, Format_Ovl(List_Of(S)))) return;
     S.OL_List_File = path;
     Log(QStringLiteral(">> Save >> ") + file_commands::Path_Text(path));
 }

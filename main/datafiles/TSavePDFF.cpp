@@ -4,7 +4,6 @@
 #include "datafiles/Overlay_Painter.h"
 #include "instrument/instrument_settings.h"
 #include "records/app_globals.h"
-#include "records/file_io.h"
 #include "records/platform_paths.h"
 #include "records/save_rule.h"
 #include "workspace/App_Forms.h"
@@ -305,13 +304,9 @@ bool TSavePDFF::Write_PDF_File() {
     // The report's name is the program's, not one the user chose: an earlier report of that
     // name is replaced only on the user's word.
     if (!file_commands::May_Replace(PDF_Path)) return false;
-    std::string why;
-    if (!file_io::replace_file(PDF_Path, document_.constData(),
-                               static_cast<size_t>(document_.size()), why)) {
-        Ui().message(Msg_Kind::Warning,
-                     file_commands::Path_Text("Cannot write the file " + PDF_Path + ": " + why));
+    if (!file_commands::Write_File(PDF_Path, document_.constData(),
+                                   static_cast<size_t>(document_.size()), Msg_Kind::Warning))
         return false;
-    }
     if (TChild_ExpF* w = Command_Window()) w->Memo1->appendPlainText(path);
     return true;
 }

@@ -431,7 +431,6 @@ void Graph_Painter::paint_live(const Live_Plot& live) {
 }
 
 std::optional<QPoint> Graph_Painter::Plot_New_Points() {
-    const Plot_Mapping m = Make_Mapping(w_);
     const Live_Plot live = Plot_New_Points_Geometry(w_, g_);
     if (!live.anything) return std::nullopt;
     paint_live(live);

@@ -104,7 +104,7 @@ void TChild_ExpF::create_controls() {
     column->addWidget(StatusBar1);
     setWidget(client);
 
-    auto item = [this](QMenu* menu, QAction*& action, const char* name, const char* text) {
+    auto item = [](QMenu* menu, QAction*& action, const char* name, const char* text) {
         action = menu->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
     };

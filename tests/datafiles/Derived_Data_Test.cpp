@@ -538,8 +538,9 @@ TEST_F(Derived_Data_Test, EveryChangeDerivesPeaksAndFitsAgain) {
             const auto e = fresh(*w, G());
             const Derived expected = derived_of(*e);
             EXPECT_EQ(derived_of(*w), expected) << "in the window";
-            if (c.tech != Tech_MCA && c.tech != Tech_CA && c.tech != Tech_CPE)
+            if (c.tech != Tech_MCA && c.tech != Tech_CA && c.tech != Tech_CPE) {
                 EXPECT_GT(expected.count, 0) << "the case has peaks";
+            }
 
             // The report writes them.
             std::optional<reports::Regression_Text> reg;
@@ -697,7 +698,9 @@ TEST_F(Derived_Data_Test, ARefusedPairLeavesTheWindowAsItWas) {
         const auto results = w->CPEParameters.Run_Results;
         const QImage plot = w->Plot_Bitmap;
         ASSERT_FALSE(w->EXParameters.Unsaved);
-        if (!cpe) ASSERT_GT(derived.count, 0);
+        if (!cpe) {
+            ASSERT_GT(derived.count, 0);
+        }
 
         ui.clear();
         ui.files.push_back(QString::fromStdString(file));

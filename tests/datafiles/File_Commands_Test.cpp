@@ -407,7 +407,9 @@ TEST_F(File_Commands_Test, AWindowsPopupCaptionsAreItsOwnTechniques) {
     // Opened while a window of `active` is the active one; the new window's captions.
     auto opened_from = [&](int active, const std::string& path) {
         close_all();
-        if (active >= 0) EXPECT_TRUE(main->Create_New(static_cast<int16_t>(active), false, ""));
+        if (active >= 0) {
+            EXPECT_TRUE(main->Create_New(static_cast<int16_t>(active), false, ""));
+        }
         Open(path);
         const TChild_ExpF* w = Exp_Window(G().Active_Slot);
         EXPECT_NE(w, nullptr);
@@ -417,9 +419,10 @@ TEST_F(File_Commands_Test, AWindowsPopupCaptionsAreItsOwnTechniques) {
         const std::string path =
             Data_File(std::string("own.") + technique::file_type(tech).Extension, tech);
         const QStringList own = opened_from(tech, path);
-        if (tech == Tech_SW)
+        if (tech == Tech_SW) {
             EXPECT_EQ(own, QStringList({"&Q vs T", "Q vs sqrt(&T)", "&I vs 1/sqrt(T)", "&Forward",
                                         "R&everse"}));
+        }
         for (const int active : {-1, int{Tech_CA}, int{Tech_MCCA}, int{Tech_SW}, int{Tech_CV}})
             EXPECT_EQ(opened_from(active, path), own)
                 << technique::short_name(tech) << " opened from a window of "

@@ -398,8 +398,9 @@ TEST_F(Report_Commands_Test, PrintedPagesAreThePdfsPagesInOneJob) {
     EXPECT_GT(label_y, Pt(1197));
     for (const Pdf_Word& word : words)
         for (const Pdf_Word& label : x_label)
-            if (word.page == 0 && word.text != label.text)
+            if (word.page == 0 && word.text != label.text) {
                 EXPECT_FALSE(Overlap(word, label)) << word.text.toStdString();
+            }
     EXPECT_FALSE(Words_Of(words, 0, QStringLiteral("Experiment")).isEmpty());
 
     QFile::remove(out);

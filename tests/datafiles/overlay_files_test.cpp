@@ -464,8 +464,12 @@ TEST(Overlay_Geometry, ThePageClipsACurveAtTheFrameAsTheScreenDoes) {
         for (size_t k = 0; k < page.lines.piece_count(); ++k) {
             const Pixel a = page.lines.points[page.lines.piece_begin(k)];
             const Pixel b = page.lines.points[page.lines.piece_end(k) - 1];
-            if (k > 0) EXPECT_TRUE(on_edge(a)) << k;
-            if (k + 1 < page.lines.piece_count()) EXPECT_TRUE(on_edge(b)) << k;
+            if (k > 0) {
+                EXPECT_TRUE(on_edge(a)) << k;
+            }
+            if (k + 1 < page.lines.piece_count()) {
+                EXPECT_TRUE(on_edge(b)) << k;
+            }
         }
         for (const Pixel& p : page.lines.points)
             EXPECT_TRUE(clip.contains(p.x, p.y));

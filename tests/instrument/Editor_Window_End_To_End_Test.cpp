@@ -194,7 +194,9 @@ TEST_P(Editor_Keeps_Its_Window, AndItsTypedText) {
     const int16_t x_quiet = x->EXParameters.Quiet_Time;
     // The record's value of the edit typed into: the typed text must differ from it.
     const int x_field = editor.field(*x);
-    if (!run_options) ASSERT_NE(QString::number(x_field), QString(editor.typed));
+    if (!run_options) {
+        ASSERT_NE(QString::number(x_field), QString(editor.typed));
+    }
     const std::string s_name = s->BetweenExp.Base_Name;
     const int s_field = editor.field(*s);
     const int t_field = t ? editor.field(*t) : 0;

@@ -498,8 +498,12 @@ TEST_F(Manual_IO_End_To_End, WithNoRunInHandTheDialogLeftOpenWorksAsAlways) {
             EXPECT_TRUE(m.isVisible());
             EXPECT_EQ(sim_->state().purge, c.purge > second);
             EXPECT_EQ(sim_->state().stir, c.stir > second);
-            if (c.purge > second) EXPECT_EQ(m.EDMPT->text(), QString::number(c.purge - second));
-            if (c.stir > second) EXPECT_EQ(m.EDMST->text(), QString::number(c.stir - second));
+            if (c.purge > second) {
+                EXPECT_EQ(m.EDMPT->text(), QString::number(c.purge - second));
+            }
+            if (c.stir > second) {
+                EXPECT_EQ(m.EDMST->text(), QString::number(c.stir - second));
+            }
             EXPECT_EQ(m.Timer1->isActive(), second < std::max(c.purge, c.stir));
         }
         EXPECT_FALSE(Instr().Purge_On);

@@ -446,11 +446,7 @@ TEST_F(Ordinary_Files, ASeriesAndItsDifferenceOpenConvertAndOverlayWithoutAWord)
     options.FormShow();
     ui_.folder = folder_.path();
     options.DirectoryListBox1Click();
-    options.Ed_DelayT->setText("2");
-    options.ED_NRuns->setText("2");
-    options.ED_SRNum->setText("1");
-    options.ED_FileName->setText(QStringLiteral("Zn"));
-    options.CB_AutoSave->setChecked(true);
+    type_series(options, "2", "2", "1", QStringLiteral("Zn"));
     options.SBApply->click();
     ASSERT_TRUE(w->BetweenExp.Series_Armed);
     // Stirred in a quiet time before each run, the solution is back to bulk: the second
@@ -850,7 +846,9 @@ TEST_F(Ordinary_Files, OrdinaryStartsAskOnlyAboutAnUnsavedRun) {
         run(*w);
         check(c, *w, 600);
         EXPECT_TRUE(w->EXParameters.Unsaved);
-        if (c.answers.front() == Answer::Cancel) EXPECT_EQ(w->Y_Data, before);
+        if (c.answers.front() == Answer::Cancel) {
+            EXPECT_EQ(w->Y_Data, before);
+        }
         // Yes saved the run that was there before the new one.
         ASSERT_EQ(QFileInfo::exists(kept), c.answers.front() == Answer::Yes) << c.name;
         if (c.answers.front() == Answer::Yes) {
@@ -923,10 +921,11 @@ TEST_F(Ordinary_Files, FileSaveReplacesWholeKeepsPermissionsAndLeavesTheFolder) 
             ecfiles::Read_Data_File(QFile::encodeName(save.file).toStdString(), back, g, 1).ok);
         EXPECT_EQ(back.EXParameters.Points_Received, 600);
         EXPECT_EQ(first_of(back.Raw_Data, 601), raw);
-        if (save.mode != 0)
+        if (save.mode != 0) {
             EXPECT_EQ(QFileInfo(save.file).permissions(),
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                           QFileDevice::WriteUser | QFileDevice::ReadGroup);
+        }
     }
     EXPECT_EQ(held.readAll(), QByteArray("old bytes"));
     QStringList expected = others;

@@ -573,11 +573,7 @@ TEST_F(Own_Saves, ASeriesStopsBeforeAFileItMayNotReplace) {
         options.FormShow();
         ui_.folder = folder;
         options.DirectoryListBox1Click();
-        options.Ed_DelayT->setText("2");
-        options.ED_NRuns->setText("2");
-        options.ED_SRNum->setText("1");
-        options.ED_FileName->setText(QStringLiteral("Zn"));
-        options.CB_AutoSave->setChecked(true);
+        type_series(options, "2", "2", "1", QStringLiteral("Zn"));
         options.SBApply->click();
         ASSERT_TRUE(w->BetweenExp.Series_Armed);
         ui_.clear();

@@ -253,7 +253,9 @@ const Place Places[] = {
          t.main().asIUPAC1Click();
          TChild_ExpF* w = Exp_Window(G().Active_Slot);
          EXPECT_NE(w, nullptr) << t.log().join(" | ").toStdString();
-         if (w) EXPECT_TRUE(w->Memo1->toPlainText().contains(text));
+         if (w) {
+             EXPECT_TRUE(w->Memo1->toPlainText().contains(text));
+         }
          EXPECT_EQ(golb::Folders().WorkingDir, bytes(folder));
          const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".CV0");
          t.ui_.clear();

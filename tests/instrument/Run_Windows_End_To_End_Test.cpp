@@ -84,17 +84,6 @@ public:
         return w;
     }
 
-    // Types a series with Auto Save into Run Options: its delay, number of runs, first run
-    // number and base name (not applied).
-    static void type_series(TMulRunF& options, const char* delay, const char* runs,
-                            const char* start, const QString& name) {
-        options.Ed_DelayT->setText(delay);
-        options.ED_NRuns->setText(runs);
-        options.ED_SRNum->setText(start);
-        options.ED_FileName->setText(name);
-        options.CB_AutoSave->setChecked(true);
-    }
-
     QTemporaryDir dir_;
     QDir folder_{dir_.filePath(QStringLiteral("L\u00f6sung"))};
     TMainForm* main_ = nullptr;
@@ -250,13 +239,7 @@ TEST_F(Run_Windows, MinimisedAndRestoredTheFormsGoOnAsTheyWere) {
     minimise_and_restore(*wait);
     EXPECT_EQ(wait->L9->text(), count);
     EXPECT_TRUE(wait->Bt_Abort->isEnabled());
-    ASSERT_TRUE(run_until(
-        [] {
-            QCoreApplication::processEvents();
-            return G().Run_Active;
-        },
-        10 * k_second))
-        << "the series' next run did not start";
+    to_next_series_run();
     EXPECT_EQ(w->windowTitle(), "CW1 - Cu0011.CV0");
     main_->RunStopBtn->click();
     sequencer();

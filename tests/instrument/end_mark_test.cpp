@@ -86,7 +86,7 @@ TEST(End_Mark, WhatWasHeldIsSortedByWhatItCarries) {
         std::vector<Packet_Chain> ended;
         Taker taker;
         std::vector<std::string> taken;
-        std::vector<std::string> pending;
+        std::vector<std::string> pending = {};
         int32_t next = 0; // where the pending packets lead
     };
     const Case cases[] = {

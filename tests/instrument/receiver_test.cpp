@@ -1820,9 +1820,13 @@ TEST_F(Receiver, PacketsOfAFreshChainWaitForTheDataToTellWhoseTheyAre) {
                 stored.push_back(std::abs(w.Recv_Data[static_cast<size_t>(i)]));
             EXPECT_EQ(stored, k.stored);
         }
-        if (!k.line.empty()) EXPECT_TRUE(port.has(k.line)) << ::testing::PrintToString(port.lines);
+        if (!k.line.empty()) {
+            EXPECT_TRUE(port.has(k.line)) << ::testing::PrintToString(port.lines);
+        }
         EXPECT_FALSE(port.has(std::string("box ") + text_packets_missing));
-        if (k.n == 3) EXPECT_TRUE(port.has(std::string("link ") + text_end_of_run));
+        if (k.n == 3) {
+            EXPECT_TRUE(port.has(std::string("link ") + text_end_of_run));
+        }
     }
 }
 

@@ -22,17 +22,20 @@
 #include "sim_instrument.h"
 #include "support/Scripted_Ui_Services.h"
 #include "techniques/TCV_ParaF.h"
+#include "techniques/TMulRunF.h"
 #include "transport.h"
 #include "tunvex.h"
 #include "workspace/App_Forms.h"
 #include "workspace/TChild_ExpF.h"
 #include "workspace/TMainForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -242,6 +245,17 @@ public:
         w->CVParameters.Scan_Rate = 1000;
         Forms().CV_ParaF->from_CV_Values_to_Label();
         return w;
+    }
+
+    // Types a series with Auto Save into Run Options: its delay, number of runs, first run
+    // number and base name (not applied).
+    static void type_series(TMulRunF& options, const char* delay, const char* runs,
+                            const char* start, const QString& name) {
+        options.Ed_DelayT->setText(delay);
+        options.ED_NRuns->setText(runs);
+        options.ED_SRNum->setText(start);
+        options.ED_FileName->setText(name);
+        options.CB_AutoSave->setChecked(true);
     }
 
     // From the end of one run of a series to the start of its next run (the start comes from

@@ -207,8 +207,7 @@ TEST_F(Apply_Record_Differential, ApplyFromTheRecordEqualsApplyOnTheDialog) {
             if (row.tech != tech) continue;
             for (long end : {row.low, row.high}) {
                 if (!dialog || dialog->Tech() != tech) dialog = Make(tech);
-                QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                                     : Edit(*dialog, row.edit);
+                QLineEdit* edit = Row_Edit(*dialog, row);
                 std::vector<std::pair<QLineEdit*, QString>> typed;
                 for (const auto& [name, text] : row.typed)
                     typed.emplace_back(Edit(*dialog, name), text);
@@ -224,8 +223,7 @@ TEST_F(Apply_Record_Differential, ApplyFromTheRecordEqualsApplyOnTheDialog) {
             std::vector<std::pair<const char*, int>> lists;
             for (const Range_Row& row : rows) {
                 if (row.tech != tech || !row.lists.empty() || !row.typed.empty()) continue;
-                QLineEdit* edit = std::string(row.edit) == "<quiet>" ? dialog->QuiteTime
-                                                                     : Edit(*dialog, row.edit);
+                QLineEdit* edit = Row_Edit(*dialog, row);
                 std::uniform_int_distribution<long> value(row.low, row.high);
                 typed.emplace_back(edit, QString::number(value(random)));
             }

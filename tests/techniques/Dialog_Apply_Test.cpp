@@ -71,14 +71,7 @@ protected:
     // another, a limit not ticked).
     bool type(const Range_Row& row, long value) {
         show_on_fresh(row.tech, w);
-        for (const auto& [list, index] : row.lists)
-            Choose(*dialog, list, index);
-        for (const char* box : row.boxes)
-            if (auto* b = dialog->findChild<QCheckBox*>(box)) b->setChecked(true);
-        for (const auto& [name, text] : row.typed)
-            Edit(*dialog, name)->setText(text);
-        QLineEdit* edit =
-            std::string(row.edit) == "<quiet>" ? dialog->QuiteTime : Edit(*dialog, row.edit);
+        QLineEdit* edit = Set_Up_Row(*dialog, row);
         EXPECT_NE(edit, nullptr);
         if (!edit || !edit->isEnabled()) return false;
         edit->setText(QString::number(value));

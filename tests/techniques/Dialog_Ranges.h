@@ -3,7 +3,11 @@
 // each end is refused with.
 #pragma once
 
+#include "Dialog_Set.h"
 #include "records/golb_var.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <deque>
 #include <initializer_list>
@@ -279,6 +283,23 @@ inline std::vector<Range_Row> Rows() {
                         {{"CB_TU", unit}}});
     }
     return rows;
+}
+
+// The row's edit (the quiet-time edit for "<quiet>"), or null when there is none.
+inline QLineEdit* Row_Edit(TPara_Dialog& dialog, const Range_Row& row) {
+    return std::string(row.edit) == "<quiet>" ? dialog.QuiteTime : Edit(dialog, row.edit);
+}
+
+// The row's dialog made ready to type into its edit: its lists chosen, its boxes ticked, its
+// other edits typed. The edit (the quiet-time edit for "<quiet>"), or null when there is none.
+inline QLineEdit* Set_Up_Row(TPara_Dialog& dialog, const Range_Row& row) {
+    for (const auto& [list, index] : row.lists)
+        Choose(dialog, list, index);
+    for (const char* box : row.boxes)
+        if (auto* b = dialog.findChild<QCheckBox*>(box)) b->setChecked(true);
+    for (const auto& [name, text] : row.typed)
+        Edit(dialog, name)->setText(text);
+    return Row_Edit(dialog, row);
 }
 
 } // namespace dialog_set

@@ -22,14 +22,7 @@ class Dialog_Ranges : public Dialog_Set_Fixture {
 protected:
     QLineEdit* open(const Range_Row& row) {
         show_on_fresh(row.tech, w);
-        for (const auto& [list, index] : row.lists)
-            Choose(*dialog, list, index);
-        for (const char* box : row.boxes)
-            if (auto* b = dialog->findChild<QCheckBox*>(box)) b->setChecked(true);
-        for (const auto& [name, text] : row.typed)
-            Edit(*dialog, name)->setText(text);
-        QLineEdit* edit =
-            std::string(row.edit) == "<quiet>" ? dialog->QuiteTime : Edit(*dialog, row.edit);
+        QLineEdit* edit = Set_Up_Row(*dialog, row);
         ui.clear();
         return edit;
     }
@@ -67,13 +60,13 @@ TEST_F(Dialog_Ranges, BothEndsAcceptedOneBeyondRefusedWithItsText) {
             EXPECT_FALSE(G().Para_OK) << value;
             EXPECT_TRUE(State_Of(w) == before) << value << ": the window changed";
             QWidget* focus = dialog->focusWidget();
-            QLineEdit* edit =
-                std::string(row.edit) == "<quiet>" ? dialog->QuiteTime : Edit(*dialog, row.edit);
+            QLineEdit* edit = Row_Edit(*dialog, row);
             // The segment count is checked (and reset to 1) as it is typed; an edit the
             // dialog disables (a switching potential, a limit not ticked) is checked all the
             // same but cannot take the focus.
-            if (std::string(row.edit) != "EDNS" && edit && edit->isEnabled() && edit->isVisible())
+            if (std::string(row.edit) != "EDNS" && edit && edit->isEnabled() && edit->isVisible()) {
                 EXPECT_EQ(focus, edit) << value;
+            }
         }
         covered.push_back(row.tech);
     }

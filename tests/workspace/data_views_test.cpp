@@ -183,7 +183,9 @@ TEST(Rebuild_Raw_Data, From_The_Samples_As_Received) {
                                           : pairs ? std::vector<int32_t>{10, -4, 7}
                                                   : std::vector<int32_t>(3, 1);
         EXPECT_EQ(first(g.Aux_Data_1[0], 3), aux1) << c.name;
-        if (pairs) EXPECT_EQ(first(g.Aux_Data_2[0], 3), (std::vector<int32_t>{3, 6, 7})) << c.name;
+        if (pairs) {
+            EXPECT_EQ(first(g.Aux_Data_2[0], 3), (std::vector<int32_t>{3, 6, 7})) << c.name;
+        }
     }
 }
 
