@@ -485,6 +485,33 @@ TEST_F(Run_Windows, MeasureEquilibriumPotentialWithNoWindowOpen) {
     EXPECT_TRUE(sim_->protocol_errors().empty());
 }
 
+// The program minimised and restored while the open-circuit potential is measured: the
+// measurement goes on and shows its value; it is not started again.
+TEST_F(Run_Windows, MinimisedAndRestoredTheOpenCircuitMeasurementGoesOn) {
+    connect_instrument();
+    sim::CellModel cell = sim_->cell_model();
+    cell.external = sim::CellModel::External::Open;
+    sim_->set_cell_model(cell);
+    TRest_EF* rest = Rest_EF();
+    main_->MeasureEquilibriumPotential1->trigger();
+    ASSERT_TRUE(run_until([] { return receiver_state().OCP_Valid; }, 5 * k_second));
+    step();
+    const QString shown = rest->Label1->text();
+    ASSERT_EQ(shown.toStdString(), instrument::OCP_Label(receiver_state().OCP_Value));
+    rest->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    rest->setWindowState(Qt::WindowNoState);
+    rest->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rest->Label1->text(), shown);
+    EXPECT_TRUE(receiver_state().OCP_Valid);
+    EXPECT_EQ(
+        link_->Memo1->toPlainText().count(QString::fromLatin1(instrument::Text_OCP_Measuring)), 1);
+    rest->SBExit->click();
+    sequencer();
+    EXPECT_FALSE(receiver_state().OCP_Measuring);
+}
+
 TEST_F(Run_Windows, ClosingTheOpenCircuitWindowPutsTheYRangeBack) {
     connect_instrument();
     TChild_ExpF* w = short_cv_window();
